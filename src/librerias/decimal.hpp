@@ -1,0 +1,103 @@
+#pragma once
+// Decimal: the exact decimal number of every amount, quantity and rate.
+//
+// A sign, a 96-bit unsigned mantissa and a scale of 0 to 28: the value is
+// (-1)^signo × mantisa / 10^escala. The scale is part of the value's text
+// (12.50 keeps two decimals) but not of its identity: 1.0 == 1.00.
+//
+// Arithmetic is exact while the result fits. A result whose mantissa does not
+// fit at its natural scale is rounded half-to-even to fewer decimals until it
+// fits; only a result whose integer part cannot fit is an overflow error.
+// A zero that arithmetic produces carries no minus sign. Money never touches
+// `double`; `desde_double` exists only for JSON numbers with a fraction.
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "librerias/resultado.hpp"
+
+namespace librerias {
+
+__extension__ typedef unsigned __int128 u128;
+__extension__ typedef __int128 i128;
+
+class Decimal {
+ public:
+  static constexpr std::uint32_t ESCALA_MAX = 28;
+  /// 2^96 - 1, the largest mantissa.
+  static constexpr u128 MANTISA_MAX = (static_cast<u128>(1) << 96) - 1;
+
+  /// Zero with scale 0.
+  constexpr Decimal() = default;
+  /// From an integer, scale 0.
+  constexpr Decimal(std::int64_t entero)  // NOLINT: implicit on purpose
+      : mantisa_(entero < 0 ? static_cast<u128>(-(entero + 1)) + 1 : static_cast<u128>(entero)),
+        negativo_(entero < 0) {}
+
+  /// Builds from parts; fails when the mantissa or the scale is out of range.
+  static Resultado<Decimal> desde_partes(u128 mantisa, std::uint32_t escala, bool negativo);
+
+  /// Parses plain text: optional sign, digits, optional "." and fraction.
+  /// Falls back to scientific notation ("1.5E3" is 1500, "-2.5e-3" is -0.0025).
+  static Resultado<Decimal> desde_texto(std::string_view texto);
+  /// Plain positional text only (no exponent form).
+  static Resultado<Decimal> desde_texto_plano(std::string_view texto);
+  /// Scientific notation only: a decimal text, "e" or "E", a signed exponent.
+  static Resultado<Decimal> desde_texto_cientifico(std::string_view texto);
+  /// Through the shortest decimal text that reads back as the same double:
+  /// 1.10 gives 1.1. Fails on NaN, infinities and values beyond the range.
+  static Resultado<Decimal> desde_double(double valor);
+
+  /// The text form: optional "-", integer digits (at least one) and, when the
+  /// scale is not 0, "." and exactly `escala()` digits. Never an exponent.
+  std::string a_texto() const;
+  /// Appends the text form to `destino` (no temporary string).
+  void escribir(std::string& destino) const;
+
+  Resultado<Decimal> sumar(const Decimal& otro) const;
+  Resultado<Decimal> restar(const Decimal& otro) const;
+  Resultado<Decimal> multiplicar(const Decimal& otro) const;
+  /// Fails with a division-by-zero text when `otro` is zero.
+  Resultado<Decimal> dividir(const Decimal& otro) const;
+
+  /// Rounds to `decimales` places, half to even. Never pads: a value with
+  /// that many decimals or fewer is returned unchanged.
+  Decimal redondear(std::uint32_t decimales) const;
+  /// Rounds to `decimales` places, half away from zero. Never pads.
+  Decimal redondear_lejos_de_cero(std::uint32_t decimales) const;
+  /// Sets the scale exactly: pads with zeros or rounds half to even.
+  /// Fails when padding would overflow the mantissa or the scale is over 28.
+  Resultado<Decimal> con_escala(std::uint32_t escala) const;
+  /// Removes trailing fraction zeros (1.500 gives 1.5).
+  Decimal normalizado() const;
+
+  Decimal negado() const;
+  Decimal absoluto() const;
+
+  bool es_cero() const noexcept { return mantisa_ == 0; }
+  /// True for values below zero (a zero is never negative).
+  bool es_negativo() const noexcept { return negativo_ && mantisa_ != 0; }
+  /// The sign bit as stored (a parsed "-0" keeps it).
+  bool signo() const noexcept { return negativo_; }
+  std::uint32_t escala() const noexcept { return escala_; }
+  u128 mantisa() const noexcept { return mantisa_; }
+
+  /// The integer part, truncated toward zero, when it fits in 64 bits.
+  Resultado<std::int64_t> a_entero() const;
+  /// An approximation for display math and charts; never for money.
+  double a_double() const;
+
+  friend bool operator==(const Decimal& a, const Decimal& b) noexcept;
+  friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept;
+
+ private:
+  constexpr Decimal(u128 mantisa, std::uint32_t escala, bool negativo)
+      : mantisa_(mantisa), escala_(escala), negativo_(negativo) {}
+
+  u128 mantisa_ = 0;
+  std::uint32_t escala_ = 0;
+  bool negativo_ = false;
+};
+
+}  // namespace librerias

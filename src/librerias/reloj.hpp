@@ -1,0 +1,62 @@
+#pragma once
+// The injectable clock. Code that needs the time or must wait takes a Reloj
+// (or uses the process clock from `reloj_actual()`), so that tests run on a
+// fixed, hand-advanced clock and never sleep on the wall clock.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace librerias {
+
+using Instante = std::chrono::sys_time<std::chrono::nanoseconds>;
+
+class Reloj {
+ public:
+  virtual ~Reloj() = default;
+  /// The current instant (UTC).
+  virtual Instante ahora() const = 0;
+  /// The local offset from UTC in seconds at the given instant (east positive).
+  virtual std::int32_t desfase_local(Instante instante) const = 0;
+  /// Waits for the given time to pass on this clock.
+  virtual void dormir(std::chrono::nanoseconds tiempo) = 0;
+};
+
+/// The machine's clock and time zone (`localtime_r`).
+class RelojSistema final : public Reloj {
+ public:
+  Instante ahora() const override;
+  std::int32_t desfase_local(Instante instante) const override;
+  void dormir(std::chrono::nanoseconds tiempo) override;
+};
+
+/// A hand-driven clock for tests: time moves only when told to. `dormir`
+/// waits until other threads have advanced the clock far enough; with
+/// `avance_automatico` on, it advances the clock itself and returns at once.
+class RelojFijo final : public Reloj {
+ public:
+  explicit RelojFijo(Instante inicio, std::int32_t desfase_seg = 0, bool avance_automatico = true)
+      : ahora_(inicio), desfase_(desfase_seg), automatico_(avance_automatico) {}
+
+  Instante ahora() const override;
+  std::int32_t desfase_local(Instante) const override;
+  void dormir(std::chrono::nanoseconds tiempo) override;
+
+  void avanzar(std::chrono::nanoseconds tiempo);
+  void poner(Instante instante);
+  void poner_desfase(std::int32_t desfase_seg);
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable cambio_;
+  Instante ahora_;
+  std::int32_t desfase_;
+  bool automatico_;
+};
+
+/// The process clock: the system clock unless a test installed another.
+std::shared_ptr<Reloj> reloj_actual();
+void poner_reloj(std::shared_ptr<Reloj> reloj);
+
+}  // namespace librerias
