@@ -8,7 +8,7 @@ std::string_view nombre_idioma(std::uint32_t idioma) noexcept {
 }
 
 std::string_view texto_en(std::uint32_t idioma, std::uint32_t fila) noexcept {
-  if (fila >= NUM_TEXTOS || idioma >= NUM_IDIOMAS) return {};
+  if (fila >= NUM_TEXTOS || idioma >= NUM_IDIOMAS) return "";
   return detalle::TABLA_TEXTOS[fila][idioma];
 }
 

@@ -5,7 +5,9 @@
 // ticket captions) comes from one built-in table by row number, in the
 // current language. The table is constant and lives in the program image:
 // looking a text up never allocates, and the view it gives stays valid for
-// the whole run.
+// the whole run. Every text, empty ones included, ends in a NUL byte right
+// after its last character, so its data() may go straight to an interface
+// that takes a C string.
 //
 // There is no fallback between languages: a cell left empty in the current
 // language gives an empty text, even when the Spanish cell is filled.
