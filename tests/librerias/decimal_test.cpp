@@ -223,3 +223,168 @@ TEST(DecimalComparacion, PorValorSinImportarLaEscala) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Arithmetic
+// ---------------------------------------------------------------------------
+
+const char* const MAXIMO = "79228162514264337593543950335";
+
+struct CasoBinario {
+  const char* a;
+  const char* b;
+  std::string esperado;
+};
+
+TEST(DecimalAritmetica, SumaYRestaTomanLaMayorEscala) {
+  const CasoBinario sumas[] = {
+      {"1.5", "2.25", "3.75"},
+      {"1.50", "1.5", "3.00"},
+      {"0.1", "-0.3", "-0.2"},
+      {"-1.5", "1.5", "0.0"},  // a zero from arithmetic has no sign
+      {"-2", "-0.50", "-2.50"},
+      {"12", "0.0000000000000000000000000001", "12.000000000000000000000000000"},  // rounded to fit
+      {"7.9228162514264337593543950335", "1", "8.922816251426433759354395034"},
+      {MAXIMO, "0.4", MAXIMO},
+      {MAXIMO, "-79228162514264337593543950335", "0"},
+      {MAXIMO, "0.5", DESBORDAMIENTO},
+      {MAXIMO, "1", DESBORDAMIENTO},
+      {"-79228162514264337593543950335", "-0.5", DESBORDAMIENTO},
+  };
+  for (const auto& c : sumas) {
+    EXPECT_EQ(texto(D(c.a).sumar(D(c.b))), c.esperado) << c.a << " + " << c.b;
+    EXPECT_EQ(texto(D(c.b).sumar(D(c.a))), c.esperado) << c.b << " + " << c.a;
+    EXPECT_EQ(texto(D(c.a).restar(D(c.b).negado())), c.esperado) << c.a << " - -" << c.b;
+  }
+  EXPECT_EQ(texto(D("5").restar(D("5.00"))), "0.00");
+  EXPECT_EQ(texto(D("-79228162514264337593543950335").restar(D("1"))), DESBORDAMIENTO);
+}
+
+TEST(DecimalAritmetica, ProductoSumaEscalasYSeRedondeaHastaCaber) {
+  const CasoBinario productos[] = {
+      {"86.20689655172413793103448276", "0.16", "13.793103448275862068965517242"},
+      {"1.5", "1.5", "2.25"},
+      {"1.00", "2.000", "2.00000"},
+      {"-0.01", "0.01", "-0.0001"},
+      {"-3", "0", "0"},
+      // Scale 29 rounds half to even to 28.
+      {"0.00000000000005", "0.000000000000001", "0.0000000000000000000000000000"},
+      {"0.00000000000015", "0.000000000000001", "0.0000000000000000000000000002"},
+      {"-0.00000000000001", "0.000000000000001", "0.0000000000000000000000000000"},
+      {"1.0000000000000000000000000001", "1.0000000000000000000000000001", "1.0000000000000000000000000002"},
+      // Mantissas beyond 64 bits: the product passes 128 bits.
+      {"7.9228162514264337593543950335", "7.9228162514264337593543950335", "62.771017353866807638357894230"},
+      {MAXIMO, "0.1", "7922816251426433759354395033.5"},
+      {MAXIMO, "1", MAXIMO},
+      {MAXIMO, "1.1", DESBORDAMIENTO},
+      {MAXIMO, MAXIMO, DESBORDAMIENTO},
+      {"-10000000000000000000", "10000000000", DESBORDAMIENTO},
+  };
+  for (const auto& c : productos) {
+    EXPECT_EQ(texto(D(c.a).multiplicar(D(c.b))), c.esperado) << c.a << " × " << c.b;
+    EXPECT_EQ(texto(D(c.b).multiplicar(D(c.a))), c.esperado) << c.b << " × " << c.a;
+  }
+}
+
+TEST(DecimalAritmetica, CocienteTomaDecimalesMientrasQuedaResto) {
+  const CasoBinario cocientes[] = {
+      {"1234.50", "100", "12.345"},
+      {"1.00", "1", "1.00"},
+      {"10", "4", "2.5"},
+      {"1", "3", "0.3333333333333333333333333333"},
+      {"2", "3", "0.6666666666666666666666666667"},
+      {"-1", "3", "-0.3333333333333333333333333333"},
+      {"100", "3", "33.333333333333333333333333333"},  // 29 digits fit
+      {"22", "7", "3.1428571428571428571428571429"},
+      {"1.0", "8", "0.125"},
+      {"1", "0.5", "2"},
+      {"-7.5", "-2.5", "3"},
+      {"0.00", "5", "0.00"},
+      {"-0.0", "5", "0.0"},
+      {"1", "0.0000000000000000000000000001", "10000000000000000000000000000"},
+      {"1", MAXIMO, "0.0000000000000000000000000000"},
+      {"1", "7.9228162514264337593543950335", "0.1262177448353618888658765704"},
+      {MAXIMO, "3", "26409387504754779197847983445"},
+      {"7922816251426433759354395033.5", "0.1", MAXIMO},
+      {MAXIMO, "0.1", DESBORDAMIENTO},
+      {MAXIMO, "0.9999999999999999999999999999", DESBORDAMIENTO},
+      {"1", "0", DIVISION_CERO},
+      {"0", "0.00", DIVISION_CERO},
+  };
+  for (const auto& c : cocientes) EXPECT_EQ(texto(D(c.a).dividir(D(c.b))), c.esperado) << c.a << " / " << c.b;
+}
+
+TEST(DecimalAritmetica, ImpuestoIncluidoSiempreTermina) {
+  // total / (1 + tasa) × tasa, rounded to 6 decimals, as the tax of a line.
+  const Decimal total = D("100.00"), tasa = D("0.16");
+  const auto base = total.dividir(D("1").sumar(tasa).value());
+  ASSERT_TRUE(base.has_value());
+  EXPECT_EQ(base->a_texto(), "86.20689655172413793103448276");
+  const auto impuesto = base->multiplicar(tasa);
+  ASSERT_TRUE(impuesto.has_value());
+  EXPECT_EQ(impuesto->redondear(6).a_texto(), "13.793103");
+}
+
+// ---------------------------------------------------------------------------
+// Rounding and scale
+// ---------------------------------------------------------------------------
+
+TEST(DecimalRedondeo, MitadAlParYMitadLejosDeCero) {
+  struct Caso {
+    const char* valor;
+    std::uint32_t decimales;
+    const char* par;
+    const char* lejos;
+  };
+  const Caso casos[] = {
+      {"2.345", 2, "2.34", "2.35"},
+      {"2.355", 2, "2.36", "2.36"},
+      {"-2.345", 2, "-2.34", "-2.35"},
+      {"-2.355", 2, "-2.36", "-2.36"},
+      {"2.3450001", 2, "2.35", "2.35"},
+      {"2.3449999", 2, "2.34", "2.34"},
+      {"9.995", 2, "10.00", "10.00"},
+      {"-0.004", 2, "0.00", "0.00"},  // rounds to zero: no sign
+      {"-0.005", 2, "0.00", "-0.01"},
+      {"0.015", 2, "0.02", "0.02"},
+      {"1.2345665", 6, "1.234566", "1.234567"},
+      {"-1.2345675", 6, "-1.234568", "-1.234568"},
+      {"0.0000005", 6, "0.000000", "0.000001"},
+      {"-0.0000005", 6, "0.000000", "-0.000001"},
+      {"0.00000050000000000000000001", 6, "0.000001", "0.000001"},
+      {"2.5", 0, "2", "3"},
+      {"-3.5", 0, "-4", "-4"},
+      {"0.5", 0, "0", "1"},
+      {"7.9228162514264337593543950335", 27, "7.922816251426433759354395034", "7.922816251426433759354395034"},
+      // Never pads.
+      {"5", 2, "5", "5"},
+      {"1.5", 6, "1.5", "1.5"},
+      {"-0.00", 2, "-0.00", "-0.00"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(D(c.valor).redondear(c.decimales).a_texto(), c.par) << c.valor << " a " << c.decimales;
+    EXPECT_EQ(D(c.valor).redondear_lejos_de_cero(c.decimales).a_texto(), c.lejos)
+        << c.valor << " a " << c.decimales;
+  }
+}
+
+TEST(DecimalRedondeo, ConEscalaRellenaORedondea) {
+  EXPECT_EQ(texto(D("5").con_escala(2)), "5.00");
+  EXPECT_EQ(texto(D("-12.5").con_escala(2)), "-12.50");
+  EXPECT_EQ(texto(D("12.345").con_escala(2)), "12.34");
+  EXPECT_EQ(texto(D("0.1").con_escala(28)), "0.1000000000000000000000000000");
+  EXPECT_EQ(texto(D(MAXIMO).con_escala(1)), DESBORDAMIENTO);
+  EXPECT_FALSE(D("1").con_escala(29).has_value());
+}
+
+TEST(DecimalRedondeo, NormalizadoQuitaCerosFinales) {
+  EXPECT_EQ(D("1.500").normalizado().a_texto(), "1.5");
+  EXPECT_EQ(D("-1.10").normalizado().a_texto(), "-1.1");
+  EXPECT_EQ(D("100").normalizado().a_texto(), "100");
+  EXPECT_EQ(D("0.000").normalizado().a_texto(), "0");
+  EXPECT_EQ(D("2.000").normalizado(), D("2"));
+}
+
+}  // namespace
