@@ -44,6 +44,13 @@ constexpr std::array<u128, 39> POT10 = [] {
   return p;
 }();
 
+/// LIMITE_ALINEADO[k]: mantissas below it stay below 2^127 times 10^k.
+constexpr std::array<u128, 39> LIMITE_ALINEADO = [] {
+  std::array<u128, 39> l{};
+  for (std::size_t i = 0; i < l.size(); ++i) l[i] = ((static_cast<u128>(1) << 127) - 1) / POT10[i] + 1;
+  return l;
+}();
+
 /// Sign, mantissa and scale of a result before it becomes a Decimal.
 struct Partes {
   u128 mantisa;
@@ -280,9 +287,9 @@ Resultado<Partes> construir(const Plano& p, std::int64_t exponente) {
   u128 q = 0;
   std::int64_t i = 0;
   for (; i < conservar; ++i) {
-    const unsigned d = digito(i);
-    if (q > (MAX - d) / 10) break;
-    q = q * 10 + d;
+    const u128 siguiente = q * 10 + digito(i);  // q <= MAX: no wrap
+    if (siguiente > MAX) break;
+    q = siguiente;
   }
   if (i < enteros) return falla(TEXTO_DESBORDAMIENTO);
   const std::int64_t primero_fuera = std::min(i, conservar);
@@ -452,8 +459,7 @@ Resultado<Decimal> Decimal::sumar(const Decimal& otro) const {
 
   // Fast path: both aligned mantissas below 2^127, so that neither the
   // alignment nor the sum can pass 128 bits.
-  constexpr u128 LIMITE = static_cast<u128>(1) << 127;
-  if (mantisa_ <= (LIMITE - 1) / pa && otro.mantisa_ <= (LIMITE - 1) / pb) {
+  if (mantisa_ < LIMITE_ALINEADO[escala - escala_] && otro.mantisa_ < LIMITE_ALINEADO[escala - otro.escala_]) {
     const u128 a = mantisa_ * pa, b = otro.mantisa_ * pb;
     u128 m;
     bool negativo;
@@ -524,9 +530,9 @@ Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
     const std::int64_t k = std::min<std::int64_t>(-escala, 9);
     const u128 p = POT10[static_cast<std::size_t>(k)];
     const u128 rr = r * p;
-    const u128 trozo = rr / d;
-    if (q > (MAX - trozo) / p) return falla(TEXTO_DESBORDAMIENTO);
-    q = q * p + trozo;
+    const u128 nuevo = q * p + rr / d;  // q <= MAX and p <= 10^9: no wrap
+    if (nuevo > MAX) return falla(TEXTO_DESBORDAMIENTO);
+    q = nuevo;
     r = rr % d;
     escala += k;
   }
@@ -536,9 +542,9 @@ Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
   while (r != 0 && escala + 9 <= ESCALA_MAX) {
     constexpr u128 P9 = 1'000'000'000;
     const u128 rr = r * P9;
-    const u128 trozo = rr / d;
-    if (q > (MAX - trozo) / P9) break;
-    q = q * P9 + trozo;
+    const u128 nuevo = q * P9 + rr / d;
+    if (nuevo > MAX) break;
+    q = nuevo;
     r = rr % d;
     escala += 9;
     if (r == 0) {
@@ -555,11 +561,12 @@ Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
     const u128 rr = r * 10;
     const unsigned digito = static_cast<unsigned>(rr / d);
     const u128 siguiente = rr % d;
-    if (escala == ESCALA_MAX || q > (MAX - digito) / 10) {
+    const u128 nuevo = q * 10 + digito;
+    if (escala == ESCALA_MAX || nuevo > MAX) {
       t = Truncado{q, escala, digito, siguiente != 0};
       break;
     }
-    q = q * 10 + digito;
+    q = nuevo;
     r = siguiente;
     ++escala;
     t = Truncado{q, escala, 0, false};
