@@ -230,7 +230,7 @@ Resultado<Partes> ajustar_ancho(Ancho v, std::int64_t escala, bool negativo) {
 
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
 
-/// The pieces of a plain decimal text.
+/// Sign, integer digits and fraction digits of a plain decimal text.
 struct Plano {
   bool negativo = false;
   std::string_view entero;    // integer digits, possibly empty
