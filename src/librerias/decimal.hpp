@@ -51,6 +51,8 @@ class Decimal {
 
   /// The text form: optional "-", integer digits (at least one) and, when the
   /// scale is not 0, "." and exactly `escala()` digits. Never an exponent.
+  /// The "-" follows the stored sign: a zero read as "-0.00" is written back
+  /// as "-0.00" (arithmetic and rounding never make such a zero).
   std::string a_texto() const;
   /// Appends the text form to `destino` (no temporary string).
   void escribir(std::string& destino) const;

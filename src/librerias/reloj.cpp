@@ -1,5 +1,6 @@
 #include "librerias/reloj.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <thread>
 
@@ -37,7 +38,27 @@ void RelojFijo::dormir(std::chrono::nanoseconds tiempo) {
     cambio_.notify_all();
     return;
   }
+  if (ahora_ >= meta) return;
+  metas_.push_back(meta);
+  cambio_.notify_all();
   cambio_.wait(g, [&] { return ahora_ >= meta; });
+  metas_.erase(std::find(metas_.begin(), metas_.end(), meta));
+  cambio_.notify_all();
+}
+
+int RelojFijo::durmientes_sin_bloqueo() const {
+  return static_cast<int>(
+      std::count_if(metas_.begin(), metas_.end(), [&](Instante m) { return m > ahora_; }));
+}
+
+int RelojFijo::durmientes() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return durmientes_sin_bloqueo();
+}
+
+bool RelojFijo::esperar_durmientes(int n, std::chrono::milliseconds limite) {
+  std::unique_lock<std::mutex> g(mutex_);
+  return cambio_.wait_for(g, limite, [&] { return durmientes_sin_bloqueo() >= n; });
 }
 
 void RelojFijo::avanzar(std::chrono::nanoseconds tiempo) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace librerias {
 
@@ -47,12 +48,23 @@ class RelojFijo final : public Reloj {
   void poner(Instante instante);
   void poner_desfase(std::int32_t desfase_seg);
 
+  /// Threads now waiting in `dormir` whose time has not come yet. A sleeper
+  /// stops counting as soon as the clock reaches its time, even before its
+  /// thread has woken, so a test can step a thread sleep by sleep.
+  int durmientes() const;
+  /// Waits until at least `n` threads sleep on this clock, for at most
+  /// `limite` of real time; false when the limit passed first.
+  bool esperar_durmientes(int n, std::chrono::milliseconds limite = std::chrono::seconds(20));
+
  private:
+  int durmientes_sin_bloqueo() const;
+
   mutable std::mutex mutex_;
   std::condition_variable cambio_;
   Instante ahora_;
   std::int32_t desfase_;
   bool automatico_;
+  std::vector<Instante> metas_;  // wake-up instants of the threads in `dormir`
 };
 
 /// The process clock: the system clock unless a test installed another.

@@ -1,0 +1,64 @@
+#pragma once
+// Localized fixed texts and the current interface language.
+//
+// Every fixed text the operator sees (labels, buttons, titles, messages,
+// ticket captions) comes from one built-in table by row number, in the
+// current language. The table is constant and lives in the program image:
+// looking a text up never allocates, and the view it gives stays valid for
+// the whole run. Every text, empty ones included, ends in a NUL byte right
+// after its last character, so its data() may go straight to an interface
+// that takes a C string.
+//
+// There is no fallback between languages: a cell left empty in the current
+// language gives an empty text, even when the Spanish cell is filled.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "sistema/compartido.hpp"
+
+namespace sistema {
+
+/// Rows of the text table, numbered 0 to NUM_TEXTOS - 1.
+inline constexpr std::uint32_t NUM_TEXTOS = 400;
+/// Interface languages, numbered 0 to NUM_IDIOMAS - 1.
+inline constexpr std::uint32_t NUM_IDIOMAS = 5;
+
+/// Language numbers, in the order of the table's columns.
+inline constexpr std::uint32_t IDIOMA_ESPANOL = 0;
+inline constexpr std::uint32_t IDIOMA_INGLES = 1;
+inline constexpr std::uint32_t IDIOMA_PORTUGUES = 2;
+inline constexpr std::uint32_t IDIOMA_FRANCES = 3;
+inline constexpr std::uint32_t IDIOMA_ITALIANO = 4;
+
+/// Each language's name in that language, as the language button shows it.
+inline constexpr std::array<std::string_view, NUM_IDIOMAS> NOMBRES_IDIOMAS = {
+    "Español", "English", "Português", "Français", "Italiano"};
+
+/// The name of a language; "???????" for a number that names none.
+[[nodiscard]] std::string_view nombre_idioma(std::uint32_t idioma) noexcept;
+
+/// The text of a row in a given language. A row of NUM_TEXTOS or more, or a
+/// language of NUM_IDIOMAS or more, gives an empty text.
+[[nodiscard]] std::string_view texto_en(std::uint32_t idioma, std::uint32_t fila) noexcept;
+
+/// The text of a row in the current language: the language is read under
+/// its lock, which is released before the lookup.
+[[nodiscard]] std::string_view texto(Compartido<std::uint32_t>& idioma, std::uint32_t fila);
+
+/// Moves the current language to the next one: Spanish, English,
+/// Portuguese, French, Italian and back to Spanish. A value outside the
+/// range steps to Spanish.
+void siguiente_idioma(Compartido<std::uint32_t>& idioma);
+
+namespace detalle {
+
+/// One row of the table: a cell per language, in language order.
+using FilaTextos = std::array<std::string_view, NUM_IDIOMAS>;
+
+/// The table itself; read it through texto_en.
+extern constinit const std::array<FilaTextos, NUM_TEXTOS> TABLA_TEXTOS;
+
+}  // namespace detalle
+
+}  // namespace sistema
