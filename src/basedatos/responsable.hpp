@@ -16,6 +16,7 @@
 
 #include "librerias/decimal.hpp"
 #include "librerias/tiempo.hpp"
+#include "modelo/registro.hpp"
 
 namespace basedatos::responsable {
 
@@ -44,6 +45,29 @@ struct TasasImpuestos {
   librerias::Decimal imp2;
   friend bool operator==(const TasasImpuestos&, const TasasImpuestos&) = default;
 };
+
+inline auto descriptor_json(const Responsable*) {
+  return modelo::registro<Responsable>("Responsable",
+      modelo::requerido("fecha", &Responsable::fecha),
+      modelo::requerido("hora", &Responsable::hora),
+      modelo::requerido("usu", &Responsable::usu),
+      modelo::requerido("trm", &Responsable::trm));
+}
+
+inline auto descriptor_json(const Montos*) {
+  return modelo::registro<Montos>("Montos",
+      modelo::requerido("subtotal", &Montos::subtotal),
+      modelo::requerido("desc", &Montos::desc),
+      modelo::requerido("total", &Montos::total),
+      modelo::requerido("imp1", &Montos::imp1),
+      modelo::requerido("imp2", &Montos::imp2));
+}
+
+inline auto descriptor_json(const TasasImpuestos*) {
+  return modelo::registro<TasasImpuestos>("TasasImpuestos",
+      modelo::requerido("imp1", &TasasImpuestos::imp1),
+      modelo::requerido("imp2", &TasasImpuestos::imp2));
+}
 
 }  // namespace basedatos::responsable
 
