@@ -30,7 +30,7 @@ std::optional<std::string> primer_error(std::string_view bytes) {
       if (b == 0xF0) bajo = 0x90;
       if (b == 0xF4) alto = 0x8F;
     } else {
-      return fmt::format("secuencia UTF-8 no válida de 1 bytes desde el índice {}", i);
+      return fmt::format("byte UTF-8 no válido en el índice {}", i);
     }
     // How many bytes of the sequence are well formed.
     std::size_t bien = 1;
@@ -46,6 +46,7 @@ std::optional<std::string> primer_error(std::string_view bytes) {
       continue;
     }
     if (i + bien == n) return fmt::format("secuencia UTF-8 incompleta desde el índice {}", i);
+    if (bien == 1) return fmt::format("byte UTF-8 no válido en el índice {}", i);
     return fmt::format("secuencia UTF-8 no válida de {} bytes desde el índice {}", bien, i);
   }
   return std::nullopt;
