@@ -11,4 +11,7 @@ namespace librerias::utf8 {
 /// with its byte index.
 std::optional<std::string> primer_error(std::string_view bytes);
 
+/// The bytes with every invalid sequence replaced by U+FFFD.
+std::string reparar(std::string_view bytes);
+
 }  // namespace librerias::utf8

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -20,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "librerias/utf8.hpp"
 #include "plataforma/red.hpp"
 #include "sincronizador/servicios_nube.hpp"
 
@@ -130,7 +130,8 @@ std::size_t al_recibir_encabezado(char* datos, std::size_t tam, std::size_t n, v
     const auto esp1 = linea.find(' ');
     if (esp1 != std::string_view::npos) {
       const auto esp2 = linea.find(' ', esp1 + 1);
-      if (esp2 != std::string_view::npos) t.respuesta->razon = std::string(linea.substr(esp2 + 1));
+      // Error texts are UTF-8: a reason phrase that is not keeps its readable part.
+      if (esp2 != std::string_view::npos) t.respuesta->razon = librerias::utf8::reparar(linea.substr(esp2 + 1));
     }
     return total;
   }
@@ -290,9 +291,9 @@ std::expected<RespuestaHttp, http::Falla> http::intercambiar(Peticion p) {
   if (!valido_en_encabezado(p.tipo_contenido)) return falla_otra("encabezado no válido");
 
   using Reloj = std::chrono::steady_clock;
-  const std::uint64_t ms_max = static_cast<std::uint64_t>(LONG_MAX / 2);
-  const auto limite = Reloj::now() + std::chrono::milliseconds(static_cast<std::int64_t>(
-                                         std::min<std::uint64_t>(p.tiempo_seg, ms_max / 1000) * 1000));
+  // Beyond 100 days a limit means no limit; it must still fit every clock.
+  const std::uint64_t segundos = std::min<std::uint64_t>(p.tiempo_seg, 100ull * 24 * 3600);
+  const auto limite = Reloj::now() + std::chrono::seconds(static_cast<std::int64_t>(segundos));
   const auto primer_origen = origen_de(p.url);
   const bool http_local = http_loopback_permitido();
   std::string url = p.url;

@@ -36,4 +36,10 @@ TEST(Utf8, DescribeLaPrimeraSecuenciaMala) {
   }
 }
 
+TEST(Utf8, RepararCambiaLoMaloPorElCaracterDeReemplazo) {
+  EXPECT_EQ(librerias::utf8::reparar("Ocupado"), "Ocupado");
+  EXPECT_EQ(librerias::utf8::reparar("a\xFF" "b\xE2\x82" "c\xC3"), "a\uFFFD" "b\uFFFD" "c\uFFFD");
+  EXPECT_EQ(librerias::utf8::reparar("año"), "año");
+}
+
 }  // namespace

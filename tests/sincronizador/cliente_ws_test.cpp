@@ -93,6 +93,8 @@ TEST_F(ClienteWs, LineasDeEstadoQueUnServidorNormalNoManda) {
       {"HTTP/1.1 404\r\nContent-Length: 0\r\n\r\n", "Respuesta HTTP 404  en \"" + id + "\""},
       {"HTTP/1.1 503 Ocupado por ahora\r\nContent-Length: 0\r\n\r\n",
        "Respuesta HTTP 503 Ocupado por ahora en \"" + id + "\""},
+      {"HTTP/1.1 503 Ocupado\xFF\r\nContent-Length: 0\r\n\r\n",  // error texts stay UTF-8
+       "Respuesta HTTP 503 Ocupado\uFFFD en \"" + id + "\""},
       {"", "Error de conexión (Es)"},  // closed without a word
       {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"ok\"", "Error de conexión (Es)"},  // cut
   };

@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
   }
   // The stand-in never listens beyond this machine.
   plataforma::poner_politica_red(plataforma::PoliticaRed::solo_loopback);
-  if (carpeta.empty())
+  const bool carpeta_propia = carpeta.empty();
+  if (carpeta_propia)
     carpeta = std::filesystem::temp_directory_path() / fmt::format("nube_local-{}", ::getpid());
   auto certs = nube_local::crear_certificados(carpeta);
   if (!certs) {
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
                               .clave = certs->servidor_clave});
   if (!nube.activo()) {
     fmt::print(stderr, "{}\n", nube.error_inicio());
+    if (carpeta_propia) {
+      std::error_code ec;
+      std::filesystem::remove_all(carpeta, ec);
+    }
     return 1;
   }
   nube_local::rol_estado_terminal(nube, version);
@@ -99,5 +104,9 @@ int main(int argc, char** argv) {
   sigwait(&senales, &senal);
   nube.detener();
   for (const auto& p : nube.peticiones()) fmt::print("{} {}\n", p.metodo, p.destino);
+  if (carpeta_propia) {
+    std::error_code ec;
+    std::filesystem::remove_all(carpeta, ec);
+  }
   return 0;
 }
