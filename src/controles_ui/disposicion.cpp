@@ -76,10 +76,10 @@ void panel(std::string_view id, Borde borde, float ancho, const OpcionesPanel& o
   }
   // A bottom panel is placed by the height it had last frame; its window
   // memory gives that height before Begin.
+  ImVec2 tam_previo(0, 0);
+  if (ImGuiWindow* w = ImGui::FindWindowByName(nombre.c_str())) tam_previo = w->Size;
   if (borde == Borde::inferior) {
-    float alto = tam_min.y;
-    if (ImGuiWindow* w = ImGui::FindWindowByName(nombre.c_str())) alto = std::max(alto, w->Size.y);
-    alto = std::min(alto, tam_max.y);
+    const float alto = std::min(std::max(tam_min.y, tam_previo.y), tam_max.y);
     pos.y = r.max.y - alto;
   }
   ImGui::SetNextWindowPos(pos);
@@ -103,6 +103,8 @@ void panel(std::string_view id, Borde borde, float ancho, const OpcionesPanel& o
   registro::sacar_segmento();
   const ImVec2 tam = ImGui::GetWindowSize();
   ImGui::End();
+  // A panel that fits its content settles a frame after the content changed.
+  if (tam.x != tam_previo.x || tam.y != tam_previo.y) redibujo::pedir(std::chrono::milliseconds(0));
   switch (borde) {
     case Borde::superior: r.min.y = std::min(r.max.y, r.min.y + tam.y); break;
     case Borde::inferior: r.max.y = std::max(r.min.y, r.max.y - tam.y); break;

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include "controles_ui/disposicion.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 
 namespace controles_ui {
@@ -69,6 +70,8 @@ void modal(CapasModal& capas, std::string_view id, const std::function<void()>& 
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse);
   capas.poner(ParCapas{id_fondo, ImGui::GetCurrentWindow()->ID});
+  // A new window measures itself in its first frame and shows in the next.
+  if (ImGui::IsWindowAppearing()) redibujo::pedir(std::chrono::milliseconds(0));
   registro::empujar_segmento(id);
   cuerpo();
   registro::sacar_segmento();
