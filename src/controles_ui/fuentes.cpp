@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include <ft2build.h>
@@ -41,9 +42,10 @@ struct GlifoPendiente {
   std::vector<unsigned char> pixeles;
 };
 
-std::vector<Registrada>& registradas() {
-  static std::vector<Registrada> r;
-  return r;
+// The fonts of each atlas built, so that a context finds those of its own.
+std::map<const ImFontAtlas*, std::vector<Registrada>>& por_atlas() {
+  static std::map<const ImFontAtlas*, std::vector<Registrada>> m;
+  return m;
 }
 
 struct Datos {
@@ -116,7 +118,8 @@ class Rasterizador {
 };
 
 ImFont* agregar_cara(ImFontAtlas& atlas, Familia familia, float tam, float escala,
-                     Rasterizador& ft, std::vector<GlifoPendiente>& pendientes) {
+                     Rasterizador& ft, std::vector<GlifoPendiente>& pendientes,
+                     std::vector<Registrada>& registradas) {
   const float px = std::round(tam * escala);
   ImFontConfig cfg;
   cfg.FontDataOwnedByAtlas = false;
@@ -145,7 +148,7 @@ ImFont* agregar_cara(ImFontAtlas& atlas, Familia familia, float tam, float escal
                                           std::round(ft.avance()));
     pendientes.push_back(std::move(g));
   }
-  registradas().push_back(Registrada{familia, tam, f});
+  registradas.push_back(Registrada{familia, tam, f});
   return f;
 }
 
@@ -167,16 +170,17 @@ std::span<const float> tamanos_proporcionales() { return kTamanosProp; }
 bool construir(ImFontAtlas& atlas, float escala) {
   if (!(escala > 0.1f) || !(escala < 10.0f)) escala = 1.0f;
   atlas.Clear();
-  registradas().clear();
+  std::vector<Registrada>& registradas = por_atlas()[&atlas];
+  registradas.clear();
   Rasterizador ft;
   std::vector<GlifoPendiente> pendientes;
   // The body face first: it is the atlas's default font.
-  agregar_cara(atlas, Familia::proporcional, kCuerpo, escala, ft, pendientes);
+  agregar_cara(atlas, Familia::proporcional, kCuerpo, escala, ft, pendientes, registradas);
   for (float t : kTamanosProp)
-    if (t != kCuerpo) agregar_cara(atlas, Familia::proporcional, t, escala, ft, pendientes);
+    if (t != kCuerpo) agregar_cara(atlas, Familia::proporcional, t, escala, ft, pendientes, registradas);
   for (Familia f : {Familia::monoespaciada, Familia::roboto_bold, Familia::hack_bold,
                     Familia::ubuntu_bold})
-    for (float t : kTamanosOtros) agregar_cara(atlas, f, t, escala, ft, pendientes);
+    for (float t : kTamanosOtros) agregar_cara(atlas, f, t, escala, ft, pendientes, registradas);
   atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   if (!atlas.Build()) return false;
 
@@ -210,8 +214,11 @@ bool construir(ImFontAtlas& atlas, float escala) {
 }
 
 FuenteEscalada fuente(Familia familia, float tam) {
+  if (!ImGui::GetCurrentContext()) return {};
+  auto it = por_atlas().find(ImGui::GetIO().Fonts);
+  if (it == por_atlas().end()) return {};
   const Registrada* mejor = nullptr;
-  for (const Registrada& r : registradas()) {
+  for (const Registrada& r : it->second) {
     if (r.familia != familia) continue;
     if (!mejor || std::fabs(r.tam - tam) < std::fabs(mejor->tam - tam) ||
         (std::fabs(r.tam - tam) == std::fabs(mejor->tam - tam) && r.tam > mejor->tam))

@@ -1,5 +1,6 @@
 #include "controles_ui/modal.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,10 +93,14 @@ void elevar_capas(CapasModal& capas) {
 
   // Keyboard focus stays in the open dialog (its window, its child windows
   // and the popups opened from it). Focusing may reorder, so it comes first.
+  // The foreground areas (toasts) keep a focus they took, or their click
+  // would be lost.
   if (ventana && ventana->Active) {
     ImGuiWindow* foco = g.NavWindow;
     const bool en_dialogo = foco && (dentro_de(foco, ventana) || (foco->Flags & ImGuiWindowFlags_Popup));
-    if (!en_dialogo) ImGui::FocusWindow(ventana);
+    const bool en_primer_plano =
+        foco && std::find(primeros().begin(), primeros().end(), foco->RootWindow->ID) != primeros().end();
+    if (!en_dialogo && !en_primer_plano) ImGui::FocusWindow(ventana);
   }
   if (fondo) ImGui::BringWindowToDisplayFront(fondo);
   if (ventana) ImGui::BringWindowToDisplayFront(ventana);

@@ -130,8 +130,8 @@ void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
   ImGui::PopStyleVar(2);
   controles_ui::primer_plano(ImGui::GetCurrentWindow()->ID);
   controles_ui::registro::empujar_segmento("mensajes");
-  ImGui::Dummy(ImVec2(0, 30));
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+  ImGui::Dummy(ImVec2(0, 30));
   const float ancho_pantalla = ImGui::GetMainViewport()->Size.x;
   const float ancho_texto =
       std::max(50.0f, ancho_pantalla - 2 * (kMargenExterior.x + kMargenInterior.x));
