@@ -167,7 +167,7 @@ std::string_view nombre(Familia f) {
 
 std::span<const float> tamanos_proporcionales() { return kTamanosProp; }
 
-bool construir(ImFontAtlas& atlas, float escala) {
+bool construir(ImFontAtlas& atlas, float escala, bool reducido) {
   if (!(escala > 0.1f) || !(escala < 10.0f)) escala = 1.0f;
   atlas.Clear();
   std::vector<Registrada>& registradas = por_atlas()[&atlas];
@@ -177,10 +177,11 @@ bool construir(ImFontAtlas& atlas, float escala) {
   // The body face first: it is the atlas's default font.
   agregar_cara(atlas, Familia::proporcional, kCuerpo, escala, ft, pendientes, registradas);
   for (float t : kTamanosProp)
-    if (t != kCuerpo) agregar_cara(atlas, Familia::proporcional, t, escala, ft, pendientes, registradas);
+    if (t != kCuerpo && !reducido) agregar_cara(atlas, Familia::proporcional, t, escala, ft, pendientes, registradas);
   for (Familia f : {Familia::monoespaciada, Familia::roboto_bold, Familia::hack_bold,
                     Familia::ubuntu_bold})
-    for (float t : kTamanosOtros) agregar_cara(atlas, f, t, escala, ft, pendientes, registradas);
+    for (float t : kTamanosOtros)
+      if (!reducido || t == kCuerpo) agregar_cara(atlas, f, t, escala, ft, pendientes, registradas);
   atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   if (!atlas.Build()) return false;
 

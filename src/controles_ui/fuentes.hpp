@@ -42,9 +42,11 @@ std::span<const float> tamanos_proporcionales();
 
 /// Clears `atlas` and fills it with every face at every size, rasterised at
 /// `escala` pixels per point (the zoom factor), then builds it (the texture
-/// data is ready). The first font is the proportional body face. Returns
-/// false when the atlas could not be built.
-bool construir(ImFontAtlas& atlas, float escala = 1.0f);
+/// data is ready). The first font is the proportional body face. With
+/// `reducido` only the body size of each family is rasterised (the headless
+/// tests, where other sizes are drawn scaled). Returns false when the atlas
+/// could not be built.
+bool construir(ImFontAtlas& atlas, float escala = 1.0f, bool reducido = false);
 
 /// The font of a family nearest to `tam` points, and the factor that scales
 /// it to exactly `tam`. Null before `construir`.

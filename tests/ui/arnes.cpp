@@ -20,7 +20,9 @@ namespace {
 ImFontAtlas& atlas() {
   static ImFontAtlas* a = [] {
     auto* at = new ImFontAtlas();
-    const bool ok = controles_ui::fuentes::construir(*at, 1.0f);
+    // Only the body sizes: other sizes are drawn scaled from them, and the
+    // full atlas is checked on its own.
+    const bool ok = controles_ui::fuentes::construir(*at, 1.0f, true);
     EXPECT_TRUE(ok) << "font atlas";
     unsigned char* px = nullptr;
     int w = 0, h = 0;

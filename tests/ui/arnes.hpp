@@ -57,7 +57,8 @@ class Arnes {
   void pulsar(SDL_Scancode t);
 
   /// The widget of the last frame found by exact path, by path suffix
-  /// ("/<que>"), by id part or by visible label, in that order; null if none.
+  /// ("/<que>") or by visible label, in that order; null if none. The
+  /// pointer is valid until the next frame is stepped.
   const controles_ui::registro::Entrada* buscar(std::string_view que) const;
   bool existe(std::string_view que) const { return buscar(que) != nullptr; }
   /// Every entry of the last frame.

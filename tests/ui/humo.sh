@@ -18,6 +18,9 @@ aviso="$salida/primer_cuadro"
 rm -f "$aviso" "$salida/pantalla.png"
 
 export QUOVI_GL_SOFTWARE=1 SDL_AUDIODRIVER=dummy QUOVI_PUERTO_INSTANCIA=$puerto QUOVI_AVISO_CUADRO=$aviso
+# Under the sanitizers the display and bus libraries leak at exit; that is
+# not ours to report here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export PROGRAMA=$programa SALIDA=$salida AVISO=$aviso
 
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '

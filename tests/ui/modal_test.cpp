@@ -56,9 +56,9 @@ TEST(Modal, UnClicFueraDelDialogoNoHaceNada) {
   a.dibujar = [&] { p.dibujar(); };
   a.cuadro(3);
   // The screen's button lies under the dark layer, outside the dialog window.
-  const auto* debajo = a.buscar("debajo");
-  ASSERT_NE(debajo, nullptr);
-  a.clic_en(ImVec2(debajo->min.x + 10, debajo->min.y + 10));
+  ASSERT_TRUE(a.existe("debajo"));
+  const ImVec2 punto(a.buscar("debajo")->min.x + 10, a.buscar("debajo")->min.y + 10);
+  a.clic_en(punto);
   EXPECT_EQ(p.clics_fondo, 0);
   EXPECT_TRUE(p.abierto_a);
   // Dragging and the wheel reach nothing either; the dialog stays.
@@ -77,7 +77,7 @@ TEST(Modal, UnClicFueraDelDialogoNoHaceNada) {
   // Closed, the screen takes clicks again.
   p.abierto_a = false;
   a.cuadro(2);
-  a.clic_en(ImVec2(debajo->min.x + 10, debajo->min.y + 10));
+  a.clic_en(punto);
   EXPECT_EQ(p.clics_fondo, 1);
 }
 
