@@ -1,5 +1,5 @@
 #pragma once
-// Layout pieces Dear ImGui lacks and the screens share: edge panels that take
+// Layout helpers Dear ImGui lacks and the screens share: edge panels that take
 // a strip of the window and leave the rest to the next ones, right-to-left
 // and centred rows, wrapping rows, frames with margins and an optional fill,
 // a column limited to a maximum width, a table cell with inner margins.

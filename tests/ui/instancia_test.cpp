@@ -1,4 +1,4 @@
-// The program's entry pieces: the single-instance guard and the flags.
+// What the program entry relies on: the single-instance guard and the flags.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
