@@ -136,9 +136,11 @@ bool leer_registro(Lector& l, T& v) {
   return l.error_tipo(esperado_registro<T>());
 }
 
+/// The value a missing field takes from the record as a whole: the record's
+/// default for a whole-record default, else the struct's own T{}.
 template <class T>
 const T& registro_defecto() {
-  static const T v = por_defecto<T>();
+  static const T v = desc<T>().defecto_total ? por_defecto<T>() : T{};
   return v;
 }
 
