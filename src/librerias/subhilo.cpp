@@ -16,23 +16,6 @@ std::string texto_id(std::thread::id id) {
   return s.str();
 }
 
-tiempo::FechaHora fecha_hora_local(Instante instante, std::int32_t desfase_seg) {
-  using namespace std::chrono;
-  const auto local = instante + seconds(desfase_seg);
-  const auto dia = floor<days>(local);
-  const year_month_day fecha{dia};
-  const hh_mm_ss<nanoseconds> hora{local - dia};
-  tiempo::FechaHora r;
-  r.fecha.anio = static_cast<std::int32_t>(fecha.year());
-  r.fecha.mes = static_cast<std::uint8_t>(static_cast<unsigned>(fecha.month()));
-  r.fecha.dia = static_cast<std::uint8_t>(static_cast<unsigned>(fecha.day()));
-  r.hora.hora = static_cast<std::uint8_t>(hora.hours().count());
-  r.hora.minuto = static_cast<std::uint8_t>(hora.minutes().count());
-  r.hora.segundo = static_cast<std::uint8_t>(hora.seconds().count());
-  r.hora.nano = static_cast<std::uint32_t>(hora.subseconds().count());
-  return r;
-}
-
 }  // namespace
 
 Trabajo::Trabajo(std::thread hilo, std::shared_ptr<const std::atomic<bool>> terminado) noexcept
@@ -134,8 +117,7 @@ void anotar(std::vector<Anotacion>& log, std::string texto) {
 }
 
 void anotar(std::vector<Anotacion>& log, std::string texto, const Reloj& reloj) {
-  const Instante ahora = reloj.ahora();
-  log.emplace_back(fecha_hora_local(ahora, reloj.desfase_local(ahora)), std::move(texto));
+  log.emplace_back(tiempo::ahora_local(reloj), std::move(texto));
 }
 
 }  // namespace librerias::subhilo

@@ -1,0 +1,168 @@
+#pragma once
+// Lector: the strict one-pass pull reader under every record reader.
+//
+// It walks one JSON document token by token, straight from the input, and
+// never builds a tree. Values under keys a record does not declare are
+// skipped (checked for well-formedness only). Arrays and objects nest at most
+// 127 deep, the outermost counted. Every error carries its line and column.
+//
+// Two modes: the byte reader (data files, sync bodies) checks that every key
+// and every kept string is valid UTF-8; the text reader (cloud replies) takes
+// input that was validated before. On valid UTF-8 both accept the same
+// documents and give the same values.
+//
+// Every reading call returns false on failure, after recording the error
+// text; the caller returns false at once. Nothing throws.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace modelo {
+
+/// A JSON number token as it stands in the input.
+struct Numero {
+  std::string_view texto;     // the literal, e.g. "-12" or "1.5e3"
+  bool entero = false;        // no fraction, no exponent and not "-0"
+  bool negativo = false;      // a leading "-"
+  bool desborda = false;      // integer digits beyond 64 bits
+  std::uint64_t magnitud = 0; // absolute value of an integer that fits 64 bits
+};
+
+/// What the next value is, judged by its first character.
+enum class Siguiente : std::uint8_t {
+  nulo,      // n
+  booleano,  // t or f
+  numero,    // - or a digit
+  texto,     // "
+  lista,     // [
+  objeto,    // {
+  fin,       // end of input
+  otro,      // anything else: not the start of a value
+};
+
+class Lector {
+ public:
+  static constexpr int PROFUNDIDAD_MAX = 127;
+
+  /// `validar_utf8` selects the byte reader; false is the text reader.
+  Lector(std::string_view entrada, bool validar_utf8);
+  static Lector de_bytes(std::string_view entrada) { return Lector(entrada, true); }
+  static Lector de_texto(std::string_view entrada) { return Lector(entrada, false); }
+
+  bool valida_utf8() const noexcept { return validar_; }
+
+  // --- looking ahead -------------------------------------------------------
+  /// Skips whitespace and classifies the next value without consuming it.
+  Siguiente mirar();
+  /// Skips whitespace and gives the next byte ('\0' at the end of input).
+  char mirar_caracter();
+
+  // --- scalars -------------------------------------------------------------
+  /// The literal null. Anything else fails with invalid type (`esperado`).
+  [[nodiscard]] bool leer_nulo(std::string_view esperado);
+  /// true or false; anything else fails with invalid type (`esperado`).
+  [[nodiscard]] bool leer_booleano(bool& destino, std::string_view esperado = "a boolean");
+  /// A JSON string decoded into `destino` (replacing its content); anything
+  /// else fails with invalid type (`esperado`).
+  [[nodiscard]] bool leer_texto(std::string& destino, std::string_view esperado = "a string");
+  /// A JSON string as a view: into the input when it holds no escape, else
+  /// into a scratch buffer valid until the next string is read.
+  [[nodiscard]] bool leer_texto_vista(std::string_view& vista, std::string_view esperado = "a string");
+  /// A JSON number token; anything else fails with invalid type (`esperado`).
+  [[nodiscard]] bool leer_numero(Numero& destino, std::string_view esperado);
+
+  // --- arrays --------------------------------------------------------------
+  /// "[" (one level of depth); anything else fails with invalid type.
+  [[nodiscard]] bool abrir_lista(std::string_view esperado);
+  /// Before each element: `hay` is true when one follows, false after "]"
+  /// (which gives the level back). `primero` starts true for each array.
+  [[nodiscard]] bool siguiente_elemento(bool& hay, bool& primero);
+  /// After the last element a fixed-size array wants: "]" or
+  /// "trailing characters" / "trailing comma".
+  [[nodiscard]] bool cerrar_lista_fija();
+
+  // --- objects -------------------------------------------------------------
+  /// "{" (one level of depth); anything else fails with invalid type.
+  [[nodiscard]] bool abrir_objeto(std::string_view esperado);
+  /// Before each member: when `hay`, `clave` holds the decoded key (a view
+  /// as in `leer_texto_vista`); the caller then reads ":" with `dos_puntos`.
+  /// After "}" `hay` is false and the level is given back. `primero` starts
+  /// true for each object.
+  [[nodiscard]] bool siguiente_clave(bool& hay, bool& primero, std::string_view& clave);
+  /// For keys read by their kind (integer map keys): stops after the opening
+  /// quotation mark of the key; the caller reads the key's content with
+  /// `leer_clave_numero` and then calls `dos_puntos`.
+  [[nodiscard]] bool siguiente_clave_abierta(bool& hay, bool& primero);
+  /// Reads an integer key's content up to and including its closing quote.
+  [[nodiscard]] bool leer_clave_numero(Numero& destino);
+  /// The ":" after a key.
+  [[nodiscard]] bool dos_puntos();
+  /// After the single member of an enumeration object: "}" (the level is
+  /// given back); anything else fails with "expected value".
+  [[nodiscard]] bool cerrar_objeto_unico();
+
+  // --- whole values --------------------------------------------------------
+  /// Skips one value of any kind, checking only that it is well-formed.
+  [[nodiscard]] bool saltar_valor() { return saltar(false); }
+  /// Reads one value of any kind and gives its exact text in the input; the
+  /// byte reader checks the UTF-8 of its strings, since the text is kept.
+  [[nodiscard]] bool capturar_valor(std::string_view& texto);
+  /// After the top-level value: nothing but whitespace may follow.
+  [[nodiscard]] bool terminar();
+
+  // --- errors --------------------------------------------------------------
+  /// Fails with invalid type: describes (and consumes) the next value as
+  /// "what was found". Always returns false.
+  bool error_tipo(std::string_view esperado);
+  /// Fails with "invalid type: {encontrado}, expected {esperado}" at the
+  /// last byte read.
+  bool error_tipo_con(std::string_view encontrado, std::string_view esperado);
+  /// Fails with "invalid value: {encontrado}, expected {esperado}" at the
+  /// last byte read.
+  bool error_valor(std::string_view encontrado, std::string_view esperado);
+  /// Fails with "invalid length {n}, expected {esperado}" at the last byte read.
+  bool error_longitud(std::size_t n, std::string_view esperado);
+  /// Fails with the given message at the last byte read.
+  bool error_en_ultimo(std::string mensaje);
+  /// Fails with the given message at the next byte (syntax errors).
+  bool error_en_siguiente(std::string mensaje);
+
+  bool fallo() const noexcept { return !error_.empty(); }
+  /// The error text, ending " at line L column C".
+  const std::string& error() const noexcept { return error_; }
+  /// Moves the error text out.
+  std::string tomar_error() { return std::move(error_); }
+
+  /// Byte offset of the next unread byte.
+  std::size_t posicion() const noexcept { return static_cast<std::size_t>(p_ - ini_); }
+
+  /// "found" descriptions in the system's wording.
+  static std::string describir_texto(std::string_view texto);     // string "…"
+  static std::string describir_numero(const Numero& n);            // integer `…` / floating point `…`
+
+ private:
+  void saltar_blancos() noexcept {
+    while (p_ < fin_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r')) ++p_;
+  }
+  bool fallar_en(std::size_t offset_error, std::string mensaje);
+  bool entrar();            // one level deeper, or "recursion limit exceeded"
+  void salir() noexcept { ++restante_; }
+  bool leer_literal(std::string_view resto);  // after its first byte
+  bool saltar(bool conservar);                // conservar: strings are kept
+  bool antes_de_clave(bool& hay, bool& primero);  // up to a key's opening quote
+  bool escanear_numero(Numero& destino);      // at '-' or a digit
+  bool escanear_texto(std::string_view& vista, bool conservar);  // after the opening quote
+  bool decodificar_escape(bool conservar);
+  bool validar_utf8_en(const char*& q);       // at a byte >= 0x80
+
+  const char* ini_;
+  const char* p_;
+  const char* fin_;
+  int restante_ = PROFUNDIDAD_MAX + 1;  // levels left; opening one at 1 fails
+  bool validar_;
+  std::string auxiliar_;                // decoded text of a string with escapes
+  std::string error_;                   // empty while no error
+};
+
+}  // namespace modelo
