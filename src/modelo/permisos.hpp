@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "librerias/mapa_ordenado.hpp"
+#include "modelo/registro.hpp"
 
 namespace modelo::permisos {
 
@@ -22,6 +23,14 @@ struct Permiso {
   librerias::MapaOrdenado<std::string, std::string> mapas;
   friend bool operator==(const Permiso&, const Permiso&) = default;
 };
+
+inline auto descriptor_json(const Permiso*) {
+  return modelo::registro<Permiso>("Permiso", modelo::requerido("id", &Permiso::id),
+                                   modelo::requerido("nom", &Permiso::nom),
+                                   modelo::requerido("stat", &Permiso::stat),
+                                   modelo::requerido("rango", &Permiso::rango),
+                                   modelo::requerido("mapas", &Permiso::mapas));
+}
 
 /// The permission levels by id.
 using Permisos = librerias::MapaOrdenado<std::int32_t, Permiso>;

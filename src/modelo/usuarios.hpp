@@ -14,6 +14,7 @@
 
 #include "librerias/mapa_ordenado.hpp"
 #include "modelo/permisos.hpp"
+#include "modelo/registro.hpp"
 
 namespace modelo::usuarios {
 
@@ -32,6 +33,23 @@ struct Usuario {
   friend bool operator==(const Usuario&, const Usuario&) = default;
 };
 
+/// The five ids and the status travel as JSON strings of their decimal text.
+inline auto descriptor_json(const Usuario*) {
+  using modelo::entero_texto;
+  using modelo::requerido;
+  return modelo::registro<Usuario>(
+      "Usuario", requerido("id_usu", &Usuario::id_usu, entero_texto),
+      requerido("suc_usu", &Usuario::suc_usu, entero_texto),
+      requerido("nom_usu", &Usuario::nom_usu), requerido("alias_usu", &Usuario::alias_usu),
+      requerido("metod_aut_pos_usu", &Usuario::metod_aut_pos_usu, entero_texto),
+      requerido("pass_pos_usu", &Usuario::pass_pos_usu),
+      requerido("pass_tar_usu", &Usuario::pass_tar_usu),
+      requerido("prm_usu", &Usuario::prm_usu, entero_texto),
+      requerido("stat_usu", &Usuario::stat_usu, entero_texto),
+      requerido("correo_usu", &Usuario::correo_usu),
+      requerido("emp_usu", &Usuario::emp_usu, entero_texto));
+}
+
 /// One fingerprint template of a user. `id_usu` is a plain number here.
 struct InfoHll {
   std::int32_t id_usu = 0;
@@ -39,8 +57,15 @@ struct InfoHll {
   friend bool operator==(const InfoHll&, const InfoHll&) = default;
 };
 
+inline auto descriptor_json(const InfoHll*) {
+  return modelo::registro<InfoHll>("InfoHll", modelo::requerido("id_usu", &InfoHll::id_usu),
+                                   modelo::requerido("plant", &InfoHll::plant));
+}
+
 /// The users by id; the login and the selector walk them in table order.
 using Usuarios = librerias::MapaOrdenado<std::int32_t, Usuario>;
+/// The users' templates, tried in this order when a finger is placed.
+using UsuariosHll = std::vector<InfoHll>;
 
 /// Whether the user's status makes it active (`stat_usu` 1).
 bool activo(const Usuario& usuario);

@@ -12,6 +12,7 @@
 
 #include "librerias/mapa_ordenado.hpp"
 #include "librerias/tiempo.hpp"
+#include "modelo/registro.hpp"
 
 namespace modelo::vars {
 
@@ -32,6 +33,17 @@ struct VarsLocal {
 
   friend bool operator==(const VarsLocal&, const VarsLocal&) = default;
 };
+
+/// Every key may be missing: an empty object is a fresh installation's.
+inline auto descriptor_json(const VarsLocal*) {
+  return modelo::registro_por_defecto<VarsLocal>(
+      "VarsLocal",
+      modelo::con_defecto("dob", &VarsLocal::dob),
+      modelo::con_defecto("folio_diario_cuentas", &VarsLocal::folio_diario_cuentas),
+      modelo::con_defecto("folio_diario_ordenes_imp", &VarsLocal::folio_diario_ordenes_imp),
+      modelo::con_defecto("folios_term_cuenta_cerrada", &VarsLocal::folios_term_cuenta_cerrada),
+      modelo::con_defecto("agrupacion_mesas", &VarsLocal::agrupacion_mesas));
+}
 
 /// Raises the daily account number by one and returns it.
 std::uint64_t siguiente_folio_cuenta(VarsLocal& vars);

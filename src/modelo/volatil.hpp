@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "modelo/registro.hpp"
+
 namespace modelo::volatil {
 
 struct SesionUsuario {
@@ -21,11 +23,23 @@ struct SesionUsuario {
   friend bool operator==(const SesionUsuario&, const SesionUsuario&) = default;
 };
 
+inline auto descriptor_json(const SesionUsuario*) {
+  return modelo::registro<SesionUsuario>("SesionUsuario",
+                                         modelo::requerido("usu", &SesionUsuario::usu),
+                                         modelo::requerido("trm", &SesionUsuario::trm),
+                                         modelo::requerido("mesas", &SesionUsuario::mesas));
+}
+
 struct Volatil {
   /// The sessions of the branch, in the order they were opened.
   std::vector<SesionUsuario> sesiones_usuarios;
   friend bool operator==(const Volatil&, const Volatil&) = default;
 };
+
+inline auto descriptor_json(const Volatil*) {
+  return modelo::registro<Volatil>(
+      "Volatil", modelo::requerido("sesiones_usuarios", &Volatil::sesiones_usuarios));
+}
 
 /// The session of a user, or none.
 const SesionUsuario* sesion_de(std::span<const SesionUsuario> sesiones, std::int32_t usu);
