@@ -51,6 +51,14 @@ bool Lector::error_tipo_con(std::string_view encontrado, std::string_view espera
   return error_en_ultimo(fmt::format("invalid type: {}, expected {}", encontrado, esperado));
 }
 
+bool Lector::error_tipo_numero(const Numero& n, std::string_view esperado) {
+  if (!n.entero) {
+    double d = 0;
+    if (!numero_a_double(n.texto, d)) return error_en_ultimo("number out of range");
+  }
+  return error_tipo_con(describir_numero(n), esperado);
+}
+
 bool Lector::error_valor(std::string_view encontrado, std::string_view esperado) {
   return error_en_ultimo(fmt::format("invalid value: {}, expected {}", encontrado, esperado));
 }

@@ -118,6 +118,9 @@ class Lector {
   /// Fails with "invalid type: {encontrado}, expected {esperado}" at the
   /// last byte read.
   bool error_tipo_con(std::string_view encontrado, std::string_view esperado);
+  /// Fails with invalid type for a number token already read ("number out
+  /// of range" for one beyond the double range).
+  bool error_tipo_numero(const Numero& n, std::string_view esperado);
   /// Fails with "invalid value: {encontrado}, expected {esperado}" at the
   /// last byte read.
   bool error_valor(std::string_view encontrado, std::string_view esperado);
