@@ -156,7 +156,9 @@ template <class T, std::size_t I>
 void escribir_campo(Escritor& e, const T& v, bool& primero) {
   const auto& c = std::get<I>(desc<T>().campos);
   using C = CampoEn<T, I>;
-  if (c.omitir && en_defecto<T, I>(v)) return;
+  if constexpr (C::omitir) {
+    if (en_defecto<T, I>(v)) return;
+  }
   if (!primero) e.caracter(',');
   primero = false;
   e.clave(c.nombre);
