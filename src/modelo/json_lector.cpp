@@ -47,6 +47,11 @@ bool Lector::error_en_siguiente(std::string mensaje) {
   return fallar_en(posicion(), std::move(mensaje));
 }
 
+bool Lector::error_sin_valor() {
+  saltar_blancos();
+  return fallar_en(posicion(), p_ == fin_ ? "EOF while parsing a value" : "expected value");
+}
+
 bool Lector::error_tipo_con(std::string_view encontrado, std::string_view esperado) {
   return error_en_ultimo(fmt::format("invalid type: {}, expected {}", encontrado, esperado));
 }

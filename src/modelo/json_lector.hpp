@@ -128,6 +128,9 @@ class Lector {
   bool error_longitud(std::size_t n, std::string_view esperado);
   /// Fails with the given message at the last byte read.
   bool error_en_ultimo(std::string mensaje);
+  /// Fails with "expected value" at the next byte ("EOF while parsing a
+  /// value" at the end of input).
+  bool error_sin_valor();
   /// Fails with the given message at the next byte (syntax errors).
   bool error_en_siguiente(std::string mensaje);
 
