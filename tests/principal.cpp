@@ -6,10 +6,14 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "plataforma/red.hpp"
+
 int main(int argc, char** argv) {
   ::setenv("TZ", "America/Mexico_City", 1);
   ::tzset();
   std::signal(SIGPIPE, SIG_IGN);
+  // Tests talk to loopback only (or inside a network namespace of their own).
+  plataforma::poner_politica_red(plataforma::PoliticaRed::solo_loopback);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -47,8 +47,21 @@ bool Lector::error_en_siguiente(std::string mensaje) {
   return fallar_en(posicion(), std::move(mensaje));
 }
 
+bool Lector::error_sin_valor() {
+  saltar_blancos();
+  return fallar_en(posicion(), p_ == fin_ ? "EOF while parsing a value" : "expected value");
+}
+
 bool Lector::error_tipo_con(std::string_view encontrado, std::string_view esperado) {
   return error_en_ultimo(fmt::format("invalid type: {}, expected {}", encontrado, esperado));
+}
+
+bool Lector::error_tipo_numero(const Numero& n, std::string_view esperado) {
+  if (!n.entero) {
+    double d = 0;
+    if (!numero_a_double(n.texto, d)) return error_en_ultimo("number out of range");
+  }
+  return error_tipo_con(describir_numero(n), esperado);
 }
 
 bool Lector::error_valor(std::string_view encontrado, std::string_view esperado) {

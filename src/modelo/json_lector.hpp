@@ -118,6 +118,9 @@ class Lector {
   /// Fails with "invalid type: {encontrado}, expected {esperado}" at the
   /// last byte read.
   bool error_tipo_con(std::string_view encontrado, std::string_view esperado);
+  /// Fails with invalid type for a number token already read ("number out
+  /// of range" for one beyond the double range).
+  bool error_tipo_numero(const Numero& n, std::string_view esperado);
   /// Fails with "invalid value: {encontrado}, expected {esperado}" at the
   /// last byte read.
   bool error_valor(std::string_view encontrado, std::string_view esperado);
@@ -125,6 +128,9 @@ class Lector {
   bool error_longitud(std::size_t n, std::string_view esperado);
   /// Fails with the given message at the last byte read.
   bool error_en_ultimo(std::string mensaje);
+  /// Fails with "expected value" at the next byte ("EOF while parsing a
+  /// value" at the end of input).
+  bool error_sin_valor();
   /// Fails with the given message at the next byte (syntax errors).
   bool error_en_siguiente(std::string mensaje);
 

@@ -57,10 +57,37 @@ bool numero_a_double(std::string_view t, double& d) {
 }
 
 std::string texto_flotante(double d) {
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-  std::string s(buf, r.ptr);
-  if (s.find('.') == std::string::npos && std::isfinite(d)) s += ".0";
+  if (!std::isfinite(d)) return std::isnan(d) ? "NaN" : (d < 0 ? "-inf" : "inf");
+  // The shortest digits that read back, then laid out positionally.
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
+  std::string s;
+  if (!t.empty() && t[0] == '-') {
+    s.push_back('-');
+    t.remove_prefix(1);
+  }
+  const std::size_t e = t.find('e');
+  std::string digitos;
+  for (char c : t.substr(0, e))
+    if (c != '.') digitos.push_back(c);
+  int exp = 0;
+  std::from_chars(t.data() + e + (t[e + 1] == '+' ? 2 : 1), t.data() + t.size(), exp);
+  // digitos = d1 d2 d3 …, value = d1.d2d3… × 10^exp
+  const int n = static_cast<int>(digitos.size());
+  if (exp >= n - 1) {
+    s += digitos;
+    s.append(static_cast<std::size_t>(exp - (n - 1)), '0');
+    s += ".0";
+  } else if (exp >= 0) {
+    s += digitos.substr(0, static_cast<std::size_t>(exp + 1));
+    s.push_back('.');
+    s += digitos.substr(static_cast<std::size_t>(exp + 1));
+  } else {
+    s += "0.";
+    s.append(static_cast<std::size_t>(-exp - 1), '0');
+    s += digitos;
+  }
   return s;
 }
 

@@ -171,28 +171,26 @@ enum class Clase : std::uint8_t {
 /// No explicit default value: the member keeps its value in T{}.
 struct SinValor {};
 
-template <class T, class M, class A, class D = SinValor>
+template <class T, class M, class A, class D = SinValor, bool Omitir = false>
 struct Campo {
   using Registro = T;
   using Miembro = M;
   using Adaptador = A;
   using Defecto = D;
+  static constexpr bool omitir = Omitir;  // left out of the written object while at its default
   std::string_view nombre;  // the JSON key
   M T::*miembro;
   Clase clase;
-  bool omitir = false;      // left out of the written object while at its default
   D defecto{};              // explicit default (SinValor: the member's own)
 
   /// This field's default is `v` (the field becomes defaulted).
   template <class V>
-  Campo<T, M, A, M> valor(V&& v) const {
-    return Campo<T, M, A, M>{nombre, miembro, Clase::defecto, omitir, M(std::forward<V>(v))};
+  Campo<T, M, A, M, Omitir> valor(V&& v) const {
+    return Campo<T, M, A, M, Omitir>{nombre, miembro, Clase::defecto, M(std::forward<V>(v))};
   }
-  /// Written only when its value differs from its default.
-  constexpr Campo omitir_si_defecto() const {
-    Campo c = *this;
-    c.omitir = true;
-    return c;
+  /// Written only when its value differs from its default (needs ==).
+  constexpr Campo<T, M, A, D, true> omitir_si_defecto() const {
+    return Campo<T, M, A, D, true>{nombre, miembro, clase, defecto};
   }
 };
 

@@ -156,7 +156,9 @@ template <class T, std::size_t I>
 void escribir_campo(Escritor& e, const T& v, bool& primero) {
   const auto& c = std::get<I>(desc<T>().campos);
   using C = CampoEn<T, I>;
-  if (c.omitir && en_defecto<T, I>(v)) return;
+  if constexpr (C::omitir) {
+    if (en_defecto<T, I>(v)) return;
+  }
   if (!primero) e.caracter(',');
   primero = false;
   e.clave(c.nombre);
@@ -268,7 +270,7 @@ struct Json<E> {
           !l.leer_nulo("unit") || !l.cerrar_objeto_unico())
         return false;
     } else {
-      return l.error_en_siguiente("expected value");
+      return l.error_sin_valor();
     }
     v = static_cast<E>(i);
     return true;
@@ -290,7 +292,7 @@ struct Json<T> {
       if (!detalle::leer_nombre_variante<T>(l, i)) return false;
       return l.error_tipo_con("unit variant", "newtype variant");
     }
-    if (s != Siguiente::objeto) return l.error_en_siguiente("expected value");
+    if (s != Siguiente::objeto) return l.error_sin_valor();
     if (!l.abrir_objeto("") || !detalle::leer_nombre_variante<T>(l, i) || !l.dos_puntos()) return false;
     using Tag = std::remove_cvref_t<decltype(v.*(d.etiqueta))>;
     using V = std::remove_cvref_t<decltype(v.*(d.dato))>;
@@ -322,7 +324,7 @@ struct Json<V> {
       if (!unidad[i]) return l.error_tipo_con("unit variant", d.variantes[i].esperado_sin_dato);
       return leer_unidad(v, i);
     }
-    if (s != Siguiente::objeto) return l.error_en_siguiente("expected value");
+    if (s != Siguiente::objeto) return l.error_sin_valor();
     if (!l.abrir_objeto("") || !detalle::leer_nombre_variante<V>(l, i) || !l.dos_puntos()) return false;
     return leer_alt[i](l, v) && l.cerrar_objeto_unico();
   }

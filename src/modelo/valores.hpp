@@ -79,7 +79,7 @@ constexpr std::string_view nombre_entero() {
 template <class T>
 bool entero_de_numero(Lector& l, const Numero& n, T& destino) {
   constexpr std::string_view esperado = nombre_entero<T>();
-  if (!n.entero) return l.error_tipo_con(Lector::describir_numero(n), esperado);
+  if (!n.entero) return l.error_tipo_numero(n, esperado);
   if (!n.desborda) {
     if (!n.negativo) {
       if (n.magnitud <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {

@@ -1,0 +1,323 @@
+#include "plataforma/red.hpp"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace plataforma {
+
+namespace {
+
+std::atomic<PoliticaRed> g_politica{PoliticaRed::abierta};
+
+/// A namespace as the kernel names it: the device and inode of its handle.
+struct IdEspacio {
+  dev_t dispositivo = 0;
+  ino_t nodo = 0;
+  bool operator==(const IdEspacio&) const = default;
+};
+
+std::mutex g_mutex_espacios;
+std::vector<IdEspacio> g_espacios_propios;  // namespaces we created
+
+Resultado<IdEspacio> espacio_del_hilo() {
+  struct stat st {};
+  if (::stat("/proc/thread-self/ns/net", &st) != 0) {
+    const std::string ruta = fmt::format("/proc/self/task/{}/ns/net", ::syscall(SYS_gettid));
+    if (::stat(ruta.c_str(), &st) != 0) return falla("No se pudo identificar el espacio de red");
+  }
+  return IdEspacio{st.st_dev, st.st_ino};
+}
+
+std::string texto_errno(int numero) { return std::system_category().message(numero); }
+
+/// A numeric address with its port, ready for connect or bind.
+struct Direccion {
+  sockaddr_storage almacen{};
+  socklen_t largo = 0;
+  const sockaddr* sa() const { return reinterpret_cast<const sockaddr*>(&almacen); }
+};
+
+std::string_view sin_corchetes(std::string_view ip) {
+  if (ip.size() >= 2 && ip.front() == '[' && ip.back() == ']') return ip.substr(1, ip.size() - 2);
+  return ip;
+}
+
+Resultado<Direccion> direccion_numerica(std::string_view texto, std::uint16_t puerto) {
+  const std::string ip(sin_corchetes(texto));
+  Direccion d;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&d.almacen);
+  if (::inet_pton(AF_INET, ip.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(puerto);
+    d.largo = sizeof(sockaddr_in);
+    return d;
+  }
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&d.almacen);
+  if (::inet_pton(AF_INET6, ip.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(puerto);
+    d.largo = sizeof(sockaddr_in6);
+    return d;
+  }
+  return falla(fmt::format("Dirección IP no válida: \"{}\"", texto));
+}
+
+std::string texto_direccion(const sockaddr* sa, socklen_t largo) {
+  char buf[INET6_ADDRSTRLEN] = {};
+  if (sa->sa_family == AF_INET && largo >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(sa);
+    ::inet_ntop(AF_INET, &v4->sin_addr, buf, sizeof buf);
+    return fmt::format("{}:{}", buf, ntohs(v4->sin_port));
+  }
+  if (sa->sa_family == AF_INET6 && largo >= static_cast<socklen_t>(sizeof(sockaddr_in6))) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(sa);
+    ::inet_ntop(AF_INET6, &v6->sin6_addr, buf, sizeof buf);
+    return fmt::format("[{}]:{}", buf, ntohs(v6->sin6_port));
+  }
+  return fmt::format("(familia {})", sa->sa_family);
+}
+
+/// Waits for one poll event; false on time-out, the errno text on failure.
+Resultado<bool> esperar(int fd, short eventos, std::chrono::milliseconds tiempo) {
+  const auto limite = std::chrono::steady_clock::now() + tiempo;
+  for (;;) {
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limite - std::chrono::steady_clock::now());
+    const int ms = static_cast<int>(std::clamp<std::int64_t>(resta.count(), 0, 1 << 30));
+    pollfd p{fd, eventos, 0};
+    const int r = ::poll(&p, 1, ms);
+    if (r > 0) return true;
+    if (r == 0) return false;
+    if (errno != EINTR) return falla(texto_errno(errno));
+  }
+}
+
+curl_socket_t abrir_socket_curl(void*, curlsocktype proposito, curl_sockaddr* direccion) {
+  if (proposito != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+  sockaddr_storage copia{};
+  const socklen_t largo =
+      std::min<socklen_t>(static_cast<socklen_t>(direccion->addrlen), sizeof(copia));
+  std::memcpy(&copia, &direccion->addr, largo);
+  if (!verificar_destino(reinterpret_cast<const sockaddr*>(&copia), largo)) return CURL_SOCKET_BAD;
+  return ::socket(direccion->family, direccion->socktype | SOCK_CLOEXEC, direccion->protocol);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The guard
+// ---------------------------------------------------------------------------
+
+void poner_politica_red(PoliticaRed politica) { g_politica.store(politica); }
+PoliticaRed politica_red() { return g_politica.load(); }
+
+Resultado<void> crear_espacio_de_red_propio() {
+  if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+    return falla(fmt::format("No se pudo crear un espacio de red: {}", texto_errno(errno)));
+  auto id = espacio_del_hilo();
+  if (!id) return falla(id.error());
+  {
+    std::lock_guard<std::mutex> g(g_mutex_espacios);
+    g_espacios_propios.push_back(*id);
+  }
+  // A new namespace starts with its loopback interface down.
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return falla(fmt::format("No se pudo activar el loopback: {}", texto_errno(errno)));
+  ifreq ifr{};
+  std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+  int r = ::ioctl(fd, SIOCGIFFLAGS, &ifr);
+  if (r == 0) {
+    ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_RUNNING);
+    r = ::ioctl(fd, SIOCSIFFLAGS, &ifr);
+  }
+  const int error = errno;
+  ::close(fd);
+  if (r != 0) return falla(fmt::format("No se pudo activar el loopback: {}", texto_errno(error)));
+  return {};
+}
+
+bool en_espacio_de_red_propio() {
+  auto id = espacio_del_hilo();
+  if (!id) return false;
+  std::lock_guard<std::mutex> g(g_mutex_espacios);
+  return std::find(g_espacios_propios.begin(), g_espacios_propios.end(), *id) !=
+         g_espacios_propios.end();
+}
+
+bool es_loopback(const sockaddr* direccion, socklen_t largo) {
+  if (direccion == nullptr) return false;
+  if (direccion->sa_family == AF_INET && largo >= static_cast<socklen_t>(sizeof(sockaddr_in))) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(direccion);
+    return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+  }
+  if (direccion->sa_family == AF_INET6 && largo >= static_cast<socklen_t>(sizeof(sockaddr_in6))) {
+    const auto& a = reinterpret_cast<const sockaddr_in6*>(direccion)->sin6_addr;
+    if (IN6_IS_ADDR_LOOPBACK(&a)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 127;
+  }
+  return false;
+}
+
+bool es_loopback(std::string_view ip) {
+  auto d = direccion_numerica(ip, 0);
+  return d && es_loopback(d->sa(), d->largo);
+}
+
+Resultado<void> verificar_destino(const sockaddr* direccion, socklen_t largo) {
+  if (politica_red() == PoliticaRed::abierta) return {};
+  if (direccion != nullptr && direccion->sa_family == AF_UNIX) return {};
+  if (es_loopback(direccion, largo) || en_espacio_de_red_propio()) return {};
+  return falla(fmt::format("Red: destino {} fuera de 127.0.0.0/8, bloqueado en pruebas",
+                           direccion ? texto_direccion(direccion, largo) : "nulo"));
+}
+
+Resultado<void> verificar_host(std::string_view host) {
+  if (politica_red() == PoliticaRed::abierta) return {};
+  if (host == "localhost" || es_loopback(host) || en_espacio_de_red_propio()) return {};
+  return falla(fmt::format("Red: host \"{}\" fuera de 127.0.0.0/8, bloqueado en pruebas", host));
+}
+
+void conectar_curl_a_guardia(void* curl) {
+  ::curl_easy_setopt(static_cast<CURL*>(curl), CURLOPT_OPENSOCKETFUNCTION, &abrir_socket_curl);
+  ::curl_easy_setopt(static_cast<CURL*>(curl), CURLOPT_OPENSOCKETDATA, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Sockets
+// ---------------------------------------------------------------------------
+
+Socket& Socket::operator=(Socket&& otro) noexcept {
+  if (this != &otro) {
+    cerrar();
+    fd_ = std::exchange(otro.fd_, -1);
+  }
+  return *this;
+}
+
+Socket::~Socket() { cerrar(); }
+
+void Socket::cerrar() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void Socket::cerrar_escritura() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
+Resultado<std::size_t> Socket::leer(char* destino, std::size_t maximo,
+                                    std::chrono::milliseconds tiempo) {
+  if (fd_ < 0) return falla("Socket cerrado");
+  for (;;) {
+    const ssize_t n = ::recv(fd_, destino, maximo, MSG_DONTWAIT);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      return falla(fmt::format("Error al leer: {}", texto_errno(errno)));
+    auto listo = esperar(fd_, POLLIN, tiempo);
+    if (!listo) return falla(fmt::format("Error al leer: {}", listo.error()));
+    if (!*listo) return falla("Tiempo agotado al leer");
+  }
+}
+
+Resultado<void> Socket::escribir(std::string_view datos, std::chrono::milliseconds tiempo) {
+  if (fd_ < 0) return falla("Socket cerrado");
+  while (!datos.empty()) {
+    const ssize_t n = ::send(fd_, datos.data(), datos.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n >= 0) {
+      datos.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      return falla(fmt::format("Error al escribir: {}", texto_errno(errno)));
+    auto listo = esperar(fd_, POLLOUT, tiempo);
+    if (!listo) return falla(fmt::format("Error al escribir: {}", listo.error()));
+    if (!*listo) return falla("Tiempo agotado al escribir");
+  }
+  return {};
+}
+
+Resultado<std::uint16_t> Socket::puerto_local() const {
+  sockaddr_storage a{};
+  socklen_t largo = sizeof a;
+  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &largo) != 0)
+    return falla(fmt::format("No se pudo leer el puerto local: {}", texto_errno(errno)));
+  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
+  return falla("No se pudo leer el puerto local");
+}
+
+Resultado<Socket> conectar_tcp(std::string_view ip, std::uint16_t puerto,
+                               std::chrono::milliseconds tiempo) {
+  auto d = direccion_numerica(ip, puerto);
+  if (!d) return falla(d.error());
+  if (auto ok = verificar_destino(d->sa(), d->largo); !ok) return falla(ok.error());
+  Socket s(::socket(d->almacen.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!s.valido()) return falla(fmt::format("No se pudo abrir el socket: {}", texto_errno(errno)));
+  const std::string destino = texto_direccion(d->sa(), d->largo);
+  if (::connect(s.fd(), d->sa(), d->largo) != 0) {
+    if (errno != EINPROGRESS && errno != EINTR)
+      return falla(fmt::format("No se pudo conectar con {}: {}", destino, texto_errno(errno)));
+    auto listo = esperar(s.fd(), POLLOUT, tiempo);
+    if (!listo) return falla(fmt::format("No se pudo conectar con {}: {}", destino, listo.error()));
+    if (!*listo) return falla(fmt::format("Tiempo agotado al conectar con {}", destino));
+    int error = 0;
+    socklen_t largo = sizeof error;
+    if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &largo) != 0) error = errno;
+    if (error != 0)
+      return falla(fmt::format("No se pudo conectar con {}: {}", destino, texto_errno(error)));
+  }
+  return s;
+}
+
+Resultado<Socket> escuchar_tcp(std::string_view ip, std::uint16_t puerto, int cola) {
+  auto d = direccion_numerica(ip, puerto);
+  if (!d) return falla(d.error());
+  if (auto ok = verificar_destino(d->sa(), d->largo); !ok) return falla(ok.error());
+  Socket s(::socket(d->almacen.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!s.valido()) return falla(fmt::format("No se pudo abrir el socket: {}", texto_errno(errno)));
+  const int si = 1;
+  ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
+  if (::bind(s.fd(), d->sa(), d->largo) != 0)
+    return falla(fmt::format("No se pudo usar la dirección {}: {}", texto_direccion(d->sa(), d->largo),
+                             texto_errno(errno)));
+  if (::listen(s.fd(), cola) != 0)
+    return falla(fmt::format("No se pudo escuchar: {}", texto_errno(errno)));
+  return s;
+}
+
+Resultado<Socket> aceptar(const Socket& servidor, std::chrono::milliseconds tiempo) {
+  for (;;) {
+    Socket c(::accept4(servidor.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (c.valido()) return c;
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      return falla(fmt::format("No se pudo aceptar la conexión: {}", texto_errno(errno)));
+    auto listo = esperar(servidor.fd(), POLLIN, tiempo);
+    if (!listo) return falla(fmt::format("No se pudo aceptar la conexión: {}", listo.error()));
+    if (!*listo) return falla("Tiempo agotado esperando una conexión");
+  }
+}
+
+}  // namespace plataforma

@@ -1,0 +1,108 @@
+#pragma once
+// Our layer over the operating system's sockets, and the network guard.
+//
+// Every socket of the program opens through this file: TCP connections and
+// listeners here, and libcurl's sockets through `conectar_curl_a_guardia`.
+// The guard is a process-wide policy. With `PoliticaRed::solo_loopback` (the
+// test programs switch it on before any test runs) every destination outside
+// 127.0.0.0/8 and ::1 is refused before a socket exists, unless the calling
+// thread runs inside a network namespace that `crear_espacio_de_red_propio`
+// created: nothing sent there can leave the machine.
+//
+// Addresses here are numeric (IPv4 dotted quads or IPv6 text); this layer
+// never resolves names, so no lookup leaves the machine through it.
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "librerias/resultado.hpp"
+
+namespace plataforma {
+
+// ---------------------------------------------------------------------------
+// The network guard
+// ---------------------------------------------------------------------------
+
+enum class PoliticaRed {
+  abierta,        // every destination (the program in production)
+  solo_loopback,  // tests: loopback only, except inside our own namespace
+};
+
+void poner_politica_red(PoliticaRed politica);
+PoliticaRed politica_red();
+
+/// Moves the calling thread into a new, empty network namespace with its
+/// loopback interface up, and marks that namespace as ours: from then on the
+/// guard lets this thread (and the threads it starts afterwards) reach any
+/// address, since none of it can leave the namespace. Fails when the system
+/// does not allow it (no privilege, or no namespace support).
+Resultado<void> crear_espacio_de_red_propio();
+
+/// True when the calling thread runs in a namespace made by
+/// `crear_espacio_de_red_propio`.
+bool en_espacio_de_red_propio();
+
+/// True for 127.0.0.0/8, ::1 and ::ffff:127.0.0.0/104.
+bool es_loopback(const sockaddr* direccion, socklen_t largo);
+/// The same for an address in text form (IPv6 with or without brackets);
+/// false for anything that is not a numeric address.
+bool es_loopback(std::string_view ip);
+
+/// Asks the guard whether a socket may talk to this address.
+Resultado<void> verificar_destino(const sockaddr* direccion, socklen_t largo);
+/// Asks the guard about a host as written in an address, before it is
+/// resolved: under the test policy only loopback literals and "localhost"
+/// pass, so that no name lookup leaves the machine either.
+Resultado<void> verificar_host(std::string_view host);
+
+/// Routes every socket of this libcurl handle (a `CURL*`) through the guard.
+void conectar_curl_a_guardia(void* curl);
+
+// ---------------------------------------------------------------------------
+// Sockets
+// ---------------------------------------------------------------------------
+
+/// One open descriptor, owned; closed by the destructor. Move-only.
+class Socket {
+ public:
+  Socket() = default;
+  explicit Socket(int fd) : fd_(fd) {}
+  Socket(Socket&& otro) noexcept : fd_(otro.fd_) { otro.fd_ = -1; }
+  Socket& operator=(Socket&& otro) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket();
+
+  int fd() const { return fd_; }
+  bool valido() const { return fd_ >= 0; }
+  void cerrar();
+  /// Ends our sending side (the peer reads end of stream) and keeps reading.
+  void cerrar_escritura();
+
+  /// Reads what is there, at most `maximo` bytes, waiting up to `tiempo` for
+  /// the first byte. 0 means the peer closed its side.
+  Resultado<std::size_t> leer(char* destino, std::size_t maximo, std::chrono::milliseconds tiempo);
+  /// Writes every byte, each wait for room bounded by `tiempo`.
+  Resultado<void> escribir(std::string_view datos, std::chrono::milliseconds tiempo);
+
+  /// The local port (listeners bound to port 0 learn theirs here).
+  Resultado<std::uint16_t> puerto_local() const;
+
+ private:
+  int fd_ = -1;
+};
+
+/// Connects over TCP to a numeric address, waiting at most `tiempo`.
+Resultado<Socket> conectar_tcp(std::string_view ip, std::uint16_t puerto,
+                               std::chrono::milliseconds tiempo);
+/// Listens on a numeric address (port 0 takes a free one). Under the test
+/// policy only loopback addresses may be bound.
+Resultado<Socket> escuchar_tcp(std::string_view ip, std::uint16_t puerto, int cola = 64);
+/// Waits up to `tiempo` for the next connection of a listener.
+Resultado<Socket> aceptar(const Socket& servidor, std::chrono::milliseconds tiempo);
+
+}  // namespace plataforma

@@ -1,0 +1,442 @@
+#include "sincronizador/http.hpp"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "librerias/utf8.hpp"
+#include "plataforma/red.hpp"
+#include "sincronizador/servicios_nube.hpp"
+
+namespace sincronizador {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int MAXIMO_REDIRECCIONES = 100;
+
+void iniciar_curl() {
+  static std::once_flag una_vez;
+  std::call_once(una_vez, [] { ::curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool iguales_sin_caso(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view recortar(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Addresses
+// ---------------------------------------------------------------------------
+
+struct UrlCurl {
+  std::unique_ptr<CURLU, decltype(&::curl_url_cleanup)> h{::curl_url(), &::curl_url_cleanup};
+
+  std::string parte(CURLUPart parte, unsigned banderas = 0) const {
+    char* valor = nullptr;
+    if (::curl_url_get(h.get(), parte, &valor, banderas) != CURLUE_OK || valor == nullptr) return {};
+    std::string s(valor);
+    ::curl_free(valor);
+    return s;
+  }
+};
+
+/// Scheme, host and port of an address: what decides where it goes.
+struct Origen {
+  std::string esquema;
+  std::string host;
+  std::string puerto;
+  bool operator==(const Origen& o) const {
+    return iguales_sin_caso(esquema, o.esquema) && iguales_sin_caso(host, o.host) &&
+           puerto == o.puerto;
+  }
+};
+
+std::optional<Origen> origen_de(const std::string& url) {
+  UrlCurl u;
+  if (!u.h || ::curl_url_set(u.h.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
+  Origen o{u.parte(CURLUPART_SCHEME), u.parte(CURLUPART_HOST),
+           u.parte(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+  if (o.esquema.empty() || o.host.empty()) return std::nullopt;
+  return o;
+}
+
+/// The absolute address of a redirect target given relative to `base`.
+std::optional<std::string> resolver(const std::string& base, const std::string& destino) {
+  UrlCurl u;
+  if (!u.h || ::curl_url_set(u.h.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+      ::curl_url_set(u.h.get(), CURLUPART_URL, destino.c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
+  std::string s = u.parte(CURLUPART_URL);
+  if (s.empty()) return std::nullopt;
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// One request of the chain
+// ---------------------------------------------------------------------------
+
+bool es_redireccion(long estado) {
+  return estado == 301 || estado == 302 || estado == 303 || estado == 307 || estado == 308;
+}
+
+/// What the callbacks of one transfer collect.
+struct Transferencia {
+  CURL* curl = nullptr;
+  RespuestaHttp* respuesta = nullptr;
+  std::string ubicacion;        // Location of the current reply
+  bool leer_cuerpo_fallido = true;
+  std::size_t maximo = 0;
+  bool descartado = false;      // we stopped reading a body we do not need
+  bool demasiado_grande = false;
+};
+
+std::size_t al_recibir_encabezado(char* datos, std::size_t tam, std::size_t n, void* usuario) {
+  auto& t = *static_cast<Transferencia*>(usuario);
+  const std::size_t total = tam * n;
+  std::string_view linea(datos, total);
+  while (!linea.empty() && (linea.back() == '\n' || linea.back() == '\r')) linea.remove_suffix(1);
+  if (linea.starts_with("HTTP/")) {
+    // A new status line (after an interim reply, or of the final one).
+    t.respuesta->razon.clear();
+    t.respuesta->encabezados.clear();
+    t.ubicacion.clear();
+    const auto esp1 = linea.find(' ');
+    if (esp1 != std::string_view::npos) {
+      const auto esp2 = linea.find(' ', esp1 + 1);
+      // Error texts are UTF-8: a reason phrase that is not keeps its readable part.
+      if (esp2 != std::string_view::npos) t.respuesta->razon = librerias::utf8::reparar(linea.substr(esp2 + 1));
+    }
+    return total;
+  }
+  const auto dos_puntos = linea.find(':');
+  if (dos_puntos != std::string_view::npos) {
+    std::string nombre(recortar(linea.substr(0, dos_puntos)));
+    std::string valor(recortar(linea.substr(dos_puntos + 1)));
+    if (iguales_sin_caso(nombre, "Location")) t.ubicacion = valor;
+    t.respuesta->encabezados.emplace_back(std::move(nombre), std::move(valor));
+  }
+  return total;
+}
+
+std::size_t al_recibir_cuerpo(char* datos, std::size_t tam, std::size_t n, void* usuario) {
+  auto& t = *static_cast<Transferencia*>(usuario);
+  const std::size_t total = tam * n;
+  long estado = 0;
+  ::curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &estado);
+  const bool exito = estado >= 200 && estado <= 299;
+  if ((es_redireccion(estado) && !t.ubicacion.empty()) || (!exito && !t.leer_cuerpo_fallido)) {
+    t.descartado = true;
+    return 0;
+  }
+  if (total > t.maximo - std::min(t.maximo, t.respuesta->cuerpo.size())) {
+    t.demasiado_grande = true;
+    return 0;
+  }
+  t.respuesta->cuerpo.append(datos, total);
+  return total;
+}
+
+http::TipoFalla tipo_de(CURLcode codigo) {
+  switch (codigo) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+      return http::TipoFalla::conexion;
+    default:
+      return http::TipoFalla::otra;
+  }
+}
+
+bool valido_en_encabezado(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+std::unexpected<http::Falla> falla_otra(std::string descripcion) {
+  return std::unexpected(http::Falla{http::TipoFalla::otra, std::move(descripcion)});
+}
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+std::string hex(const unsigned char* d, unsigned n) {
+  static constexpr char digitos[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(n * 2);
+  for (unsigned i = 0; i < n; ++i) {
+    s += digitos[d[i] >> 4];
+    s += digitos[d[i] & 0xF];
+  }
+  return s;
+}
+
+/// SHA-256 of a file; empty when the file cannot be read.
+std::optional<std::string> sha256_de_archivo(const fs::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::unique_ptr<EVP_MD_CTX, decltype(&::EVP_MD_CTX_free)> ctx(::EVP_MD_CTX_new(), &::EVP_MD_CTX_free);
+  if (!ctx || ::EVP_DigestInit_ex(ctx.get(), ::EVP_sha256(), nullptr) != 1) return std::nullopt;
+  char buf[1 << 16];
+  while (f) {
+    f.read(buf, sizeof buf);
+    if (f.gcount() > 0 &&
+        ::EVP_DigestUpdate(ctx.get(), buf, static_cast<std::size_t>(f.gcount())) != 1)
+      return std::nullopt;
+  }
+  if (f.bad()) return std::nullopt;
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned largo = 0;
+  if (::EVP_DigestFinal_ex(ctx.get(), md, &largo) != 1) return std::nullopt;
+  return hex(md, largo);
+}
+
+std::string minusculas(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::string texto_errno(int numero) { return std::system_category().message(numero); }
+
+/// Temporary file beside the target, written, flushed and renamed over it.
+Resultado<void> escribir_atomico(const fs::path& destino, std::string_view datos) {
+  static std::atomic<unsigned> contador{0};
+  fs::path temporal = destino;
+  temporal += fmt::format(".tmp{}-{}", ::getpid(), contador++);
+  const int fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return falla("No se pudo crear el archivo, " + texto_errno(errno));
+  auto abandonar = [&](std::string texto) {
+    ::close(fd);
+    ::unlink(temporal.c_str());
+    return falla(std::move(texto));
+  };
+  while (!datos.empty()) {
+    const ssize_t n = ::write(fd, datos.data(), datos.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return abandonar("No se pudo escribir el archivo, " + texto_errno(errno));
+    }
+    datos.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::fsync(fd) != 0) return abandonar("No se pudo consolidar el archivo, " + texto_errno(errno));
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(temporal.c_str());
+    return falla("No se pudo consolidar el archivo, " + texto_errno(e));
+  }
+  if (::rename(temporal.c_str(), destino.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temporal.c_str());
+    return falla("No se pudo consolidar el archivo, " + texto_errno(e));
+  }
+  const fs::path carpeta = destino.has_parent_path() ? destino.parent_path() : fs::path(".");
+  const int dir = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The exchange
+// ---------------------------------------------------------------------------
+
+std::expected<RespuestaHttp, http::Falla> http::intercambiar(Peticion p) {
+  iniciar_curl();
+  for (const auto& [nombre, valor] : p.encabezados) {
+    if (nombre.empty() || !valido_en_encabezado(nombre) || !valido_en_encabezado(valor) ||
+        nombre.find_first_of(": \t") != std::string::npos)
+      return falla_otra("encabezado no válido");
+  }
+  if (!valido_en_encabezado(p.tipo_contenido)) return falla_otra("encabezado no válido");
+
+  using Reloj = std::chrono::steady_clock;
+  // Beyond 100 days a limit means no limit; it must still fit every clock.
+  const std::uint64_t segundos = std::min<std::uint64_t>(p.tiempo_seg, 100ull * 24 * 3600);
+  const auto limite = Reloj::now() + std::chrono::seconds(static_cast<std::int64_t>(segundos));
+  const auto primer_origen = origen_de(p.url);
+  const bool http_local = http_loopback_permitido();
+  std::string url = p.url;
+
+  for (int saltos = 0;; ++saltos) {
+    const auto origen = origen_de(url);
+    if (!origen) return falla_otra("dirección no válida");
+    const bool https = iguales_sin_caso(origen->esquema, "https");
+    const bool http_ok = iguales_sin_caso(origen->esquema, "http") && http_local &&
+                         plataforma::es_loopback(origen->host);
+    if (!https && !http_ok) return falla_otra("solo se admite https");
+    if (auto ok = plataforma::verificar_host(origen->host); !ok) return falla_otra(ok.error());
+    // The caller's headers never follow the chain to another origin.
+    if (!primer_origen || !(*origen == *primer_origen)) p.encabezados.clear();
+
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Reloj::now());
+    if (resta.count() <= 0)
+      return std::unexpected(Falla{TipoFalla::conexion, ::curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)});
+
+    std::unique_ptr<CURL, decltype(&::curl_easy_cleanup)> curl(::curl_easy_init(), &::curl_easy_cleanup);
+    if (!curl) return falla_otra("no se pudo iniciar el cliente HTTP");
+    curl_slist* lista = nullptr;
+    auto agregar = [&](const std::string& linea) {
+      if (curl_slist* nueva = ::curl_slist_append(lista, linea.c_str())) lista = nueva;
+    };
+    auto linea_de = [](const std::string& nombre, const std::string& valor) {
+      // libcurl drops "Name:" with no value; "Name;" sends it empty.
+      return valor.empty() ? nombre + ";" : nombre + ": " + valor;
+    };
+    if (!p.tipo_contenido.empty()) agregar(linea_de("Content-Type", p.tipo_contenido));
+    bool hay_expect = false;
+    for (const auto& [nombre, valor] : p.encabezados) {
+      agregar(linea_de(nombre, valor));
+      hay_expect = hay_expect || iguales_sin_caso(nombre, "Expect");
+    }
+    if (p.metodo == "POST" && !hay_expect) agregar("Expect:");
+    std::unique_ptr<curl_slist, decltype(&::curl_slist_free_all)> guarda_lista(lista, &::curl_slist_free_all);
+
+    RespuestaHttp respuesta;
+    respuesta.url_final = url;
+    Transferencia t{curl.get(), &respuesta, {}, p.leer_cuerpo_fallido, p.maximo_cuerpo, false, false};
+    char error[CURL_ERROR_SIZE] = {};
+    CURL* c = curl.get();
+    ::curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    ::curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    ::curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
+    ::curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    ::curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    ::curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    ::curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    ::curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    ::curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string ca = archivo_ca();
+    if (!ca.empty()) {
+      ::curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
+      ::curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+    }
+    ::curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(resta.count()));
+    ::curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(resta.count()));
+    ::curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    ::curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &al_recibir_encabezado);
+    ::curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    ::curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &al_recibir_cuerpo);
+    ::curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    ::curl_easy_setopt(c, CURLOPT_HTTPHEADER, lista);
+    if (p.metodo == "POST") {
+      ::curl_easy_setopt(c, CURLOPT_POST, 1L);
+      ::curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(p.cuerpo.size()));
+      ::curl_easy_setopt(c, CURLOPT_POSTFIELDS, p.cuerpo.data());
+    } else {
+      ::curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    }
+    plataforma::conectar_curl_a_guardia(c);
+
+    const CURLcode codigo = ::curl_easy_perform(c);
+    if (codigo != CURLE_OK && !(codigo == CURLE_WRITE_ERROR && t.descartado)) {
+      if (t.demasiado_grande)
+        return falla_otra(fmt::format("respuesta de más de {} bytes", p.maximo_cuerpo));
+      const bool detalle = p.describir_direccion && error[0] != '\0';
+      return std::unexpected(Falla{tipo_de(codigo), detalle ? std::string(error)
+                                                            : std::string(::curl_easy_strerror(codigo))});
+    }
+    long estado = 0;
+    ::curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &estado);
+    respuesta.estado = static_cast<std::int32_t>(std::clamp<long>(estado, INT32_MIN, INT32_MAX));
+
+    if (!es_redireccion(estado) || t.ubicacion.empty()) return respuesta;
+    if (saltos + 1 > MAXIMO_REDIRECCIONES)
+      return falla_otra(fmt::format("más de {} redirecciones", MAXIMO_REDIRECCIONES));
+    auto siguiente = resolver(url, t.ubicacion);
+    if (!siguiente) return falla_otra("redirección a una dirección no válida");
+    if (estado == 303 || ((estado == 301 || estado == 302) && p.metodo == "POST")) {
+      p.metodo = "GET";
+      p.cuerpo.clear();
+      p.tipo_contenido.clear();
+    }
+    url = std::move(*siguiente);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Plain GET and the verified download
+// ---------------------------------------------------------------------------
+
+Resultado<RespuestaHttp> obtener_http(std::string_view url, std::uint64_t tiempo_seg) {
+  http::Peticion p;
+  p.metodo = "GET";
+  p.url = std::string(url);
+  p.tiempo_seg = tiempo_seg;
+  p.leer_cuerpo_fallido = false;
+  p.maximo_cuerpo = std::size_t{1} << 30;
+  p.describir_direccion = true;
+  auto r = http::intercambiar(std::move(p));
+  if (!r) return falla(fmt::format("Error en \"{}\": {}", url, r.error().descripcion));
+  if (r->estado < 200 || r->estado > 299)
+    return falla(fmt::format("Respuesta HTTP {} {} en \"{}\"", r->estado, r->razon, url));
+  return std::move(*r);
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned largo = 0;
+  if (::EVP_Digest(bytes.data(), bytes.size(), md, &largo, ::EVP_sha256(), nullptr) != 1) return {};
+  return hex(md, largo);
+}
+
+Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_view url,
+                                             std::filesystem::path destino) {
+  const std::string esperado = minusculas(hash);
+  std::error_code ec;
+  if (fs::is_regular_file(destino, ec)) {
+    // A file that cannot be read is fetched again and replaced.
+    if (auto actual = sha256_de_archivo(destino); actual && *actual == esperado) return {};
+  }
+  fmt::print("Descargando {}\nDescargando {}\n", hash, url);
+  std::fflush(stdout);
+  auto r = obtener_http(url, 300);
+  if (!r) return falla(r.error());
+  if (sha256_hex(r->cuerpo) != esperado)
+    return falla(fmt::format("El SHA-256 de lo descargado no coincide en \"{}\"", url));
+  fmt::print("  Guardando {}\n", destino.string());
+  std::fflush(stdout);
+  return escribir_atomico(destino, r->cuerpo);
+}
+
+}  // namespace sincronizador

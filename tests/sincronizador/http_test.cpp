@@ -1,0 +1,178 @@
+#include "sincronizador/http.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "entorno.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nube_local::Peticion;
+using prueba::EntornoNube;
+using sincronizador::descargar_archivo_verificado;
+using sincronizador::obtener_http;
+using sincronizador::sha256_hex;
+
+using ObtenerHttp = EntornoNube;
+using Descarga = EntornoNube;
+
+std::string leer(const std::filesystem::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void escribir(const std::filesystem::path& ruta, const std::string& datos) {
+  std::ofstream(ruta, std::ios::binary) << datos;
+}
+
+TEST_F(ObtenerHttp, DevuelveLasRespuestasDosCientos) {
+  auto n = nube();
+  n->rol("/paquete/", [](const Peticion&) { return nube_local::cruda(200, "{\"vers\":\"2.1.0\"}"); });
+  n->rol("/vacio", [](const Peticion&) { return nube_local::cruda(204, ""); });
+  const std::string url = n->base() + "/paquete/?v=2.1.0";
+  auto r = obtener_http(url, 20);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->estado, 200);
+  EXPECT_EQ(r->razon, "OK");
+  EXPECT_EQ(r->cuerpo, "{\"vers\":\"2.1.0\"}");
+  EXPECT_EQ(r->url_final, url);
+  auto vacio = obtener_http(n->base() + "/vacio", 20);
+  ASSERT_TRUE(vacio) << vacio.error();
+  EXPECT_EQ(vacio->estado, 204);
+  EXPECT_EQ(vacio->cuerpo, "");
+  const auto p = n->peticiones().at(0);
+  EXPECT_EQ(p.metodo, "GET");
+  EXPECT_EQ(p.destino, "/paquete/?v=2.1.0");
+  EXPECT_FALSE(p.encabezado("Content-Type"));
+}
+
+TEST_F(ObtenerHttp, OtrosEstadosYFallasNombranLaDireccion) {
+  auto n = nube();
+  n->rol("/viejo", [](const Peticion&) { return nube_local::cruda(304, ""); });
+  n->rol("/lento", [](const Peticion&) {
+    auto r = nube_local::cruda(200, "tarde");
+    r.demora = 5s;
+    return r;
+  });
+  const std::string viejo = n->base() + "/viejo", nada = n->base() + "/nada", lento = n->base() + "/lento";
+  EXPECT_EQ(obtener_http(viejo, 20).error(), fmt::format("Respuesta HTTP 304 Not Modified en \"{}\"", viejo));
+  EXPECT_EQ(obtener_http(nada, 20).error(), fmt::format("Respuesta HTTP 404 Not Found en \"{}\"", nada));
+  auto r = obtener_http(lento, 1);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with(fmt::format("Error en \"{}\": ", lento))) << r.error();
+
+  auto falsa = nube("127.0.0.1", true);
+  const std::string url = falsa->base() + "/x";
+  auto tls = obtener_http(url, 20);
+  ASSERT_FALSE(tls);
+  EXPECT_TRUE(tls.error().starts_with(fmt::format("Error en \"{}\": SSL certificate problem", url))) << tls.error();
+}
+
+TEST_F(ObtenerHttp, ElCuerpoDeUnaRespuestaFallidaNoSeLee) {
+  // The body announced is never sent whole: reading it would fail the exchange.
+  auto s = crudo("HTTP/1.1 404 No Existe\r\nContent-Length: 1000\r\n\r\n\xFF\xFE parcial");
+  const std::string url = s->base() + "/x";
+  EXPECT_EQ(obtener_http(url, 20).error(), fmt::format("Respuesta HTTP 404 No Existe en \"{}\"", url));
+  auto sin_razon = crudo("HTTP/1.1 500\r\nContent-Length: 0\r\n\r\n");
+  const std::string otra = sin_razon->base() + "/y";
+  EXPECT_EQ(obtener_http(otra, 20).error(), fmt::format("Respuesta HTTP 500  en \"{}\"", otra));
+}
+
+TEST_F(ObtenerHttp, LimiteDeRedirecciones) {
+  auto n = nube_http();
+  n->rol_prefijo("/r/", [](const Peticion& p) {
+    const int k = std::stoi(p.ruta.substr(3));
+    if (k == 0) return nube_local::cruda(200, "fin");
+    return nube_local::redireccion(fmt::format("/r/{}", k - 1), 301);
+  });
+  auto r = obtener_http(n->base() + "/r/100", 20);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->cuerpo, "fin");
+  EXPECT_EQ(r->url_final, n->base() + "/r/0");
+  const std::string largo = n->base() + "/r/101";
+  EXPECT_EQ(obtener_http(largo, 20).error(), fmt::format("Error en \"{}\": más de 100 redirecciones", largo));
+}
+
+// ---------------------------------------------------------------------------
+// Verified download
+// ---------------------------------------------------------------------------
+
+TEST_F(Descarga, BajaVerificaYReemplaza) {
+  const std::string nuevo = "contenido nuevo del paquete";
+  auto n = nube();
+  n->rol("/p.zip", [&](const Peticion&) { return nube_local::cruda(200, nuevo); });
+  const auto destino = carpeta_ / "p.zip";
+  const std::string url = n->base() + "/p.zip";
+  escribir(destino, "versión vieja");
+
+  testing::internal::CaptureStdout();
+  auto r = descargar_archivo_verificado(sha256_hex(nuevo), url, destino);
+  const std::string salida = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(leer(destino), nuevo);
+  EXPECT_EQ(salida, fmt::format("Descargando {}\nDescargando {}\n  Guardando {}\n", sha256_hex(nuevo), url,
+                                destino.string()));
+  EXPECT_EQ(std::filesystem::status(destino).permissions() & std::filesystem::perms::others_all,
+            std::filesystem::perms::none);
+
+  // Current now, also with the digest in upper case: nothing is fetched or printed.
+  std::string mayusculas = sha256_hex(nuevo);
+  for (char& c : mayusculas) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& hash : {sha256_hex(nuevo), mayusculas}) {
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(descargar_archivo_verificado(hash, url, destino));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+  EXPECT_EQ(n->peticiones().size(), 1u);
+  // Nothing else is left in the folder.
+  int archivos = 0;
+  for (const auto& e : std::filesystem::directory_iterator(carpeta_)) archivos += e.is_regular_file();
+  EXPECT_EQ(archivos, 1);
+}
+
+TEST_F(Descarga, UnaFallaDejaElArchivoViejo) {
+  auto n = nube();
+  n->rol("/p.zip", [](const Peticion&) { return nube_local::cruda(200, "bytes alterados"); });
+  const auto destino = carpeta_ / "p.zip";
+  escribir(destino, "versión vieja");
+  const std::string url = n->base() + "/p.zip";
+
+  testing::internal::CaptureStdout();
+  auto distinto = descargar_archivo_verificado(sha256_hex("lo que se esperaba"), url, destino);
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(distinto);
+  EXPECT_EQ(distinto.error(), fmt::format("El SHA-256 de lo descargado no coincide en \"{}\"", url));
+  EXPECT_EQ(leer(destino), "versión vieja");
+
+  const std::string falta = n->base() + "/falta.zip";
+  testing::internal::CaptureStdout();
+  auto no_hay = descargar_archivo_verificado(sha256_hex("x"), falta, destino);
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(no_hay);
+  EXPECT_EQ(no_hay.error(), fmt::format("Respuesta HTTP 404 Not Found en \"{}\"", falta));
+  EXPECT_EQ(leer(destino), "versión vieja");
+
+  // A folder where the file should be is not lost either.
+  const auto carpeta = carpeta_ / "ocupado";
+  std::filesystem::create_directory(carpeta);
+  testing::internal::CaptureStdout();
+  auto ocupado = descargar_archivo_verificado(sha256_hex("bytes alterados"), url, carpeta);
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(ocupado);
+  EXPECT_TRUE(ocupado.error().starts_with("No se pudo consolidar el archivo, ")) << ocupado.error();
+  EXPECT_TRUE(std::filesystem::is_directory(carpeta));
+}
+
+TEST(Sha256, DigestoConocido) {
+  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// nube_local: the stand-in cloud as a program, for trying the terminal
+// against it by hand. Serves HTTPS on a loopback address with a certificate
+// authority made at start, prints the settings that point the program at it,
+// and runs until interrupted.
+//
+//   nube_local [--direccion 127.0.0.1] [--puerto N] [--carpeta DIR]
+//              [--version 2.0.7] [--pandora ARCHIVO.json]
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "nube_local/certificados.hpp"
+#include "nube_local/roles.hpp"
+#include "nube_local/servidor.hpp"
+#include "plataforma/red.hpp"
+
+namespace {
+
+int uso() {
+  std::fputs(
+      "uso: nube_local [--direccion 127.0.0.1] [--puerto N] [--carpeta DIR]\n"
+      "                [--version 2.0.7] [--pandora ARCHIVO.json]\n",
+      stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string direccion = "127.0.0.1";
+  unsigned long puerto = 0;
+  std::filesystem::path carpeta;
+  std::string version = "2.0.7";
+  std::string pandora = "{}";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (i + 1 >= argc) return uso();
+    const std::string v = argv[++i];
+    if (a == "--direccion") {
+      direccion = v;
+    } else if (a == "--puerto") {
+      puerto = std::strtoul(v.c_str(), nullptr, 10);
+      if (puerto > 65535) return uso();
+    } else if (a == "--carpeta") {
+      carpeta = v;
+    } else if (a == "--version") {
+      version = v;
+    } else if (a == "--pandora") {
+      std::ifstream f(v, std::ios::binary);
+      if (!f) {
+        fmt::print(stderr, "nube_local: no se pudo leer {}\n", v);
+        return 1;
+      }
+      std::ostringstream s;
+      s << f.rdbuf();
+      pandora = s.str();
+    } else {
+      return uso();
+    }
+  }
+  // The stand-in never listens beyond this machine.
+  plataforma::poner_politica_red(plataforma::PoliticaRed::solo_loopback);
+  const bool carpeta_propia = carpeta.empty();
+  if (carpeta_propia)
+    carpeta = std::filesystem::temp_directory_path() / fmt::format("nube_local-{}", ::getpid());
+  auto certs = nube_local::crear_certificados(carpeta);
+  if (!certs) {
+    fmt::print(stderr, "nube_local: {}\n", certs.error());
+    return 1;
+  }
+  sigset_t senales;
+  sigemptyset(&senales);
+  sigaddset(&senales, SIGINT);
+  sigaddset(&senales, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &senales, nullptr);
+
+  nube_local::NubeLocal nube({.direccion = direccion,
+                              .puerto = static_cast<std::uint16_t>(puerto),
+                              .certificado = certs->servidor,
+                              .clave = certs->servidor_clave});
+  if (!nube.activo()) {
+    fmt::print(stderr, "{}\n", nube.error_inicio());
+    if (carpeta_propia) {
+      std::error_code ec;
+      std::filesystem::remove_all(carpeta, ec);
+    }
+    return 1;
+  }
+  nube_local::rol_estado_terminal(nube, version);
+  nube_local::rol_vincular(nube, pandora);
+  fmt::print("nube_local en {}\n", nube.base());
+  fmt::print("  QUOVI_CA_ARCHIVO={}\n  QUOVI_CELVO_URL={}\n", certs->ca.string(), nube.base());
+  fmt::print("Ctrl+C para terminar.\n");
+  std::fflush(stdout);
+  int senal = 0;
+  sigwait(&senales, &senal);
+  nube.detener();
+  for (const auto& p : nube.peticiones()) fmt::print("{} {}\n", p.metodo, p.destino);
+  if (carpeta_propia) {
+    std::error_code ec;
+    std::filesystem::remove_all(carpeta, ec);
+  }
+  return 0;
+}
