@@ -21,6 +21,7 @@
 
 #include "librerias/mapa_ordenado.hpp"
 #include "librerias/tiempo.hpp"
+#include "modelo/enums.hpp"
 #include "modelo/registro.hpp"
 
 namespace modelo::archivos {
@@ -29,66 +30,11 @@ namespace modelo::archivos {
 // Table kinds
 // =============================================================================
 
-/// A table of the catalogue and configuration downloaded from the cloud.
-enum class TipoArchivoNube : std::uint8_t {
-  identidad,           // Identidad
-  configuracion,       // config::Configuracion
-  terminales,          // Terminal by id
-  impresoras,          // Impresora by id
-  videos,              // Video by id
-  arbol_imagenes,      // list of InfoPic
-  articulos_cat,       // articulos::Categoria by id
-  articulos,           // menus::Articulo by id
-  medidas,             // articulos::Medida by id
-  pisos,               // Piso by id
-  menus,               // menus::Menu by text key
-  ambitos,             // ambitos::Ambito by id
-  recetas,             // recetas::Receta
-  modos_orden,         // ambitos::ModoOrden by id
-  tipos_pago,          // catalogo::TipoPago by id
-  tipo_anulacion_art,  // TipoAnulacionPart by id
-  tipo_impresoras,     // catalogo::CatImpr by id
-  tipo_videos,         // catalogo::CatVid by id
-  permisos,            // Permiso by id
-  usuarios,            // Usuario by id
-  usuarios_hll,        // list of usuarios::InfoHll
-  clientes,            // Cliente by text key
-  descuentos,          // descuentos::Descuento by id
-  servicios_extras,    // servicios::ServExtra by id
-  empleados,           // Empleado by id
-  empleados_hll,       // list of empleados::InfoHll
-  precuentas,          // Precuentas
-  prepagos,            // Prepagos
-};
+// Both enumerations are shared by the whole record model (modelo/enums.hpp).
+using modelo::TipoArchivoLocal;
+using modelo::TipoArchivoNube;
 inline constexpr std::size_t CANTIDAD_TIPOS_NUBE = 28;
-
-constexpr auto descriptor_json(const TipoArchivoNube*) {
-  return modelo::enumeracion<TipoArchivoNube>(
-      "identidad", "configuracion", "terminales", "impresoras", "videos", "arbol_imagenes",
-      "articulos_cat", "articulos", "medidas", "pisos", "menus", "ambitos", "recetas",
-      "modos_orden", "tipos_pago", "tipo_anulacion_art", "tipo_impresoras", "tipo_videos",
-      "permisos", "usuarios", "usuarios_hll", "clientes", "descuentos", "servicios_extras",
-      "empleados", "empleados_hll", "precuentas", "prepagos");
-}
-
-/// The kind of a local record file.
-enum class TipoArchivoLocal : std::uint8_t {
-  Volatil,          // the volatile shared state; never written as a file
-  Vars,             // the business-day counters
-  ConfigInterface,  // the interface configurations by terminal
-  DirOrdenes,       // the order-routing rules
-  Cuentas,          // one account
-  Ordenes,          // one kitchen order
-  Cortes,           // one cash cut
-  FinesDeDia,       // one end-of-day record
-  Logs,             // one log entry
-};
 inline constexpr std::size_t CANTIDAD_TIPOS_LOCALES = 9;
-
-constexpr auto descriptor_json(const TipoArchivoLocal*) {
-  return modelo::enumeracion<TipoArchivoLocal>("Volatil", "Vars", "ConfigInterface", "DirOrdenes", "Cuentas",
-                                               "Ordenes", "Cortes", "FinesDeDia", "Logs");
-}
 
 /// The stored folder text (`carp`) of a kind, relative to the program's
 /// folder and ending in a backslash; empty for `Volatil`.

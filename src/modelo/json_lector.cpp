@@ -399,7 +399,22 @@ bool Lector::escanear_texto(std::string_view& vista, bool conservar) {
   const char* tramo = p_;
   bool escapes = false;
   const bool utf8 = validar_ && conservar;
+  constexpr std::uint64_t unos = 0x0101010101010101ULL;
+  constexpr std::uint64_t altos = 0x8080808080808080ULL;
   for (;;) {
+    // Eight bytes at a time while none of them is a quotation mark, a
+    // backslash, a control character or (when checked) non-ASCII.
+    while (fin_ - p_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p_, 8);
+      const std::uint64_t comillas = w ^ (unos * '"');
+      const std::uint64_t barras = w ^ (unos * '\\');
+      std::uint64_t m = ((comillas - unos) & ~comillas) | ((barras - unos) & ~barras) | ((w - unos * 0x20) & ~w);
+      m &= altos;
+      if (utf8) m |= w & altos;
+      if (m) break;
+      p_ += 8;
+    }
     while (p_ != fin_) {
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"' || c == '\\' || c < 0x20 || (c >= 0x80 && utf8)) break;

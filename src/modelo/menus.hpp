@@ -20,7 +20,7 @@
 
 #include "librerias/decimal.hpp"
 #include "librerias/mapa_ordenado.hpp"
-#include "modelo/catalogo_comunes.hpp"
+#include "modelo/enums.hpp"
 #include "modelo/registro.hpp"
 
 namespace modelo::menus {
