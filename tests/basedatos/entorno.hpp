@@ -97,7 +97,14 @@ enum class Llamada {
   sincronizar_carpeta,
   borrar,
   listar,
+  mutacion,  // any call that changes the disk: folder and file creation, write, flush, rename, delete
 };
+
+inline bool es_mutacion(Llamada l) {
+  return l == Llamada::crear_carpeta || l == Llamada::crear_exclusivo || l == Llamada::escribir ||
+         l == Llamada::sincronizar || l == Llamada::renombrar || l == Llamada::sincronizar_carpeta ||
+         l == Llamada::borrar;
+}
 
 /// The POSIX seam with injected faults. A rule fails the Nth call (1-based)
 /// of one kind with an error number; a cut stops the "machine" at that call:
@@ -192,10 +199,11 @@ class FallasArchivos : public basedatos::archivos::SistemaArchivosPosix {
   int paso(Llamada l, bool* corte = nullptr) {
     std::lock_guard<std::mutex> g(m_);
     const int n = ++cuentas_[l];
+    const int m = es_mutacion(l) ? ++cuentas_[Llamada::mutacion] : 0;
     registro_.push_back(l);
     if (cortado_) return EIO;
     for (const Regla& r : reglas_) {
-      if (r.llamada == l && r.enesima == n) {
+      if ((r.llamada == l && r.enesima == n) || (r.llamada == Llamada::mutacion && m != 0 && r.enesima == m)) {
         if (r.corte) {
           cortado_ = true;
           if (corte) *corte = true;
