@@ -63,7 +63,10 @@
 //
 // Maps: a member of type `librerias::MapaOrdenado<K, V>` with K one of
 // std::int32_t (signed 32-bit id), std::uint8_t, std::string or a unit
-// enumeration (its names as keys, e.g. TipoArchivoNube). Nothing to declare.
+// enumeration (its names as keys, e.g. TipoArchivoNube). Nothing to declare;
+// tablas.hpp names them TablaId<V>, TablaTexto<V>, TablaU8<V>, TablaNube<V>.
+// Lists are std::vector, pairs and triples std::pair / std::tuple, any JSON
+// value kept as its text `modelo::ValorJson` (valores.hpp lists every kind).
 //
 // A record with a JSON form of its own (no descriptor) defines its own
 // `modelo::Json<T>` with `leer(Lector&, T&)` / `escribir(Escritor&, const T&)`

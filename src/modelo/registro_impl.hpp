@@ -6,6 +6,7 @@
 // enumerations · enumerations with data · variant enumerations · map keys of
 // enumerations · whole documents.
 #include <array>
+#include <exception>
 #include <string>
 
 namespace modelo {
@@ -135,9 +136,11 @@ bool leer_registro(Lector& l, T& v) {
   return l.error_tipo(esperado_registro<T>());
 }
 
+/// The value a missing field takes from the record as a whole: the record's
+/// default for a whole-record default, else the struct's own T{}.
 template <class T>
 const T& registro_defecto() {
-  static const T v = por_defecto<T>();
+  static const T v = desc<T>().defecto_total ? por_defecto<T>() : T{};
   return v;
 }
 
@@ -425,9 +428,16 @@ Resultado<std::size_t> leer_variante(Lector& l) {
 namespace detalle {
 template <class T>
 Resultado<T> leer_documento(Lector l) {
-  T v{};
-  if (!Json<T>::leer(l, v) || !l.terminar()) return falla(l.tomar_error());
-  return v;
+  // Nothing escapes a read: an exhausted memory (a huge list) or a throwing
+  // reader of a record with a form of its own becomes an error text.
+  try {
+    T v{};
+    if (!Json<T>::leer(l, v) || !l.terminar()) return falla(l.tomar_error());
+    return v;
+  } catch (const std::exception& e) {
+    l.error_en_ultimo(e.what());
+    return falla(l.tomar_error());
+  }
 }
 }  // namespace detalle
 

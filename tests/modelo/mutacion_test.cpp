@@ -5,10 +5,10 @@
 // must give the same answer.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,6 +82,18 @@ inline auto descriptor_json(const Cuenta*) {
 
 namespace {
 
+// The text ends " at line L column C".
+bool con_posicion(const std::string& e) {
+  const auto p = e.rfind(" at line ");
+  if (p == std::string::npos) return false;
+  const auto c = e.find(" column ", p);
+  if (c == std::string::npos || c == p + 9 || c + 8 == e.size()) return false;
+  for (std::size_t i = p + 9; i < e.size(); ++i)
+    if (i < c ? !std::isdigit(static_cast<unsigned char>(e[i])) : (i >= c + 8 && !std::isdigit(static_cast<unsigned char>(e[i]))))
+      return false;
+  return true;
+}
+
 bool utf8_valido(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
@@ -120,7 +132,6 @@ std::vector<std::string> semillas() {
 }
 
 TEST(Mutacion, DocumentosDanadosDanValorOErrorConPosicion) {
-  const std::regex con_posicion(" at line [0-9]+ column [0-9]+$");
   const std::string simbolos = "{}[]\":,\\-.eE+0123456789tfnul \n\xC3\xA9\xFF\x80";
   std::mt19937_64 azar(20250812);
   auto al_azar = [&](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(azar() % n); };
@@ -158,7 +169,7 @@ TEST(Mutacion, DocumentosDanadosDanValorOErrorConPosicion) {
           EXPECT_EQ(modelo::serializar(*otra), escrito);
         } else {
           ++errores;
-          ASSERT_TRUE(std::regex_search(r->error(), con_posicion)) << r->error();
+          ASSERT_TRUE(con_posicion(r->error())) << r->error();
         }
       }
       if (utf8_valido(doc)) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -248,4 +249,22 @@ TEST(Registros, UnErrorNoDejaUnRegistroAMedias) {
   EXPECT_EQ(anterior.nom, "viejo");
 }
 
+}  // namespace
+
+namespace lanza {
+// A record with a form of its own whose reader throws.
+struct Terco {};
+}  // namespace lanza
+template <>
+struct modelo::Json<lanza::Terco> {
+  static bool leer(Lector&, lanza::Terco&) { throw std::runtime_error("sin memoria"); }
+  static void escribir(Escritor& e, const lanza::Terco&) { e.nulo(); }
+};
+
+namespace {
+TEST(Registros, UnaExcepcionDentroDeLaLecturaSeVuelveError) {
+  auto r = modelo::deserializar<std::vector<lanza::Terco>>("[1]");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "sin memoria at line 1 column 1");
+}
 }  // namespace

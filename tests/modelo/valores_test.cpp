@@ -175,6 +175,12 @@ TEST(Valores, FechasYHoras) {
   EXPECT_TRUE(casos::leer_bytes<tiempo::Fecha>("\"2025-02-30\"").ends_with(" at line 1 column 12"));
   EXPECT_FALSE(modelo::deserializar<tiempo::Fecha>("\"2025-02-30\""));
   EXPECT_FALSE(modelo::deserializar<tiempo::Fecha>("\"2025/02/03\""));
+  // What the writer writes reads back, far years included.
+  for (tiempo::Fecha f : {tiempo::Fecha{10000, 1, 1}, tiempo::Fecha{-1, 12, 31}, tiempo::Fecha{0, 2, 29}}) {
+    auto r = modelo::deserializar<tiempo::Fecha>(modelo::serializar(f));
+    ASSERT_TRUE(r) << modelo::serializar(f) << " " << r.error();
+    EXPECT_EQ(*r, f);
+  }
 
   comprobar<tiempo::Hora>({
       {"\"08:05\"", "\"08:05:00\""},

@@ -1,0 +1,114 @@
+#include "controles_ui/modal.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <imgui_internal.h>
+
+#include "controles_ui/disposicion.hpp"
+#include "controles_ui/redibujo.hpp"
+#include "controles_ui/registro.hpp"
+
+namespace controles_ui {
+
+void CapasModal::poner(ParCapas par) {
+  std::lock_guard<std::mutex> g(mutex_);
+  par_ = par;
+}
+
+std::optional<ParCapas> CapasModal::leer() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return par_;
+}
+
+namespace {
+
+std::vector<ImGuiID>& primeros() {
+  static std::vector<ImGuiID> v;
+  return v;
+}
+
+bool dentro_de(ImGuiWindow* w, ImGuiWindow* raiz) {
+  for (; w; w = w->ParentWindow)
+    if (w == raiz) return true;
+  return false;
+}
+
+}  // namespace
+
+void modal(CapasModal& capas, std::string_view id, const std::function<void()>& cuerpo) {
+  const disposicion::Rect r = disposicion::pantalla();
+  const disposicion::Rect libre = disposicion::disponible();
+
+  // The dark layer: the whole screen, every click and hover.
+  const std::string nombre_fondo = "fondo_" + std::string(id);
+  ImGui::SetNextWindowPos(r.min);
+  ImGui::SetNextWindowSize(ImVec2(r.ancho(), r.alto()));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::Begin(nombre_fondo.c_str(), nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus);
+  ImGui::PopStyleVar(3);
+  const ImGuiID id_fondo = ImGui::GetCurrentWindow()->ID;
+  ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, IM_COL32(0, 0, 0, 100));
+  ImGui::SetCursorScreenPos(r.min);
+  ImGui::InvisibleButton("##bloqueo", ImVec2(std::max(r.ancho(), 1.0f), std::max(r.alto(), 1.0f)));
+  ImGui::End();
+
+  // The dialog window: centred in the free area, sized by its content, kept
+  // inside the screen.
+  const std::string nombre_ventana = "ventana_" + std::string(id);
+  ImGui::SetNextWindowPos(libre.centro(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(r.ancho(), r.alto()));
+  ImGui::Begin(nombre_ventana.c_str(), nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
+                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse);
+  capas.poner(ParCapas{id_fondo, ImGui::GetCurrentWindow()->ID});
+  // A new window measures itself in its first frame and shows in the next.
+  if (ImGui::IsWindowAppearing()) redibujo::pedir(std::chrono::milliseconds(0));
+  registro::empujar_segmento(id);
+  cuerpo();
+  registro::sacar_segmento();
+  ImGui::End();
+}
+
+void cuerpo_dialogo(float margen, const std::function<void()>& contenido) {
+  disposicion::marco(disposicion::Margen::igual(margen), std::nullopt, contenido);
+}
+
+void primer_plano(ImGuiID ventana) { primeros().push_back(ventana); }
+
+void elevar_capas(CapasModal& capas) {
+  ImGuiContext& g = *GImGui;
+  const std::optional<ParCapas> par = capas.leer();
+  ImGuiWindow* ventana = par ? ImGui::FindWindowByID(par->ventana) : nullptr;
+  ImGuiWindow* fondo = par ? ImGui::FindWindowByID(par->fondo) : nullptr;
+
+  // Keyboard focus stays in the open dialog (its window, its child windows
+  // and the popups opened from it). Focusing may reorder, so it comes first.
+  // The foreground areas (toasts) keep a focus they took, or their click
+  // would be lost.
+  if (ventana && ventana->Active) {
+    ImGuiWindow* foco = g.NavWindow;
+    const bool en_dialogo = foco && (dentro_de(foco, ventana) || (foco->Flags & ImGuiWindowFlags_Popup));
+    const bool en_primer_plano =
+        foco && std::find(primeros().begin(), primeros().end(), foco->RootWindow->ID) != primeros().end();
+    if (!en_dialogo && !en_primer_plano) ImGui::FocusWindow(ventana);
+  }
+  if (fondo) ImGui::BringWindowToDisplayFront(fondo);
+  if (ventana) ImGui::BringWindowToDisplayFront(ventana);
+  for (ImGuiID id : primeros())
+    if (ImGuiWindow* w = ImGui::FindWindowByID(id)) ImGui::BringWindowToDisplayFront(w);
+  primeros().clear();
+  for (ImGuiPopupData& p : g.OpenPopupStack)
+    if (p.Window) ImGui::BringWindowToDisplayFront(p.Window);
+}
+
+}  // namespace controles_ui

@@ -1,0 +1,62 @@
+#include "controles_ui/redibujo.hpp"
+
+#include <mutex>
+#include <thread>
+
+namespace controles_ui::redibujo {
+
+namespace {
+struct Estado {
+  std::mutex mutex;
+  std::optional<Reloj::time_point> proximo;
+  std::function<void()> despertar;
+  std::thread::id hilo_interfaz;
+};
+Estado& estado() {
+  static Estado e;
+  return e;
+}
+}  // namespace
+
+void pedir(std::chrono::milliseconds plazo) {
+  Estado& e = estado();
+  std::function<void()> despertar;
+  {
+    std::lock_guard<std::mutex> g(e.mutex);
+    const auto t = Reloj::now() + plazo;
+    const bool antes = !e.proximo || t < *e.proximo;
+    if (antes) e.proximo = t;
+    if (antes && e.despertar && std::this_thread::get_id() != e.hilo_interfaz)
+      despertar = e.despertar;
+  }
+  if (despertar) despertar();
+}
+
+std::optional<Reloj::time_point> proximo() {
+  std::lock_guard<std::mutex> g(estado().mutex);
+  return estado().proximo;
+}
+
+std::optional<std::chrono::milliseconds> espera(Reloj::time_point ahora) {
+  std::lock_guard<std::mutex> g(estado().mutex);
+  const auto& p = estado().proximo;
+  if (!p) return std::nullopt;
+  if (*p <= ahora) return std::chrono::milliseconds(0);
+  // Round up, so that the loop never wakes a little before the deadline.
+  return std::chrono::ceil<std::chrono::milliseconds>(*p - ahora);
+}
+
+void comenzar_cuadro() {
+  Estado& e = estado();
+  std::lock_guard<std::mutex> g(e.mutex);
+  if (e.proximo && *e.proximo <= Reloj::now()) e.proximo.reset();
+}
+
+void poner_despertador(std::function<void()> despertar) {
+  Estado& e = estado();
+  std::lock_guard<std::mutex> g(e.mutex);
+  e.despertar = std::move(despertar);
+  e.hilo_interfaz = std::this_thread::get_id();
+}
+
+}  // namespace controles_ui::redibujo

@@ -1,0 +1,31 @@
+#pragma once
+// Redraw deadlines. Nothing redraws by itself: a frame is drawn on input or
+// when the earliest requested deadline passes, and between them the run loop
+// sleeps in SDL_WaitEventTimeout. Any thread may ask; a request from another
+// thread wakes the loop through the waker the loop installs.
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace controles_ui::redibujo {
+
+using Reloj = std::chrono::steady_clock;
+
+/// Asks for a frame within `plazo` from now (0: as soon as possible).
+void pedir(std::chrono::milliseconds plazo);
+
+/// The earliest pending deadline, if any.
+std::optional<Reloj::time_point> proximo();
+
+/// How long the loop may sleep from `ahora`: none when nothing is pending,
+/// zero when a deadline has already passed.
+std::optional<std::chrono::milliseconds> espera(Reloj::time_point ahora);
+
+/// Called by the loop as a frame starts: forgets the deadlines that this
+/// frame satisfies (requests made while it draws set new ones).
+void comenzar_cuadro();
+
+/// The loop's way to be woken from another thread (pushes an SDL event).
+void poner_despertador(std::function<void()> despertar);
+
+}  // namespace controles_ui::redibujo

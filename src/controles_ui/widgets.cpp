@@ -1,0 +1,172 @@
+#include "controles_ui/widgets.hpp"
+
+#include <cmath>
+
+#include <imgui_internal.h>
+
+#include "controles_ui/fuentes.hpp"
+#include "controles_ui/redibujo.hpp"
+#include "controles_ui/registro.hpp"
+#include "controles_ui/simbolos.hpp"
+
+namespace controles_ui {
+
+std::string texto_imgui(std::string_view s) { return simbolos::texto(s); }
+
+bool boton(std::string_view etiqueta, ImVec2 tam) {
+  const std::string t = texto_imgui(etiqueta);
+  const bool clic = ImGui::Button(t.c_str(), tam);
+  registro::anotar(etiqueta, "boton", clic);
+  return clic;
+}
+
+bool boton_habilitado(std::string_view etiqueta, bool habilitado, ImVec2 tam) {
+  ImGui::BeginDisabled(!habilitado);
+  const bool clic = boton(etiqueta, tam);
+  ImGui::EndDisabled();
+  return clic && habilitado;
+}
+
+namespace {
+void texto_con_color(const std::string& t, std::optional<Color> color, bool envuelto) {
+  if (color) ImGui::PushStyleColor(ImGuiCol_Text, imgui_vec4(*color));
+  if (envuelto) ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(t.data(), t.data() + t.size());
+  if (envuelto) ImGui::PopTextWrapPos();
+  if (color) ImGui::PopStyleColor();
+}
+
+void anotar_etiqueta(std::string_view texto) {
+  if (!registro::activo()) return;
+  ImGuiContext& g = *GImGui;
+  registro::Entrada e;
+  std::string ruta = registro::ruta_actual();
+  if (!ruta.empty()) ruta += '/';
+  ruta += texto;
+  e.ruta = std::move(ruta);
+  e.etiqueta = std::string(texto);
+  e.clase = "etiqueta";
+  e.min = g.LastItemData.Rect.Min;
+  e.max = g.LastItemData.Rect.Max;
+  e.ventana = g.CurrentWindow ? g.CurrentWindow->Name : "";
+  registro::anotar_entrada(std::move(e));
+}
+}  // namespace
+
+void etiqueta(std::string_view texto) {
+  texto_con_color(texto_imgui(texto), std::nullopt, false);
+  anotar_etiqueta(texto);
+}
+
+void etiqueta(std::string_view texto, float tam, std::optional<Color> color) {
+  {
+    fuentes::AmbitoFuente f(tam);
+    texto_con_color(texto_imgui(texto), color, false);
+  }
+  anotar_etiqueta(texto);
+}
+
+void etiqueta_envuelta(std::string_view texto, float tam, std::optional<Color> color) {
+  if (tam > 0) {
+    fuentes::AmbitoFuente f(tam);
+    texto_con_color(texto_imgui(texto), color, true);
+  } else {
+    texto_con_color(texto_imgui(texto), color, true);
+  }
+  anotar_etiqueta(texto);
+}
+
+void espacio(float alto) {
+  // Like egui's add_space: the gap grows by `alto` on top of the item
+  // spacing already left after the previous item.
+  if (ImGui::GetCurrentWindow()->SkipItems) return;
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
+  ImGui::Dummy(ImVec2(0, std::max(0.0f, alto)));
+  ImGui::PopStyleVar();
+}
+
+void espacio_h(float ancho) {
+  ImGui::SameLine(0, 0);
+  ImGui::Dummy(ImVec2(ancho, 0));
+  ImGui::SameLine(0, 0);
+}
+
+bool combo(std::string_view etiqueta, int& seleccion, std::span<const std::string> opciones) {
+  const std::string t = texto_imgui(etiqueta);
+  const std::string vista = (seleccion >= 0 && static_cast<std::size_t>(seleccion) < opciones.size())
+                                ? texto_imgui(opciones[static_cast<std::size_t>(seleccion)])
+                                : std::string();
+  bool cambio = false;
+  const bool abierto = ImGui::BeginCombo(t.c_str(), vista.c_str());
+  registro::anotar(etiqueta, "combo", false);
+  if (abierto) {
+    registro::empujar_segmento(registro::parte_id(etiqueta));
+    for (std::size_t i = 0; i < opciones.size(); ++i) {
+      ImGui::PushID(static_cast<int>(i));
+      const bool elegido = static_cast<int>(i) == seleccion;
+      const std::string o = texto_imgui(opciones[i]);
+      const bool clic = ImGui::Selectable(o.c_str(), elegido);
+      registro::Entrada e;
+      e.ruta = registro::ruta_actual() + "/" + std::to_string(i);
+      e.etiqueta = opciones[i];
+      e.clase = "opcion";
+      e.id = GImGui->LastItemData.ID;
+      e.min = GImGui->LastItemData.Rect.Min;
+      e.max = GImGui->LastItemData.Rect.Max;
+      e.activado = clic;
+      e.flotando = ImGui::IsItemHovered();
+      e.ventana = GImGui->CurrentWindow->Name;
+      registro::anotar_entrada(std::move(e));
+      if (clic) {
+        seleccion = static_cast<int>(i);
+        cambio = true;
+      }
+      if (elegido) ImGui::SetItemDefaultFocus();
+      ImGui::PopID();
+    }
+    registro::sacar_segmento();
+    ImGui::EndCombo();
+  }
+  return cambio;
+}
+
+bool casilla(std::string_view etiqueta, bool& valor) {
+  const std::string t = texto_imgui(etiqueta);
+  const bool cambio = ImGui::Checkbox(t.c_str(), &valor);
+  registro::anotar(etiqueta, "casilla", cambio);
+  return cambio;
+}
+
+bool area_clic(std::string_view id, ImVec2 tam) {
+  const std::string t(id);
+  tam.x = std::max(tam.x, 1.0f);
+  tam.y = std::max(tam.y, 1.0f);
+  const bool clic = ImGui::InvisibleButton(t.c_str(), tam);
+  registro::anotar(id, "area", clic);
+  return clic;
+}
+
+void spinner(float tam, std::optional<Color> color) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (w->SkipItems) return;
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const ImRect r(p, ImVec2(p.x + tam, p.y + tam));
+  ImGui::ItemSize(r);
+  if (!ImGui::ItemAdd(r, 0)) return;
+  const float radio = tam * 0.5f - 2.0f;
+  const ImVec2 c(p.x + tam * 0.5f, p.y + tam * 0.5f);
+  const float t = static_cast<float>(ImGui::GetTime());
+  const float inicio = t * 6.0f;
+  const ImU32 col = color ? imgui(*color) : ImGui::GetColorU32(ImGuiCol_Text);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PathClear();
+  constexpr int kSegmentos = 30;
+  for (int i = 0; i <= kSegmentos; ++i) {
+    const float a = inicio + static_cast<float>(i) / kSegmentos * 4.5f;
+    dl->PathLineTo(ImVec2(c.x + std::cos(a) * radio, c.y + std::sin(a) * radio));
+  }
+  dl->PathStroke(col, 0, std::max(2.0f, tam / 12.0f));
+  redibujo::pedir(std::chrono::milliseconds(16));
+}
+
+}  // namespace controles_ui

@@ -1,0 +1,53 @@
+#pragma once
+// Widget wrappers. Every widget of the screens is drawn through these: they
+// map symbols beyond U+FFFF to their stand-ins, and note each widget in the
+// widget record (registro.hpp) for the headless tests. Labels follow Dear
+// ImGui's id rules: "Cobrar###cobrar" shows "Cobrar" and keeps the id
+// "cobrar" whatever the language; inside loops use `registro::Ambito`.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "controles_ui/colores.hpp"
+
+namespace controles_ui {
+
+/// A button; true in the frame it is clicked. `tam` 0 fits the text.
+bool boton(std::string_view etiqueta, ImVec2 tam = ImVec2(0, 0));
+
+/// A button that is drawn but takes no input while `habilitado` is false.
+bool boton_habilitado(std::string_view etiqueta, bool habilitado, ImVec2 tam = ImVec2(0, 0));
+
+/// A label in the current font, or in `tam` points and an optional colour.
+void etiqueta(std::string_view texto);
+void etiqueta(std::string_view texto, float tam, std::optional<Color> color = std::nullopt);
+
+/// A label that wraps at the right edge of the available area.
+void etiqueta_envuelta(std::string_view texto, float tam = 0,
+                       std::optional<Color> color = std::nullopt);
+
+/// Vertical space of `alto` points (no item spacing added).
+void espacio(float alto);
+/// Horizontal space of `ancho` points on the current line.
+void espacio_h(float ancho);
+
+/// A drop-down list; true when the selection changed. Its entries are noted
+/// as "<combo path>/<index>" of class "opcion" while the list is open.
+bool combo(std::string_view etiqueta, int& seleccion, std::span<const std::string> opciones);
+
+/// A check box; true when it changed.
+bool casilla(std::string_view etiqueta, bool& valor);
+
+/// An invisible area that takes clicks; true when clicked.
+bool area_clic(std::string_view id, ImVec2 tam);
+
+/// A busy spinner `tam` points high; asks for the next frame to turn.
+void spinner(float tam, std::optional<Color> color = std::nullopt);
+
+/// Converts a label for Dear ImGui (symbols beyond U+FFFF mapped).
+std::string texto_imgui(std::string_view s);
+
+}  // namespace controles_ui

@@ -1,0 +1,28 @@
+#pragma once
+// Screens. A screen is an object behind `Pantalla` that draws the whole
+// window for one frame. Any code that holds the shared state switches to
+// another screen with `cambiar_pantalla`; the switch takes effect at the
+// start of the next frame, and of two switches in one frame the second wins.
+#include <memory>
+#include <utility>
+
+#include "interface/estado_ventana.hpp"
+
+namespace interface {
+
+class Pantalla {
+ public:
+  virtual ~Pantalla() = default;
+  /// Draws the whole window for this frame.
+  virtual void mostrar(EstadoVentana& ctx) = 0;
+};
+
+/// Stores `pantalla` as the next screen, dropping any screen already pending.
+template <class T>
+void cambiar_pantalla(EstadoVentana& ctx, T pantalla) {
+  std::unique_ptr<Pantalla> nueva = std::make_unique<T>(std::move(pantalla));
+  auto g = ctx.pantalla_pendiente->bloquear();
+  *g = std::move(nueva);
+}
+
+}  // namespace interface

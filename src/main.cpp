@@ -1,0 +1,47 @@
+// The program entry: one copy per machine (the guard port), the two flags,
+// the window options, and the run loop with the application factory.
+#include <csignal>
+#include <cstdio>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "controles_ui/fuentes_incrustadas.hpp"
+#include "interface/aplicacion.hpp"
+#include "interface/banderas.hpp"
+#include "interface/bucle.hpp"
+#include "interface/instancia.hpp"
+#include "librerias/img.hpp"
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+
+  // 1-2. The guard: a second copy cannot bind the port and ends here,
+  // before any window, file or thread.
+  auto guardia = interface::abrir_guardia("0.0.0.0", interface::puerto_instancia());
+  if (!guardia) {
+    fmt::print("{}\n", interface::mensaje_instancia(guardia.error()));
+    std::fflush(stdout);
+    return 2;
+  }
+  interface::iniciar_guardia(*guardia);
+
+  // 3-4. The window options; an icon that cannot be decoded leaves none.
+  interface::OpcionesVentana opciones;
+  opciones.titulo = interface::kTitulo;
+  if (auto icono = librerias::img::cargar_memoria(
+          "ico", std::span<const std::uint8_t>(incrustado::icono_programa, incrustado::icono_programa_tam)))
+    opciones.icono = std::move(*icono);
+
+  // 5. The flags: `ventana` true keeps the window out of full screen, false
+  // asks for it; `siempre_visible` with either value keeps it on top.
+  std::vector<std::string_view> args(argv, argv + argc);
+  const interface::Banderas banderas = interface::leer_banderas(args);
+  if (banderas.ventana) opciones.pantalla_completa = !*banderas.ventana;
+  opciones.siempre_visible = banderas.siempre_visible.has_value();
+
+  // 6-8. The run loop, until the window closes.
+  return interface::ejecutar(opciones, [] { return interface::crear_aplicacion(); });
+}

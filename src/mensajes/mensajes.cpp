@@ -1,0 +1,176 @@
+#include "mensajes/mensajes.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "controles_ui/fuentes.hpp"
+#include "controles_ui/modal.hpp"
+#include "controles_ui/redibujo.hpp"
+#include "controles_ui/registro.hpp"
+#include "controles_ui/simbolos.hpp"
+
+namespace mensajes {
+
+namespace {
+
+constexpr float kFundido = 100;   // ms of fade-in
+constexpr float kSalida = 200;    // ms of fade-out
+constexpr float kTamTexto = 19;
+const ImVec2 kMargenInterior(20, 15);
+const ImVec2 kMargenExterior(55, 10);
+
+void poner(ColaMensajes& cola, Color color, std::string texto, std::optional<float> duracion,
+           const librerias::Reloj& reloj) {
+  const librerias::Instante ahora = reloj.ahora();
+  Mensaje m;
+  m.temporal = duracion.has_value();
+  m.duracion_ms = duracion.value_or(0.0f);
+  m.texto = std::move(texto);
+  m.creado = ahora;
+  m.desfase_seg = reloj.desfase_local(ahora);
+  m.color = color;
+  auto g = cola.bloquear();
+  m.serie = g->siguiente++;
+  g->mensajes.push_back(std::move(m));
+}
+
+// A soft shadow: rings of decreasing opacity around the box.
+void sombra(ImDrawList* dl, ImVec2 min, ImVec2 max, float redondeo, float opac) {
+  const ImVec2 kDesplazamiento(2, 2);
+  constexpr float kDifuminado = 8, kExtension = 2, kAlfa = 60;
+  min = ImVec2(min.x + kDesplazamiento.x - kExtension, min.y + kDesplazamiento.y - kExtension);
+  max = ImVec2(max.x + kDesplazamiento.x + kExtension, max.y + kDesplazamiento.y + kExtension);
+  constexpr int kPasos = 4;
+  for (int i = kPasos; i >= 1; --i) {
+    const float e = kDifuminado * 0.5f * static_cast<float>(i) / kPasos;
+    const Color c = controles_ui::multiplicar(Color{0, 0, 0, static_cast<std::uint8_t>(kAlfa / kPasos)}, opac);
+    dl->AddRectFilled(ImVec2(min.x - e, min.y - e), ImVec2(max.x + e, max.y + e),
+                      controles_ui::imgui_premultiplicado(c), redondeo + e);
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ColaMensajes> cola_proceso() {
+  static const std::shared_ptr<ColaMensajes> cola = std::make_shared<ColaMensajes>();
+  return cola;
+}
+
+void agregar(ColaMensajes& cola, Color color, std::string texto, std::optional<float> duracion_ms,
+             const librerias::Reloj& reloj) {
+  poner(cola, color, std::move(texto), duracion_ms, reloj);
+}
+
+void agregar_str(ColaMensajes& cola, Color color, std::string_view texto,
+                 std::optional<float> duracion_ms, const librerias::Reloj& reloj) {
+  poner(cola, color, std::string(texto), duracion_ms, reloj);
+}
+
+void agregar_texto(ColaMensajes& cola, Color color, const std::string& texto,
+                   std::optional<float> duracion_ms, const librerias::Reloj& reloj) {
+  poner(cola, color, texto, duracion_ms, reloj);
+}
+
+float opacidad(Mensaje& m, librerias::Instante ahora) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(ahora - m.creado).count();
+  const float transcurrido = static_cast<float>(ms);
+  float o;
+  if (transcurrido < kFundido) {
+    o = transcurrido / kFundido;
+  } else if (m.temporal) {
+    if (m.duracion_ms > transcurrido) {
+      o = 1.0f;
+    } else {
+      const float pasado = transcurrido - m.duracion_ms;
+      if (pasado < kSalida) {
+        o = (kSalida - pasado) / kSalida;
+      } else {
+        m.cerrado = true;
+        o = 0.0f;
+      }
+    }
+  } else {
+    o = 1.0f;
+  }
+  // A clock set back makes the elapsed time negative: the toast stays
+  // invisible until the clock passes its posting instant again.
+  return std::clamp(o, 0.0f, 1.0f);
+}
+
+void etiqueta_mensaje(const std::string& texto, float opac, float ancho_max) {
+  const Color blanco = controles_ui::multiplicar(controles_ui::rgb(255, 255, 255), opac);
+  ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui_vec4(controles_ui::a_recta(blanco)));
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ancho_max);
+  ImGui::TextUnformatted(texto.data(), texto.data() + texto.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+}
+
+void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
+  auto g = cola.bloquear();
+  auto& lista = g->mensajes;
+  if (lista.empty()) return;
+  controles_ui::redibujo::pedir(std::chrono::milliseconds(16));
+  const librerias::Instante ahora = reloj.ahora();
+  std::erase_if(lista, [](const Mensaje& m) { return m.cerrado; });
+
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::Begin(kAreaMensajes, nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing |
+                   ImGuiWindowFlags_NoNav);
+  ImGui::PopStyleVar(2);
+  controles_ui::primer_plano(ImGui::GetCurrentWindow()->ID);
+  controles_ui::registro::empujar_segmento("mensajes");
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+  ImGui::Dummy(ImVec2(0, 30));
+  const float ancho_pantalla = ImGui::GetMainViewport()->Size.x;
+  const float ancho_texto =
+      std::max(50.0f, ancho_pantalla - 2 * (kMargenExterior.x + kMargenInterior.x));
+  for (Mensaje& m : lista) {
+    const float o = opacidad(m, ahora);
+    controles_ui::fuentes::AmbitoFuente fuente(kTamTexto);
+    const std::string texto = controles_ui::simbolos::texto(m.texto);
+    const ImVec2 tam_texto = ImGui::CalcTextSize(texto.c_str(), nullptr, false, ancho_texto);
+    const ImVec2 arriba = ImGui::GetCursorScreenPos();
+    const ImVec2 min(arriba.x + kMargenExterior.x, arriba.y + kMargenExterior.y);
+    const ImVec2 max(min.x + tam_texto.x + 2 * kMargenInterior.x,
+                     min.y + tam_texto.y + 2 * kMargenInterior.y);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    sombra(dl, min, max, 2, o);
+    dl->AddRectFilled(min, max, controles_ui::imgui_premultiplicado(controles_ui::multiplicar(m.color, o)), 2);
+    ImGui::SetCursorScreenPos(ImVec2(min.x + kMargenInterior.x, min.y + kMargenInterior.y));
+    etiqueta_mensaje(texto, o, ancho_texto);
+    // The whole box takes the click.
+    ImGui::SetCursorScreenPos(min);
+    ImGui::PushID(static_cast<int>(m.serie & 0x7FFFFFFF));
+    const bool clic = ImGui::InvisibleButton("##mensaje", ImVec2(max.x - min.x, max.y - min.y));
+    ImGui::PopID();
+    controles_ui::registro::Entrada e;
+    e.ruta = "mensajes/" + std::to_string(m.serie);
+    e.etiqueta = m.texto;
+    e.clase = "mensaje";
+    e.id = GImGui->LastItemData.ID;
+    e.min = min;
+    e.max = max;
+    e.activado = clic;
+    e.flotando = ImGui::IsItemHovered();
+    e.ventana = kAreaMensajes;
+    controles_ui::registro::anotar_entrada(std::move(e));
+    if (clic) m.cerrado = true;
+    ImGui::Dummy(ImVec2(max.x - arriba.x + kMargenExterior.x, kMargenExterior.y));
+  }
+  ImGui::PopStyleVar();
+  controles_ui::registro::sacar_segmento();
+  ImGui::End();
+}
+
+}  // namespace mensajes

@@ -1,0 +1,170 @@
+// The application's frame: screen switching, the mode, the order of its
+// dialogs, the interface set-up.
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <string>
+#include <vector>
+
+#include "arnes.hpp"
+#include "controles_ui/fuentes.hpp"
+#include "controles_ui/widgets.hpp"
+#include "interface/aplicacion.hpp"
+#include "interface/pantalla.hpp"
+#include "interface/pantalla_inicio.hpp"
+#include "mensajes/estado_tarea.hpp"
+
+namespace {
+
+using interface::EstadoVentana;
+
+// A screen that notes every frame it draws and can switch on demand.
+struct Bitacora {
+  std::vector<std::string> cuadros;  // "<screen>" per drawn frame
+  int destruidas = 0;
+};
+
+class Prueba final : public interface::Pantalla {
+ public:
+  Prueba(std::string nombre, Bitacora* b) : nombre_(std::move(nombre)), b_(b) {}
+  Prueba(Prueba&& o) noexcept : al_dibujar(std::move(o.al_dibujar)), nombre_(std::move(o.nombre_)), b_(o.b_) {
+    o.b_ = nullptr;
+  }
+  ~Prueba() override {
+    if (b_) ++b_->destruidas;
+  }
+  void mostrar(EstadoVentana& ctx) override {
+    b_->cuadros.push_back(nombre_);
+    controles_ui::boton(nombre_ + "###boton_" + nombre_);
+    if (al_dibujar) al_dibujar(ctx);
+  }
+  std::function<void(EstadoVentana&)> al_dibujar;
+
+ private:
+  std::string nombre_;
+  Bitacora* b_;
+};
+
+struct Escena {
+  arnes::Arnes a;
+  Bitacora b;
+  interface::Aplicacion app;
+  Escena()
+      : app(EstadoVentana::nuevo(a.reloj), std::make_unique<Prueba>("A", &b)) {
+    app.contexto.mensajes = std::make_shared<mensajes::ColaMensajes>();  // not the process queue
+    a.dibujar = [this] { app.update(); };
+  }
+};
+
+TEST(Aplicacion, ElCambioDePantallaSeVeEnElCuadroSiguiente) {
+  Escena e;
+  e.a.cuadro();
+  auto& a = dynamic_cast<Prueba&>(*e.app.pantalla);
+  a.al_dibujar = [&](EstadoVentana& ctx) {
+    interface::cambiar_pantalla(ctx, Prueba("B", &e.b));
+    a.al_dibujar = nullptr;  // once
+  };
+  e.a.cuadro();  // A draws, switches, finishes its frame
+  EXPECT_EQ(e.b.cuadros.back(), "A");
+  EXPECT_EQ(e.b.destruidas, 0);
+  e.a.cuadro();  // B is installed before anything is drawn
+  EXPECT_EQ(e.b.cuadros.back(), "B");
+  EXPECT_EQ(e.b.destruidas, 1);  // A dropped
+  EXPECT_TRUE(e.a.existe("boton_B"));
+  EXPECT_FALSE(e.a.existe("boton_A"));
+}
+
+TEST(Aplicacion, DeDosCambiosEnUnCuadroGanaElSegundo) {
+  Escena e;
+  e.a.cuadro();
+  interface::cambiar_pantalla(e.app.contexto, Prueba("B", &e.b));
+  interface::cambiar_pantalla(e.app.contexto, Prueba("C", &e.b));
+  EXPECT_EQ(e.b.destruidas, 1);  // B dropped without being drawn
+  e.a.cuadro();
+  EXPECT_EQ(e.b.cuadros, (std::vector<std::string>{"A", "C"}));
+}
+
+TEST(Aplicacion, EnModoActualizacionNoSeDibujanPantallaNiConfirmacion) {
+  Escena e;
+  int actualizacion = 0, dialogo = 0;
+  e.app.poner_pantalla_actualizacion([&](EstadoVentana&) { ++actualizacion; });
+  e.app.agregar_dialogo([&](EstadoVentana&) { ++dialogo; });
+  mensajes::pedir_confirmacion(*e.app.contexto.confirmacion, "x", "¿Seguro?", 1);
+  mensajes::agregar_str(*e.app.contexto.mensajes, mensajes::kRojo, "toast");
+  e.a.cuadro(2);
+  EXPECT_TRUE(e.a.existe("modal mensaje confirmacion/si"));
+  EXPECT_EQ(actualizacion, 0);
+  e.app.contexto.modo->poner(interface::ModoAplicacion::actualizacion);
+  const auto antes = e.b.cuadros.size();
+  e.a.cuadro(2);
+  EXPECT_EQ(e.b.cuadros.size(), antes);
+  EXPECT_FALSE(e.a.existe("modal mensaje confirmacion/si"));
+  EXPECT_EQ(actualizacion, 2);
+  EXPECT_EQ(dialogo, 4);           // the application's dialogs, in both modes
+  EXPECT_TRUE(e.a.existe("toast")); // and the toasts
+}
+
+TEST(Aplicacion, ElDialogoDeLaAplicacionQuedaSobreLaConfirmacion) {
+  Escena e;
+  sistema::Compartido<std::string> estado(std::string("Conectando..."));
+  e.app.agregar_dialogo([&](EstadoVentana& ctx) {
+    mensajes::mostrar_estado_tarea(*ctx.capas_modal, "hilo 7", estado);
+  });
+  mensajes::pedir_confirmacion(*e.app.contexto.confirmacion, "x", "¿Seguro?", 1);
+  e.a.cuadro(3);
+  ASSERT_TRUE(e.app.contexto.capas_modal->leer().has_value());
+  EXPECT_EQ(e.app.contexto.capas_modal->leer()->ventana, ImHashStr("ventana_hilo 7"));
+  // The confirmation below cannot be answered.
+  ASSERT_TRUE(e.a.clic("si"));
+  EXPECT_EQ(mensajes::respuesta_confirmacion(*e.app.contexto.confirmacion, "x"), 1);
+}
+
+TEST(Aplicacion, LaPantallaDeInicioSeDibuja) {
+  arnes::Arnes a;
+  interface::Aplicacion app(EstadoVentana::nuevo(a.reloj), std::make_unique<interface::PantallaInicio>());
+  a.dibujar = [&] { app.update(); };
+  a.cuadro(3);
+  EXPECT_TRUE(a.existe("Quovi POS"));
+  EXPECT_TRUE(a.existe("v2.0.7"));
+}
+
+TEST(Aplicacion, ElEstiloSigueLaPantallaResistiva) {
+  ImGuiStyle s;
+  interface::AjustesVentana aj;
+  interface::aplicar_estilo(s, aj);
+  EXPECT_EQ(s.ScrollbarSize, 2.0f);
+  EXPECT_EQ(s.ItemSpacing.x, 8);
+  EXPECT_EQ(s.FramePadding.x, 18);
+  EXPECT_EQ(s.FramePadding.y, 12);
+  EXPECT_EQ(s.Colors[ImGuiCol_Text].x, 0.0f);
+  EXPECT_NEAR(s.Colors[ImGuiCol_Button].x * 255, 206, 0.5);
+  aj.pantalla_resistiva = true;
+  aj.ancho_barra_scroll = 24;
+  interface::aplicar_estilo(s, aj);
+  EXPECT_EQ(s.ScrollbarSize, 24.0f);
+}
+
+TEST(Aplicacion, LaConfiguracionSeAplicaUnaVezHastaQueSeBorra) {
+  arnes::Arnes a;
+  interface::Aplicacion app(EstadoVentana::nuevo(a.reloj), std::make_unique<interface::PantallaInicio>());
+  app.contexto.pantalla_completa->poner(true);
+  ImFontAtlas atlas;  // a private atlas: the harness's stays as it is
+  auto p = app.preparar_cuadro(atlas);
+  EXPECT_TRUE(p.fuentes_cambiadas);
+  ASSERT_TRUE(p.pantalla_completa.has_value());
+  EXPECT_TRUE(*p.pantalla_completa);
+  EXPECT_TRUE(app.contexto.config_interfaz->copia().aplicada);
+  p = app.preparar_cuadro(atlas);
+  EXPECT_FALSE(p.fuentes_cambiadas);
+  EXPECT_FALSE(p.pantalla_completa.has_value());
+  app.contexto.config_interfaz->bloquear()->factoraje_zoom = 1.5f;
+  app.contexto.config_interfaz->bloquear()->aplicada = false;
+  p = app.preparar_cuadro(atlas);
+  EXPECT_TRUE(p.fuentes_cambiadas);
+  EXPECT_EQ(app.zoom(), 1.5f);
+  EXPECT_NEAR(ImGui::GetIO().FontGlobalScale, 1 / 1.5f, 1e-6);
+  ImGui::GetIO().FontGlobalScale = 1.0f;
+  ImGui::GetStyle() = ImGuiStyle();
+}
+
+}  // namespace

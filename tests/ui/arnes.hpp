@@ -1,0 +1,85 @@
+#pragma once
+// The headless GUI harness: a Dear ImGui context with the program's font
+// atlas and no renderer, frames stepped on a fixed clock, the mouse, touches
+// and keys written into io before each frame (and the matching SDL events fed
+// to the per-frame event list), and widgets found by the path, label or id
+// the wrappers recorded in the last frame. Every frame stepped is checked for
+// duplicated ids.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include "controles_ui/registro.hpp"
+#include "librerias/reloj.hpp"
+
+namespace arnes {
+
+class Arnes {
+ public:
+  explicit Arnes(ImVec2 pantalla = ImVec2(1280, 800));
+  ~Arnes();
+  Arnes(const Arnes&) = delete;
+  Arnes& operator=(const Arnes&) = delete;
+
+  /// The frame body, run between NewFrame and Render.
+  std::function<void()> dibujar;
+
+  /// Steps `n` frames, each `paso` later on the clock.
+  void cuadro(int n = 1);
+
+  /// The clock the frames advance; toasts and screens read it.
+  std::shared_ptr<librerias::RelojFijo> reloj;
+  std::chrono::milliseconds paso{16};
+
+  // Input, applied to the next frame.
+  void mover(ImVec2 p);
+  void presionar(int boton = 0);
+  void soltar(int boton = 0);
+  void rueda(float pasos);
+  void tecla(SDL_Scancode t, bool abajo);
+  void escribir(std::string_view texto);
+  void evento(const SDL_Event& e);
+
+  /// A click on a widget found by `que`: moves there (one frame), presses
+  /// (one frame) and releases (one frame). Fails the test when not found.
+  bool clic(std::string_view que);
+  /// A click at a point of the screen, in three frames.
+  void clic_en(ImVec2 p);
+  /// A touch on a widget: SDL finger events with the pointer moved along.
+  bool tocar(std::string_view que);
+  /// Presses and releases a key over two frames.
+  void pulsar(SDL_Scancode t);
+
+  /// The widget of the last frame found by exact path, by path suffix
+  /// ("/<que>") or by visible label, in that order; null if none. The
+  /// pointer is valid until the next frame is stepped.
+  const controles_ui::registro::Entrada* buscar(std::string_view que) const;
+  bool existe(std::string_view que) const { return buscar(que) != nullptr; }
+  /// Every entry of the last frame.
+  const std::vector<controles_ui::registro::Entrada>& entradas() const;
+
+  /// The name of the window on top under point `p`, as of the last frame.
+  std::string ventana_en(ImVec2 p) const;
+
+  ImGuiContext* contexto() const { return ctx_; }
+  int cuadros() const { return cuadros_; }
+
+ private:
+  ImGuiContext* ctx_ = nullptr;
+  ImVec2 raton_{-1, -1};
+  bool botones_[5] = {};
+  float rueda_ = 0;
+  std::vector<SDL_Event> pendientes_;
+  int cuadros_ = 0;
+};
+
+/// Names of the ids drawn twice in the last frame ("" when none).
+std::string ids_repetidos(const std::vector<controles_ui::registro::Entrada>& entradas);
+
+}  // namespace arnes

@@ -1,0 +1,146 @@
+// Toasts and the confirmation dialog as the operator sees them.
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+
+#include "arnes.hpp"
+#include "controles_ui/modal.hpp"
+#include "controles_ui/widgets.hpp"
+#include "mensajes/confirmacion.hpp"
+#include "mensajes/estado_tarea.hpp"
+#include "mensajes/mensajes.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Escena {
+  arnes::Arnes a;
+  mensajes::ColaMensajes cola;
+  controles_ui::CapasModal capas;
+  sistema::Compartido<mensajes::Confirmacion> slot;
+  explicit Escena(ImVec2 pantalla = ImVec2(1280, 800)) : a(pantalla) {
+    a.dibujar = [this] {
+      mensajes::mostrar(cola, *a.reloj);
+      mensajes::mostrar_confirmacion(slot, capas);
+      controles_ui::elevar_capas(capas);
+    };
+  }
+  std::size_t cuantos() { return cola.bloquear()->mensajes.size(); }
+};
+
+TEST(Toasts, UnClicCierraAlInstanteYSeQuitaEnElCuadroSiguiente) {
+  Escena e;
+  mensajes::agregar_str(e.cola, mensajes::kRojo, "Sin conexión", std::nullopt, *e.a.reloj);
+  mensajes::agregar_str(e.cola, mensajes::kVerde, "Corte cerrado", mensajes::kVidaLarga, *e.a.reloj);
+  e.a.cuadro(12);  // past the fade-in
+  ASSERT_TRUE(e.a.clic("Sin conexión"));
+  e.a.cuadro();
+  ASSERT_EQ(e.cuantos(), 1u);
+  EXPECT_EQ(e.cola.bloquear()->mensajes[0].texto, "Corte cerrado");
+  EXPECT_FALSE(e.a.existe("Sin conexión"));
+}
+
+TEST(Toasts, SinVidaSeQuedaYConVidaSeVaTrasSalir) {
+  Escena e;
+  e.a.paso = 100ms;
+  mensajes::agregar_str(e.cola, mensajes::kRojo, "Pánico: fallo", std::nullopt, *e.a.reloj);
+  mensajes::agregar_str(e.cola, mensajes::kAmbar, "Aviso", mensajes::kVidaCorta, *e.a.reloj);
+  e.a.cuadro(61);  // 6.1 s: the warning is fading out
+  EXPECT_EQ(e.cuantos(), 2u);
+  e.a.cuadro(2);   // 6.3 s: closed, then removed
+  ASSERT_EQ(e.cuantos(), 1u);
+  EXPECT_EQ(e.cola.bloquear()->mensajes[0].texto, "Pánico: fallo");
+  e.a.cuadro(600);  // a minute later it is still there
+  EXPECT_EQ(e.cuantos(), 1u);
+}
+
+TEST(Toasts, SeApilanEnOrdenYQuedanSobreUnDialogo) {
+  Escena e;
+  mensajes::agregar_str(e.cola, mensajes::kRojo, "primero", std::nullopt, *e.a.reloj);
+  mensajes::agregar_str(e.cola, mensajes::kRojo, "segundo", std::nullopt, *e.a.reloj);
+  mensajes::pedir_confirmacion(e.slot, "x", "¿Continuar?", 1);
+  e.a.cuadro(12);
+  const auto* p = e.a.buscar("primero");
+  const auto* s = e.a.buscar("segundo");
+  ASSERT_TRUE(p && s);
+  EXPECT_LT(p->max.y, s->min.y);
+  EXPECT_NEAR(p->min.x, 55, 0.5);
+  EXPECT_NEAR(p->min.y, 40, 0.5);  // 30 of space and 10 of outer margin
+  // Clickable above the dialog's dark layer.
+  ASSERT_TRUE(e.a.clic("segundo"));
+  e.a.cuadro();
+  EXPECT_EQ(e.cuantos(), 1u);
+  EXPECT_EQ(mensajes::respuesta_confirmacion(e.slot, "x"), 1);
+}
+
+TEST(Confirmacion, PreguntaNoVaciaYSiResponde) {
+  Escena e;
+  mensajes::pedir_confirmacion(e.slot, "anular", "¿Anular el pago?", 1);
+  e.a.cuadro(3);
+  EXPECT_TRUE(e.a.existe("modal mensaje confirmacion/no"));
+  EXPECT_TRUE(e.a.existe("modal mensaje confirmacion/si"));
+  EXPECT_FALSE(e.a.existe("modal mensaje confirmacion/aceptar"));
+  const auto* no = e.a.buscar("no");
+  const auto* si = e.a.buscar("si");
+  ASSERT_TRUE(no && si);
+  EXPECT_EQ(no->etiqueta, "No");
+  EXPECT_EQ(si->etiqueta, "Sí");
+  EXPECT_LT(no->max.x, si->min.x);  // "No" on the left
+  EXPECT_NEAR(no->max.x - no->min.x, si->max.x - si->min.x, 0.5);
+  ASSERT_TRUE(e.a.clic("si"));
+  EXPECT_EQ(mensajes::respuesta_confirmacion(e.slot, "anular"), 2);
+  e.a.cuadro(2);
+  EXPECT_TRUE(e.a.existe("modal mensaje confirmacion/si"));  // stays until the asker closes it
+  mensajes::cerrar_confirmacion(e.slot);
+  e.a.cuadro();
+  EXPECT_FALSE(e.a.existe("modal mensaje confirmacion/si"));
+
+  mensajes::pedir_confirmacion(e.slot, "anular", "¿Anular el pago?", 1);
+  e.a.cuadro(3);
+  ASSERT_TRUE(e.a.clic("no"));
+  EXPECT_EQ(mensajes::respuesta_confirmacion(e.slot, "anular"), 0);
+  EXPECT_FALSE(e.slot.bloquear()->id.has_value());
+}
+
+TEST(Confirmacion, AvisoSoloConAceptar) {
+  Escena e;
+  mensajes::pedir_confirmacion(e.slot, "aviso", "Corte abierto", 0);
+  e.a.cuadro(3);
+  EXPECT_FALSE(e.a.existe("modal mensaje confirmacion/no"));
+  ASSERT_TRUE(e.a.existe("modal mensaje confirmacion/aceptar"));
+  EXPECT_TRUE(e.a.existe("Corte abierto"));
+  ASSERT_TRUE(e.a.clic("aceptar"));
+  EXPECT_FALSE(e.slot.bloquear()->id.has_value());
+}
+
+TEST(Confirmacion, AnchoMinimoSegunLaPantalla) {
+  for (const auto& [ancho, minimo] : {std::pair{600.0f, 300.0f}, {800.0f, 400.0f}, {1600.0f, 400.0f}}) {
+    Escena e(ImVec2(ancho, 700));
+    mensajes::pedir_confirmacion(e.slot, "x", "¿?", 0);
+    e.a.cuadro(3);
+    ImGuiWindow* w = ImGui::FindWindowByName("ventana_modal mensaje confirmacion");
+    ASSERT_NE(w, nullptr);
+    EXPECT_GE(w->Size.x, minimo + 80) << "screen " << ancho;  // body plus its 40-point frame
+  }
+}
+
+TEST(EstadoTarea, MuestraElEstadoYSigueSusCambios) {
+  arnes::Arnes a;
+  controles_ui::CapasModal capas;
+  sistema::Compartido<std::string> estado(std::string("Conectando..."));
+  a.dibujar = [&] {
+    mensajes::mostrar_estado_tarea(capas, "140213", estado);
+    controles_ui::elevar_capas(capas);
+  };
+  a.cuadro(3);
+  EXPECT_TRUE(a.existe("140213/Conectando..."));
+  estado.poner("Guardando...");
+  a.cuadro();
+  EXPECT_TRUE(a.existe("Guardando..."));
+  EXPECT_FALSE(a.existe("Conectando..."));
+  EXPECT_EQ(capas.leer()->ventana, ImHashStr("ventana_140213"));
+}
+
+}  // namespace
