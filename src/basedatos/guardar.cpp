@@ -1,5 +1,6 @@
 #include "basedatos/guardar.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -259,6 +260,8 @@ Resultado<std::vector<archivos::EntradaCarpeta>> listar(const fs::path& base, st
   if (e == ENOENT) return entradas;
   if (e != 0) return falla(fmt::format("No se pudo leer la carpeta \"{}\", {}", carpeta, archivos::descripcion_so(e)));
   std::erase_if(entradas, [](const archivos::EntradaCarpeta& x) { return !x.archivo; });
+  std::sort(entradas.begin(), entradas.end(),
+            [](const archivos::EntradaCarpeta& a, const archivos::EntradaCarpeta& b) { return a.nombre < b.nombre; });
   return entradas;
 }
 
