@@ -11,6 +11,7 @@
 // logic closes them in memory (`cerrar_cortes_en_memoria`).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ struct VarsLocal;
 }
 namespace basedatos::fines_de_dia {
 struct FinDeDia;
+}
+namespace basedatos {
+struct PartesAlmacen;
 }
 
 namespace sistema {
@@ -61,6 +65,15 @@ Resultado<void> registrar_log(const Contexto& ctx, modelo::EventoLog evento,
                               std::optional<std::string> detalle);
 Resultado<void> guardar_volatil(const Contexto& ctx);
 void cerrar_cortes_abiertos(const Contexto& ctx);
+
+/// The data store's saves over the context's parts: the day counters, the
+/// end-of-day record, the audit entry and the volatile state go to
+/// `basedatos`; closing the cuts stays in memory until the sales logic
+/// plugs in its own. The program builds its context with these.
+std::shared_ptr<const Enlaces> enlaces_almacen();
+
+/// The parts of the context the data store works on, shared with it.
+basedatos::PartesAlmacen partes_almacen(const Contexto& ctx);
 
 /// Closes every open cut of the cut table in memory with a closing stamp of
 /// now, the current user and this device, without a count and without
