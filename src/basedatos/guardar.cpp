@@ -28,7 +28,7 @@ PartesAlmacen partes_nuevas() {
   p.config_interfaz = sistema::nueva_parte<modelo::interfaz::Configuracion>(modelo::interfaz::configuracion_inicial());
   p.fines_de_dia = sistema::nueva_parte<librerias::MapaOrdenado<std::string, fines_de_dia::FinDeDia>>();
   p.logs_pendientes = sistema::nueva_parte<librerias::MapaOrdenado<std::string, logs::Log>>();
-  p.usuario_sesion = sistema::nueva_parte<std::int32_t>(0);
+  p.usuario_sesion = sistema::nueva_parte<std::uint32_t>(0u);
   p.ultimo_id = sistema::nueva_parte<std::uint64_t>(0);
   return p;
 }

@@ -63,7 +63,7 @@ struct PartesAlmacen {
   sistema::Parte<modelo::interfaz::Configuracion> config_interfaz;  // this device's, with `aplicada`
   sistema::Parte<librerias::MapaOrdenado<std::string, fines_de_dia::FinDeDia>> fines_de_dia;
   sistema::Parte<librerias::MapaOrdenado<std::string, logs::Log>> logs_pendientes;
-  sistema::Parte<std::int32_t> usuario_sesion;  // logged-in user; 0: nobody
+  sistema::Parte<std::uint32_t> usuario_sesion;  // logged-in user; 0: nobody
   sistema::Parte<std::uint64_t> ultimo_id;      // last id issued by nuevo_id
   std::shared_ptr<librerias::Reloj> reloj;      // null: the process clock
 };

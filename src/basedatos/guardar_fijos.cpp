@@ -47,7 +47,7 @@ Resultado<std::uint64_t> registrar_log(const PartesAlmacen& partes, modelo::Even
   log.fecha = ahora.fecha;
   log.hora = ahora.hora;
   log.trm = trm;
-  log.usu = *partes.usuario_sesion->bloquear();
+  log.usu = static_cast<std::int32_t>(*partes.usuario_sesion->bloquear());
   log.evento = evento;
   log.detalle = std::string(detalle);
 
@@ -61,7 +61,7 @@ Responsable nuevo_registro(const PartesAlmacen& partes) {
   Responsable r;
   r.fecha = ahora.fecha;
   r.hora = ahora.hora;
-  r.usu = *partes.usuario_sesion->bloquear();
+  r.usu = static_cast<std::int32_t>(*partes.usuario_sesion->bloquear());
   r.trm = partes.pandora->bloquear()->id_disp;
   return r;
 }
