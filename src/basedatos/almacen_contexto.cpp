@@ -1,0 +1,115 @@
+#include "basedatos/almacen_contexto.hpp"
+
+#include <utility>
+
+#include "librerias/vireon/estado.hpp"
+
+namespace basedatos {
+
+PartesAlmacen partes_almacen(const sistema::Contexto& ctx) {
+  PartesAlmacen p;
+  p.pandora = ctx.pandora;
+  p.configuracion = ctx.sistema.configuracion;
+  p.vars_local = ctx.sistema.vars;
+  p.indice_local = ctx.sistema.indice_local;
+  p.configs_interfaz = ctx.sistema.config_interfaces;
+  p.config_interfaz = ctx.sistema.config_interfaz;
+  p.fines_de_dia = ctx.sistema.fines_de_dia;
+  p.logs_pendientes = ctx.sistema.logs;
+  p.usuario_sesion = ctx.usuario;
+  p.ultimo_id = ctx.ultimo_id;
+  p.reloj = ctx.reloj;
+  return p;
+}
+
+namespace {
+
+TablasCatalogo tablas_de(const sistema::Sistema& s, const sistema::Contexto& ctx) {
+  TablasCatalogo t;
+  t.identidad = s.identidad;
+  t.configuracion = s.configuracion;
+  t.terminales = s.terminales;
+  t.impresoras = s.impresoras;
+  t.videos = s.videos;
+  t.arbol_imagenes = s.arbol_imagenes;
+  t.articulos_cat = s.articulos_cat;
+  t.articulos = s.articulos;
+  t.medidas = s.medidas;
+  t.pisos = s.pisos;
+  t.menus = s.menus;
+  t.ambitos = s.ambitos;
+  t.recetas = s.recetas;
+  t.modos_orden = s.modos_orden;
+  t.tipos_pago = s.tipos_pago;
+  t.tipo_anulacion_art = s.tipo_anulacion_art;
+  t.tipo_impresoras = s.tipo_impresoras;
+  t.tipo_videos = s.tipo_videos;
+  t.permisos = s.permisos;
+  t.usuarios = s.usuarios;
+  t.usuarios_hll = s.usuarios_hll;
+  t.clientes = s.clientes;
+  t.descuentos = s.descuentos;
+  t.servicios_extras = s.servicios_extras;
+  t.empleados = s.empleados;
+  t.empleados_hll = s.empleados_hll;
+  t.indice_catalogo = s.indice_catalogo;
+  t.version_imagenes = s.version_imagenes;
+  t.texto_arranque = [vireon = ctx.vireon](const std::string& texto) {
+    auto v = vireon->bloquear();  // the sync state first, then the text
+    v->sincronizador->bloquear()->progreso = texto;
+  };
+  return t;
+}
+
+}  // namespace
+
+TablasCatalogo tablas_catalogo(const sistema::Contexto& ctx) { return tablas_de(ctx.sistema, ctx); }
+
+sistema::Enlaces enlaces_almacen() {
+  sistema::Enlaces e;
+  e.guardar_vars = [](const modelo::vars::VarsLocal& vars, const sistema::Contexto& ctx) -> Resultado<void> {
+    auto r = guardar_vars(vars, partes_almacen(ctx));
+    if (!r) return falla(std::move(r.error()));
+    return {};
+  };
+  e.guardar_fin_de_dia = [](const fines_de_dia::FinDeDia& fin, const sistema::Contexto& ctx) -> Resultado<void> {
+    auto r = guardar_fin_de_dia(fin, partes_almacen(ctx));
+    if (!r) return falla(std::move(r.error()));
+    return {};
+  };
+  e.registrar_log = [](const sistema::Contexto& ctx, modelo::EventoLog evento,
+                       std::optional<std::string> detalle) -> Resultado<void> {
+    auto r = registrar_log(partes_almacen(ctx), evento, detalle.value_or(""));
+    if (!r) return falla(std::move(r.error()));
+    return {};
+  };
+  e.guardar_volatil = [](const sistema::Contexto& ctx) -> Resultado<void> {
+    auto r = guardar_volatil(partes_almacen(ctx));
+    if (!r) return falla(std::move(r.error()));
+    return {};
+  };
+  return e;
+}
+
+Resultado<std::uint64_t> guardar_volatil(const sistema::Contexto& ctx) { return guardar_volatil(partes_almacen(ctx)); }
+Resultado<std::uint64_t> guardar_vars(const modelo::vars::VarsLocal& vars, const sistema::Contexto& ctx) {
+  return guardar_vars(vars, partes_almacen(ctx));
+}
+Resultado<std::uint64_t> guardar_config_interf(const sistema::Contexto& ctx, bool reaplicar) {
+  return guardar_config_interf(partes_almacen(ctx), reaplicar);
+}
+Resultado<std::uint64_t> guardar_fin_de_dia(const fines_de_dia::FinDeDia& fin, const sistema::Contexto& ctx) {
+  return guardar_fin_de_dia(fin, partes_almacen(ctx));
+}
+Resultado<std::uint64_t> registrar_log(const sistema::Contexto& ctx, modelo::EventoLog evento,
+                                       std::string_view detalle) {
+  return registrar_log(partes_almacen(ctx), evento, detalle);
+}
+Responsable nuevo_registro(const sistema::Contexto& ctx) { return nuevo_registro(partes_almacen(ctx)); }
+bool es_servidor_local(const sistema::Contexto& ctx) { return es_servidor_local(partes_almacen(ctx)); }
+Resultado<Reconciliacion> reconciliar(const sistema::Contexto& ctx) { return reconciliar(partes_almacen(ctx)); }
+Resultado<void> cargar_catalogo_local(const sistema::Sistema& sistema, const sistema::Contexto& ctx) {
+  return cargar_catalogo_local(tablas_de(sistema, ctx));
+}
+
+}  // namespace basedatos
