@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "basedatos/cuentas_montos.hpp"
 #include "modelo/config.hpp"
 #include "modelo/enums.hpp"
@@ -53,10 +55,10 @@ Resultado<void> guardar_cuenta(const sistema::Contexto& ctx, const Cuenta& cuent
                                        try {
                                          return modelo::serializar(cuenta);
                                        } catch (const std::exception& e) {
-                                         return falla(std::string("No se pudo serealizar la cuenta: ") + e.what());
+                                         return falla(fmt::format("No se pudo serealizar la cuenta: {}", e.what()));
                                        }
                                      });
-  if (!r) return falla("No se pudo guardar la cuenta " + cuenta.nom + ": " + r.error());
+  if (!r) return falla(fmt::format("No se pudo guardar la cuenta {}: {}", cuenta.nom, r.error()));
   return {};
 }
 
@@ -81,14 +83,14 @@ Resultado<CuentaNueva> nueva_cuenta(const sistema::Contexto& ctx, std::int32_t m
     sep_tiempos = config->usa_separacion_tiempos;
   }
   auto id = sistema::nuevo_id(ctx);
-  if (!id) return falla("No se pudo crear la cuenta: " + id.error());
+  if (!id) return falla(fmt::format("No se pudo crear la cuenta: {}", id.error()));
 
   Cuenta c;
   c.id = std::move(*id);
   c.dob = fecha_negocio(ctx);
   c.folio = 0;
   c.nom = modelo::vars::nombre_cuenta(sistema::siguiente_folio_cuenta(ctx));
-  c.cli = "1";
+  c.cli = std::string(1, '1');  // the walk-in customer "1"
   c.ms = mesa;
   c.nom_ms = sistema::nombre_mesa(ctx, mesa);
   c.num_comensales = comensales;
@@ -155,7 +157,7 @@ Resultado<void> agregar_partida(Cuenta& cuenta, const sistema::Contexto& ctx,
   auto r = detalle::cambiar_en_copia(cuenta, [&](Cuenta& c) -> Resultado<void> {
     for (auto& p : c.partidas) p.seleccionada = false;
     auto id = sistema::nuevo_id(ctx);
-    if (!id) return falla("No se pudo agregar la partida: " + id.error());
+    if (!id) return falla(fmt::format("No se pudo agregar la partida: {}", id.error()));
 
     Partida p;
     p.id = std::move(*id);

@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/promociones.hpp"
 #include "modelo/descuentos.hpp"
@@ -24,8 +26,27 @@ const Decimal UNO(1);
 
 }  // namespace
 
-Decimal sumar(const Decimal& a, const Decimal& b) { return o_error(a.sumar(b)); }
-Decimal restar(const Decimal& a, const Decimal& b) { return o_error(a.restar(b)); }
+namespace {
+
+/// Adding or taking away this zero leaves `a` exactly as the decimal
+/// arithmetic would: same value, same scale, no stray minus sign. Most
+/// shares and discounts of an account are 0, so this spares most of the
+/// arithmetic of a recomputation.
+bool cero_neutro(const Decimal& cero, const Decimal& a) {
+  return cero.es_cero() && cero.escala() <= a.escala() && !(a.es_cero() && a.signo());
+}
+
+}  // namespace
+
+Decimal sumar(const Decimal& a, const Decimal& b) {
+  if (cero_neutro(b, a)) return a;
+  if (cero_neutro(a, b)) return b;
+  return o_error(a.sumar(b));
+}
+Decimal restar(const Decimal& a, const Decimal& b) {
+  if (cero_neutro(b, a)) return a;
+  return o_error(a.restar(b));
+}
 Decimal multiplicar(const Decimal& a, const Decimal& b) { return o_error(a.multiplicar(b)); }
 Decimal dividir(const Decimal& a, const Decimal& b) { return o_error(a.dividir(b)); }
 
@@ -49,9 +70,9 @@ Resultado<void> cambiar_en_copia(Cuenta& cuenta, const std::function<Resultado<v
     cuenta = std::move(copia);
     return {};
   } catch (const ErrorMonto& e) {
-    return falla("No se pudieron calcular los montos de la cuenta: " + e.texto);
+    return falla(fmt::format("No se pudieron calcular los montos de la cuenta: {}", e.texto));
   } catch (const std::exception& e) {
-    return falla(std::string("No se pudieron calcular los montos de la cuenta: ") + e.what());
+    return falla(fmt::format("No se pudieron calcular los montos de la cuenta: {}", e.what()));
   }
 }
 
@@ -266,7 +287,7 @@ Decimal repartir_descuento_sub_partidas(const sistema::Contexto& ctx, std::vecto
 }
 
 Decimal impuesto_incluido(const Decimal& x, const Decimal& r) {
-  if (!(r > Decimal())) return Decimal();
+  if (r.es_cero() || r.es_negativo()) return Decimal();
   return multiplicar(dividir(x, sumar(UNO, r)), r);
 }
 
@@ -318,18 +339,142 @@ Montos sumar_montos_cuentas(const Partida& partida) {
   return m;
 }
 
+namespace {
+
+/// What a computation may change in an account, kept so that a failed one
+/// can be undone: every amount and share field it writes, the number of
+/// shares of every line and sub-line (it only appends shares) and the number
+/// of applied discounts (it only appends promotion entries). Much cheaper
+/// than a copy of the account: no text, no note and no stamp is copied. The
+/// storage is one per thread and keeps its capacity from one computation to
+/// the next, so a recomputation allocates nothing here.
+class Respaldo {
+ public:
+  explicit Respaldo(const Cuenta& c) : a_(almacen()) {
+    a_.numeros.clear();
+    a_.banderas.clear();
+    a_.tamanos.clear();
+    a_.cancelaciones.clear();
+    for (const Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
+      a_.numeros.push_back(*d);
+    a_.tamanos.push_back(c.descuentos.size());
+    for (const auto& [clave, d] : c.descuentos) {
+      a_.numeros.push_back(d.monto);
+      a_.banderas.push_back(d.activo);
+      a_.cancelaciones.push_back(d.respon_can);
+    }
+    for (const auto& [clave, sx] : c.servicios_extras) guardar(sx.montos);
+    for (const auto& p : c.partidas) {
+      guardar(p.montos);
+      guardar(p.descuentos);
+      guardar(p.sub_partidas);
+    }
+  }
+
+  /// Puts every kept value back; never fails.
+  void restaurar(Cuenta& c) const noexcept {
+    std::size_t n = 0, b = 0, t = 0, k = 0;
+    for (Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
+      *d = a_.numeros[n++];
+    const std::size_t entradas = a_.tamanos[t++];
+    while (c.descuentos.size() > entradas) {
+      const std::string clave = c.descuentos.en(c.descuentos.size() - 1).first;
+      c.descuentos.quitar(clave);
+    }
+    for (auto& [clave, d] : c.descuentos) {
+      d.monto = a_.numeros[n++];
+      d.activo = a_.banderas[b++];
+      d.respon_can = a_.cancelaciones[k++];
+    }
+    for (auto& [clave, sx] : c.servicios_extras) restaurar(sx.montos, n);
+    for (auto& p : c.partidas) {
+      restaurar(p.montos, n);
+      restaurar(p.descuentos, n, b, t);
+      restaurar(p.sub_partidas, n, b, t);
+    }
+  }
+
+ private:
+  void guardar(const Montos& m) {
+    for (const Decimal* d : {&m.subtotal, &m.desc, &m.total, &m.imp1, &m.imp2}) a_.numeros.push_back(*d);
+  }
+  void guardar(const std::vector<DescuentoPartida>& partes) {
+    a_.tamanos.push_back(partes.size());
+    for (const auto& p : partes) {
+      a_.numeros.push_back(p.cant);
+      a_.numeros.push_back(p.afectado);
+      a_.numeros.push_back(p.monto);
+      a_.banderas.push_back(p.activo);
+    }
+  }
+  void guardar(const std::vector<SubPartida>& subs) {
+    for (const auto& sp : subs) {
+      guardar(sp.montos);
+      guardar(sp.descuentos);
+      guardar(sp.sub_partidas);
+    }
+  }
+
+  void restaurar(Montos& m, std::size_t& n) const noexcept {
+    for (Decimal* d : {&m.subtotal, &m.desc, &m.total, &m.imp1, &m.imp2}) *d = a_.numeros[n++];
+  }
+  void restaurar(std::vector<DescuentoPartida>& partes, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
+    partes.erase(partes.begin() + static_cast<std::ptrdiff_t>(a_.tamanos[t++]), partes.end());
+    for (auto& p : partes) {
+      p.cant = a_.numeros[n++];
+      p.afectado = a_.numeros[n++];
+      p.monto = a_.numeros[n++];
+      p.activo = a_.banderas[b++];
+    }
+  }
+  void restaurar(std::vector<SubPartida>& subs, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
+    for (auto& sp : subs) {
+      restaurar(sp.montos, n);
+      restaurar(sp.descuentos, n, b, t);
+      restaurar(sp.sub_partidas, n, b, t);
+    }
+  }
+
+  struct Almacen {
+    std::vector<Decimal> numeros;                       // amounts, in visiting order
+    std::vector<bool> banderas;                         // `activo` flags, in visiting order
+    std::vector<std::size_t> tamanos;                   // entry and share counts
+    std::vector<std::optional<Responsable>> cancelaciones;  // `respon_can` of the discounts
+  };
+  static Almacen& almacen() {
+    thread_local Almacen a;
+    return a;
+  }
+
+  Almacen& a_;
+};
+
+}  // namespace
+
 Resultado<void> calcular_montos(Cuenta& cuenta, const sistema::Contexto& ctx) {
-  auto r = cambiar_en_copia(cuenta, [&](Cuenta& c) -> Resultado<void> {
-    calcular_en(c, ctx);
-    return {};
-  });
-  if (r) reindexar_partidas(cuenta);
-  return r;
+  // In place, with what it may change kept aside: a failure puts it back.
+  try {
+    const Respaldo respaldo(cuenta);
+    try {
+      calcular_en(cuenta, ctx);
+    } catch (const ErrorMonto& e) {
+      respaldo.restaurar(cuenta);
+      return falla(fmt::format("No se pudieron calcular los montos de la cuenta: {}", e.texto));
+    } catch (const std::exception& e) {
+      respaldo.restaurar(cuenta);
+      return falla(fmt::format("No se pudieron calcular los montos de la cuenta: {}", e.what()));
+    }
+  } catch (const std::exception& e) {
+    // Not even the backup could be made: nothing was changed.
+    return falla(fmt::format("No se pudieron calcular los montos de la cuenta: {}", e.what()));
+  }
+  reindexar_partidas(cuenta);
+  return {};
 }
 
 Resultado<void> calc_pagado_y_guardar(Cuenta& cuenta, const sistema::Contexto& ctx) {
   auto r = sumar_pagos(cuenta);
-  if (!r) return falla("No se pudieron sumar los pagos de la cuenta: " + r.error());
+  if (!r) return falla(fmt::format("No se pudieron sumar los pagos de la cuenta: {}", r.error()));
   return guardar_cuenta(ctx, cuenta);
 }
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/cuentas_montos.hpp"
 #include "mensajes/mensajes.hpp"
@@ -46,7 +48,7 @@ Resultado<std::vector<SubPartida>> copiar_niveles(const sistema::Contexto& ctx, 
   copia.reserve(origen.size());
   for (const auto& sp : origen) {
     auto id = sistema::nuevo_id(ctx);
-    if (!id) return falla("No se pudo copiar la sub-partida: " + id.error());
+    if (!id) return falla(fmt::format("No se pudo copiar la sub-partida: {}", id.error()));
     auto anidadas = copiar_niveles(ctx, sp.sub_partidas, nivel + 1);
     if (!anidadas) return falla(std::move(anidadas.error()));
     SubPartida n;
@@ -115,7 +117,7 @@ Resultado<bool> duplicar_partidas(Cuenta& cuenta, const sistema::Contexto& ctx) 
     for (auto& origen : c.partidas) {
       if (!origen.seleccionada) continue;
       auto id = sistema::nuevo_id(ctx);
-      if (!id) return falla("No se pudo duplicar la partida: " + id.error());
+      if (!id) return falla(fmt::format("No se pudo duplicar la partida: {}", id.error()));
       auto subs = copiar_sub_partidas(ctx, origen.sub_partidas);
       if (!subs) return falla(std::move(subs.error()));
       Partida n;
@@ -182,7 +184,7 @@ Resultado<void> agregar_descuento(Cuenta& cuenta, const sistema::Contexto& ctx, 
         }
         if (hecho) continue;
         auto id = sistema::nuevo_id(ctx);
-        if (!id) return falla("No se pudo aplicar el descuento: " + id.error());
+        if (!id) return falla(fmt::format("No se pudo aplicar el descuento: {}", id.error()));
         DescuentoPartida nueva;
         nueva.id = std::move(*id);
         nueva.id_trans = clave;
@@ -223,7 +225,7 @@ Resultado<void> agregar_serv_extra(Cuenta& cuenta, const sistema::Contexto& ctx,
   auto r = cambiar_y_calcular(cuenta, ctx, [&](Cuenta& c) -> Resultado<void> {
     if (!articulo) return {};
     auto id = sistema::nuevo_id(ctx);
-    if (!id) return falla("No se pudo aplicar el servicio extra: " + id.error());
+    if (!id) return falla(fmt::format("No se pudo aplicar el servicio extra: {}", id.error()));
     ServExtra sx;
     sx.activo = true;
     sx.id_srvex = id_srvex;

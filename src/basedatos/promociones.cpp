@@ -43,11 +43,14 @@ using Cubeta = std::vector<Entrada>;
 /// not pool by article (article ids are 32-bit, so this one never clashes).
 constexpr std::int64_t CUBETA_UNICA = std::numeric_limits<std::int64_t>::min();
 
-/// A line's units not yet covered by a share.
-Decimal disponibles(const Partida& p) {
-  Decimal cubiertas;
-  for (const auto& parte : p.descuentos) cubiertas = sumar(cubiertas, parte.cant);
-  return restar(p.mult, cubiertas);
+bool positivo(const Decimal& x) { return !x.es_cero() && !x.es_negativo(); }
+
+/// The units of a line that its shares cover (the sum of their `cant`).
+Decimal cubiertas(const Partida& p) {
+  Decimal suma;
+  for (const auto& parte : p.descuentos)
+    if (!parte.cant.es_cero()) suma = sumar(suma, parte.cant);
+  return suma;
 }
 
 bool admitida(const modelo::descuentos::Descuento& promo, const Partida& p) {
@@ -128,8 +131,10 @@ class EntradaCuenta {
   std::string clave_;  // the entry's key once found or created
 };
 
+/// `cubiertas_por_linea` holds, per line, the units its shares cover; it is
+/// kept up to date as shares are given.
 void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vector<Grupo>& grupos, Cubeta& cubeta,
-                    EntradaCuenta& entrada_cuenta, Decimal& desc_indv) {
+                    EntradaCuenta& entrada_cuenta, std::vector<Decimal>& cubiertas_por_linea, Decimal& desc_indv) {
   // Whole promotions: the fewest any group holds.
   std::optional<Decimal> n;
   for (std::size_t g = 0; g < grupos.size(); ++g) {
@@ -143,7 +148,7 @@ void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vec
 
   for (auto& e : cubeta) {
     const Grupo& g = grupos[e.grupo];
-    if (g.afectar > Decimal() && e.articulos.size() >= 2) {
+    if (positivo(g.afectar) && e.articulos.size() >= 2) {
       std::stable_sort(e.articulos.begin(), e.articulos.end(), [&](const Articulo& a, const Articulo& b) {
         return cuenta.partidas[a.linea].pu < cuenta.partidas[b.linea].pu;
       });
@@ -157,7 +162,7 @@ void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vec
       if (sumar(consumidas, q) > usadas) q = restar(usadas, consumidas);
       consumidas = sumar(consumidas, q);
       Decimal aff;
-      if (pendientes > Decimal()) {
+      if (positivo(pendientes)) {
         aff = menor(pendientes, q);
         pendientes = restar(pendientes, aff);
       }
@@ -172,6 +177,8 @@ void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vec
         p.descuentos.push_back(std::move(nueva));
         parte = &p.descuentos.back();
       }
+      Decimal& cubiertas_linea = cubiertas_por_linea[art.linea];
+      cubiertas_linea = sumar(restar(cubiertas_linea, parte->cant), q);
       parte->activo = true;
       parte->cant = q;
       parte->afectado = aff;
@@ -201,24 +208,38 @@ Decimal descuento_nuevo_pu(const Decimal& aff, const Decimal& bruto, const Decim
 
 void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const modelo::descuentos::TablaDescuentos& tabla,
                          Decimal& desc_indv) {
+  // Available units of a line: its `mult` minus what its shares cover, which
+  // each promotion raises for the units it consumes.
+  std::vector<Decimal> cubiertas_por_linea;
+  cubiertas_por_linea.reserve(cuenta.partidas.size());
+  for (const auto& p : cuenta.partidas) cubiertas_por_linea.push_back(cubiertas(p));
+
   for (const auto& [id_promo, promo] : tabla) {
     if (!promo.activo || promo.tipo != TipoDescuento::G || !promo.reglas_agrupacion) continue;
     const auto& regla = *promo.reglas_agrupacion;
     if (regla.grupos.empty() || !regla.es_automatico) continue;
     const bool por_articulo = regla.modo_acumulacion.por_articulo();
 
-    // A. Collecting.
+    // A. Collecting. Each article goes to the first group that lists it,
+    // groups whose `acumular` is not above 0 taking none.
+    std::vector<std::pair<std::int32_t, std::size_t>> grupo_de;  // (article, group), first group first
+    for (std::size_t g = 0; g < regla.grupos.size(); ++g) {
+      if (!positivo(regla.grupos[g].acumular)) continue;
+      for (std::int32_t art : regla.grupos[g].arts) grupo_de.emplace_back(art, g);
+    }
     librerias::MapaOrdenado<std::int64_t, Cubeta> cubetas;
     for (std::size_t i = 0; i < cuenta.partidas.size(); ++i) {
       const Partida& p = cuenta.partidas[i];
       if (!p.activo) continue;
-      const Decimal disp = disponibles(p);
-      if (!(disp > Decimal())) continue;
+      // The line's group first: most lines are in none, and the test costs
+      // no arithmetic.
+      auto en_grupo = std::find_if(grupo_de.begin(), grupo_de.end(), [&](const auto& e) { return e.first == p.id_art; });
+      if (en_grupo == grupo_de.end()) continue;
+      const std::size_t g = en_grupo->second;
+      const Decimal disp = restar(p.mult, cubiertas_por_linea[i]);
+      if (!positivo(disp)) continue;
       if (!admitida(promo, p)) continue;
-      for (std::size_t g = 0; g < regla.grupos.size(); ++g) {
-        const Grupo& grupo = regla.grupos[g];
-        if (!(grupo.acumular > Decimal())) continue;
-        if (std::find(grupo.arts.begin(), grupo.arts.end(), p.id_art) == grupo.arts.end()) continue;
+      {
         Cubeta& cubeta = cubetas[por_articulo ? std::int64_t{p.id_art} : CUBETA_UNICA];
         auto it = std::find_if(cubeta.begin(), cubeta.end(), [&](const Entrada& e) { return e.grupo == g; });
         if (it == cubeta.end()) {
@@ -227,13 +248,13 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
         }
         it->articulos.push_back(Articulo{i, disp});
         it->suma = sumar(it->suma, disp);
-        break;
       }
     }
 
     // B. Applying, bucket by bucket in creation order.
     EntradaCuenta entrada(cuenta, ctx, promo, id_promo);
-    for (auto& [clave, cubeta] : cubetas) aplicar_cubeta(cuenta, ctx, regla.grupos, cubeta, entrada, desc_indv);
+    for (auto& [clave, cubeta] : cubetas)
+      aplicar_cubeta(cuenta, ctx, regla.grupos, cubeta, entrada, cubiertas_por_linea, desc_indv);
   }
 }
 
