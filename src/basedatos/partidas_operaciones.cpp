@@ -8,7 +8,9 @@
 
 #include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/cuentas_montos.hpp"
+#include "basedatos/ordenes_logica.hpp"
 #include "mensajes/mensajes.hpp"
+#include "modelo/anulaciones.hpp"
 #include "modelo/menus.hpp"
 #include "sistema/ids.hpp"
 #include "sistema/textos.hpp"
@@ -20,6 +22,7 @@ namespace {
 /// Texts of the line-dialog refusals.
 constexpr std::uint32_t TEXTO_SOLO_NO_ORDENADOS = 146;  // "Seleccione solo artículos no ordenados"
 constexpr std::uint32_t TEXTO_UN_NO_ORDENADO = 34;      // "Seleccione un artículo no ordenado"
+constexpr std::uint32_t TEXTO_ANULACION = 373;          // "Anulación", the kitchen's title
 
 /// A change, its recomputation and its commit; then the article counts.
 Resultado<void> cambiar_y_calcular(Cuenta& cuenta, const sistema::Contexto& ctx,
@@ -146,6 +149,58 @@ Resultado<bool> duplicar_partidas(Cuenta& cuenta, const sistema::Contexto& ctx) 
   });
   if (!r) return falla(std::move(r.error()));
   return true;
+}
+
+// =============================================================================
+// Cancelling lines
+// =============================================================================
+
+Resultado<void> anular_partidas(Cuenta& cuenta, const sistema::Contexto& ctx, std::int32_t tipo, std::string motivo) {
+  auto id = sistema::nuevo_id(ctx);
+  if (!id) return falla(fmt::format("No se pudieron anular las partidas: {}", id.error()));
+  Anulacion anulacion;
+  anulacion.id = std::move(*id);
+  anulacion.tipo = tipo;
+  anulacion.motivo = motivo;
+  anulacion.registro = nuevo_sello(ctx);
+
+  // The kitchen's title and subtitle.
+  std::string titulo(sistema::texto(ctx, TEXTO_ANULACION));
+  std::string nombre = "---";
+  {
+    auto razones = ctx.sistema.tipo_anulacion_art->bloquear();
+    if (const auto* t = razones->buscar(tipo)) nombre = t->nom_tip_an_art;
+  }
+  std::string subtitulo = fmt::format("{}: {}", nombre, motivo);
+
+  auto articulos = ctx.sistema.articulos->bloquear();
+  auto agrupador = ordenes::AgrupadorOrdenes::nuevo(ctx, *articulos, std::move(titulo), std::move(subtitulo),
+                                                    cuenta.id, cuenta.nom, cuenta.nom_ms, cuenta.ms);
+  if (!agrupador) return falla(fmt::format("No se pudieron anular las partidas: {}", agrupador.error()));
+
+  Cuenta c = cuenta;
+  for (auto& p : c.partidas) {
+    if (!p.seleccionada) continue;
+    p.activo = false;
+    p.anulacion = anulacion.id;
+  }
+  std::string clave = anulacion.id;
+  c.anulaciones.insertar(std::move(clave), std::move(anulacion));
+  for (auto& p : c.partidas) {
+    if (!p.seleccionada) continue;
+    p.seleccionada = false;
+    p.id_ord = agrupador->id_envio();
+    agrupador->agregar_partida(p);
+  }
+  // The amounts first: an account that cannot be computed is left as it
+  // was, and the kitchen hears of nothing.
+  if (auto r = calcular_montos(c, ctx); !r) return r;
+
+  auto ordenes = std::move(*agrupador).guardar(ctx);
+  cuenta = std::move(c);
+  auto guardado = guardar_cuenta(ctx, cuenta);
+  if (!ordenes) return ordenes;
+  return guardado;
 }
 
 // =============================================================================

@@ -60,6 +60,18 @@ Resultado<bool> duplicar_partidas(Cuenta& cuenta, const sistema::Contexto& ctx);
 Resultado<std::vector<SubPartida>> copiar_sub_partidas(const sistema::Contexto& ctx,
                                                        const std::vector<SubPartida>& sub_partidas);
 
+/// Cancels the selected lines: one new cancellation record (the reason's
+/// type id and text, a new stamp) that every selected line is linked to and
+/// made inactive by, sent or not; the lines go to the kitchen again in one
+/// grouping titled text 373 "Anulación" with the reason's name (or "---"),
+/// ": " and the text as subtitle, each taking the grouping's send id. No
+/// line stays selected; the account is recomputed and saved. The article
+/// table is held from the grouping to the end (after the account, as a send
+/// holds it). A recomputation that fails changes nothing and stores no
+/// order; a failed save of an order or of the account keeps the
+/// cancellation and is returned.
+Resultado<void> anular_partidas(Cuenta& cuenta, const sistema::Contexto& ctx, std::int32_t tipo, std::string motivo);
+
 /// Applies a discount. A line discount ("I") of a catalogue discount that
 /// is already applied with the same value reuses that discount's key; the
 /// selected lines get a share of it (a share of an earlier value of the same

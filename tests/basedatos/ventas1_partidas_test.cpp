@@ -10,7 +10,9 @@
 #include <future>
 #include <thread>
 
+#include "basedatos/ordenes.hpp"
 #include "basedatos/partidas_operaciones.hpp"
+#include "modelo/anulaciones.hpp"
 #include "modelo/catalogo.hpp"
 #include "sistema/textos.hpp"
 #include "ventas1_entorno.hpp"
@@ -123,6 +125,63 @@ TEST_F(OperacionesPartidas, DuplicarSinSeleccionNoCambiaNada) {
   EXPECT_FALSE(*r);
   EXPECT_EQ(c, antes);
   EXPECT_TRUE(c.total.es_cero());  // not even recomputed
+}
+
+// -----------------------------------------------------------------------------
+// Cancelling
+// -----------------------------------------------------------------------------
+
+TEST_F(OperacionesPartidas, AnularAvisaALaCocinaYGuarda) {
+  // Article 1 goes to printer 3 through its kitchen category 5 from terminal 1.
+  e.articulo(1);
+  e.ctx.sistema.articulos->bloquear()->buscar(1)->cat_comandas = {modelo::Dispositivo::imp(5)};
+  basedatos::ordenes::DireccionOrden regla;
+  regla.origen = modelo::Origen::term(1);
+  regla.categoria = 5;
+  regla.destino = modelo::Dispositivo::imp(3);
+  e.ctx.sistema.dir_ordenes->bloquear()->push_back(regla);
+  modelo::anulaciones::TipoAnulacionPart razon;
+  razon.id_tip_an_art = 2;
+  razon.nom_tip_an_art = "Cliente";
+  e.ctx.sistema.tipo_anulacion_art->bloquear()->insertar(2, razon);
+
+  c.partidas = {e.linea(1, "2", "10"), e.linea(1, "1", "5"), e.linea(1, "1", "7")};
+  c.partidas[0].seleccionada = true;
+  c.partidas[1].seleccionada = true;
+  c.partidas[1].id_ord = "ENVIO-ANTERIOR";
+  ASSERT_TRUE(anular_partidas(c, e.ctx, 2, "se quejó"));
+
+  ASSERT_EQ(c.anulaciones.size(), 1u);
+  const Anulacion& a = c.anulaciones.en(0).second;
+  EXPECT_EQ(a.tipo, 2);
+  EXPECT_EQ(a.motivo, "se quejó");
+  for (int i : {0, 1}) {
+    EXPECT_FALSE(c.partidas[i].activo);
+    EXPECT_EQ(c.partidas[i].anulacion, a.id);
+    EXPECT_FALSE(c.partidas[i].seleccionada);
+  }
+  EXPECT_EQ(c.partidas[0].id_ord, c.partidas[1].id_ord);
+  EXPECT_NE(c.partidas[1].id_ord, "ENVIO-ANTERIOR");
+  EXPECT_TRUE(c.partidas[2].activo);
+  EXPECT_TRUE(c.partidas[2].id_ord.empty());
+  EXPECT_EQ(c.total, D("7"));
+  EXPECT_EQ(guardados_de("CTA"), 1u);
+
+  auto ordenes = e.ctx.sistema.ordenes->copia();
+  ASSERT_EQ(ordenes.size(), 1u);
+  const auto& orden = ordenes.en(0).second;
+  EXPECT_EQ(orden.titulo, "Anulación");
+  EXPECT_EQ(orden.subtitulo, "Cliente: se quejó");
+  EXPECT_EQ(orden.id_ord, c.partidas[0].id_ord);
+  ASSERT_EQ(orden.partidas.size(), 1u);  // the two equal lines merged
+  EXPECT_EQ(orden.partidas[0].mult, D("3"));
+
+  // A reason missing from the table is named "---".
+  c.partidas[2].seleccionada = true;
+  ASSERT_TRUE(anular_partidas(c, e.ctx, 9, "error"));
+  EXPECT_EQ(e.ctx.sistema.ordenes->copia().en(1).second.subtitulo, "---: error");
+  EXPECT_EQ(c.anulaciones.size(), 2u);
+  EXPECT_TRUE(c.total.es_cero());
 }
 
 // -----------------------------------------------------------------------------
