@@ -16,39 +16,12 @@ namespace detalle {
 
 namespace {
 
-Decimal o_error(Resultado<Decimal> r) {
-  if (!r) throw ErrorMonto{std::move(r.error())};
-  return *r;
-}
-
 const Decimal CIEN(100);
 const Decimal UNO(1);
 
 }  // namespace
 
-namespace {
-
-/// Adding or taking away this zero leaves `a` exactly as the decimal
-/// arithmetic would: same value, same scale, no stray minus sign. Most
-/// shares and discounts of an account are 0, so this spares most of the
-/// arithmetic of a recomputation.
-bool cero_neutro(const Decimal& cero, const Decimal& a) {
-  return cero.es_cero() && cero.escala() <= a.escala() && !(a.es_cero() && a.signo());
-}
-
-}  // namespace
-
-Decimal sumar(const Decimal& a, const Decimal& b) {
-  if (cero_neutro(b, a)) return a;
-  if (cero_neutro(a, b)) return b;
-  return o_error(a.sumar(b));
-}
-Decimal restar(const Decimal& a, const Decimal& b) {
-  if (cero_neutro(b, a)) return a;
-  return o_error(a.restar(b));
-}
-Decimal multiplicar(const Decimal& a, const Decimal& b) { return o_error(a.multiplicar(b)); }
-Decimal dividir(const Decimal& a, const Decimal& b) { return o_error(a.dividir(b)); }
+void lanzar_error_monto(std::string texto) { throw ErrorMonto{std::move(texto)}; }
 
 std::string id_nuevo(const sistema::Contexto& ctx) {
   auto id = sistema::nuevo_id(ctx);

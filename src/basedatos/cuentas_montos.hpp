@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "basedatos/cuentas.hpp"
@@ -94,11 +95,35 @@ struct ErrorMonto {
   std::string texto;
 };
 
+/// Throws ErrorMonto with the text (kept out of line: the rare path).
+[[noreturn]] void lanzar_error_monto(std::string texto);
+
+inline Decimal o_error(Resultado<Decimal>&& r) {
+  if (!r) [[unlikely]]
+    lanzar_error_monto(std::move(r.error()));
+  return *r;
+}
+
+/// Adding or taking away this zero leaves `a` exactly as the decimal
+/// arithmetic would: same value, same scale, no stray minus sign. Most
+/// shares and discounts of an account are 0, so this spares much of the
+/// arithmetic of a recomputation.
+inline bool cero_neutro(const Decimal& cero, const Decimal& a) {
+  return cero.es_cero() && cero.escala() <= a.escala() && !(a.es_cero() && a.signo());
+}
+
 /// Checked arithmetic: the result, or ErrorMonto with the decimal's text.
-Decimal sumar(const Decimal& a, const Decimal& b);
-Decimal restar(const Decimal& a, const Decimal& b);
-Decimal multiplicar(const Decimal& a, const Decimal& b);
-Decimal dividir(const Decimal& a, const Decimal& b);
+inline Decimal sumar(const Decimal& a, const Decimal& b) {
+  if (cero_neutro(b, a)) return a;
+  if (cero_neutro(a, b)) return b;
+  return o_error(a.sumar(b));
+}
+inline Decimal restar(const Decimal& a, const Decimal& b) {
+  if (cero_neutro(b, a)) return a;
+  return o_error(a.restar(b));
+}
+inline Decimal multiplicar(const Decimal& a, const Decimal& b) { return o_error(a.multiplicar(b)); }
+inline Decimal dividir(const Decimal& a, const Decimal& b) { return o_error(a.dividir(b)); }
 inline Decimal r2(const Decimal& x) { return x.redondear(2); }
 inline Decimal r6(const Decimal& x) { return x.redondear(6); }
 inline const Decimal& menor(const Decimal& a, const Decimal& b) { return b < a ? b : a; }

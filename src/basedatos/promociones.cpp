@@ -236,8 +236,10 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
       auto en_grupo = std::find_if(grupo_de.begin(), grupo_de.end(), [&](const auto& e) { return e.first == p.id_art; });
       if (en_grupo == grupo_de.end()) continue;
       const std::size_t g = en_grupo->second;
+      // Lines whose units earlier shares cover whole are passed over without
+      // a subtraction.
+      if (!(cubiertas_por_linea[i] < p.mult)) continue;
       const Decimal disp = restar(p.mult, cubiertas_por_linea[i]);
-      if (!positivo(disp)) continue;
       if (!admitida(promo, p)) continue;
       {
         Cubeta& cubeta = cubetas[por_articulo ? std::int64_t{p.id_art} : CUBETA_UNICA];
