@@ -81,6 +81,14 @@ Resultado<void> guardar_volatil(const Contexto& ctx) {
   return e->guardar_volatil(ctx);
 }
 
+Resultado<std::uint64_t> guardar_registro(const Contexto& ctx, modelo::TipoArchivoLocal tipo, std::string_view clave,
+                                          std::optional<std::uint64_t> caducidad_dias,
+                                          const std::function<Resultado<std::string>()>& json) {
+  const Enlaces* e = enlaces_de(ctx);
+  if (e == nullptr || !e->guardar_registro) return falla(std::string(SIN_ALMACEN));
+  return e->guardar_registro(ctx, tipo, clave, caducidad_dias, json);
+}
+
 void cerrar_cortes_abiertos(const Contexto& ctx) {
   const Enlaces* e = enlaces_de(ctx);
   if (e != nullptr && e->cerrar_cortes_abiertos) {

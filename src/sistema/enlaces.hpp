@@ -1,8 +1,8 @@
 #pragma once
 // The operations of the data store and of the sales logic that the
 // application core calls: saving the day counters, the end-of-day record and
-// the volatile state, recording an audit entry, and closing the open cash
-// cuts. The shared state carries one set of them (`Contexto::enlaces`) so
+// the volatile state, saving a sales record (an account, a kitchen order, a
+// cut), recording an audit entry, and closing the open cash cuts. The shared state carries one set of them (`Contexto::enlaces`) so
 // that the program plugs in the real store once at construction and a test
 // plugs in a recording stand-in, without either changing the callers.
 //
@@ -20,6 +20,7 @@
 
 namespace modelo {
 enum class EventoLog : std::uint8_t;
+enum class TipoArchivoLocal : std::uint8_t;
 }
 namespace modelo::vars {
 struct VarsLocal;
@@ -52,6 +53,14 @@ struct Enlaces {
   /// Marks the volatile state (the session list) changed: no file, a raised
   /// version on the local server, a pending entry elsewhere.
   std::function<Resultado<void>(const Contexto&)> guardar_volatil;
+  /// Saves one sales record of a kind under its file key: `json` gives the
+  /// record's compact JSON text when the store writes a file; the expiry,
+  /// when given, is that many days after the business date. The result is
+  /// the index entry's new version.
+  std::function<Resultado<std::uint64_t>(const Contexto&, modelo::TipoArchivoLocal, std::string_view clave,
+                                         std::optional<std::uint64_t> caducidad_dias,
+                                         const std::function<Resultado<std::string>()>& json)>
+      guardar_registro;
   /// Closes, without a count, every open cash cut of any terminal. Called
   /// with the day counters locked: it must not take them.
   std::function<void(const Contexto&)> cerrar_cortes_abiertos;
@@ -64,6 +73,9 @@ Resultado<void> guardar_fin_de_dia(const Contexto& ctx, const basedatos::fines_d
 Resultado<void> registrar_log(const Contexto& ctx, modelo::EventoLog evento,
                               std::optional<std::string> detalle);
 Resultado<void> guardar_volatil(const Contexto& ctx);
+Resultado<std::uint64_t> guardar_registro(const Contexto& ctx, modelo::TipoArchivoLocal tipo, std::string_view clave,
+                                          std::optional<std::uint64_t> caducidad_dias,
+                                          const std::function<Resultado<std::string>()>& json);
 void cerrar_cortes_abiertos(const Contexto& ctx);
 
 /// The data store's saves over the context's parts: the day counters, the

@@ -1,0 +1,47 @@
+#pragma once
+// The calls the sales logic makes into the ticket printer, the cash drawer,
+// the cloud and the terminal sync layer. The program plugs in the real ones
+// once (its screens pass the same value to every sales operation); tests pass
+// fakes. A call left empty is not made: the operation goes on without it (no
+// drawer pulse, no ticket), except the cloud request, whose absence is an
+// error text.
+//
+// Every printing call starts its own thread and returns at once: none is
+// made while the sales logic holds an account or the cut table.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "basedatos/cortes.hpp"
+#include "basedatos/cuentas.hpp"
+#include "librerias/resultado.hpp"
+#include "sistema/compartido.hpp"
+#include "sistema/contexto.hpp"
+
+namespace basedatos {
+
+/// The error of a cloud request when no cloud client is plugged in.
+inline constexpr std::string_view SIN_NUBE = "Cliente de la nube no enlazado";
+
+struct AccionesVentas {
+  /// Opens the cash drawer of this terminal's default printer.
+  std::function<void(const sistema::Contexto&)> abrir_cajon;
+  /// Prints `copias` tickets of the account (its handle, unlocked).
+  std::function<void(const sistema::Contexto&, sistema::Parte<cuentas::Cuenta>, std::uint32_t copias)>
+      imprimir_cuenta;
+  /// Prints the ticket of a manual cash movement, with a copy of its cut.
+  std::function<void(const sistema::Contexto&, cortes::Corte, cortes::MovimientoFisico)> imprimir_movimiento;
+  /// Asks the cloud for the payments registered elsewhere for an account
+  /// (body {"id_c": id}); the payments or the request's error text.
+  std::function<Resultado<std::vector<cuentas::Pago>>(const sistema::Contexto&, const std::string& id_c)>
+      pagos_nube;
+  /// A terminal that is not the local server: pulls the current data from
+  /// it, with retries, before a change.
+  std::function<void(const sistema::Contexto&)> recibir_datos;
+  /// The same terminal: pushes its changed records, with retries, after it.
+  std::function<void(const sistema::Contexto&)> enviar_datos;
+};
+
+}  // namespace basedatos

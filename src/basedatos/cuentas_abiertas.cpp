@@ -1,0 +1,209 @@
+#include "basedatos/cuentas_abiertas.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "basedatos/cuentas_montos.hpp"
+#include "modelo/config.hpp"
+#include "modelo/enums.hpp"
+#include "modelo/menus.hpp"
+#include "modelo/pandora.hpp"
+#include "modelo/vars.hpp"
+#include "sistema/contadores.hpp"
+#include "sistema/enlaces.hpp"
+#include "sistema/ids.hpp"
+#include "sistema/nombres.hpp"
+
+namespace basedatos::cuentas {
+
+// =============================================================================
+// Small services
+// =============================================================================
+
+Responsable nuevo_sello(const sistema::Contexto& ctx) {
+  const auto ahora = librerias::tiempo::ahora_local(*ctx.reloj);
+  Responsable r;
+  r.fecha = ahora.fecha;
+  r.hora = ahora.hora;
+  r.usu = static_cast<std::int32_t>(ctx.usuario->copia());
+  r.trm = ctx.pandora->bloquear()->id_disp;
+  return r;
+}
+
+librerias::tiempo::Fecha fecha_negocio(const sistema::Contexto& ctx) { return ctx.sistema.vars->bloquear()->dob; }
+
+std::size_t niveles_sub_partidas(const std::vector<SubPartida>& sub_partidas, std::size_t tope) {
+  if (sub_partidas.empty()) return 0;
+  if (tope == 0) return 1;
+  std::size_t mas_honda = 0;
+  for (const auto& sp : sub_partidas) {
+    mas_honda = std::max(mas_honda, niveles_sub_partidas(sp.sub_partidas, tope - 1));
+    if (mas_honda >= tope) break;
+  }
+  return mas_honda + 1;
+}
+
+Resultado<void> guardar_cuenta(const sistema::Contexto& ctx, const Cuenta& cuenta) {
+  const std::optional<std::uint64_t> caducidad =
+      cuenta.cerrado ? std::optional<std::uint64_t>(5) : std::nullopt;
+  auto r = sistema::guardar_registro(ctx, modelo::TipoArchivoLocal::Cuentas, cuenta.id, caducidad,
+                                     [&]() -> Resultado<std::string> {
+                                       try {
+                                         return modelo::serializar(cuenta);
+                                       } catch (const std::exception& e) {
+                                         return falla(fmt::format("No se pudo serealizar la cuenta: {}", e.what()));
+                                       }
+                                     });
+  if (!r) return falla(fmt::format("No se pudo guardar la cuenta {}: {}", cuenta.nom, r.error()));
+  return {};
+}
+
+void ordenar_partidas(Cuenta& cuenta) {
+  if (!cuenta.usa_sep_comensales && !cuenta.usa_sep_tiempos) return;
+  std::stable_sort(cuenta.partidas.begin(), cuenta.partidas.end(), [](const Partida& a, const Partida& b) {
+    if (a.comensal != b.comensal) return a.comensal < b.comensal;
+    return a.tiempo < b.tiempo;
+  });
+}
+
+// =============================================================================
+// The open-accounts map
+// =============================================================================
+
+Resultado<CuentaNueva> nueva_cuenta(const sistema::Contexto& ctx, std::int32_t mesa, std::uint32_t comensales) {
+  bool sep_comensales = false;
+  bool sep_tiempos = false;
+  {
+    auto config = ctx.sistema.configuracion->bloquear();
+    sep_comensales = config->usa_separacion_comensales;
+    sep_tiempos = config->usa_separacion_tiempos;
+  }
+  auto id = sistema::nuevo_id(ctx);
+  if (!id) return falla(fmt::format("No se pudo crear la cuenta: {}", id.error()));
+
+  Cuenta c;
+  c.id = std::move(*id);
+  c.dob = fecha_negocio(ctx);
+  c.folio = 0;
+  c.nom = modelo::vars::nombre_cuenta(sistema::siguiente_folio_cuenta(ctx));
+  c.cli = std::string(1, '1');  // the walk-in customer "1"
+  c.ms = mesa;
+  c.nom_ms = sistema::nombre_mesa(ctx, mesa);
+  c.num_comensales = comensales;
+  c.num_impr = 0;
+  c.registro = nuevo_sello(ctx);
+  c.usa_sep_comensales = sep_comensales;
+  c.usa_sep_tiempos = sep_tiempos;
+
+  Resultado<void> guardado = guardar_cuenta(ctx, c);
+  CuentaRegistrada reg = registrar_cuenta_abierta(ctx, std::move(c));
+  return CuentaNueva{std::move(reg.id), std::move(reg.cuenta), std::move(guardado)};
+}
+
+CuentaRegistrada registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta cuenta) {
+  std::string id = cuenta.id;
+  auto mapa = ctx.sistema.cuentas->bloquear();
+  if (auto* entrada = mapa->buscar(id)) {
+    {
+      auto actual = (*entrada)->bloquear();
+      // The entry's article counts stay the ones its holders already see,
+      // rebuilt for the new lines.
+      cuenta.indice_articulos = actual->indice_articulos;
+      *actual = std::move(cuenta);
+      reindexar_partidas(*actual);
+    }
+    return CuentaRegistrada{std::move(id), *entrada};
+  }
+  auto parte = std::make_shared<sistema::Compartido<Cuenta>>(std::move(cuenta));
+  mapa->insertar(id, parte);
+  return CuentaRegistrada{std::move(id), std::move(parte)};
+}
+
+std::optional<CuentaMesa> obt_cuenta_abierta_mesa(const sistema::Contexto& ctx, std::int32_t mesa) {
+  auto mapa = ctx.sistema.cuentas->bloquear();
+  for (const auto& [id, parte] : *mapa) {
+    auto c = parte->bloquear();
+    if (c->ms != mesa || c->cerrado) continue;
+    return CuentaMesa{c->id, c->registro.fecha, c->registro.hora, c->registro.usu, c->num_impr};
+  }
+  return std::nullopt;
+}
+
+void reindexar_partidas(const Cuenta& cuenta) {
+  auto indice = cuenta.indice_articulos.bloquear();
+  indice->clear();
+  for (const auto& p : cuenta.partidas) {
+    if (!p.activo) continue;
+    SumasArticulo& s = (*indice)[p.id_art];
+    // Each side is a sum of line multipliers of one account; a sum beyond
+    // the decimal type keeps the side where it was.
+    auto& lado = p.id_ord.empty() ? s.sin_enviar : s.enviadas;
+    if (auto suma = lado.sumar(p.mult)) lado = *suma;
+  }
+}
+
+// =============================================================================
+// Adding and replacing lines
+// =============================================================================
+
+Resultado<void> agregar_partida(Cuenta& cuenta, const sistema::Contexto& ctx,
+                                const sistema::PorId<modelo::menus::Articulo>& articulos, std::int32_t id_art,
+                                const librerias::Decimal& pu, std::int32_t mod_ord, std::uint32_t comensal,
+                                std::int32_t tiempo) {
+  auto r = detalle::cambiar_en_copia(cuenta, [&](Cuenta& c) -> Resultado<void> {
+    for (auto& p : c.partidas) p.seleccionada = false;
+    auto id = sistema::nuevo_id(ctx);
+    if (!id) return falla(fmt::format("No se pudo agregar la partida: {}", id.error()));
+
+    Partida p;
+    p.id = std::move(*id);
+    if (const auto* art = articulos.buscar(id_art)) {
+      p.med = art->med_min_art;
+      p.tasas_imp.imp1 = art->p_i_v_art;
+      p.tasas_imp.imp2 = art->p_i2_v_art;
+    }
+    p.dob = fecha_negocio(ctx);
+    p.registro = nuevo_sello(ctx);
+    p.activo = true;
+    p.seleccionada = true;
+    p.id_art = id_art;
+    p.mult = librerias::Decimal(1);
+    p.cant = librerias::Decimal(1);
+    p.pu = pu;
+    p.mod_ord = mod_ord;
+    p.comensal = comensal;
+    p.tiempo = tiempo;
+    c.partidas.push_back(std::move(p));
+    ordenar_partidas(c);
+    detalle::calcular_en(c, ctx);
+    return {};
+  });
+  if (r) reindexar_partidas(cuenta);
+  return r;
+}
+
+Resultado<void> insertar_partida(Cuenta& cuenta, const sistema::Contexto& ctx, Partida partida) {
+  if (niveles_sub_partidas(partida.sub_partidas, MAX_NIVELES_SUB_PARTIDAS + 1) > MAX_NIVELES_SUB_PARTIDAS)
+    return falla(ERROR_ANIDAMIENTO);
+  auto r = detalle::cambiar_en_copia(cuenta, [&](Cuenta& c) -> Resultado<void> {
+    for (auto& p : c.partidas) p.seleccionada = false;
+    partida.seleccionada = true;
+    auto it = std::find_if(c.partidas.begin(), c.partidas.end(), [&](const Partida& p) { return p.id == partida.id; });
+    if (it != c.partidas.end()) {
+      *it = std::move(partida);
+    } else {
+      c.partidas.push_back(std::move(partida));
+    }
+    ordenar_partidas(c);
+    detalle::calcular_en(c, ctx);
+    return {};
+  });
+  if (r) reindexar_partidas(cuenta);
+  return r;
+}
+
+}  // namespace basedatos::cuentas

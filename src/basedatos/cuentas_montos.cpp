@@ -1,0 +1,454 @@
+#include "basedatos/cuentas_montos.hpp"
+
+#include <exception>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "basedatos/cuentas_abiertas.hpp"
+#include "basedatos/promociones.hpp"
+#include "modelo/descuentos.hpp"
+#include "sistema/ids.hpp"
+
+namespace basedatos::cuentas {
+
+namespace detalle {
+
+namespace {
+
+const Decimal CIEN(100);
+const Decimal UNO(1);
+
+}  // namespace
+
+void lanzar_error_monto(std::string texto) { throw ErrorMonto{std::move(texto)}; }
+
+std::string id_nuevo(const sistema::Contexto& ctx) {
+  auto id = sistema::nuevo_id(ctx);
+  if (!id) throw ErrorMonto{std::move(id.error())};
+  return std::move(*id);
+}
+
+DescuentoPartida* buscar_parte(std::vector<DescuentoPartida>& partes, const std::string& id_trans) {
+  for (auto& p : partes)
+    if (p.id_trans == id_trans) return &p;
+  return nullptr;
+}
+
+Resultado<void> cambiar_en_copia(Cuenta& cuenta, const std::function<Resultado<void>(Cuenta&)>& cambio) {
+  try {
+    Cuenta copia = cuenta;
+    auto r = cambio(copia);
+    if (!r) return r;
+    cuenta = std::move(copia);
+    return {};
+  } catch (const ErrorMonto& e) {
+    return falla(fmt::format("No se pudieron calcular los montos de la cuenta: {}", e.texto));
+  } catch (const std::exception& e) {
+    return falla(fmt::format("No se pudieron calcular los montos de la cuenta: {}", e.what()));
+  }
+}
+
+/// Step 2.2: a share before the computation fills it.
+void reiniciar_partes(std::vector<DescuentoPartida>& partes) {
+  for (auto& p : partes) {
+    p.cant = Decimal();
+    p.afectado = Decimal();
+    p.monto = Decimal();
+    p.activo = false;
+  }
+}
+
+namespace {
+
+/// Step 3: the line discounts of one active line with a subtotal.
+void descuentos_de_partida(Cuenta& cuenta, Partida& partida, Decimal& di) {
+  for (auto& parte : partida.descuentos) {
+    Descuento* d = cuenta.descuentos.buscar(parte.id_trans);
+    if (d == nullptr || !d->activo || d->tipo != TipoDescuento::I) continue;
+    const Decimal& subtotal = partida.montos.subtotal;
+    Decimal monto = d->persp == Perspectiva::Porc ? r2(dividir(multiplicar(subtotal, d->valor_persp), CIEN))
+                                                  : menor(r2(d->valor_persp), subtotal);
+    parte.activo = true;
+    parte.cant = partida.mult;
+    parte.afectado = partida.mult;
+    parte.monto = monto;
+    d->monto = sumar(d->monto, monto);
+    partida.montos.desc = sumar(partida.montos.desc, monto);
+    di = sumar(di, monto);
+  }
+}
+
+/// Step 5: one account discount, spread over the active lines.
+void repartir_descuento_cuenta(const sistema::Contexto& ctx, Cuenta& cuenta, Descuento& d, const Decimal& base) {
+  Decimal a;
+  Decimal f;
+  if (d.persp == Perspectiva::Porc) {
+    f = dividir(d.valor_persp, CIEN);
+    a = r2(multiplicar(base, f));
+  } else {
+    a = menor(r2(d.valor_persp), base);
+    f = dividir(a, base);
+  }
+
+  // Which share each line got from this discount in this computation, so
+  // that the residue only moves onto shares given now.
+  std::vector<DescuentoPartida*> dadas(cuenta.partidas.size(), nullptr);
+  for (std::size_t i = 0; i < cuenta.partidas.size(); ++i) {
+    Partida& p = cuenta.partidas[i];
+    if (!p.activo) continue;
+    const Decimal neto = restar(p.montos.subtotal, p.montos.desc);
+    if (!neto.es_cero()) {
+      const Decimal parte = r2(multiplicar(neto, f));
+      if (!parte.es_cero()) {
+        DescuentoPartida* rec = buscar_parte(p.descuentos, d.id_trans);
+        if (rec == nullptr) {
+          DescuentoPartida nueva;
+          nueva.id = id_nuevo(ctx);
+          nueva.id_trans = d.id_trans;
+          p.descuentos.push_back(std::move(nueva));
+          rec = &p.descuentos.back();
+        }
+        rec->activo = true;
+        rec->cant = p.mult;
+        rec->afectado = p.mult;
+        rec->monto = parte;
+        dadas[i] = rec;
+        p.montos.desc = sumar(p.montos.desc, parte);
+        d.monto = sumar(d.monto, parte);
+      }
+    }
+    d.monto = sumar(d.monto, repartir_descuento_sub_partidas(ctx, p.sub_partidas, d.id_trans, f));
+  }
+
+  // The rounding residue goes onto the lines that got a share now, from the
+  // last one back: a positive residue at most doubles a share, a negative
+  // one takes a share down to 0 at most (never below: a share is never a
+  // surcharge) and goes on with the line before; what is left after the
+  // first line is dropped.
+  Decimal resto = restar(a, d.monto);
+  for (std::size_t i = cuenta.partidas.size(); i-- > 0 && !resto.es_cero();) {
+    DescuentoPartida* rec = dadas[i];
+    if (rec == nullptr) continue;
+    const Decimal ajuste = resto.es_negativo() ? (resto < rec->monto.negado() ? rec->monto.negado() : resto)
+                                               : menor(resto, rec->monto);
+    rec->monto = sumar(rec->monto, ajuste);
+    Partida& p = cuenta.partidas[i];
+    p.montos.desc = sumar(p.montos.desc, ajuste);
+    d.monto = sumar(d.monto, ajuste);
+    resto = restar(resto, ajuste);
+  }
+}
+
+}  // namespace
+
+void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx) {
+  SumasMontos s;
+
+  // 1. Discounts back to nothing; promotions wait to be found again.
+  for (auto& [clave, d] : cuenta.descuentos) {
+    d.monto = Decimal();
+    if (d.tipo == TipoDescuento::G) d.activo = false;
+  }
+
+  // 2. Line amounts.
+  for (auto& p : cuenta.partidas) {
+    p.montos.subtotal = r2(multiplicar(multiplicar(p.mult, p.cant), p.pu));
+    p.montos.desc = Decimal();
+    reiniciar_partes(p.descuentos);
+    const Decimal sub = calcular_sub_partidas(p.sub_partidas, p.mult);
+    if (p.activo) s.subtotal = sumar(s.subtotal, sumar(p.montos.subtotal, sub));
+  }
+
+  // 3. Line discounts.
+  for (auto& p : cuenta.partidas)
+    if (p.activo && !p.montos.subtotal.es_cero()) descuentos_de_partida(cuenta, p, s.desc_indv);
+
+  // 4. Automatic promotions, with the catalogue's discount table held.
+  if (!cuenta.precuenta) {
+    auto tabla = ctx.sistema.descuentos->bloquear();
+    aplicar_promociones(cuenta, ctx, *tabla, s.desc_indv);
+  }
+
+  // 5. Account discounts, each on what the earlier ones left.
+  for (auto& [clave, d] : cuenta.descuentos) {
+    if (!d.activo || d.tipo != TipoDescuento::C) continue;
+    const Decimal base = restar(restar(s.subtotal, s.desc_indv), s.desc_glob);
+    if (base.es_cero()) break;
+    repartir_descuento_cuenta(ctx, cuenta, d, base);
+    s.desc_glob = sumar(s.desc_glob, d.monto);
+  }
+
+  // 6. Totals and taxes.
+  for (auto& p : cuenta.partidas) {
+    SumasMontos* sumas = p.activo ? &s : nullptr;
+    calcular_impuestos(p.montos, p.tasas_imp, sumas);
+    calcular_impuestos_sub_partidas(p.sub_partidas, sumas);
+  }
+
+  // 7. Service extras; a percentage one on the total so far.
+  for (auto& [clave, sx] : cuenta.servicios_extras) {
+    if (!sx.activo) {
+      sx.montos.subtotal = Decimal();
+    } else if (sx.persp == Perspectiva::Porc) {
+      sx.montos.subtotal = dividir(multiplicar(s.total, sx.valor_persp), CIEN);
+    } else {
+      sx.montos.subtotal = sx.valor_persp;
+    }
+    calcular_impuestos(sx.montos, sx.tasas_imp, &s);
+    s.srvex = sumar(s.srvex, sx.montos.total);
+  }
+
+  // 8. The account.
+  cuenta.subtotal = s.subtotal;
+  cuenta.desc_indv = s.desc_indv;
+  cuenta.desc_glob = s.desc_glob;
+  cuenta.srvex = s.srvex;
+  cuenta.total = s.total;
+  cuenta.imp1 = r2(s.imp1);
+  cuenta.imp2 = r2(s.imp2);
+}
+
+}  // namespace detalle
+
+using namespace detalle;
+
+Decimal calcular_sub_partidas(std::vector<SubPartida>& sub_partidas, const Decimal& m) {
+  Decimal suma;
+  for (auto& sp : sub_partidas) {
+    if (sp.mu.es_cero()) continue;
+    sp.montos.subtotal = r2(multiplicar(m, sp.mu));
+    sp.montos.desc = Decimal();
+    reiniciar_partes(sp.descuentos);
+    const Decimal anidadas = calcular_sub_partidas(sp.sub_partidas, m);
+    suma = sumar(suma, sumar(sp.montos.subtotal, anidadas));
+  }
+  return suma;
+}
+
+Decimal repartir_descuento_sub_partidas(const sistema::Contexto& ctx, std::vector<SubPartida>& sub_partidas,
+                                        const std::string& id_trans, const Decimal& f) {
+  Decimal suma;
+  for (auto& sp : sub_partidas) {
+    // A sub-line with mu 0 keeps its stored amounts untouched by step 2, so a
+    // share here would pile up on its stored desc with every recomputation
+    // and count in the discount without counting in the total.
+    if (sp.mu.es_cero()) continue;
+    const Decimal neto = restar(sp.montos.subtotal, sp.montos.desc);
+    if (!neto.es_cero()) {
+      const Decimal parte = r2(multiplicar(neto, f));
+      if (!parte.es_cero()) {
+        DescuentoPartida* rec = buscar_parte(sp.descuentos, id_trans);
+        if (rec == nullptr) {
+          DescuentoPartida nueva;
+          nueva.id = id_nuevo(ctx);
+          nueva.id_trans = id_trans;
+          sp.descuentos.push_back(std::move(nueva));
+          rec = &sp.descuentos.back();
+        }
+        rec->activo = true;
+        rec->cant = sp.cant;
+        rec->afectado = sp.cant;
+        rec->monto = parte;
+        sp.montos.desc = sumar(sp.montos.desc, parte);
+        suma = sumar(suma, parte);
+      }
+    }
+    suma = sumar(suma, repartir_descuento_sub_partidas(ctx, sp.sub_partidas, id_trans, f));
+  }
+  return suma;
+}
+
+Decimal impuesto_incluido(const Decimal& x, const Decimal& r) {
+  if (r.es_cero() || r.es_negativo()) return Decimal();
+  return multiplicar(dividir(x, sumar(UNO, r)), r);
+}
+
+void calcular_impuestos(Montos& montos, const TasasImpuestos& tasas, SumasMontos* sumas) {
+  montos.total = restar(montos.subtotal, montos.desc);
+  montos.imp1 = r6(impuesto_incluido(montos.total, tasas.imp1));
+  montos.imp2 = r6(impuesto_incluido(montos.total, tasas.imp2));
+  if (sumas != nullptr) {
+    sumas->total = sumar(sumas->total, montos.total);
+    sumas->imp1 = sumar(sumas->imp1, montos.imp1);
+    sumas->imp2 = sumar(sumas->imp2, montos.imp2);
+  }
+}
+
+void calcular_impuestos_sub_partidas(std::vector<SubPartida>& sub_partidas, SumasMontos* sumas) {
+  for (auto& sp : sub_partidas) {
+    if (sp.mu.es_cero()) continue;
+    calcular_impuestos(sp.montos, sp.tasas_imp, sumas);
+    calcular_impuestos_sub_partidas(sp.sub_partidas, sumas);
+  }
+}
+
+namespace {
+
+void sumar_montos_en(const std::vector<SubPartida>& sub_partidas, Montos& m) {
+  for (const auto& sp : sub_partidas) {
+    if (sp.mu.es_cero()) continue;
+    m.subtotal = sumar(m.subtotal, sp.montos.subtotal);
+    m.desc = sumar(m.desc, sp.montos.desc);
+    m.total = sumar(m.total, sp.montos.total);
+    m.imp1 = sumar(m.imp1, sp.montos.imp1);
+    m.imp2 = sumar(m.imp2, sp.montos.imp2);
+    sumar_montos_en(sp.sub_partidas, m);
+  }
+}
+
+}  // namespace
+
+Montos sumar_montos_cuentas(const Partida& partida) {
+  Montos m;
+  try {
+    sumar_montos_en(partida.sub_partidas, m);
+  } catch (const ErrorMonto&) {
+    // Amounts that the computation produced always add up within the
+    // account's own totals; a sum beyond the decimal type cannot come from
+    // it, and the reports show nothing for such a line.
+    return Montos{};
+  }
+  return m;
+}
+
+namespace {
+
+/// What a computation may change in an account, kept so that a failed one
+/// can be undone: every amount and share field it writes, the number of
+/// shares of every line and sub-line (it only appends shares) and the number
+/// of applied discounts (it only appends promotion entries). Much cheaper
+/// than a copy of the account: no text, no note and no stamp is copied. The
+/// storage is one per thread and keeps its capacity from one computation to
+/// the next, so a recomputation allocates nothing here.
+class Respaldo {
+ public:
+  explicit Respaldo(const Cuenta& c) : a_(almacen()) {
+    a_.numeros.clear();
+    a_.banderas.clear();
+    a_.tamanos.clear();
+    a_.cancelaciones.clear();
+    for (const Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
+      a_.numeros.push_back(*d);
+    a_.tamanos.push_back(c.descuentos.size());
+    for (const auto& [clave, d] : c.descuentos) {
+      a_.numeros.push_back(d.monto);
+      a_.banderas.push_back(d.activo);
+      a_.cancelaciones.push_back(d.respon_can);
+    }
+    for (const auto& [clave, sx] : c.servicios_extras) guardar(sx.montos);
+    for (const auto& p : c.partidas) {
+      guardar(p.montos);
+      guardar(p.descuentos);
+      guardar(p.sub_partidas);
+    }
+  }
+
+  /// Puts every kept value back; never fails.
+  void restaurar(Cuenta& c) const noexcept {
+    std::size_t n = 0, b = 0, t = 0, k = 0;
+    for (Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
+      *d = a_.numeros[n++];
+    const std::size_t entradas = a_.tamanos[t++];
+    while (c.descuentos.size() > entradas) {
+      const std::string clave = c.descuentos.en(c.descuentos.size() - 1).first;
+      c.descuentos.quitar(clave);
+    }
+    for (auto& [clave, d] : c.descuentos) {
+      d.monto = a_.numeros[n++];
+      d.activo = a_.banderas[b++];
+      d.respon_can = a_.cancelaciones[k++];
+    }
+    for (auto& [clave, sx] : c.servicios_extras) restaurar(sx.montos, n);
+    for (auto& p : c.partidas) {
+      restaurar(p.montos, n);
+      restaurar(p.descuentos, n, b, t);
+      restaurar(p.sub_partidas, n, b, t);
+    }
+  }
+
+ private:
+  void guardar(const Montos& m) {
+    for (const Decimal* d : {&m.subtotal, &m.desc, &m.total, &m.imp1, &m.imp2}) a_.numeros.push_back(*d);
+  }
+  void guardar(const std::vector<DescuentoPartida>& partes) {
+    a_.tamanos.push_back(partes.size());
+    for (const auto& p : partes) {
+      a_.numeros.push_back(p.cant);
+      a_.numeros.push_back(p.afectado);
+      a_.numeros.push_back(p.monto);
+      a_.banderas.push_back(p.activo);
+    }
+  }
+  void guardar(const std::vector<SubPartida>& subs) {
+    for (const auto& sp : subs) {
+      guardar(sp.montos);
+      guardar(sp.descuentos);
+      guardar(sp.sub_partidas);
+    }
+  }
+
+  void restaurar(Montos& m, std::size_t& n) const noexcept {
+    for (Decimal* d : {&m.subtotal, &m.desc, &m.total, &m.imp1, &m.imp2}) *d = a_.numeros[n++];
+  }
+  void restaurar(std::vector<DescuentoPartida>& partes, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
+    partes.erase(partes.begin() + static_cast<std::ptrdiff_t>(a_.tamanos[t++]), partes.end());
+    for (auto& p : partes) {
+      p.cant = a_.numeros[n++];
+      p.afectado = a_.numeros[n++];
+      p.monto = a_.numeros[n++];
+      p.activo = a_.banderas[b++];
+    }
+  }
+  void restaurar(std::vector<SubPartida>& subs, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
+    for (auto& sp : subs) {
+      restaurar(sp.montos, n);
+      restaurar(sp.descuentos, n, b, t);
+      restaurar(sp.sub_partidas, n, b, t);
+    }
+  }
+
+  struct Almacen {
+    std::vector<Decimal> numeros;                       // amounts, in visiting order
+    std::vector<bool> banderas;                         // `activo` flags, in visiting order
+    std::vector<std::size_t> tamanos;                   // entry and share counts
+    std::vector<std::optional<Responsable>> cancelaciones;  // `respon_can` of the discounts
+  };
+  static Almacen& almacen() {
+    thread_local Almacen a;
+    return a;
+  }
+
+  Almacen& a_;
+};
+
+}  // namespace
+
+Resultado<void> calcular_montos(Cuenta& cuenta, const sistema::Contexto& ctx) {
+  // In place, with what it may change kept aside: a failure puts it back.
+  try {
+    const Respaldo respaldo(cuenta);
+    try {
+      calcular_en(cuenta, ctx);
+    } catch (const ErrorMonto& e) {
+      respaldo.restaurar(cuenta);
+      return falla(fmt::format("No se pudieron calcular los montos de la cuenta: {}", e.texto));
+    } catch (const std::exception& e) {
+      respaldo.restaurar(cuenta);
+      return falla(fmt::format("No se pudieron calcular los montos de la cuenta: {}", e.what()));
+    }
+  } catch (const std::exception& e) {
+    // Not even the backup could be made: nothing was changed.
+    return falla(fmt::format("No se pudieron calcular los montos de la cuenta: {}", e.what()));
+  }
+  reindexar_partidas(cuenta);
+  return {};
+}
+
+Resultado<void> calc_pagado_y_guardar(Cuenta& cuenta, const sistema::Contexto& ctx) {
+  auto r = sumar_pagos(cuenta);
+  if (!r) return falla(fmt::format("No se pudieron sumar los pagos de la cuenta: {}", r.error()));
+  return guardar_cuenta(ctx, cuenta);
+}
+
+}  // namespace basedatos::cuentas

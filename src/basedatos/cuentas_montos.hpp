@@ -1,0 +1,151 @@
+#pragma once
+// Account amounts: every derived amount of one account recomputed from its
+// lines, sub-lines, discounts and service extras, in exact decimals.
+//
+// `calcular_montos` runs these steps, each over the lines and map entries in
+// their stored order:
+//   1. every applied discount's `monto` back to 0 (promotions also inactive);
+//   2. line amounts: round2(mult × cant × pu), shares reset, sub-lines
+//      (round2(mult × mu) each, skipped whole where mu is 0);
+//   3. line discounts ("I") on each line's own subtotal;
+//   4. automatic promotions ("G"), only for accounts not made from a
+//      pre-account (promociones.hpp);
+//   5. account discounts ("C") spread over the active lines and their
+//      sub-lines by one factor, the rounding residue moved onto the last
+//      lines that got a share;
+//   6. totals and the taxes inside them, per line and sub-line;
+//   7. service extras, a percentage one on the running total;
+//   8. the account's totals, then its article counts.
+// Line and sub-line amounts, shares and the account's two taxes are rounded
+// to 2 places, per-item taxes to 6, half to even; the account `total` and a
+// percentage service extra are not rounded.
+//
+// The computation works on a copy of the account and commits it whole: an
+// amount that does not fit the decimal type is returned as an error text and
+// leaves the account as it was. It never saves. It takes the catalogue's
+// discount table during step 4, after the caller's account lock.
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "basedatos/cuentas.hpp"
+#include "librerias/decimal.hpp"
+#include "librerias/resultado.hpp"
+#include "sistema/contexto.hpp"
+
+namespace basedatos::cuentas {
+
+/// Running sums of one computation.
+struct SumasMontos {
+  Decimal subtotal;   // S: active lines with their sub-lines
+  Decimal desc_indv;  // DI: line discounts and promotions
+  Decimal desc_glob;  // DG: account discounts
+  Decimal srvex;      // SX: service extras
+  Decimal total;      // T
+  Decimal imp1;       // I1
+  Decimal imp2;       // I2
+};
+
+/// Recomputes every amount of the account (locked by the caller). On an
+/// error the account is unchanged.
+Resultado<void> calcular_montos(Cuenta& cuenta, const sistema::Contexto& ctx);
+
+/// Sums the applied payments into `monto_pagado` and `monto_prop` and saves
+/// the account. A sum that does not fit leaves the account unchanged and
+/// saves nothing; a failed save keeps the sums and is returned.
+Resultado<void> calc_pagado_y_guardar(Cuenta& cuenta, const sistema::Contexto& ctx);
+
+// =============================================================================
+// The pieces of the computation (exact; an overflow throws ErrorMonto, which
+// `calcular_montos` turns into its error text)
+// =============================================================================
+
+/// Sets the amounts of the sub-lines for the top line's multiplier `m` and
+/// returns their sum; a sub-line with `mu` 0 is skipped with all below it.
+Decimal calcular_sub_partidas(std::vector<SubPartida>& sub_partidas, const Decimal& m);
+
+/// Gives the sub-lines their shares of the account discount `id_trans` by
+/// the factor `f`; returns the sum granted. Sub-lines with `mu` 0, which the
+/// computation leaves as stored, and everything below them take no share.
+Decimal repartir_descuento_sub_partidas(const sistema::Contexto& ctx, std::vector<SubPartida>& sub_partidas,
+                                        const std::string& id_trans, const Decimal& f);
+
+/// Sets `total`, `imp1` and `imp2` of one item and, with sums, adds them in.
+void calcular_impuestos(Montos& montos, const TasasImpuestos& tasas, SumasMontos* sumas);
+
+/// The same for every sub-line whose `mu` is not 0, recursively.
+void calcular_impuestos_sub_partidas(std::vector<SubPartida>& sub_partidas, SumasMontos* sumas);
+
+/// The tax inside a tax-inclusive amount: (x / (1 + r)) × r, unrounded; 0
+/// unless r is greater than 0.
+Decimal impuesto_incluido(const Decimal& x, const Decimal& r);
+
+/// Sum of the `montos` of a line's first-level sub-lines whose `mu` is not 0
+/// and of theirs, at every level, as the computation counts them. Adding it
+/// to the line's own amounts gives what the line sold with its sub-lines.
+Montos sumar_montos_cuentas(const Partida& partida);
+
+namespace detalle {
+
+/// An amount that does not fit the decimal type, or a division by zero,
+/// inside the computation. Never leaves this module.
+struct ErrorMonto {
+  std::string texto;
+};
+
+/// Throws ErrorMonto with the text (kept out of line: the rare path).
+[[noreturn]] void lanzar_error_monto(std::string texto);
+
+inline Decimal o_error(Resultado<Decimal>&& r) {
+  if (!r) [[unlikely]]
+    lanzar_error_monto(std::move(r.error()));
+  return *r;
+}
+
+/// Adding or taking away this zero leaves `a` exactly as the decimal
+/// arithmetic would: same value, same scale, no stray minus sign. Most
+/// shares and discounts of an account are 0, so this spares much of the
+/// arithmetic of a recomputation.
+inline bool cero_neutro(const Decimal& cero, const Decimal& a) {
+  return cero.es_cero() && cero.escala() <= a.escala() && !(a.es_cero() && a.signo());
+}
+
+/// Checked arithmetic: the result, or ErrorMonto with the decimal's text.
+inline Decimal sumar(const Decimal& a, const Decimal& b) {
+  if (cero_neutro(b, a)) return a;
+  if (cero_neutro(a, b)) return b;
+  return o_error(a.sumar(b));
+}
+inline Decimal restar(const Decimal& a, const Decimal& b) {
+  if (cero_neutro(b, a)) return a;
+  return o_error(a.restar(b));
+}
+inline Decimal multiplicar(const Decimal& a, const Decimal& b) { return o_error(a.multiplicar(b)); }
+inline Decimal dividir(const Decimal& a, const Decimal& b) { return o_error(a.dividir(b)); }
+inline Decimal r2(const Decimal& x) { return x.redondear(2); }
+inline Decimal r6(const Decimal& x) { return x.redondear(6); }
+inline const Decimal& menor(const Decimal& a, const Decimal& b) { return b < a ? b : a; }
+
+/// A new id for a share or an entry; ErrorMonto when none can be issued.
+std::string id_nuevo(const sistema::Contexto& ctx);
+
+/// Every share back to inactive with zeros.
+void reiniciar_partes(std::vector<DescuentoPartida>& partes);
+
+/// The first share of the list keyed by `id_trans`, or null.
+DescuentoPartida* buscar_parte(std::vector<DescuentoPartida>& partes, const std::string& id_trans);
+
+/// Recomputes in place; may leave the account half done when it throws.
+void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx);
+
+/// Runs `cambio` on a copy of the account and, when it succeeds, puts the
+/// copy in the account's place. ErrorMonto (or any other failure) becomes
+/// the error text "No se pudieron calcular los montos de la cuenta: " and
+/// its cause, and leaves the account as it was.
+Resultado<void> cambiar_en_copia(Cuenta& cuenta, const std::function<Resultado<void>(Cuenta&)>& cambio);
+
+}  // namespace detalle
+
+}  // namespace basedatos::cuentas

@@ -1,0 +1,263 @@
+#include "basedatos/promociones.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "basedatos/cuentas_abiertas.hpp"
+#include "basedatos/cuentas_montos.hpp"
+#include "librerias/mapa_ordenado.hpp"
+#include "librerias/tiempo.hpp"
+
+namespace basedatos::cuentas {
+
+using namespace detalle;
+using librerias::Decimal;
+using modelo::descuentos::Grupo;
+
+namespace {
+
+const Decimal CIEN(100);
+
+/// Units of one line put into a group.
+struct Articulo {
+  std::size_t linea = 0;  // position of the line in the account
+  Decimal unidades;       // its available units when collected
+};
+
+/// The lines one group collected within a bucket.
+struct Entrada {
+  std::size_t grupo = 0;           // position of the group in the rule
+  std::vector<Articulo> articulos;  // in line order until sorted by price
+  Decimal suma;                    // units collected
+};
+
+/// One pool of a promotion: its group entries in creation order.
+using Cubeta = std::vector<Entrada>;
+
+/// The key of the one bucket shared by every line of a promotion that does
+/// not pool by article (article ids are 32-bit, so this one never clashes).
+constexpr std::int64_t CUBETA_UNICA = std::numeric_limits<std::int64_t>::min();
+
+bool positivo(const Decimal& x) { return !x.es_cero() && !x.es_negativo(); }
+
+/// The units of a line that its shares cover (the sum of their `cant`).
+Decimal cubiertas(const Partida& p) {
+  Decimal suma;
+  for (const auto& parte : p.descuentos)
+    if (!parte.cant.es_cero()) suma = sumar(suma, parte.cant);
+  return suma;
+}
+
+bool admitida(const modelo::descuentos::Descuento& promo, const Partida& p) {
+  if (!promo.admite_fecha(p.registro.fecha)) return false;
+  if (promo.horarios && !promo.admite_hora(librerias::tiempo::dia_semana(p.registro.fecha), p.registro.hora))
+    return false;
+  return promo.reglas_agrupacion->admite_modo(p.mod_ord);
+}
+
+/// Whole promotions in `suma` units of a group that needs `acumular` each.
+Decimal completas(const Decimal& suma, const Decimal& acumular) {
+  auto entero = dividir(suma, acumular).a_entero();
+  if (!entero) throw ErrorMonto{std::move(entero.error())};
+  Decimal k(*entero);
+  // A quotient rounded up in its last digit must not count one too many.
+  if (multiplicar(k, acumular) > suma) k = restar(k, Decimal(1));
+  return k;
+}
+
+/// The amount the group's action gives to `aff` units of the line.
+Decimal monto_accion(const Grupo& g, const Partida& p, const Decimal& aff) {
+  if (aff.es_cero() || !g.accion) return Decimal();
+  const Decimal bruto = r2(multiplicar(aff, p.pu));
+  switch (g.accion->tipo) {
+    case modelo::TipoAfectacion::DescPorc:
+      return r2(dividir(multiplicar(bruto, g.accion->valor), CIEN));
+    case modelo::TipoAfectacion::DescMonto:
+      return menor(r2(g.accion->valor), bruto);
+    case modelo::TipoAfectacion::NuevoPU:
+      return descuento_nuevo_pu(aff, bruto, g.accion->valor);
+  }
+  return Decimal();
+}
+
+/// The promotion's entry in the account: found by its catalogue id the
+/// first time it is needed in this computation, created when missing.
+class EntradaCuenta {
+ public:
+  EntradaCuenta(Cuenta& cuenta, const sistema::Contexto& ctx, const modelo::descuentos::Descuento& promo,
+                std::int32_t id_promo)
+      : cuenta_(cuenta), ctx_(ctx), promo_(promo), id_promo_(id_promo) {}
+
+  /// Adds `monto` to the entry (active again, not cancelled); its key.
+  const std::string& sumar_monto(const Decimal& monto) {
+    Descuento* d = entrada();
+    d->activo = true;
+    d->monto = sumar(d->monto, monto);
+    d->respon_can.reset();
+    return clave_;
+  }
+
+ private:
+  Descuento* entrada() {
+    if (!clave_.empty()) return cuenta_.descuentos.buscar(clave_);
+    for (auto& [clave, d] : cuenta_.descuentos) {
+      if (d.id_dsc == id_promo_) {
+        clave_ = clave;
+        return &d;
+      }
+    }
+    Descuento nuevo;
+    nuevo.id_trans = id_nuevo(ctx_);
+    nuevo.nom = promo_.nom;
+    nuevo.registro = nuevo_sello(ctx_);
+    nuevo.id_dsc = id_promo_;
+    nuevo.es_manual = false;
+    nuevo.persp = Perspectiva::Monto;
+    nuevo.tipo = TipoDescuento::G;
+    clave_ = nuevo.id_trans;
+    cuenta_.descuentos.insertar(clave_, std::move(nuevo));
+    return cuenta_.descuentos.buscar(clave_);
+  }
+
+  Cuenta& cuenta_;
+  const sistema::Contexto& ctx_;
+  const modelo::descuentos::Descuento& promo_;
+  std::int32_t id_promo_;
+  std::string clave_;  // the entry's key once found or created
+};
+
+/// `cubiertas_por_linea` holds, per line, the units its shares cover; it is
+/// kept up to date as shares are given.
+void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vector<Grupo>& grupos, Cubeta& cubeta,
+                    EntradaCuenta& entrada_cuenta, std::vector<Decimal>& cubiertas_por_linea, Decimal& desc_indv) {
+  // Whole promotions: the fewest any group holds.
+  std::optional<Decimal> n;
+  for (std::size_t g = 0; g < grupos.size(); ++g) {
+    auto it = std::find_if(cubeta.begin(), cubeta.end(), [&](const Entrada& e) { return e.grupo == g; });
+    if (it == cubeta.end()) return;
+    const Decimal k = completas(it->suma, grupos[g].acumular);
+    if (k.es_cero()) return;
+    if (!n || k < *n) n = k;
+  }
+  if (!n || *n < Decimal(1)) return;
+
+  for (auto& e : cubeta) {
+    const Grupo& g = grupos[e.grupo];
+    if (positivo(g.afectar) && e.articulos.size() >= 2) {
+      std::stable_sort(e.articulos.begin(), e.articulos.end(), [&](const Articulo& a, const Articulo& b) {
+        return cuenta.partidas[a.linea].pu < cuenta.partidas[b.linea].pu;
+      });
+    }
+    const Decimal usadas = multiplicar(*n, g.acumular);
+    Decimal pendientes = multiplicar(*n, g.afectar);
+    Decimal consumidas;
+    for (const auto& art : e.articulos) {
+      Partida& p = cuenta.partidas[art.linea];
+      Decimal q = art.unidades;
+      if (sumar(consumidas, q) > usadas) q = restar(usadas, consumidas);
+      consumidas = sumar(consumidas, q);
+      Decimal aff;
+      if (positivo(pendientes)) {
+        aff = menor(pendientes, q);
+        pendientes = restar(pendientes, aff);
+      }
+      const Decimal monto = monto_accion(g, p, aff);
+
+      const std::string& clave = entrada_cuenta.sumar_monto(monto);
+      DescuentoPartida* parte = buscar_parte(p.descuentos, clave);
+      if (parte == nullptr) {
+        DescuentoPartida nueva;
+        nueva.id = id_nuevo(ctx);
+        nueva.id_trans = clave;
+        p.descuentos.push_back(std::move(nueva));
+        parte = &p.descuentos.back();
+      }
+      Decimal& cubiertas_linea = cubiertas_por_linea[art.linea];
+      cubiertas_linea = sumar(restar(cubiertas_linea, parte->cant), q);
+      parte->activo = true;
+      parte->cant = q;
+      parte->afectado = aff;
+      parte->monto = monto;
+      p.montos.desc = sumar(p.montos.desc, monto);
+      desc_indv = sumar(desc_indv, monto);
+      if (consumidas >= usadas) break;
+    }
+  }
+}
+
+}  // namespace
+
+Decimal descuento_nuevo_pu(const Decimal& aff, const Decimal& bruto, const Decimal& valor) {
+  // The affected units cost round2(aff × the new price) together; the
+  // discount is what that takes off their gross. A new price above the
+  // line's own would make the discount negative (a surcharge): it grants 0.
+  // A negative new price would make the units cost less than nothing: it
+  // counts as 0, so the discount is at most the gross. Either way the line
+  // never ends with a negative price.
+  const Decimal precio = valor.es_negativo() ? Decimal() : valor;
+  const Decimal nuevo = r2(multiplicar(aff, precio));
+  const Decimal d = restar(bruto, nuevo);
+  if (d.es_negativo()) return Decimal();
+  return menor(d, bruto);
+}
+
+void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const modelo::descuentos::TablaDescuentos& tabla,
+                         Decimal& desc_indv) {
+  // Available units of a line: its `mult` minus what its shares cover, which
+  // each promotion raises for the units it consumes.
+  std::vector<Decimal> cubiertas_por_linea;
+  cubiertas_por_linea.reserve(cuenta.partidas.size());
+  for (const auto& p : cuenta.partidas) cubiertas_por_linea.push_back(cubiertas(p));
+
+  for (const auto& [id_promo, promo] : tabla) {
+    if (!promo.activo || promo.tipo != TipoDescuento::G || !promo.reglas_agrupacion) continue;
+    const auto& regla = *promo.reglas_agrupacion;
+    if (regla.grupos.empty() || !regla.es_automatico) continue;
+    const bool por_articulo = regla.modo_acumulacion.por_articulo();
+
+    // A. Collecting. Each article goes to the first group that lists it,
+    // groups whose `acumular` is not above 0 taking none.
+    std::vector<std::pair<std::int32_t, std::size_t>> grupo_de;  // (article, group), first group first
+    for (std::size_t g = 0; g < regla.grupos.size(); ++g) {
+      if (!positivo(regla.grupos[g].acumular)) continue;
+      for (std::int32_t art : regla.grupos[g].arts) grupo_de.emplace_back(art, g);
+    }
+    librerias::MapaOrdenado<std::int64_t, Cubeta> cubetas;
+    for (std::size_t i = 0; i < cuenta.partidas.size(); ++i) {
+      const Partida& p = cuenta.partidas[i];
+      if (!p.activo) continue;
+      // The line's group first: most lines are in none, and the test costs
+      // no arithmetic.
+      auto en_grupo = std::find_if(grupo_de.begin(), grupo_de.end(), [&](const auto& e) { return e.first == p.id_art; });
+      if (en_grupo == grupo_de.end()) continue;
+      const std::size_t g = en_grupo->second;
+      // Lines whose units earlier shares cover whole are passed over without
+      // a subtraction.
+      if (!(cubiertas_por_linea[i] < p.mult)) continue;
+      const Decimal disp = restar(p.mult, cubiertas_por_linea[i]);
+      if (!admitida(promo, p)) continue;
+      {
+        Cubeta& cubeta = cubetas[por_articulo ? std::int64_t{p.id_art} : CUBETA_UNICA];
+        auto it = std::find_if(cubeta.begin(), cubeta.end(), [&](const Entrada& e) { return e.grupo == g; });
+        if (it == cubeta.end()) {
+          cubeta.push_back(Entrada{g, {}, Decimal()});
+          it = cubeta.end() - 1;
+        }
+        it->articulos.push_back(Articulo{i, disp});
+        it->suma = sumar(it->suma, disp);
+      }
+    }
+
+    // B. Applying, bucket by bucket in creation order.
+    EntradaCuenta entrada(cuenta, ctx, promo, id_promo);
+    for (auto& [clave, cubeta] : cubetas)
+      aplicar_cubeta(cuenta, ctx, regla.grupos, cubeta, entrada, cubiertas_por_linea, desc_indv);
+  }
+}
+
+}  // namespace basedatos::cuentas
