@@ -80,6 +80,13 @@ Partida linea(const sistema::Contexto& ctx) {
   return p;
 }
 
+/// Selects every line of the account under its lock (a guard taken in a
+/// range-for's range would be released before the loop runs).
+void seleccionar_todas(const sistema::Parte<Cuenta>& cuenta) {
+  auto c = cuenta->bloquear();
+  for (auto& p : c->partidas) p.seleccionada = true;
+}
+
 TEST(VentasConcurrencia, PagosCierresCortesFinDeDiaYTrasladosNuncaSeTraban) {
   auto banco = std::make_shared<Banco>();
   const auto& ctx = banco->e.ctx;
@@ -154,9 +161,9 @@ TEST(VentasConcurrencia, PagosCierresCortesFinDeDiaYTrasladosNuncaSeTraban) {
         const auto& c = b.e.ctx;
         auto uno = b.cuenta(n);
         auto otro = b.cuenta(n + 3);
-        for (auto& p : uno->bloquear()->partidas) p.seleccionada = true;
+        seleccionar_todas(uno);
         (void)basedatos::cuentas::trasladar_partidas(c, uno, otro);
-        for (auto& p : otro->bloquear()->partidas) p.seleccionada = true;
+        seleccionar_todas(otro);
         (void)basedatos::cuentas::trasladar_partidas(c, otro, uno);
         (void)basedatos::cuentas::trasladar_partidas(c, uno, uno);
       },
