@@ -57,6 +57,7 @@ struct Guardado {
 struct Registro {
   std::vector<Guardado> guardados;
   bool fallar = false;  // every save fails with FALLA
+  bool solo_contar = false;  // keep no record of the saves (long runs)
 };
 inline constexpr const char* FALLA = "disco lleno";
 
@@ -73,7 +74,11 @@ struct Entorno {
         -> Resultado<std::uint64_t> {
       (void)sistema::es_servidor_local(c);
       if (dias) (void)c.sistema.vars->copia();
-      if (reg->bloquear()->fallar) return falla(FALLA);
+      {
+        auto r = reg->bloquear();
+        if (r->fallar) return falla(FALLA);
+        if (r->solo_contar) return 1;
+      }
       auto texto = json();
       if (!texto) return falla(texto.error());
       std::uint64_t version = 0;

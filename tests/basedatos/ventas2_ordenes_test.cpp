@@ -81,12 +81,12 @@ class VentasOrdenes : public ::testing::Test {
   }
   std::vector<Orden> ordenes() const {
     std::vector<Orden> r;
-    for (const auto& [k, o] : *e.ctx.sistema.ordenes->bloquear()) r.push_back(o);
+    for (const auto& [k, o] : e.ctx.sistema.ordenes->copia()) r.push_back(o);
     return r;
   }
   std::vector<std::string> claves() const {
     std::vector<std::string> r;
-    for (const auto& [k, o] : *e.ctx.sistema.ordenes->bloquear()) r.push_back(k);
+    for (const auto& [k, o] : e.ctx.sistema.ordenes->copia()) r.push_back(k);
     return r;
   }
 
