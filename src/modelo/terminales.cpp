@@ -1,0 +1,10 @@
+#include "modelo/terminales.hpp"
+
+namespace modelo::terminales {
+
+std::string nombre_terminal(const Terminales& terminales, std::int32_t id) {
+  const Terminal* t = terminales.buscar(id);
+  return t == nullptr ? "???" : t->nom;
+}
+
+}  // namespace modelo::terminales
