@@ -49,13 +49,28 @@ void anotar_como(std::string_view nombre, std::string_view etiqueta, std::string
 
 bool sin_teclado(sistema::Contexto& ctx) { return ctx.sistema.config_interfaz->bloquear()->sin_teclado; }
 
+// Puts the text cursor at the end, nothing selected, once.
+int cursor_al_final(ImGuiInputTextCallbackData* datos) {
+  bool* pendiente = static_cast<bool*>(datos->UserData);
+  if (pendiente && *pendiente) {
+    datos->CursorPos = datos->SelectionStart = datos->SelectionEnd = datos->BufTextLen;
+    *pendiente = false;
+  }
+  return 0;
+}
+
 // A one-line text box with inner margins `margen`, `ancho` wide (0: the
-// toolkit's default width). True when its text changed.
-bool caja_texto(ImGuiID id, std::string_view nombre, ImVec2 margen, float ancho, std::string& texto) {
+// toolkit's default width). True when its text changed. With `al_final`
+// set, the cursor goes to the end of the text the first time the box is
+// active (typing then appends to the text instead of replacing it).
+bool caja_texto(ImGuiID id, std::string_view nombre, ImVec2 margen, float ancho, std::string& texto,
+                bool* al_final = nullptr) {
   ImGui::PushID(static_cast<int>(id));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, margen);
   if (ancho > 0) ImGui::SetNextItemWidth(ancho);
-  const bool cambio = ImGui::InputText("##caja", &texto);
+  const bool cambio = al_final ? ImGui::InputText("##caja", &texto, ImGuiInputTextFlags_CallbackAlways,
+                                                  cursor_al_final, al_final)
+                               : ImGui::InputText("##caja", &texto);
   ImGui::PopStyleVar();
   ImGui::PopID();
   anotar_como(nombre, texto, "texto", cambio);
@@ -143,12 +158,17 @@ void cuerpo_entrada_texto(ModalEntrada& m, const std::function<void()>& botones)
   etiqueta(m.titulo, fuentes::kTitulo);
   ImGui::PopTextWrapPos();
   espacio(10);
-  caja_texto(ImGui::GetID("entrada_texto"), "entrada_texto", ImVec2(14, 10), ancho, m.texto);
-  if (m.mostrado && !m.foco_pedido) {
-    // Focus goes to the text box once, on the dialog's second frame; from
-    // then on the physical keyboard types into it.
-    ImGui::SetKeyboardFocusHere(-1);
-    m.foco_pedido = true;
+  {
+    ImGuiStorage* mem = ImGui::GetStateStorage();
+    bool* al_final = mem->GetBoolRef(ImGui::GetID("##cursor_al_final"), false);
+    caja_texto(ImGui::GetID("entrada_texto"), "entrada_texto", ImVec2(14, 10), ancho, m.texto, al_final);
+    if (m.mostrado && !m.foco_pedido) {
+      // Focus goes to the text box once, on the dialog's second frame; from
+      // then on the physical keyboard types at the end of the text.
+      ImGui::SetKeyboardFocusHere(-1);
+      m.foco_pedido = true;
+      *al_final = true;
+    }
   }
   espacio(10);
   {

@@ -37,6 +37,10 @@ Rgba rgba(controles_ui::Color c);
 /// The colours of the vertices the last frame drew inside `min`–`max`.
 std::set<Rgba> colores_en(ImVec2 min, ImVec2 max);
 
+/// The colours of the triangles the last frame drew over the point `p`
+/// (fills, in drawing order).
+std::set<Rgba> rellenos_en(ImVec2 p);
+
 /// Whether a horizontal line (a strike or a separator: a thin filled quad)
 /// of `color` crosses `min`–`max` in the last frame.
 bool hay_linea(ImVec2 min, ImVec2 max, controles_ui::Color color);

@@ -240,7 +240,7 @@ TEST(Etiquetas, PrecioYColoreada) {
   ASSERT_NE(precio, nullptr);
   EXPECT_FLOAT_EQ(precio->min.x, 6);
   EXPECT_TRUE(widgets_prueba::colores_en(precio->min, precio->max).contains(Rgba{250, 250, 0, 255}));
-  EXPECT_TRUE(widgets_prueba::colores_en(ImVec2(0, precio->min.y), ImVec2(3, precio->max.y)).contains(Rgba{20, 120, 20, 255}));
+  EXPECT_TRUE(widgets_prueba::rellenos_en(ImVec2(2, (precio->min.y + precio->max.y) / 2)).contains(Rgba{20, 120, 20, 255}));
   const auto* taco = b.a.buscar("Taco");
   EXPECT_TRUE(widgets_prueba::colores_en(taco->min, taco->max).contains(Rgba{0, 0, 128, 200}));
   EXPECT_TRUE(b.a.existe("plano"));

@@ -73,6 +73,7 @@ struct Selector : ::testing::Test {
   // Opens a list and picks its entry `i`.
   void elegir(const std::string& lista, int i) {
     ASSERT_TRUE(b.a.clic(lista));
+    b.a.cuadro(2);  // a new list places itself first
     ASSERT_TRUE(b.a.clic(lista + "/" + std::to_string(i)));
   }
 };
@@ -117,12 +118,15 @@ TEST_F(Selector, AnioMaximoYMesesFijos) {
   b.ctx.idioma->poner(sistema::IDIOMA_INGLES);
   b.a.cuadro();
   ASSERT_TRUE(b.a.clic("selector fecha combo ano desde"));
+  b.a.cuadro(2);
   int anios = 0;
   for (const auto& e : b.a.entradas())
     if (e.ruta.find("selector fecha combo ano desde/") != std::string::npos) ++anios;
   EXPECT_EQ(anios, 0);
-  b.a.pulsar(SDL_SCANCODE_ESCAPE);
+  b.a.clic_en(ImVec2(900, 600));  // a click elsewhere closes the list
   ASSERT_TRUE(b.a.clic("selector fecha combo mes desde"));
+  b.a.cuadro(2);
+  ASSERT_TRUE(b.a.existe("selector fecha combo mes desde/11"));
   EXPECT_EQ(b.a.buscar("selector fecha combo mes desde/0")->etiqueta, "Ene");
   EXPECT_EQ(b.a.buscar("selector fecha combo mes desde/11")->etiqueta, "Dic");
 }

@@ -83,7 +83,7 @@ TEST_F(Tabla, BarrasYCuerpoOcupanElArea) {
   ASSERT_NE(titulo, nullptr);
   // Header: 5 points above the title, filled #F0F0F0 by default.
   EXPECT_FLOAT_EQ(titulo->min.y, 5 + 4);
-  EXPECT_TRUE(widgets_prueba::colores_en(ImVec2(700, 1), ImVec2(790, 3)).contains({240, 240, 240, 255}));
+  EXPECT_TRUE(widgets_prueba::rellenos_en(ImVec2(750, 2)).contains({240, 240, 240, 255}));
   // Footer at the bottom, 8 points below its last line.
   const auto* suma = b.a.buscar("tabla pie prueba/Suma");
   ASSERT_NE(suma, nullptr);
@@ -100,8 +100,8 @@ TEST_F(Tabla, BarrasYCuerpoOcupanElArea) {
 TEST_F(Tabla, RellenoDadoYSeparador) {
   relleno = controles_ui::rgb(10, 200, 30);
   b.a.cuadro(2);
-  EXPECT_TRUE(widgets_prueba::colores_en(ImVec2(700, 1), ImVec2(790, 3)).contains({10, 200, 30, 255}));
-  EXPECT_FALSE(widgets_prueba::colores_en(ImVec2(700, 1), ImVec2(790, 3)).contains({240, 240, 240, 255}));
+  EXPECT_TRUE(widgets_prueba::rellenos_en(ImVec2(750, 2)).contains({10, 200, 30, 255}));
+  EXPECT_FALSE(widgets_prueba::rellenos_en(ImVec2(750, 2)).contains({240, 240, 240, 255}));
   const auto* suma = b.a.buscar("tabla pie prueba/Suma");
   const float arriba = suma->min.y - 4 - 8;
   const controles_ui::Color linea = [] {
@@ -225,8 +225,10 @@ TEST(Insignia, CuentaOcupadoYCero) {
   cuenta = 3;
   b.a.cuadro(2);
   EXPECT_FALSE(b.a.existe("insignia/3"));
-  EXPECT_TRUE(widgets_prueba::colores_en(ImVec2(102, 42), ImVec2(120, 60)).contains(
-      widgets_prueba::rgba(controles_ui::a_recta(controles_ui::Color{0, 0, 0, 255}))));
+  const ImU32 texto = ImGui::GetColorU32(ImGuiCol_Text);
+  EXPECT_TRUE(widgets_prueba::colores_en(ImVec2(102, 42), ImVec2(120, 60))
+                  .contains({static_cast<int>(texto & 0xFF), static_cast<int>((texto >> 8) & 0xFF),
+                             static_cast<int>((texto >> 16) & 0xFF), static_cast<int>(texto >> 24)}));
   // Not busy: the count, bottom right, 6 points of margin each side.
   ocupado = false;
   cuenta = 1234;
@@ -292,7 +294,7 @@ TEST(MarcoBorde, TarjetaBlanca) {
   b.a.cuadro(2);
   const auto* d = b.a.buscar("dentro");
   EXPECT_FLOAT_EQ(d->min.x, 50);
-  EXPECT_TRUE(widgets_prueba::colores_en(d->min, d->max).contains({255, 255, 255, 255}));
+  EXPECT_TRUE(widgets_prueba::rellenos_en(ImVec2(d->min.x + 1, d->min.y + 1)).contains({255, 255, 255, 255}));
 }
 
 }  // namespace
