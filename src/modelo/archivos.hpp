@@ -55,6 +55,9 @@ constexpr std::string_view carpeta_local(TipoArchivoLocal t) {
 
 /// The catalogue folder, where each table has its own file.
 inline constexpr std::string_view CARPETA_CATALOGO = "data\\a\\";
+/// The program version this program writes into `version_app` of the
+/// catalogue entries it stores.
+inline constexpr std::string_view VERSION_APP = QUOVI_VERSION;
 /// The pictures folder; each picture lies in its `InfoPic::carp` below it.
 inline constexpr std::string_view CARPETA_IMAGENES = "data\\p\\";
 

@@ -1,6 +1,6 @@
 #include "modelo/permisos.hpp"
 
-#include <charconv>
+#include <limits>
 
 namespace modelo::permisos {
 
@@ -17,14 +17,10 @@ bool permite(const Permiso& nivel, std::string_view clave) {
 std::int32_t permiso_entero(const Permiso& nivel, std::string_view clave) {
   if (!nivel.stat) return 0;
   const std::string* valor = nivel.mapas.buscar(std::string(clave));
-  if (valor == nullptr || valor->empty()) return 0;
-  std::string_view t = *valor;
-  if (t.front() == '+') t.remove_prefix(1);
-  if (t.empty() || t.front() == '+' || (t.front() == '-' && (*valor)[0] == '+')) return 0;
-  std::int32_t n = 0;
-  const auto [fin, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-  if (ec != std::errc{} || fin != t.data() + t.size()) return 0;
-  return n;
+  if (valor == nullptr) return 0;
+  const auto n = modelo::entero_de_texto_con_signo(*valor, std::numeric_limits<std::int32_t>::min(),
+                                                   std::numeric_limits<std::int32_t>::max());
+  return n ? static_cast<std::int32_t>(*n) : 0;
 }
 
 }  // namespace modelo::permisos

@@ -10,7 +10,8 @@
 //   - `leer_error`: for any other status, reads the body as the envelope with
 //     a text payload and gives its `error`, or fails when the body is not such
 //     an envelope.
-// The typed `enviar_ws<T>` of the callers is these readers plus the writer.
+// The typed `enviar_ws<T>` of the callers is these readers (the envelope
+// `modelo::nube::WSRespuesta`) plus the compact writer.
 //
 // Failure texts, in the order they are checked:
 //   the writer's message                       (nothing is sent)
@@ -26,9 +27,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "librerias/resultado.hpp"
+#include "modelo/nube.hpp"
+#include "modelo/registro.hpp"
 #include "sincronizador/http.hpp"
 
 namespace sincronizador {
@@ -65,6 +69,43 @@ Resultado<T> enviar_ws_con(std::string_view base, std::string_view id, Encabezad
       [&](std::string_view cuerpo) -> Resultado<std::string> { return leer_error(cuerpo); });
   if (!r) return falla(std::move(r.error()));
   return std::move(*contenido);
+}
+
+/// The body of a call that sends none: the four characters null.
+struct SinCuerpo {};
+
+/// A 2xx reply: the whole text as the envelope with payload T; gives
+/// `contenido`, or the reader's message.
+template <class T>
+Resultado<T> leer_contenido_ws(std::string_view texto) {
+  auto r = modelo::deserializar_txt<modelo::nube::WSRespuesta<T>>(texto);
+  if (!r) return falla(std::move(r.error()));
+  return std::move(r->contenido);
+}
+
+/// Any other reply: the envelope with a text payload; gives `error`, or
+/// fails when the text is not such an envelope.
+inline Resultado<std::string> leer_error_ws(std::string_view texto) {
+  auto r = modelo::deserializar_txt<modelo::nube::WSRespuesta<std::string>>(texto);
+  if (!r) return falla(std::move(r.error()));
+  return std::move(r->error);
+}
+
+/// One call of the cloud web service: `cuerpo` (a record, a map, a list, a
+/// `modelo::ValorJson`, or `SinCuerpo`) is written as compact JSON and posted
+/// to "{base}/{id}"; the reply's `contenido` of type T or one error text
+/// comes back. The call owns the headers and the body.
+template <class T, class Cuerpo>
+Resultado<T> enviar_ws(std::string_view base, std::string_view id, Encabezados encabezados, Cuerpo cuerpo,
+                       std::uint64_t tiempo_seg) {
+  Resultado<std::string> json;
+  if constexpr (std::is_same_v<std::remove_cvref_t<Cuerpo>, SinCuerpo>) {
+    json = std::string(CUERPO_NULO);
+  } else {
+    json = modelo::serializar(cuerpo);
+  }
+  return enviar_ws_con<T>(base, id, std::move(encabezados), std::move(json), tiempo_seg, &leer_contenido_ws<T>,
+                          &leer_error_ws);
 }
 
 }  // namespace sincronizador

@@ -61,6 +61,9 @@ TEST(Log, FormasYErrores) {
        "invalid value: integer `2147483648`, expected i32 at line 1 column 53"},
       {"5", "invalid type: integer `5`, expected struct Log at line 1 column 1"},
   });
+  // Entries come from files and sync bodies: the byte reader checks their texts.
+  EXPECT_EQ(fixturas::bytes<Log>("{" + base + R"(,"evento":"Cuenta","detalle":")" + "\xff\"}"),
+            "invalid unicode code point at line 1 column 83");
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ TEST(CatalogoArchivos, CarpetasDeCadaTipoLocal) {
   EXPECT_EQ(carpeta_local(TipoArchivoLocal::Cortes), "data\\e\\");
   EXPECT_EQ(carpeta_local(TipoArchivoLocal::FinesDeDia), "data\\f\\");
   EXPECT_EQ(carpeta_local(TipoArchivoLocal::Logs), "data\\l\\");
+  EXPECT_EQ(CARPETA_CATALOGO, "data\\a\\");
+  EXPECT_EQ(VERSION_APP, "2.0.7");
 }
 
 // The local entry leaves out its defaulted fields while they hold their

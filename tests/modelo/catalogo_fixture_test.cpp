@@ -130,9 +130,9 @@ TEST(CatalogoFixture, MenuDeTresNivelesConUnArticuloEnDosCategorias) {
   ASSERT_EQ(m.elementos.size(), 3u);
   const auto& comida = std::get<menus::Categoria>(m.elementos[0]);
   const auto& tacos = std::get<menus::Categoria>(comida.elementos.at(0));
-  const auto& especiales = std::get<menus::Categoria>(tacos.elementos.at(0));
-  EXPECT_EQ(especiales.id, "c111");
-  const auto& a1 = std::get<menus::Elemento::Articulo>(especiales.elementos.at(0));
+  const auto& de_la_casa = std::get<menus::Categoria>(tacos.elementos.at(0));
+  EXPECT_EQ(de_la_casa.id, "c111");
+  const auto& a1 = std::get<menus::Elemento::Articulo>(de_la_casa.elementos.at(0));
   const auto& a2 = std::get<menus::Elemento::Articulo>(tacos.elementos.at(1));
   EXPECT_EQ(a1.id, 101);
   EXPECT_EQ(a2.id, 101);

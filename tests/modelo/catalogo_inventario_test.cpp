@@ -1,4 +1,4 @@
-// The keyed collections and lists of the catalogue records: each has the
+// The keyed collections and lists of the catalogue and account records: each has the
 // key kind and element type it must have, reads "{}" or "[]" as empty, and
 // refuses null even where its field has a default.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "basedatos/cuentas.hpp"
 #include "modelo/ambitos.hpp"
 #include "modelo/archivos.hpp"
 #include "modelo/articulos.hpp"
@@ -70,6 +71,23 @@ static_assert(igual<decltype(descuentos::Grupo::arts), std::vector<std::int32_t>
 static_assert(igual<decltype(descuentos::ReglasAgrupacion::modos_orden), std::optional<std::vector<std::int32_t>>>);
 static_assert(igual<decltype(recetas::Conexiones::ga), std::vector<std::string>>);
 
+// The collections of the account record.
+namespace cu = basedatos::cuentas;
+static_assert(igual<decltype(cu::Cuenta::anulaciones), MapaOrdenado<std::string, cu::Anulacion>>);
+static_assert(igual<decltype(cu::Cuenta::descuentos), MapaOrdenado<std::string, cu::Descuento>>);
+static_assert(igual<decltype(cu::Cuenta::servicios_extras), MapaOrdenado<std::string, cu::ServExtra>>);
+static_assert(igual<decltype(cu::Cuenta::pagos), MapaOrdenado<std::string, cu::Pago>>);
+static_assert(igual<decltype(cu::Cuenta::partidas), std::vector<cu::Partida>>);
+static_assert(igual<decltype(cu::Cuenta::reaperturas), std::vector<cu::Reapertura>>);
+static_assert(igual<decltype(cu::Cuenta::traslados_mesa), std::vector<cu::InfoTrasladosMesa>>);
+static_assert(igual<decltype(cu::Partida::notas), std::vector<cu::Nota>>);
+static_assert(igual<decltype(cu::Partida::descuentos), std::vector<cu::DescuentoPartida>>);
+static_assert(igual<decltype(cu::Partida::sub_partidas), std::vector<cu::SubPartida>>);
+static_assert(igual<decltype(cu::Partida::traslados), std::vector<cu::InfoTraslados>>);
+static_assert(igual<decltype(cu::SubPartida::notas), std::vector<cu::Nota>>);
+static_assert(igual<decltype(cu::SubPartida::descuentos), std::vector<cu::DescuentoPartida>>);
+static_assert(igual<decltype(cu::SubPartida::sub_partidas), std::vector<cu::SubPartida>>);
+
 template <class T>
 void vacio_y_nulo(std::string_view vacio, std::string_view esperado) {
   for (const auto& r : {deserializar<T>(vacio), deserializar_txt<T>(vacio)}) {
@@ -101,6 +119,8 @@ TEST(CatalogoInventario, CadaColeccionLeeVacioYRechazaNull) {
   vacio_y_nulo<archivos::ArbolImagenes>("[]", "a sequence");
   vacio_y_nulo<std::vector<menus::Elemento>>("[]", "a sequence");
   vacio_y_nulo<std::vector<Dispositivo>>("[]", "a sequence");
+  vacio_y_nulo<MapaOrdenado<std::string, cu::Pago>>("{}", "a map");
+  vacio_y_nulo<std::vector<cu::Pago>>("[]", "a sequence");
 }
 
 // Id keys and text keys differ: "0012" is a text key but no id.

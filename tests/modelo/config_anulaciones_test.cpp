@@ -96,6 +96,51 @@ TEST(ConfigModosOrden, MarcadoresYColores) {
   EXPECT_EQ(color_fondo(kds), (modelo::colores::Color{95, 95, 95, 255}));
 }
 
+TEST(ConfigModosOrden, LecturaDelModo) {
+  using modelo::ambitos::ModoOrden;
+  EXPECT_TRUE(error_de<ModoOrden>(R"({"id":1,"activo":true,"nom":"x","col_fnd":"","col_txt":""})")
+                  .starts_with("missing field `tiene_integr`"));
+  EXPECT_TRUE(error_de<ModoOrden>(R"({"id":"1","activo":true,"nom":"x","col_fnd":"","col_txt":"","tiene_integr":false})")
+                  .starts_with("invalid type: string \"1\", expected i32"));
+  EXPECT_TRUE(error_de<ModoOrden>(R"([1,true,"x","",""])")
+                  .starts_with("invalid length 5, expected struct ModoOrden with 6 elements"));
+}
+
+TEST(ConfigIntegraciones, LecturaDeLaIntegracion) {
+  using modelo::catalogo::TipoPago;
+  using modelo::catalogo::TipoPagoAppag;
+  for (const char* vacio : {"{}", "[]"}) {
+    auto a = modelo::deserializar<TipoPagoAppag>(vacio);
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_EQ(*a, TipoPagoAppag{});
+  }
+  auto una = modelo::deserializar<TipoPagoAppag>(R"(["a"])");
+  ASSERT_TRUE(una);
+  EXPECT_EQ(una->id, "a");
+  EXPECT_EQ(una->device_config, "");
+  EXPECT_FALSE(modelo::deserializar<TipoPagoAppag>(R"({"id":null})"));
+  EXPECT_FALSE(modelo::deserializar<TipoPagoAppag>(R"({"id":5})"));
+  EXPECT_FALSE(modelo::deserializar<TipoPagoAppag>(R"(["a","b","c","d","e","f"])"));
+  auto extra = modelo::deserializar<TipoPagoAppag>(R"({"id":"x","otra":[1,[2]]})");
+  ASSERT_TRUE(extra);
+  EXPECT_EQ(extra->id, "x");
+  EXPECT_EQ(modelo::serializar(TipoPagoAppag{}),
+            R"({"id":"","company_token":"","user_token":"","device_token":"","device_config":""})");
+
+  const std::string once = R"([1,true,"Efectivo","F","MXN","1","#FFF","#000","01",true,false)";
+  EXPECT_TRUE(error_de<TipoPago>(once + "]").starts_with("invalid length 11, expected struct TipoPago with 12 elements"));
+  auto doce = modelo::deserializar<TipoPago>(once + ",null]");
+  ASSERT_TRUE(doce) << doce.error();
+  EXPECT_FALSE(doce->appag);
+  auto objeto = modelo::deserializar<TipoPago>(
+      R"({"id":1,"activo":true,"nom":"Efectivo","tipo":"F","moneda":"MXN","tipo_cambio":1,"col_fnd":"#FFF",)"
+      R"("col_txt":"#000","formapago_sat":"01","ver_btn":true,"req_referencia":false})");
+  ASSERT_TRUE(objeto) << objeto.error();
+  EXPECT_FALSE(objeto->appag);
+  EXPECT_EQ(objeto->tipo_cambio, doce->tipo_cambio);
+  EXPECT_TRUE(modelo::serializar(*objeto).ends_with(R"("appag":null})"));
+}
+
 TEST(ConfigIntegraciones, RutaDelPago) {
   modelo::catalogo::TipoPagoAppag a;
   a.id = "3LJ9R7JPY";

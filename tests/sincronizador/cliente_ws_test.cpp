@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "entorno.hpp"
+#include "modelo/archivos_nube.hpp"
+#include "modelo/facturacion.hpp"
 
 namespace {
 
@@ -57,7 +61,7 @@ TEST_F(ClienteWs, EstadoYCuerpoDecidenElResultado) {
        "Formato del cuerpo WS recibido incorrecto en \"" + id +
            "\", EOF while parsing a value at line 1 column 0"},
       {nube_local::cruda(200, "{\"ok\":true}"), false,
-       "Formato del cuerpo WS recibido incorrecto en \"" + id + "\", no es un sobre"},
+       "Formato del cuerpo WS recibido incorrecto en \"" + id + "\", missing field `error` at line 1 column 11"},
       {nube_local::cruda(404, ""), false, "Respuesta HTTP 404 Not Found en \"" + id + "\""},
       {nube_local::sobre(false, "Sucursal sin licencia", "\"\"", 500), false, "Sucursal sin licencia"},
       {nube_local::sobre(false, "", "\"\"", 403), false, ""},
@@ -286,6 +290,76 @@ TEST_F(ClienteWs, LasCabecerasNoSiguenAOtroHost) {
   for (const char* nombre : {"Tkn", "Hll", "Disp-Tip", "Disp-Id", "Usu"})
     EXPECT_FALSE(ps[0].encabezado(nombre)) << nombre;
   for (const auto& [nombre, valor] : ps[0].encabezados) sin_secretos(valor);
+}
+
+// ---------------------------------------------------------------------------
+// Typed calls: the body written by the JSON layer, the payload read by it
+// ---------------------------------------------------------------------------
+
+TEST_F(ClienteWs, UnRegistroVaComoCuerpoYOtroVuelveComoContenido) {
+  auto n = nube();
+  n->rol(ruta(), [](const Peticion&) {
+    return nube_local::sobre(false, "no se consulta", R"({"mensaje":"Timbrada","es_facturado":true})");
+  });
+  modelo::facturacion::DatosFacturaMex cuerpo;
+  cuerpo.id_c = "c_1";
+  cuerpo.razon = "Café \"Luz\"";
+  auto r = sincronizador::enviar_ws<modelo::facturacion::FacturarResp>(n->base() + "/_celvo", ID,
+                                                                       cabeceras_de_dispositivo(), cuerpo, 30);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->es_facturado);
+  EXPECT_EQ(r->mensaje, "Timbrada");
+  const auto p = n->peticiones().at(0);
+  EXPECT_EQ(p.cuerpo, modelo::serializar(cuerpo));
+  EXPECT_EQ(p.cuerpo,
+            R"({"id_c":"c_1","rfc":"","razon":"Café \"Luz\"","cp":"","reg_fiscal":"","forma_pago":"","uso_cfdi":"","correo":""})");
+  EXPECT_EQ(p.encabezado("Content-Length"), std::to_string(p.cuerpo.size()));
+}
+
+TEST_F(ClienteWs, SinCuerpoMandaNullYLeeLaListaDeRespaldos) {
+  auto n = nube();
+  n->rol(ruta(), [](const Peticion&) {
+    return nube_local::sobre(true, "", R"([{"id":"c_1","tip":"Cuentas","ver":"+3","cad":""}])");
+  });
+  auto r = sincronizador::enviar_ws<std::vector<modelo::archivos_nube::RespaldoNubeIndiceArchivoLocal>>(
+      n->base() + "/_celvo", ID, {}, sincronizador::SinCuerpo{}, 30);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ((*r)[0].ver, 3u);
+  const auto p = n->peticiones().at(0);
+  EXPECT_EQ(p.cuerpo, "null");
+  EXPECT_EQ(p.encabezado("Content-Length"), "4");
+}
+
+TEST_F(ClienteWs, ElContenidoDebeSerDelTipoDeLaLlamada) {
+  const std::string id(ID);
+  auto n = nube();
+  const auto formato = [&](std::string_view causa) {
+    return fmt::format("Formato del cuerpo WS recibido incorrecto en \"{}\", {}", id, causa);
+  };
+  // Nothing: null and only null.
+  n->rol(ruta(), [](const Peticion&) { return nube_local::sobre(true, "", "null"); });
+  EXPECT_TRUE(sincronizador::enviar_ws<modelo::nube::Nada>(n->base() + "/_celvo", ID, {}, modelo::ValorJson{"{}"}, 30));
+  n->rol(ruta(), [](const Peticion&) { return nube_local::sobre(true, "", "\"\""); });
+  EXPECT_EQ(sincronizador::enviar_ws<modelo::nube::Nada>(n->base() + "/_celvo", ID, {}, sincronizador::SinCuerpo{}, 30)
+                .error(),
+            formato("invalid type: string \"\", expected unit at line 1 column 36"));
+  // An unsigned number (the version the backup assigned).
+  n->rol(ruta(), [](const Peticion&) { return nube_local::sobre(true, "", "-1"); });
+  EXPECT_EQ(sincronizador::enviar_ws<std::uint64_t>(n->base() + "/_celvo", ID, {}, sincronizador::SinCuerpo{}, 30)
+                .error(),
+            formato("invalid value: integer `-1`, expected u64 at line 1 column 36"));
+  // Trailing characters after the envelope.
+  n->rol(ruta(), [](const Peticion&) { return nube_local::cruda(200, R"({"ok":true,"error":"","contenido":7} 8)"); });
+  EXPECT_EQ(sincronizador::enviar_ws<std::uint64_t>(n->base() + "/_celvo", ID, {}, sincronizador::SinCuerpo{}, 30)
+                .error(),
+            formato("trailing characters at line 1 column 38"));
+  // A failure reply gives its error text whatever the payload type of the call.
+  n->rol(ruta(), [](const Peticion&) { return nube_local::sobre(false, "RFC no válido", "\"\"", 422); });
+  EXPECT_EQ(sincronizador::enviar_ws<modelo::facturacion::mex::Resp>(n->base() + "/_celvo", ID, {},
+                                                                     modelo::ValorJson{R"({"rfc":"X"})"}, 30)
+                .error(),
+            "RFC no válido");
 }
 
 }  // namespace

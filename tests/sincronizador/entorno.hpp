@@ -1,7 +1,7 @@
 #pragma once
 // What the client tests share: a temporary folder with fresh certificates,
 // the client's trust pointed at their authority, stand-in clouds on demand,
-// and stand-in readers of the reply envelope.
+// and the client with an untyped payload.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -23,31 +22,20 @@
 
 namespace prueba {
 
-/// Reads the envelope that `nube_local::sobre` writes and gives the
-/// `contenido` text. Stands in for the JSON layer's envelope reader.
-inline Resultado<std::string> leer_sobre(std::string_view cuerpo) {
-  static const std::regex forma(R"re(^\{"ok":(true|false),"error":"([^"\\]*)","contenido":(.+)\}$)re");
-  std::match_results<std::string_view::const_iterator> m;
-  if (cuerpo.empty()) return falla("EOF while parsing a value at line 1 column 0");
-  if (!std::regex_match(cuerpo.begin(), cuerpo.end(), m, forma)) return falla("no es un sobre");
-  return m[3].str();
-}
-
-/// Reads an envelope whose `contenido` is a JSON string and gives `error`.
-inline Resultado<std::string> leer_sobre_error(std::string_view cuerpo) {
-  static const std::regex forma(R"re(^\{"ok":(true|false),"error":"([^"\\]*)","contenido":"[^"\\]*"\}$)re");
-  std::match_results<std::string_view::const_iterator> m;
-  if (!std::regex_match(cuerpo.begin(), cuerpo.end(), m, forma)) return falla("no es un sobre de error");
-  return m[2].str();
-}
-
-/// The client with the stand-in readers, payload as text.
+/// The client with the real envelope readers and an untyped payload: gives
+/// the `contenido` text exactly as the reply carried it.
 inline Resultado<std::string> enviar(std::string_view base, std::string_view id,
                                      sincronizador::Encabezados encabezados = {},
                                      Resultado<std::string> cuerpo = std::string("{}"),
                                      std::uint64_t tiempo = 10) {
-  return sincronizador::enviar_ws_con<std::string>(base, id, std::move(encabezados), std::move(cuerpo),
-                                                   tiempo, leer_sobre, leer_sobre_error);
+  return sincronizador::enviar_ws_con<std::string>(
+      base, id, std::move(encabezados), std::move(cuerpo), tiempo,
+      [](std::string_view t) -> Resultado<std::string> {
+        auto v = sincronizador::leer_contenido_ws<modelo::ValorJson>(t);
+        if (!v) return falla(std::move(v.error()));
+        return std::move(v->texto);
+      },
+      sincronizador::leer_error_ws);
 }
 
 /// An endpoint id of the right form.
