@@ -1,6 +1,7 @@
 #include "sistema/prueba.hpp"
 
 #include <chrono>
+#include <utility>
 
 #include "mensajes/mensajes.hpp"
 #include "modelo/archivos.hpp"
@@ -70,9 +71,14 @@ librerias::Instante inicio_predeterminado() {
 }
 
 Prueba contexto_de_prueba(librerias::Instante inicio, const Opciones& opciones) {
+  return contexto_de_prueba(std::make_shared<librerias::RelojFijo>(inicio, opciones.desfase_seg,
+                                                                   opciones.avance_automatico),
+                            opciones);
+}
+
+Prueba contexto_de_prueba(std::shared_ptr<librerias::RelojFijo> reloj, const Opciones& opciones) {
   Prueba p;
-  p.reloj = std::make_shared<librerias::RelojFijo>(inicio, opciones.desfase_seg,
-                                                   opciones.avance_automatico);
+  p.reloj = std::move(reloj);
   p.almacen = std::make_shared<Almacen>();
   p.ctx = Contexto::nuevo(p.reloj, std::make_shared<mensajes::ColaMensajes>(), enlaces_de(p.almacen));
   {

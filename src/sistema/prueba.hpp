@@ -71,4 +71,8 @@ librerias::Instante inicio_predeterminado();
 Prueba contexto_de_prueba(librerias::Instante inicio = inicio_predeterminado(),
                           const Opciones& opciones = {});
 
+/// The same on a clock the test already holds (`desfase_seg` and
+/// `avance_automatico` of `opciones` are then the clock's own business).
+Prueba contexto_de_prueba(std::shared_ptr<librerias::RelojFijo> reloj, const Opciones& opciones = {});
+
 }  // namespace sistema::prueba
