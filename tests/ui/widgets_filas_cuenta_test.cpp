@@ -43,7 +43,7 @@ TEST(Montos, TextoDeMonto) {
   const std::pair<const char*, const char*> casos[] = {
       {"25.00", "25"},         {"1500.50", "1,500.5"},   {"0", "0"},
       {"12.345678951", "12.345679"}, {"0.00000015", "0.0000002"}, {"0.00000025", "0.0000002"},
-      {"-1234567.5", "-1,234,567.5"},
+      {"-1234567.5", "-1,234,567.5"}, {"-0.00000001", "0"}, {"-0.00", "0"},
   };
   for (const auto& [entrada, salida] : casos) EXPECT_EQ(cuenta::texto_monto(dec(entrada)), salida) << entrada;
 }

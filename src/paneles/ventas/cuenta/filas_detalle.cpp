@@ -49,7 +49,9 @@ Color desvanecido(Color c) {
 }
 
 std::string texto_monto(const librerias::Decimal& monto) {
-  return librerias::formateos::monto_con_miles(monto.redondear(7).normalizado());
+  const librerias::Decimal r = monto.redondear(7).normalizado();
+  // An amount that rounds to nothing is "0", never "-0".
+  return librerias::formateos::monto_con_miles(r.es_cero() ? librerias::Decimal(0) : r);
 }
 
 std::string texto_nota(const Nota& nota) { return "📝 " + nota.texto; }
