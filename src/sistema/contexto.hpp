@@ -21,7 +21,9 @@
 //   texturas → version_imagenes;  pandora → arranque_completo
 //   vireon → a service status record inside it
 // Code that needs the business date (`vars`) or the device number (`pandora`)
-// while it holds the cut table reads them before it takes the cut table.
+// while it holds the cut table reads them before it takes the cut table; in
+// the same way, a folio or the business date needed while an account is
+// locked (closing it) is taken before the account's lock, never under it.
 //
 // Only the parts are declared here; a caller that opens one includes the
 // header of the record it holds. The element types are forward-declared so
