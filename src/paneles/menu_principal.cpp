@@ -170,16 +170,14 @@ bool PantallaMenu::resolver_opcion(const sistema::Contexto& ctx) {
 void PantallaMenu::mostrar(const sistema::Contexto& ctx) {
   const bool resistiva = ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
   (void)resistiva;  // drag scrolling is off on every scroll area until the kit offers it
-  dsp::panel_central("menu", panel_op(rgb(0xF7, 0xF7, 0xF7), {}), [&] {
-    controles_ui::registro::Ambito a("menu");
-    dsp::panel_inferior("barra_estado", panel_op(rgb(0xF0, 0xF0, 0xF0), {10, 10, 6, 6}),
-                        [&] { barra_estado(ctx); });
-    dsp::panel_izquierdo("mosaicos", 52 + 6 * 2 + 6 * 2, panel_op(rgb(0xF5, 0xF5, 0xF5), {}),
-                         [&] { dsp::marco(dsp::Margen::igual(6), std::nullopt, [&] { mosaicos(ctx, *this); }); });
-    dsp::panel_central("cuerpo", panel_op(rgb(0xF7, 0xF7, 0xF7), {0, 8, 8, 0}), [&] {
-      resolver_opcion(ctx);
-      if (panel) panel->mostrar(dsp::disponible(), ctx);
-    });
+  controles_ui::registro::Ambito a("menu");
+  dsp::panel_inferior("barra_estado", panel_op(rgb(0xF0, 0xF0, 0xF0), {10, 10, 6, 6}),
+                      [&] { barra_estado(ctx); });
+  dsp::panel_izquierdo("mosaicos", 52 + 6 * 2 + 6 * 2, panel_op(rgb(0xF5, 0xF5, 0xF5), {}),
+                       [&] { dsp::marco(dsp::Margen::igual(6), std::nullopt, [&] { mosaicos(ctx, *this); }); });
+  dsp::panel_central("cuerpo", panel_op(rgb(0xF7, 0xF7, 0xF7), {0, 8, 8, 0}), [&] {
+    resolver_opcion(ctx);
+    if (panel) panel->mostrar(dsp::disponible(), ctx);
   });
 }
 

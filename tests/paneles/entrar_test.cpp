@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "datos_login.hpp"
+#include "librerias/vireon/estado.hpp"
+#include "modelo/vars.hpp"
+#include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/archivos.hpp"
 #include "modelo/enums.hpp"

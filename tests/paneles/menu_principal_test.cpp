@@ -71,12 +71,14 @@ TEST_F(Menu, PrimeraEntradaEligeElPrimerMosaicoYElRetornoConservaLaOpcion) {
   ctx().mosaico_menu->poner(std::string(mp::OPCION_FUNCIONES));  // from an earlier session
   auto menu = mp::PantallaMenu::nueva(ctx(), true);
   EXPECT_FALSE(menu.resolver_opcion(ctx())) << "nothing before a tile filled the first option";
-  for (const auto& m : mp::mosaicos_visibles(ctx())) mp::mosaico(menu, ctx(), m.opcion, m.color, m.cuenta);
+  menu.primera_opcion = std::string(mp::mosaicos_visibles(ctx()).at(0).opcion);  // the first tile drawn
   ASSERT_TRUE(menu.resolver_opcion(ctx()));
   EXPECT_EQ(menu.opcion_mostrada, mp::OPCION_REPORTES);
   EXPECT_EQ(ctx().mosaico_menu->copia(), mp::OPCION_REPORTES);
   ASSERT_TRUE(menu.panel);
   EXPECT_EQ(menu.panel->titulo(), mp::OPCION_REPORTES);
+  EXPECT_FALSE(menu.primera_opcion) << "the login selection empties it";
+  menu.primera_opcion = std::string(mp::OPCION_REPORTES);  // the next frame's first tile
   EXPECT_FALSE(menu.resolver_opcion(ctx())) << "no rebuild while the option stays";
 
   ctx().mosaico_menu->poner(std::string(mp::OPCION_FUNCIONES));  // a tile click

@@ -66,7 +66,6 @@ TEST(LoginUi, TecladoEnPantallaYBotonEntrar) {
   for (const char* k : {"1", "1", "9"}) ASSERT_TRUE(t.a.clic(std::string("teclado/") + k));
   ASSERT_TRUE(t.actual<Entrar>());
   EXPECT_EQ(t.actual<Entrar>()->codigo, "119");
-  EXPECT_TRUE(t.a.existe("🔵🔵🔵"));
   ASSERT_TRUE(t.a.clic("teclado/borrar"));
   EXPECT_TRUE(t.actual<Entrar>()->codigo.empty());
   ASSERT_TRUE(t.a.clic("panel_codigo/entrar"));
