@@ -18,6 +18,7 @@ struct Categoria {
   bool activo = false;  // in use
   std::int32_t id = 0;
   std::string nom;
+  bool seleccionada = false;  // working value: chosen in the products-sold filter; never in JSON
   friend bool operator==(const Categoria&, const Categoria&) = default;
 };
 inline auto descriptor_json(const Categoria*) {

@@ -1,0 +1,186 @@
+#include "controles_ui/desplazamiento.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include <imgui_internal.h>
+
+#include "controles_ui/redibujo.hpp"
+#include "controles_ui/registro.hpp"
+
+namespace controles_ui::desplazamiento {
+
+namespace {
+
+// Per thread, like the frames: occurrences of each base id this frame.
+struct Ocurrencias {
+  int cuadro = -1;
+  std::unordered_map<ImGuiID, int> cuenta;
+};
+thread_local Ocurrencias ocurrencias;
+
+// The press that a drag may claim: the innermost area under it claims it
+// first (inner areas end before the outer ones), so nested areas never
+// scroll together.
+thread_local int cuadro_reclamado = -1;
+
+const ImGuiID kCandidato = ImHashStr("##arrastre_candidato");
+const ImGuiID kArrastrando = ImHashStr("##arrastrando");
+const ImGuiID kAnchoContenido = ImHashStr("##ancho_contenido");
+const ImGuiID kAltoContenido = ImHashStr("##alto_contenido");
+
+float medida(bool desplaza, bool encoger, float disponible, float contenido, float minimo) {
+  if (desplaza) {
+    const float limite = std::max(disponible, minimo);
+    return encoger ? std::min(contenido, limite) : limite;
+  }
+  return encoger ? contenido : disponible;
+}
+
+// The drag step, run inside the area after its content.
+void arrastrar(const Opciones& op) {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* w = g.CurrentWindow;
+  ImGuiStorage* mem = &w->StateStorage;
+  const ImGuiIO& io = g.IO;
+  if (!op.arrastre || !(op.horizontal || op.vertical)) {
+    mem->SetBool(kCandidato, false);
+    mem->SetBool(kArrastrando, false);
+    return;
+  }
+  if (io.MouseClicked[0]) {
+    const bool encima = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
+                                               ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    const bool en_barra = g.ActiveId != 0 && (g.ActiveId == ImGui::GetWindowScrollbarID(w, ImGuiAxis_X) ||
+                                              g.ActiveId == ImGui::GetWindowScrollbarID(w, ImGuiAxis_Y));
+    const bool libre = cuadro_reclamado != g.FrameCount;
+    const bool candidato = encima && !en_barra && libre;
+    if (candidato) cuadro_reclamado = g.FrameCount;
+    mem->SetBool(kCandidato, candidato);
+    mem->SetBool(kArrastrando, false);
+  }
+  if (!io.MouseDown[0]) {
+    mem->SetBool(kCandidato, false);
+    mem->SetBool(kArrastrando, false);
+    return;
+  }
+  if (!mem->GetBool(kCandidato)) return;
+  if (!mem->GetBool(kArrastrando)) {
+    const ImVec2 d(io.MousePos.x - io.MouseClickedPos[0].x, io.MousePos.y - io.MouseClickedPos[0].y);
+    const float recorrido = std::max(op.horizontal ? std::fabs(d.x) : 0.0f, op.vertical ? std::fabs(d.y) : 0.0f);
+    if (recorrido <= kUmbralArrastre) return;
+    mem->SetBool(kArrastrando, true);
+    // The press becomes a drag: whatever it pressed is let go, so its
+    // release is no tap. The content jumps to where the pointer is.
+    ImGui::ClearActiveID();
+    if (op.horizontal) ImGui::SetScrollX(w->Scroll.x - d.x);
+    if (op.vertical) ImGui::SetScrollY(w->Scroll.y - d.y);
+    redibujo::pedir(std::chrono::milliseconds(0));
+    return;
+  }
+  if (g.ActiveId != 0) ImGui::ClearActiveID();
+  if (op.horizontal) ImGui::SetScrollX(w->Scroll.x - io.MouseDelta.x);
+  if (op.vertical) ImGui::SetScrollY(w->Scroll.y - io.MouseDelta.y);
+  redibujo::pedir(std::chrono::milliseconds(0));
+}
+
+}  // namespace
+
+FilaHorizontal::FilaHorizontal() : inicio_(ImGui::GetCursorScreenPos()) { ImGui::BeginGroup(); }
+
+FilaHorizontal::~FilaHorizontal() {
+  // An empty row still takes the height of an interactive widget.
+  if (items_ == 0) ImGui::Dummy(ImVec2(0, ImGui::GetFrameHeight()));
+  ImGui::EndGroup();
+}
+
+void FilaHorizontal::item(const std::function<void()>& cuerpo) {
+  if (items_ > 0) ImGui::SameLine();
+  ImGui::PushID(items_);
+  ImGui::BeginGroup();
+  cuerpo();
+  ImGui::EndGroup();
+  ImGui::PopID();
+  ++items_;
+}
+
+int ocurrencia(std::string_view base) {
+  ImGuiContext& g = *GImGui;
+  if (ocurrencias.cuadro != g.FrameCount) {
+    ocurrencias.cuadro = g.FrameCount;
+    ocurrencias.cuenta.clear();
+  }
+  const ImGuiID clave = ImGui::GetID(base.data(), base.data() + base.size());
+  return ocurrencias.cuenta[clave]++;
+}
+
+ImGuiID id_automatico(std::string_view base) {
+  const int indice = ocurrencia(base);
+  const ImGuiID clave = ImGui::GetID(base.data(), base.data() + base.size());
+  return indice == 0 ? clave : ImHashData(&indice, sizeof(indice), clave);
+}
+
+void area(std::string_view id, const Opciones& op, const std::function<void()>& cuerpo) {
+  ImGuiWindow* padre = ImGui::GetCurrentWindow();
+  const ImGuiID id_area = ImGui::GetID(id.data(), id.data() + id.size());
+  ImGuiStorage* mem = &padre->StateStorage;
+  const ImGuiID clave_ancho = ImHashData(&kAnchoContenido, sizeof(ImGuiID), id_area);
+  const ImGuiID clave_alto = ImHashData(&kAltoContenido, sizeof(ImGuiID), id_area);
+  const ImVec2 contenido(mem->GetFloat(clave_ancho, 0.0f), mem->GetFloat(clave_alto, 0.0f));
+
+  const ImVec2 disp = ImGui::GetContentRegionAvail();
+  ImVec2 tam(medida(op.horizontal, op.encoger_ancho, disp.x, contenido.x, op.minimo.x),
+             medida(op.vertical, op.encoger_alto, disp.y, contenido.y, op.minimo.y));
+  // A horizontal bar takes room below the content of an area fitted to it.
+  if (op.horizontal && op.encoger_alto && contenido.x > tam.x) tam.y += ImGui::GetStyle().ScrollbarSize;
+  if (op.vertical && op.encoger_ancho && contenido.y > tam.y) tam.x += ImGui::GetStyle().ScrollbarSize;
+  // Dear ImGui reads a size of 0 as "all that is left".
+  tam.x = std::max(tam.x, 1.0f);
+  tam.y = std::max(tam.y, 1.0f);
+
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings;
+  if (op.horizontal) flags |= ImGuiWindowFlags_HorizontalScrollbar;
+  if (!op.vertical) flags |= ImGuiWindowFlags_NoScrollWithMouse;
+  if (!op.vertical && !op.horizontal) flags |= ImGuiWindowFlags_NoScrollbar;
+
+  const std::string segmento(id);
+  ImGui::BeginChild(id_area, tam, false, flags);
+  registro::empujar_segmento(segmento);
+  cuerpo();
+  registro::sacar_segmento();
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  // Sideways areas take the wheel themselves: Dear ImGui gives a wheel turn
+  // over an area without vertical scrolling to the window below.
+  if (op.horizontal && !op.vertical && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows)) {
+    const float rueda = ImGui::GetIO().MouseWheel;
+    if (rueda != 0) ImGui::SetScrollX(w->Scroll.x - rueda * 5.0f * ImGui::GetFontSize());
+  }
+  arrastrar(op);
+  const ImVec2 medido(w->DC.CursorMaxPos.x - w->DC.CursorStartPos.x,
+                      w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y);
+  ImGui::EndChild();
+  if (medido.x != contenido.x || medido.y != contenido.y) {
+    mem->SetFloat(clave_ancho, medido.x);
+    mem->SetFloat(clave_alto, medido.y);
+    // An area fitted to its content settles on the next frame.
+    if (op.encoger_ancho || op.encoger_alto) redibujo::pedir(std::chrono::milliseconds(0));
+  }
+  if (registro::activo()) {
+    ImGuiContext& g = *GImGui;
+    registro::Entrada e;
+    const std::string ruta = registro::ruta_actual();
+    e.ruta = ruta.empty() ? segmento : ruta + "/" + segmento;
+    e.etiqueta = segmento;
+    e.clase = "area";
+    e.id = id_area;
+    e.min = g.LastItemData.Rect.Min;
+    e.max = g.LastItemData.Rect.Max;
+    e.flotando = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    e.ventana = padre->Name;
+    registro::anotar_entrada(std::move(e));
+  }
+}
+
+}  // namespace controles_ui::desplazamiento

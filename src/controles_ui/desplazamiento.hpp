@@ -1,0 +1,63 @@
+#pragma once
+// Scroll areas as the screens use them: scrolling along one or both axes, an
+// area that either takes all the space given or shrinks to its content, a
+// minimum scrolled size, and scrolling by dragging the content with a finger
+// or the mouse. Dear ImGui 1.86 scrolls only by wheel and scroll bar; the
+// dragging is ours.
+//
+// A press inside the area that then moves more than `kUmbralArrastre`
+// points along a scrolling axis becomes a drag: the widget under the press
+// loses it (its tap is cancelled, nothing fires on release) and the content
+// follows the pointer until release. With dragging off (a resistive touch
+// screen) only the wheel and the scroll bar move the area.
+#include <functional>
+#include <string_view>
+
+#include <imgui.h>
+
+namespace controles_ui::desplazamiento {
+
+/// How far a press must move before it scrolls instead of tapping.
+inline constexpr float kUmbralArrastre = 8.0f;
+
+struct Opciones {
+  bool horizontal = false;     // scrolls sideways
+  bool vertical = true;        // scrolls up and down
+  bool encoger_ancho = false;  // no wider than its content
+  bool encoger_alto = false;   // no higher than its content
+  ImVec2 minimo{64, 64};       // least size along a scrolling axis, when the content is larger
+  bool arrastre = true;        // dragging the content scrolls it
+};
+
+/// An area identified by `id` within the current id scope, drawing
+/// `cuerpo` inside. It is noted in the widget record as class "area".
+void area(std::string_view id, const Opciones& op, const std::function<void()>& cuerpo);
+
+/// A row whose items follow each other left to right, as many as there
+/// are (a row inside a sideways scroll area never wraps), as wide as its
+/// items (an empty row as high as an interactive widget).
+class FilaHorizontal {
+ public:
+  FilaHorizontal();
+  ~FilaHorizontal();
+  FilaHorizontal(const FilaHorizontal&) = delete;
+  FilaHorizontal& operator=(const FilaHorizontal&) = delete;
+
+  /// One item (a widget or a group of them), after the previous one.
+  void item(const std::function<void()>& cuerpo);
+
+ private:
+  ImVec2 inicio_;
+  int items_ = 0;
+};
+
+/// A stable id for the n-th widget drawn this frame under `base` in the
+/// current id scope: the same widget gets the same id from frame to frame
+/// while the layout does not change.
+ImGuiID id_automatico(std::string_view base);
+
+/// How many widgets were drawn under `base` in the current id scope before
+/// this one in this frame (0 for the first).
+int ocurrencia(std::string_view base);
+
+}  // namespace controles_ui::desplazamiento
