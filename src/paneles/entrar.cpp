@@ -18,6 +18,7 @@
 #include "controles_ui/modal.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/ui_teclado_numerico.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/aplicacion.hpp"
 #include "librerias/tiempo.hpp"
@@ -346,26 +347,6 @@ void fila_superior(const sistema::Contexto& ctx, const Lectura& l, Color color, 
   });
 }
 
-/// The keypad of terminals without a physical keyboard: digits append to
-/// the code, "Borrar" empties it.
-void teclado_codigo(std::string& codigo, float ancho, float alto) {
-  controles_ui::registro::Ambito a("teclado");
-  static constexpr const char* teclas[] = {"1", "2", "3", "4", "5", "6",
-                                           "7", "8", "9", "Borrar###borrar", "0"};
-  const float esp = ImGui::GetStyle().ItemSpacing.x;
-  const ImVec2 tam((ancho - 2 * esp) / 3, std::max(20.0f, (alto - 3 * esp) / 4));
-  for (int i = 0; i < 11; ++i) {
-    if (i % 3 != 0) ImGui::SameLine();
-    if (controles_ui::boton(teclas[i], tam)) {
-      if (i == 9) {
-        borrar_secreto(codigo);
-      } else {
-        codigo += teclas[i];
-      }
-    }
-  }
-}
-
 }  // namespace
 
 void Entrar::mostrar(interface::EstadoVentana&) { mostrar(ctx_); }
@@ -374,6 +355,7 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
   // 1. Input, before anything is drawn; the frame's text is then dropped so
   //    that no widget drawn later receives it.
   atender_teclado(*this, controles_ui::eventos::del_cuadro(), ctx);
+  controles_ui::eventos::limpiar();
   ImGui::GetIO().InputQueueCharacters.resize(0);
   const Lectura l = leer(ctx);
   const auto ahora = ctx.reloj->ahora();
@@ -418,7 +400,9 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
         if (m.espacio_superior > 0) controles_ui::espacio(m.espacio_superior);
         controles_ui::etiqueta(sistema::texto(ctx, 25));
         controles_ui::etiqueta(fmt::format("{}###puntos", puntos_codigo(codigo.size())));
-        if (l.sin_teclado) teclado_codigo(codigo, m.ancho, m.alto_teclado);
+        if (l.sin_teclado)
+          controles_ui::ui_teclado_numerico::teclado_numerico(
+              ctx_, codigo, controles_ui::ModoTeclado::libre(), m.ancho, m.alto_teclado);
         if (controles_ui::boton(fmt::format("{}###entrar", sistema::texto(ctx, 20)),
                                 ImVec2(m.ancho, 40))) {
           auto r = verificar_acceso(codigo, ctx);

@@ -9,6 +9,7 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/ui_pequenos.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/aplicacion.hpp"
 #include "librerias/subhilo.hpp"
@@ -168,8 +169,6 @@ bool PantallaMenu::resolver_opcion(const sistema::Contexto& ctx) {
 }
 
 void PantallaMenu::mostrar(const sistema::Contexto& ctx) {
-  const bool resistiva = ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
-  (void)resistiva;  // drag scrolling is off on every scroll area until the kit offers it
   controles_ui::registro::Ambito a("menu");
   dsp::panel_inferior("barra_estado", panel_op(rgb(0xF0, 0xF0, 0xF0), {10, 10, 6, 6}),
                       [&] { barra_estado(ctx); });
@@ -212,10 +211,7 @@ void mosaico(PantallaMenu& menu, const sistema::Contexto& ctx, std::string_view 
     const ImVec2 max = ImGui::GetItemRectMax();
     const ImVec2 min = ImGui::GetItemRectMin();
     const std::string n = std::to_string(*cuenta);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddCircleFilled(ImVec2(max.x - 8, min.y + 8), 10, controles_ui::imgui(kInsignia));
-    const ImVec2 t = ImGui::CalcTextSize(n.c_str());
-    dl->AddText(ImVec2(max.x - 8 - t.x / 2, min.y + 8 - t.y / 2), IM_COL32_WHITE, n.c_str());
+    controles_ui::insignia_numero(min, max, *cuenta, kInsignia, false);
     controles_ui::registro::Entrada e;
     e.ruta = fmt::format("{}/{}/insignia", controles_ui::registro::ruta_actual(), opcion);
     e.etiqueta = n;

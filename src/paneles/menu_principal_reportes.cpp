@@ -8,6 +8,7 @@
 
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/ui_pequenos.hpp"
 #include "controles_ui/widgets.hpp"
 #include "modelo/vars.hpp"
 #include "sistema/permisos.hpp"
@@ -86,6 +87,11 @@ void MenuReportes::mostrar(dsp::Rect, const sistema::Contexto& ctx) {
   dsp::marco(dsp::Margen::igual(10), std::nullopt, [&] {
     controles_ui::etiqueta(sistema::texto(ctx, 271), controles_ui::fuentes::kTitulo2);
   });
+  sistema::Contexto c = sistema::clonar_contexto(ctx);
+  controles_ui::area_desplazable(c, "lista_reportes", [&] { secciones(ctx); });
+}
+
+void MenuReportes::secciones(const sistema::Contexto& ctx) {
   for (const SeccionReporte& s : secciones_visibles(ctx)) {
     controles_ui::registro::Ambito as(static_cast<int>(s.titulo));
     controles_ui::espacio(8);

@@ -60,6 +60,9 @@ class MenuReportes final : public PanelMenu {
  public:
   void mostrar(controles_ui::disposicion::Rect region, const sistema::Contexto& ctx) override;
   std::string_view titulo() const override { return OPCION_REPORTES; }
+
+ private:
+  void secciones(const sistema::Contexto& ctx);
 };
 
 /// The screen a report button opens until the report screens exist: the

@@ -63,14 +63,14 @@ struct Terminal {
 
 TEST(LoginUi, TecladoEnPantallaYBotonEntrar) {
   Terminal t(true);
-  for (const char* k : {"1", "1", "9"}) ASSERT_TRUE(t.a.clic(std::string("teclado/") + k));
+  for (const char* k : {"1", "1", "9"}) ASSERT_TRUE(t.a.clic(std::string("teclado_numerico/") + k));
   ASSERT_TRUE(t.actual<Entrar>());
   EXPECT_EQ(t.actual<Entrar>()->codigo, "119");
-  ASSERT_TRUE(t.a.clic("teclado/borrar"));
+  ASSERT_TRUE(t.a.clic("teclado_numerico/borrar"));
   EXPECT_TRUE(t.actual<Entrar>()->codigo.empty());
   ASSERT_TRUE(t.a.clic("panel_codigo/entrar"));
   EXPECT_EQ(t.ultimo_aviso(), "Ingrese el código de acceso");
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(t.a.clic("teclado/1"));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(t.a.clic("teclado_numerico/1"));
   ASSERT_TRUE(t.a.clic("panel_codigo/entrar"));
   t.a.cuadro(2);
   ASSERT_TRUE(t.actual<mp::PantallaMenu>());
@@ -79,7 +79,7 @@ TEST(LoginUi, TecladoEnPantallaYBotonEntrar) {
 
 TEST(LoginUi, TecladoFisicoYEnter) {
   Terminal t;
-  EXPECT_FALSE(t.a.existe("teclado/1")) << "no keypad with a physical keyboard";
+  EXPECT_FALSE(t.a.existe("teclado_numerico/1")) << "no keypad with a physical keyboard";
   t.a.escribir("12");
   t.a.cuadro();
   t.a.pulsar(SDL_SCANCODE_RETURN);
