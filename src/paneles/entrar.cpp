@@ -120,7 +120,10 @@ void secuencia_cliente(TrabajoSesion& t, const std::function<void()>& cambio) {
   } catch (...) {
     aviso_rojo(t.ctx, "Pánico: SIN MOTIVO");
   }
-  if (t.pasos.al_terminar) t.pasos.al_terminar();
+  // The job's handles go before anyone is told it ended.
+  auto al_terminar = std::move(t.pasos.al_terminar);
+  t = TrabajoSesion{};
+  if (al_terminar) al_terminar();
 }
 
 TrabajoSesion preparar_trabajo(const sistema::Contexto& ctx, std::int32_t usuario) {

@@ -73,4 +73,8 @@ std::unique_ptr<T> tomar_pendiente(const sistema::Contexto& ctx) {
   return std::unique_ptr<T>(t);
 }
 
+/// Empties the screen switch. A pending screen holds a handle on the shared
+/// state that holds it, so a test that leaves one there leaks the state.
+inline void vaciar_pendiente(const sistema::Contexto& ctx) { ctx.pantalla_pendiente->bloquear()->reset(); }
+
 }  // namespace datos_login

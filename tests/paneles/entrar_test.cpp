@@ -31,6 +31,7 @@ struct Login : ::testing::Test {
     datos_login::preparar(p.ctx);
     datos_login::nivel(p.ctx, 1, true, {{"pos", "true"}});
   }
+  ~Login() override { datos_login::vaciar_pendiente(p.ctx); }
   sistema::prueba::Prueba p;
   const sistema::Contexto& ctx() { return p.ctx; }
   std::vector<std::string> avisos() {

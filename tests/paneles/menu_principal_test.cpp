@@ -21,6 +21,7 @@ struct Menu : ::testing::Test {
     datos_login::preparar(p.ctx);
     p.ctx.usuario->poner(5);
   }
+  ~Menu() override { datos_login::vaciar_pendiente(p.ctx); }
   sistema::prueba::Prueba p;
   const sistema::Contexto& ctx() { return p.ctx; }
   void operador(std::initializer_list<std::pair<std::string, std::string>> claves) {

@@ -51,6 +51,7 @@ struct Terminal {
     };
     a.cuadro();
   }
+  ~Terminal() { datos_login::vaciar_pendiente(p.ctx); }
   template <class T>
   T* actual() {
     return dynamic_cast<T*>(pantalla.get());
@@ -75,6 +76,30 @@ TEST(LoginUi, TecladoEnPantallaYBotonEntrar) {
   t.a.cuadro(2);
   ASSERT_TRUE(t.actual<mp::PantallaMenu>());
   EXPECT_EQ(t.p.ctx.usuario->copia(), 5u);
+}
+
+TEST(LoginUi, ConTecladoEnPantallaLoEscritoEntraUnaVezYBorrarNoQuitaNada) {
+  Terminal t(true);
+  t.a.escribir("12");
+  t.a.cuadro();
+  t.a.pulsar(SDL_SCANCODE_BACKSPACE);
+  t.a.cuadro();
+  ASSERT_TRUE(t.actual<Entrar>());
+  EXPECT_EQ(t.actual<Entrar>()->codigo, "12");
+}
+
+TEST(LoginUi, EnterEnLaVistaInactivaEntraYVuelveLaVistaNormal) {
+  Terminal t;
+  t.a.paso = std::chrono::seconds(31);
+  t.a.cuadro();
+  t.a.paso = std::chrono::milliseconds(16);
+  t.a.cuadro();
+  EXPECT_FALSE(t.a.existe("panel_codigo/entrar")) << "idle view";
+  t.a.escribir("2222");
+  t.a.cuadro();
+  t.a.pulsar(SDL_SCANCODE_RETURN);
+  t.a.cuadro(2);
+  EXPECT_TRUE(t.actual<mp::PantallaMenu>());
 }
 
 TEST(LoginUi, TecladoFisicoYEnter) {
