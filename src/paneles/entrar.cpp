@@ -1,0 +1,447 @@
+#include "paneles/entrar.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "controles_ui/disposicion.hpp"
+#include "controles_ui/eventos.hpp"
+#include "controles_ui/fuentes.hpp"
+#include "controles_ui/modal.hpp"
+#include "controles_ui/redibujo.hpp"
+#include "controles_ui/registro.hpp"
+#include "controles_ui/ui_teclado_numerico.hpp"
+#include "controles_ui/widgets.hpp"
+#include "interface/aplicacion.hpp"
+#include "librerias/tiempo.hpp"
+#include "librerias/vireon/estado.hpp"
+#include "mensajes/mensajes.hpp"
+#include "modelo/archivos.hpp"
+#include "modelo/config.hpp"
+#include "modelo/enums.hpp"
+#include "modelo/interfaz.hpp"
+#include "modelo/pandora.hpp"
+#include "modelo/permisos.hpp"
+#include "modelo/usuarios.hpp"
+#include "modelo/vars.hpp"
+#include "paneles/menu_principal.hpp"
+#include "perifericos/huella.hpp"
+#include "sistema/contadores.hpp"
+#include "sistema/enlaces.hpp"
+#include "sistema/textos.hpp"
+#include "sistema/volatil.hpp"
+
+namespace paneles::entrar {
+
+namespace dsp = controles_ui::disposicion;
+using controles_ui::Color;
+using controles_ui::rgb;
+
+/// Panel options with a fill and a margin.
+inline dsp::OpcionesPanel panel_op(std::optional<controles_ui::Color> relleno, dsp::Margen margen) {
+  dsp::OpcionesPanel op;
+  op.relleno = relleno;
+  op.margen = margen;
+  return op;
+}
+
+namespace {
+
+std::mutex& cerrojo_pasos() {
+  static std::mutex m;
+  return m;
+}
+PasosSync& pasos_globales() {
+  static PasosSync p;
+  return p;
+}
+
+void aviso_rojo(const sistema::Contexto& ctx, std::string texto) {
+  mensajes::agregar(*ctx.mensajes, mensajes::kRojo, std::move(texto), VIDA_AVISO_MS, *ctx.reloj);
+}
+
+std::int32_t id_disp(const sistema::Contexto& ctx) { return ctx.pandora->bloquear()->id_disp; }
+
+/// The busy mark of the sync client's link.
+void marcar_ocupado(const sistema::Contexto& ctx, bool ocupado) {
+  ctx.vireon->bloquear()->estado_cliente.ocupado = ocupado;
+}
+
+/// Registers the session of `usuario` here; on acceptance sets the session
+/// user, writes the audit entry and hands over to the main menu. A refusal
+/// is a toast.
+void abrir_sesion(const sistema::Contexto& ctx, std::int32_t usuario) {
+  const std::int32_t terminal = id_disp(ctx);
+  auto r = sistema::volatil::registrar_sesion(ctx, usuario, terminal);
+  if (!r) {
+    aviso_rojo(ctx, r.error());
+    return;
+  }
+  ctx.usuario->poner(static_cast<std::uint32_t>(usuario));
+  (void)sistema::registrar_log(ctx, modelo::EventoLog::AccesoEntrar, std::nullopt);
+  menu_principal::cambiar_pantalla(ctx, menu_principal::PantallaMenu::nueva(ctx, true));
+}
+
+}  // namespace
+
+void poner_pasos_sync(PasosSync pasos) {
+  std::lock_guard g(cerrojo_pasos());
+  pasos_globales() = std::move(pasos);
+}
+
+PasosSync pasos_sync() {
+  std::lock_guard g(cerrojo_pasos());
+  return pasos_globales();
+}
+
+/// Runs a client job's body between the busy mark and the guard, and the
+/// pull and push around it. Nothing escapes the job.
+void secuencia_cliente(TrabajoSesion& t, const std::function<void()>& cambio) {
+  try {
+    marcar_ocupado(t.ctx, true);
+    {
+      std::optional<std::lock_guard<std::mutex>> guardia;
+      if (t.operacion) guardia.emplace(*t.operacion);
+      if (t.pasos.recibir) t.pasos.recibir(t.ctx);
+      cambio();
+      if (t.pasos.enviar) t.pasos.enviar(t.ctx);
+    }
+    marcar_ocupado(t.ctx, false);
+  } catch (const std::exception& e) {
+    aviso_rojo(t.ctx, fmt::format("Pánico: {}", e.what()));
+  } catch (...) {
+    aviso_rojo(t.ctx, "Pánico: SIN MOTIVO");
+  }
+  // The job's handles go before anyone is told it ended.
+  auto al_terminar = std::move(t.pasos.al_terminar);
+  t = TrabajoSesion{};
+  if (al_terminar) al_terminar();
+}
+
+TrabajoSesion preparar_trabajo(const sistema::Contexto& ctx, std::int32_t usuario) {
+  TrabajoSesion t{sistema::clonar_contexto(ctx), nullptr, usuario, pasos_sync()};
+  t.operacion = ctx.vireon->bloquear()->operacion;
+  return t;
+}
+
+void borrar_secreto(std::string& s) {
+  // Overwrite through a volatile pointer so the stores are not dropped.
+  volatile char* p = s.data();
+  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
+}
+
+bool lanzar(const sistema::Contexto& ctx, void (*trabajo)(TrabajoSesion), TrabajoSesion datos) {
+  try {
+    std::thread(trabajo, std::move(datos)).detach();
+    return true;
+  } catch (const std::system_error& e) {
+    aviso_rojo(ctx, fmt::format("Pánico: {}", e.what()));
+    return false;
+  }
+}
+
+Resultado<void> verificar_acceso(std::string& codigo, const sistema::Contexto& ctx) {
+  using modelo::usuarios::fila_texto;
+  if (codigo.empty()) return falla(std::string(sistema::texto(ctx, 22)));
+  std::string intento = std::move(codigo);
+  borrar_secreto(codigo);
+
+  std::expected<std::int32_t, modelo::usuarios::RechazoAcceso> veredicto;
+  {
+    auto usuarios = ctx.sistema.usuarios->bloquear();
+    auto permisos = ctx.sistema.permisos->bloquear();
+    const std::int32_t id_suc = ctx.sistema.identidad->bloquear()->id_suc;
+    veredicto = modelo::usuarios::verificar_codigo(*usuarios, *permisos, intento, id_suc);
+  }
+  borrar_secreto(intento);
+  if (!veredicto) return falla(std::string(sistema::texto(ctx, fila_texto(veredicto.error()))));
+
+  // The user tables are released before the session is opened: the session
+  // list and the audit entry look users up under their own locks.
+  const std::int32_t usuario = *veredicto;
+  if (sistema::es_servidor_local(ctx)) {
+    abrir_sesion(ctx, usuario);
+    return {};
+  }
+  lanzar(ctx, trabajo_entrar, preparar_trabajo(ctx, usuario));
+  return {};
+}
+
+void trabajo_entrar(TrabajoSesion t) {
+  secuencia_cliente(t, [&] { abrir_sesion(t.ctx, t.usuario); });
+}
+
+void liberar_sesion_terminal(TrabajoSesion t) {
+  secuencia_cliente(t, [&] { sistema::volatil::quitar_sesion(t.ctx, id_disp(t.ctx)); });
+}
+
+// ---------------------------------------------------------------------------
+// The login state
+// ---------------------------------------------------------------------------
+
+Entrar Entrar::nuevo(const sistema::Contexto& ctx) {
+  bool biometrico = false;
+  {
+    auto config = ctx.sistema.configuracion->bloquear();
+    biometrico = config->usa_biometrico;
+  }
+  if (biometrico) ctx.huella.asistencia_forzada->poner(false);
+
+  const std::uint32_t usuario = ctx.usuario->copia();
+  if (usuario != 0) {
+    (void)sistema::registrar_log(ctx, modelo::EventoLog::AccesoSalir, std::nullopt);
+    ctx.usuario->poner(0);
+  }
+  if (sistema::es_servidor_local(ctx)) {
+    sistema::volatil::quitar_sesion(ctx, id_disp(ctx));
+  } else {
+    lanzar(ctx, liberar_sesion_terminal, preparar_trabajo(ctx));
+  }
+
+  Entrar e(sistema::clonar_contexto(ctx));
+  const auto ahora = ctx.reloj->ahora();
+  e.ultima_actividad = ahora;
+  e.ultima_rotacion = ahora;
+  return e;
+}
+
+Entrar::~Entrar() { borrar_secreto(codigo); }
+
+bool inactivo(const Entrar& e, librerias::Instante ahora) {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(ahora - e.ultima_actividad);
+  return s.count() >= SEGUNDOS_INACTIVO;
+}
+
+void rotar_imagen(Entrar& e, std::span<const modelo::archivos::InfoPic> imagenes,
+                  librerias::Instante ahora) {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(ahora - e.ultima_rotacion);
+  if (s.count() < SEGUNDOS_INACTIVO) return;
+  std::vector<const modelo::archivos::InfoPic*> fondos;
+  for (const auto& p : imagenes)
+    if (p.carp == CARPETA_FONDOS) fondos.push_back(&p);
+  const auto n = static_cast<std::int64_t>(fondos.size());
+  if (n > 0) {
+    if (e.indice_imagen >= n - 1) e.indice_imagen = -1;
+    e.indice_imagen += 1;
+    const auto* p = fondos[static_cast<std::size_t>(e.indice_imagen)];
+    e.imagen = p->carp + p->nom;
+  }
+  e.ultima_rotacion = ahora;
+}
+
+void atender_teclado(Entrar& e, std::span<const SDL_Event> eventos, const sistema::Contexto& ctx) {
+  for (const SDL_Event& ev : eventos) {
+    switch (ev.type) {
+      case SDL_TEXTINPUT:
+        e.codigo += ev.text.text;
+        break;
+      case SDL_KEYDOWN:
+        e.ultima_actividad = ctx.reloj->ahora();
+        if (ev.key.keysym.scancode == SDL_SCANCODE_RETURN ||
+            ev.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) {
+          auto r = verificar_acceso(e.codigo, ctx);
+          if (!r) aviso_rojo(ctx, r.error());
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION:
+        e.ultima_actividad = ctx.reloj->ahora();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::string puntos_codigo(std::size_t bytes) {
+  std::string s;
+  s.reserve(bytes * 4);
+  for (std::size_t i = 0; i < bytes; ++i) s += "🔵";
+  return s;
+}
+
+std::string_view codigo_idioma(std::uint32_t idioma) {
+  static constexpr std::string_view codigos[] = {"Es", "En", "Pt", "Fr", "It"};
+  return idioma < 5 ? codigos[idioma] : std::string_view("???");
+}
+
+float ancho_columna_codigo(float w) { return w > 500 ? std::max(0.4f * w, 300.0f) : w; }
+
+MedidasCodigo medidas_codigo(float ancho_disponible, float alto_disponible, bool sin_teclado) {
+  MedidasCodigo m;
+  m.ancho = std::min(ancho_disponible - 10, 250.0f);
+  const float alto = std::max(alto_disponible - 80, 60.0f);
+  m.alto_teclado = std::min(alto - 100, sin_teclado ? 312.5f : 10.0f);
+  const float total = 60 + m.alto_teclado + 40;
+  m.espacio_superior = alto > total ? (alto - total) * 0.5f : 0;
+  return m;
+}
+
+std::string texto_version() { return fmt::format("Quovi   v{}   🕒", interface::kVersion); }
+
+// ---------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct Lectura {
+  bool usa_biometrico = false;
+  bool con_huella = false;
+  bool sin_teclado = false;
+  bool lector_conectado = false;
+  bool asistencia = false;
+  std::string comercio, sucursal, terminal;
+  std::string dob;
+  std::uint32_t idioma = 0;
+};
+
+Lectura leer(const sistema::Contexto& ctx) {
+  Lectura l;
+  {
+    auto c = ctx.sistema.configuracion->bloquear();
+    l.usa_biometrico = c->usa_biometrico;
+    l.con_huella = c->permitir_accesar_con_huella;
+  }
+  l.sin_teclado = ctx.sistema.config_interfaz->bloquear()->sin_teclado;
+  {
+    auto id = ctx.sistema.identidad->bloquear();
+    l.comercio = id->nom_comer_cntrb;
+    l.sucursal = id->nom_ex_suc;
+    l.terminal = id->nom_trm;
+  }
+  l.dob = librerias::tiempo::fecha_corta(ctx.sistema.vars->bloquear()->dob);
+  l.idioma = ctx.idioma->copia();
+  l.lector_conectado = ctx.huella.estado_lector->bloquear()->conectado;
+  l.asistencia = ctx.huella.asistencia_forzada->copia();
+  return l;
+}
+
+void columna_reloj(const sistema::Contexto& ctx, Color color, float escala) {
+  const auto ahora = librerias::tiempo::ahora_local(*ctx.reloj);
+  controles_ui::etiqueta(librerias::tiempo::hora_12h(ahora.hora), 26 * escala, color);
+  controles_ui::etiqueta(librerias::tiempo::fecha_corta(ahora.fecha), 12 * escala, color);
+}
+
+void fila_superior(const sistema::Contexto& ctx, const Lectura& l, Color color, float escala) {
+  dsp::Fila fila("fila_superior", dsp::Direccion::derecha_izquierda);
+  fila.item([&] {
+    ImGui::BeginGroup();
+    columna_reloj(ctx, color, escala);
+    ImGui::EndGroup();
+  });
+  fila.item([&] {
+    ImGui::BeginGroup();
+    controles_ui::etiqueta(fmt::format("{}     🏢 {}", l.comercio, l.sucursal), 24, color);
+    controles_ui::etiqueta(fmt::format("🖵  {}", l.terminal), 20, color);
+    ImGui::EndGroup();
+  });
+}
+
+}  // namespace
+
+void Entrar::mostrar(interface::EstadoVentana&) { mostrar(ctx_); }
+
+void Entrar::mostrar(const sistema::Contexto& ctx) {
+  // 1. Input, before anything is drawn; the frame's text is then dropped so
+  //    that no widget drawn later receives it.
+  atender_teclado(*this, controles_ui::eventos::del_cuadro(), ctx);
+  controles_ui::eventos::limpiar();
+  ImGui::GetIO().InputQueueCharacters.resize(0);
+  const Lectura l = leer(ctx);
+  const auto ahora = ctx.reloj->ahora();
+  const Color negro = Color{0, 0, 0, 255};
+  const Color blanco = Color{255, 255, 255, 255};
+
+  if (inactivo(*this, ahora)) {
+    {
+      auto imagenes = ctx.sistema.arbol_imagenes->bloquear();
+      rotar_imagen(*this, *imagenes, ahora);
+    }
+    dsp::panel_central("rotacion_imagenes", {}, [&] {
+      controles_ui::etiqueta(imagen.empty() ? std::string("sistema/ico_sistema.svg") : imagen);
+      dsp::marco(dsp::Margen::igual(50), std::nullopt, [&] {
+        fila_superior(ctx, l, blanco, 2);
+        controles_ui::etiqueta(texto_version(), 18, blanco);
+      });
+    });
+  } else {
+    const float w = dsp::pantalla().ancho();
+    dsp::panel_superior("barra_superior", panel_op(std::nullopt, {20, 20, 20, 0}),
+                        [&] { fila_superior(ctx, l, negro, 1); });
+    dsp::panel_inferior("barra_inferior", {}, [&] {
+      dsp::Fila fila("selector_idioma", dsp::Direccion::derecha_izquierda);
+      fila.item([&] {
+        if (controles_ui::boton(fmt::format("🌐 {}###idioma", codigo_idioma(l.idioma))))
+          sistema::siguiente_idioma(ctx);
+      });
+      fila.item([&] { controles_ui::etiqueta(fmt::format("DOB:  {}", l.dob), 12); });
+      if (l.usa_biometrico)
+        fila.item([&] { controles_ui::etiqueta(l.lector_conectado ? "✋" : "✊"); });
+      fila.item([&] {
+        dsp::marco({12, 12, 9, 9}, std::nullopt,
+                   [&] { controles_ui::etiqueta(texto_version(), 14, negro); });
+      });
+    });
+    dsp::panel_derecho("columna_codigo", ancho_columna_codigo(w), panel_op(std::nullopt, {20, 50, 20, 20}), [&] {
+      const ImVec2 disp = ImGui::GetContentRegionAvail();
+      const MedidasCodigo m = medidas_codigo(disp.x, disp.y, l.sin_teclado);
+      dsp::columna_limitada(m.ancho, [&] {
+        controles_ui::registro::Ambito a("panel_codigo");
+        if (m.espacio_superior > 0) controles_ui::espacio(m.espacio_superior);
+        controles_ui::etiqueta(sistema::texto(ctx, 25));
+        controles_ui::etiqueta(fmt::format("{}###puntos", puntos_codigo(codigo.size())));
+        if (l.sin_teclado)
+          controles_ui::ui_teclado_numerico::teclado_numerico(
+              ctx_, codigo, controles_ui::ModoTeclado::libre(), m.ancho, m.alto_teclado);
+        if (controles_ui::boton(fmt::format("{}###entrar", sistema::texto(ctx, 20)),
+                                ImVec2(m.ancho, 40))) {
+          auto r = verificar_acceso(codigo, ctx);
+          if (!r) aviso_rojo(ctx, r.error());
+        }
+        if (l.usa_biometrico && l.con_huella && l.lector_conectado) {
+          controles_ui::espacio(10);
+          controles_ui::etiqueta(sistema::texto(ctx, 306), 14);
+        }
+      });
+    });
+    if (l.usa_biometrico && l.con_huella) {
+      dsp::panel_inferior("boton_asistencia", panel_op(std::nullopt, {20, 20, 10, 10}), [&] {
+        dsp::marco({40, 40, 5, 5}, rgb(0xe5, 0xe9, 0xfa), [&] {
+          if (controles_ui::boton(fmt::format("{}###asistencia", sistema::texto(ctx, 308))))
+            ctx.huella.asistencia_forzada->poner(true);
+        }, 9);
+      });
+    }
+    if (w > 500) {
+      dsp::panel_central("logo", panel_op(blanco, {20, 0, 0, 0}),
+                         [&] { controles_ui::etiqueta("logo_web.png"); });
+    }
+  }
+
+  if (l.usa_biometrico) {
+    if (ctx.huella.asistencia_forzada->copia()) {
+      controles_ui::modal(*ctx.capas_modal, "modal asistencia forzada", [&] {
+        controles_ui::etiqueta(sistema::texto(ctx, 309));
+        controles_ui::espacio(20);
+        if (controles_ui::boton(fmt::format("{}###cancelar_asistencia", sistema::texto(ctx, 2))))
+          ctx.huella.asistencia_forzada->poner(false);
+      });
+    }
+    controles_ui::redibujo::pedir(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace paneles::entrar

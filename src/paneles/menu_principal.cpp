@@ -1,0 +1,261 @@
+#include "paneles/menu_principal.hpp"
+
+#include <utility>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "basedatos/precuentas.hpp"
+#include "controles_ui/fuentes.hpp"
+#include "controles_ui/redibujo.hpp"
+#include "controles_ui/registro.hpp"
+#include "controles_ui/ui_pequenos.hpp"
+#include "controles_ui/widgets.hpp"
+#include "interface/aplicacion.hpp"
+#include "librerias/subhilo.hpp"
+#include "modelo/config.hpp"
+#include "modelo/interfaz.hpp"
+#include "modelo/pandora.hpp"
+#include "modelo/pisos.hpp"
+#include "paneles/entrar.hpp"
+#include "paneles/menu_principal_reportes.hpp"
+#include "sistema/contadores.hpp"
+#include "sistema/nombres.hpp"
+#include "sistema/permisos.hpp"
+#include "sistema/textos.hpp"
+#include "sistema/volatil.hpp"
+
+namespace paneles::menu_principal {
+
+namespace dsp = controles_ui::disposicion;
+using controles_ui::Color;
+using controles_ui::rgb;
+
+/// Panel options with a fill and a margin.
+inline dsp::OpcionesPanel panel_op(std::optional<controles_ui::Color> relleno, dsp::Margen margen) {
+  dsp::OpcionesPanel op;
+  op.relleno = relleno;
+  op.margen = margen;
+  return op;
+}
+
+namespace {
+
+constexpr Color kVerdeVentas = rgb(0x73, 0xCC, 0x3F);
+constexpr Color kMorado = rgb(0xB0, 0x95, 0xEF);
+constexpr Color kAzul = rgb(0x98, 0xA5, 0xF1);
+constexpr Color kGris = rgb(0xB7, 0xB7, 0xB7);
+constexpr Color kBlanco = rgb(255, 255, 255);
+constexpr Color kSalir = rgb(0xd9, 0x96, 0x96);
+constexpr Color kIconoSalir = rgb(0xf1, 0xe7, 0xe7);
+constexpr Color kInsignia = rgb(0xAA, 0x14, 0x14);
+
+/// A sub-panel whose screen comes later: it draws its title only.
+class PanelPendiente final : public PanelMenu {
+ public:
+  PanelPendiente(std::string_view opcion, std::string titulo)
+      : opcion_(opcion), texto_(std::move(titulo)) {}
+  void mostrar(dsp::Rect, const sistema::Contexto&) override {
+    controles_ui::etiqueta(texto_, controles_ui::fuentes::kTitulo);
+  }
+  std::string_view titulo() const override { return opcion_; }
+
+ private:
+  std::string_view opcion_;
+  std::string texto_;
+};
+
+/// Releases every table held by the logged-in operator's session: at once
+/// on the local server, else through a client job.
+void liberar_mesas(const sistema::Contexto& ctx) {
+  if (sistema::es_servidor_local(ctx)) {
+    const auto usuario = static_cast<std::int32_t>(ctx.usuario->copia());
+    sistema::volatil::liberar_mesa(ctx, usuario, false, 0);
+    return;
+  }
+  entrar::lanzar(ctx,
+                 [](entrar::TrabajoSesion t) {
+                   entrar::secuencia_cliente(t, [&] {
+                     const auto usuario = static_cast<std::int32_t>(t.ctx.usuario->copia());
+                     sistema::volatil::liberar_mesa(t.ctx, usuario, false, 0);
+                   });
+                 },
+                 entrar::preparar_trabajo(ctx));
+}
+
+}  // namespace
+
+std::vector<Mosaico> mosaicos_visibles(const sistema::Contexto& ctx) {
+  std::vector<Mosaico> v;
+  auto config = ctx.sistema.configuracion->bloquear();
+  auto permiso = [&](std::string_view k) { return sistema::tiene_permiso(ctx, k); };
+  if (config->modo_ts && permiso("v")) v.push_back({OPCION_RESTAURANTE, kVerdeVentas, std::nullopt});
+  if (config->modo_qs && permiso("v")) v.push_back({OPCION_MOSTRADOR, kVerdeVentas, std::nullopt});
+  if (permiso("v") && permiso("v.apps")) {
+    std::uint32_t n = 0;
+    {
+      auto pre = ctx.sistema.precuentas->bloquear();
+      auto pag = ctx.sistema.prepagos->bloquear();
+      n = pre->num_pendientes + pag->num_pendientes;
+    }
+    v.push_back({OPCION_APPS, kVerdeVentas, n});
+  }
+  if (permiso("inv") && permiso("inv.producc")) v.push_back({OPCION_PRODUCCION, kMorado, std::nullopt});
+  if (permiso("rep")) v.push_back({OPCION_REPORTES, kAzul, std::nullopt});
+  if (permiso("fn")) v.push_back({OPCION_FUNCIONES, kGris, std::nullopt});
+  return v;
+}
+
+std::unique_ptr<PanelMenu> construir_panel(std::string_view opcion, const sistema::Contexto& ctx) {
+  // Matched by length first: at most one full comparison.
+  switch (opcion.size()) {
+    case OPCION_REPORTES.size():
+      if (opcion == OPCION_REPORTES) return std::make_unique<MenuReportes>();
+      break;
+    case OPCION_PRODUCCION.size():
+      if (opcion == OPCION_PRODUCCION)
+        return std::make_unique<PanelPendiente>(OPCION_PRODUCCION, "Producción");
+      break;
+    case OPCION_APPS.size():
+      if (opcion == OPCION_APPS)
+        return std::make_unique<PanelPendiente>(OPCION_APPS, "Órdenes de apps");
+      break;
+    case OPCION_FUNCIONES.size():
+      if (opcion == OPCION_FUNCIONES)
+        return std::make_unique<PanelPendiente>(OPCION_FUNCIONES, std::string(sistema::texto(ctx, 29)));
+      break;
+    case OPCION_MOSTRADOR.size():
+      if (opcion == OPCION_MOSTRADOR)
+        return std::make_unique<PanelPendiente>(OPCION_MOSTRADOR, std::string(sistema::texto(ctx, 73)));
+      break;
+    case OPCION_RESTAURANTE.size():
+      if (opcion == OPCION_RESTAURANTE) {
+        liberar_mesas(ctx);
+        return std::make_unique<PanelPendiente>(OPCION_RESTAURANTE, "Restaurante");
+      }
+      break;
+    default:
+      break;
+  }
+  return nullptr;
+}
+
+PantallaMenu PantallaMenu::nueva(const sistema::Contexto& ctx, bool elegir_primera) {
+  PantallaMenu m(sistema::clonar_contexto(ctx));
+  m.elegir_primera = elegir_primera;
+  return m;
+}
+
+void PantallaMenu::mostrar(interface::EstadoVentana&) { mostrar(ctx_); }
+
+bool PantallaMenu::resolver_opcion(const sistema::Contexto& ctx) {
+  if (!primera_opcion) return false;
+  if (elegir_primera) {
+    ctx.mosaico_menu->poner(std::move(*primera_opcion));
+    primera_opcion.reset();
+    elegir_primera = false;
+  }
+  std::string opcion;
+  {
+    auto g = ctx.mosaico_menu->bloquear();
+    if (*g == opcion_mostrada) return false;
+    opcion = *g;
+  }
+  panel.reset();
+  panel = construir_panel(opcion, ctx);
+  opcion_mostrada = std::move(opcion);
+  controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
+  return true;
+}
+
+void PantallaMenu::mostrar(const sistema::Contexto& ctx) {
+  controles_ui::registro::Ambito a("menu");
+  dsp::panel_inferior("barra_estado", panel_op(rgb(0xF0, 0xF0, 0xF0), {10, 10, 6, 6}),
+                      [&] { barra_estado(ctx); });
+  dsp::panel_izquierdo("mosaicos", 52 + 6 * 2 + 6 * 2, panel_op(rgb(0xF5, 0xF5, 0xF5), {}),
+                       [&] { dsp::marco(dsp::Margen::igual(6), std::nullopt, [&] { mosaicos(ctx, *this); }); });
+  dsp::panel_central("cuerpo", panel_op(rgb(0xF7, 0xF7, 0xF7), {0, 8, 8, 0}), [&] {
+    resolver_opcion(ctx);
+    if (panel) panel->mostrar(dsp::disponible(), ctx);
+  });
+}
+
+void mosaicos(const sistema::Contexto& ctx, PantallaMenu& menu) {
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 6));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 6));
+  ImGui::PushStyleColor(ImGuiCol_Button, controles_ui::imgui_vec4(kSalir));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, controles_ui::imgui_vec4(kSalir));
+  ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui_vec4(kIconoSalir));
+  const bool salir = controles_ui::boton("⏻###salir", ImVec2(52, 52));
+  ImGui::PopStyleColor(3);
+  if (salir) cambiar_pantalla(ctx, entrar::Entrar::nuevo(ctx));
+  controles_ui::espacio(6);
+  for (const Mosaico& m : mosaicos_visibles(ctx)) mosaico(menu, ctx, m.opcion, m.color, m.cuenta);
+  ImGui::PopStyleVar(2);
+}
+
+void mosaico(PantallaMenu& menu, const sistema::Contexto& ctx, std::string_view opcion, Color color,
+             std::optional<std::uint32_t> cuenta) {
+  if (!menu.primera_opcion) menu.primera_opcion = std::string(opcion);
+  const bool elegido = opcion == menu.opcion_mostrada;
+  const Color fondo = elegido ? color : kBlanco;
+  const Color tinte = elegido ? kBlanco : color;
+  ImGui::PushStyleColor(ImGuiCol_Button, controles_ui::imgui_vec4(fondo));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, controles_ui::imgui_vec4(fondo));
+  ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui_vec4(tinte));
+  // The icon path is the tile's id; the visible mark stands in for the icon
+  // texture until the textures are drawn.
+  const bool clic = controles_ui::boton(fmt::format("■###{}", opcion), ImVec2(52, 52));
+  ImGui::PopStyleColor(3);
+  if (cuenta && *cuenta != 0) {
+    const ImVec2 max = ImGui::GetItemRectMax();
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const std::string n = std::to_string(*cuenta);
+    controles_ui::insignia_numero(min, max, *cuenta, kInsignia, false);
+    controles_ui::registro::Entrada e;
+    e.ruta = fmt::format("{}/{}/insignia", controles_ui::registro::ruta_actual(), opcion);
+    e.etiqueta = n;
+    e.clase = "insignia";
+    e.min = ImVec2(max.x - 18, min.y - 2);
+    e.max = ImVec2(max.x + 2, min.y + 18);
+    controles_ui::registro::anotar_entrada(std::move(e));
+  }
+  if (clic) ctx.mosaico_menu->poner(std::string(opcion));
+}
+
+std::string fecha_hora_barra(const librerias::tiempo::FechaHora& fh) {
+  return fmt::format("{}  {}", librerias::tiempo::fecha_corta(fh.fecha), librerias::tiempo::hora_12h(fh.hora));
+}
+
+std::array<std::string, 5> textos_barra_estado(const sistema::Contexto& ctx) {
+  std::array<std::string, 5> t;
+  t[0] = fecha_hora_barra(librerias::tiempo::ahora_local(*ctx.reloj));
+  const std::uint32_t usuario = ctx.usuario->copia();
+  t[1] = fmt::format("👤 {}  ", sistema::nombre_usuario(ctx, usuario));
+  auto id = ctx.sistema.identidad->bloquear();
+  t[2] = fmt::format("🖵  {}", id->nom_trm);
+  t[3] = fmt::format("🏢 {} ({})", id->nom_ex_suc, id->id_suc);
+  t[4] = fmt::format("⛃ {}", id->nom_comer_cntrb);
+  return t;
+}
+
+void barra_estado(const sistema::Contexto& ctx) {
+  const auto textos = textos_barra_estado(ctx);
+  controles_ui::fuentes::AmbitoFuente f(controles_ui::fuentes::kCuerpo - 5);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(15, 3));
+  {
+    dsp::Fila fila("barra_estado", dsp::Direccion::derecha_izquierda);
+    for (std::size_t i = 0; i < textos.size(); ++i) {
+      fila.item([&] {
+        controles_ui::registro::Ambito a(static_cast<int>(i));
+        controles_ui::etiqueta(textos[i]);
+      });
+    }
+  }
+  ImGui::SameLine(0, 0);
+  ImGui::SetCursorPosX(ImGui::GetCursorStartPos().x);
+  controles_ui::etiqueta(fmt::format("Quovi v{}  🕒", interface::kVersion));
+  ImGui::PopStyleVar();
+}
+
+}  // namespace paneles::menu_principal

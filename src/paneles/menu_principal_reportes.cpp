@@ -1,0 +1,124 @@
+#include "paneles/menu_principal_reportes.hpp"
+
+#include <array>
+#include <utility>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "controles_ui/fuentes.hpp"
+#include "controles_ui/registro.hpp"
+#include "controles_ui/ui_pequenos.hpp"
+#include "controles_ui/widgets.hpp"
+#include "modelo/vars.hpp"
+#include "sistema/permisos.hpp"
+#include "sistema/textos.hpp"
+
+namespace paneles::menu_principal {
+
+namespace dsp = controles_ui::disposicion;
+
+/// Panel options with a fill and a margin.
+inline dsp::OpcionesPanel panel_op(std::optional<controles_ui::Color> relleno, dsp::Margen margen) {
+  dsp::OpcionesPanel op;
+  op.relleno = relleno;
+  op.margen = margen;
+  return op;
+}
+
+namespace {
+
+struct SeccionFija {
+  std::string_view permiso;
+  std::uint32_t titulo;
+  std::array<BotonReporte, 3> botones;
+  std::size_t num_botones;
+};
+
+constexpr std::array<SeccionFija, 2> kSecciones = {{
+    {"rep.resum",
+     272,
+     {{{"rep.resum.vnt", 273, Reporte::VentasGenerales},
+       {"rep.resum.mix", 274, Reporte::ProductosVendidos},
+       {"rep.resum.emp_mesa", 276, Reporte::CuentasPorUsuario}}},
+     3},
+    {"rep.emp", 277, {{{"rep.emp.asist", 278, Reporte::AsistenciasPorEmpleado}}}, 1},
+}};
+
+std::uint32_t texto_de(Reporte r) {
+  for (const auto& s : kSecciones)
+    for (std::size_t i = 0; i < s.num_botones; ++i)
+      if (s.botones[i].reporte == r) return s.botones[i].texto;
+  return 271;
+}
+
+}  // namespace
+
+std::vector<SeccionReporte> secciones_visibles(const sistema::Contexto& ctx) {
+  std::vector<SeccionReporte> v;
+  for (const auto& s : kSecciones) {
+    if (!sistema::tiene_permiso(ctx, s.permiso)) continue;
+    SeccionReporte sec{s.titulo, {}};
+    for (std::size_t i = 0; i < s.num_botones; ++i)
+      if (sistema::tiene_permiso(ctx, s.botones[i].permiso)) sec.botones.push_back(s.botones[i]);
+    v.push_back(std::move(sec));
+  }
+  return v;
+}
+
+EstadoCuentasPorUsuario estado_cuentas_por_usuario(const sistema::Contexto& ctx) {
+  EstadoCuentasPorUsuario e;
+  e.fecha = ctx.sistema.vars->bloquear()->dob;
+  e.anio_desde = e.fecha.anio;
+  e.anio_hasta = e.fecha.anio;
+  e.mes = e.fecha.mes;
+  e.dia = e.fecha.dia;
+  return e;
+}
+
+void abrir_reporte(const sistema::Contexto& ctx, Reporte reporte) {
+  PantallaReporte p(sistema::clonar_contexto(ctx), reporte);
+  if (reporte == Reporte::CuentasPorUsuario) p.cuentas_por_usuario = estado_cuentas_por_usuario(ctx);
+  cambiar_pantalla(ctx, std::move(p));
+}
+
+void MenuReportes::mostrar(dsp::Rect, const sistema::Contexto& ctx) {
+  controles_ui::registro::Ambito a("reportes");
+  dsp::marco(dsp::Margen::igual(10), std::nullopt, [&] {
+    controles_ui::etiqueta(sistema::texto(ctx, 271), controles_ui::fuentes::kTitulo2);
+  });
+  sistema::Contexto c = sistema::clonar_contexto(ctx);
+  controles_ui::area_desplazable(c, "lista_reportes", [&] { secciones(ctx); });
+}
+
+void MenuReportes::secciones(const sistema::Contexto& ctx) {
+  for (const SeccionReporte& s : secciones_visibles(ctx)) {
+    controles_ui::registro::Ambito as(static_cast<int>(s.titulo));
+    controles_ui::espacio(8);
+    controles_ui::etiqueta(sistema::texto(ctx, s.titulo), 22);
+    controles_ui::espacio(6);
+    {
+      dsp::Fila fila("botones", dsp::Direccion::envolvente);
+      for (const BotonReporte& b : s.botones) {
+        fila.item([&] {
+          controles_ui::fuentes::AmbitoFuente f(16);
+          if (controles_ui::boton(fmt::format("{}###{}", sistema::texto(ctx, b.texto), b.permiso),
+                                  ImVec2(175, 0)))
+            abrir_reporte(ctx, b.reporte);
+        });
+      }
+    }
+    controles_ui::espacio(6);
+  }
+}
+
+void PantallaReporte::mostrar(interface::EstadoVentana&) { mostrar(ctx_); }
+
+void PantallaReporte::mostrar(const sistema::Contexto& ctx) {
+  dsp::panel_central("reporte", panel_op(std::nullopt, dsp::Margen::igual(20)), [&] {
+    controles_ui::etiqueta(sistema::texto(ctx, texto_de(reporte)), controles_ui::fuentes::kTitulo);
+    if (controles_ui::boton("⬅###volver")) cambiar_pantalla(ctx, PantallaMenu::nueva(ctx, false));
+  });
+}
+
+}  // namespace paneles::menu_principal

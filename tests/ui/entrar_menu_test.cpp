@@ -1,0 +1,156 @@
+// The login screen and the main menu as the operator uses them: typing a
+// code on the keypad or the keyboard, logging in, choosing tiles, returning
+// from a report and logging out.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../paneles/datos_login.hpp"
+#include "arnes.hpp"
+#include "interface/estado_ventana.hpp"
+#include "mensajes/mensajes.hpp"
+#include "modelo/interfaz.hpp"
+#include "paneles/entrar.hpp"
+#include "paneles/menu_principal.hpp"
+#include "paneles/menu_principal_reportes.hpp"
+
+namespace {
+
+namespace mp = paneles::menu_principal;
+using paneles::entrar::Entrar;
+
+/// A terminal with the login screen up, stepping frames like the
+/// application does: the chosen screen is installed at the start of a frame.
+struct Terminal {
+  arnes::Arnes a;
+  sistema::prueba::Prueba p;
+  interface::EstadoVentana ventana;
+  std::unique_ptr<interface::Pantalla> pantalla;
+
+  explicit Terminal(bool sin_teclado = false)
+      : p(sistema::prueba::contexto_de_prueba(a.reloj, datos_login::opciones(true))),
+        ventana(interface::EstadoVentana::nuevo(a.reloj)) {
+    datos_login::preparar(p.ctx);
+    p.ctx.sistema.config_interfaz->bloquear()->sin_teclado = sin_teclado;
+    {
+      auto c = p.ctx.sistema.configuracion->bloquear();
+      c->modo_ts = true;
+      c->modo_qs = true;
+    }
+    datos_login::nivel(p.ctx, 1, true, {{"pos", "1"}, {"v", "1"}, {"rep", "1"}, {"rep.resum", "1"},
+                                         {"rep.resum.vnt", "1"}, {"fn", "1"}});
+    datos_login::nivel(p.ctx, 2, true, {{"pos", "1"}, {"rep", "1"}});
+    datos_login::usuario(p.ctx, 5, "1111", 1);
+    datos_login::usuario(p.ctx, 6, "2222", 2);
+    pantalla = std::make_unique<Entrar>(Entrar::nuevo(p.ctx));
+    a.dibujar = [this] {
+      if (auto nueva = std::move(*p.ctx.pantalla_pendiente->bloquear())) pantalla = std::move(nueva);
+      pantalla->mostrar(ventana);
+      mensajes::mostrar(*p.ctx.mensajes, *a.reloj);
+    };
+    a.cuadro();
+  }
+  ~Terminal() { datos_login::vaciar_pendiente(p.ctx); }
+  template <class T>
+  T* actual() {
+    return dynamic_cast<T*>(pantalla.get());
+  }
+  std::string ultimo_aviso() {
+    auto c = p.ctx.mensajes->bloquear();
+    return c->mensajes.empty() ? "" : c->mensajes.back().texto;
+  }
+};
+
+TEST(LoginUi, TecladoEnPantallaYBotonEntrar) {
+  Terminal t(true);
+  for (const char* k : {"1", "1", "9"}) ASSERT_TRUE(t.a.clic(std::string("teclado_numerico/") + k));
+  ASSERT_TRUE(t.actual<Entrar>());
+  EXPECT_EQ(t.actual<Entrar>()->codigo, "119");
+  ASSERT_TRUE(t.a.clic("teclado_numerico/borrar"));
+  EXPECT_TRUE(t.actual<Entrar>()->codigo.empty());
+  ASSERT_TRUE(t.a.clic("panel_codigo/entrar"));
+  EXPECT_EQ(t.ultimo_aviso(), "Ingrese el código de acceso");
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(t.a.clic("teclado_numerico/1"));
+  ASSERT_TRUE(t.a.clic("panel_codigo/entrar"));
+  t.a.cuadro(2);
+  ASSERT_TRUE(t.actual<mp::PantallaMenu>());
+  EXPECT_EQ(t.p.ctx.usuario->copia(), 5u);
+}
+
+TEST(LoginUi, ConTecladoEnPantallaLoEscritoEntraUnaVezYBorrarNoQuitaNada) {
+  Terminal t(true);
+  t.a.escribir("12");
+  t.a.cuadro();
+  t.a.pulsar(SDL_SCANCODE_BACKSPACE);
+  t.a.cuadro();
+  ASSERT_TRUE(t.actual<Entrar>());
+  EXPECT_EQ(t.actual<Entrar>()->codigo, "12");
+}
+
+TEST(LoginUi, EnterEnLaVistaInactivaEntraYVuelveLaVistaNormal) {
+  Terminal t;
+  t.a.paso = std::chrono::seconds(31);
+  t.a.cuadro();
+  t.a.paso = std::chrono::milliseconds(16);
+  t.a.cuadro();
+  EXPECT_FALSE(t.a.existe("panel_codigo/entrar")) << "idle view";
+  t.a.escribir("2222");
+  t.a.cuadro();
+  t.a.pulsar(SDL_SCANCODE_RETURN);
+  t.a.cuadro(2);
+  EXPECT_TRUE(t.actual<mp::PantallaMenu>());
+}
+
+TEST(LoginUi, TecladoFisicoYEnter) {
+  Terminal t;
+  EXPECT_FALSE(t.a.existe("teclado_numerico/1")) << "no keypad with a physical keyboard";
+  t.a.escribir("12");
+  t.a.cuadro();
+  t.a.pulsar(SDL_SCANCODE_RETURN);
+  t.a.cuadro();
+  EXPECT_EQ(t.ultimo_aviso(), "Código incorrecto");
+  ASSERT_TRUE(t.actual<Entrar>());
+  EXPECT_TRUE(t.actual<Entrar>()->codigo.empty());
+  t.a.escribir("2222");
+  t.a.cuadro();
+  t.a.pulsar(SDL_SCANCODE_RETURN);
+  t.a.cuadro(3);
+  ASSERT_TRUE(t.actual<mp::PantallaMenu>());
+  // Only reports for this operator: the reports menu opens.
+  EXPECT_EQ(t.actual<mp::PantallaMenu>()->opcion_mostrada, mp::OPCION_REPORTES);
+  EXPECT_FALSE(t.a.existe(std::string(mp::OPCION_RESTAURANTE)));
+}
+
+TEST(MenuUi, MosaicosRetornoYSalida) {
+  Terminal t;
+  t.a.escribir("1111");
+  t.a.cuadro();
+  t.a.pulsar(SDL_SCANCODE_RETURN);
+  t.a.cuadro(3);
+  auto* menu = t.actual<mp::PantallaMenu>();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->opcion_mostrada, mp::OPCION_RESTAURANTE) << "the first visible tile";
+  for (auto o : {mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR, mp::OPCION_REPORTES, mp::OPCION_FUNCIONES})
+    EXPECT_TRUE(t.a.existe(std::string(o))) << o;
+  EXPECT_FALSE(t.a.existe(std::string(mp::OPCION_APPS)));
+
+  ASSERT_TRUE(t.a.clic(std::string(mp::OPCION_REPORTES)));
+  EXPECT_EQ(menu->opcion_mostrada, mp::OPCION_REPORTES);
+  ASSERT_TRUE(t.a.clic("Ventas Generales"));
+  t.a.cuadro();
+  ASSERT_TRUE(t.actual<mp::PantallaReporte>());
+  ASSERT_TRUE(t.a.clic("volver"));
+  t.a.cuadro(2);
+  menu = t.actual<mp::PantallaMenu>();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->opcion_mostrada, mp::OPCION_REPORTES) << "the option survives the return";
+
+  ASSERT_TRUE(t.a.clic("salir"));
+  t.a.cuadro();
+  ASSERT_TRUE(t.actual<Entrar>());
+  EXPECT_EQ(t.p.ctx.usuario->copia(), 0u);
+  EXPECT_TRUE(t.p.ctx.sesiones->copia().empty());
+}
+
+}  // namespace
