@@ -24,6 +24,10 @@
 #include "sistema/compartido.hpp"
 #include "sistema/servicios.hpp"
 
+namespace sistema {
+struct Contexto;
+}
+
 namespace librerias::subhilo {
 
 using sistema::servicios::lanzar_supervisado;
@@ -84,6 +88,19 @@ class SubHilo {
   /// draws the status dialog of a running one with `dibujar`. The status
   /// text is kept when a worker is collected.
   Revision revisar(const DibujarEstado& dibujar) const;
+
+  /// A job of the application: receives a clone of the context and its own
+  /// reference to the status text.
+  using CuerpoContexto =
+      std::function<void(const sistema::Contexto& ctx, sistema::Parte<std::string> estado)>;
+
+  /// `iniciar` with a clone of `ctx` for the job and the panic text shown as
+  /// a red toast without lifetime in the context's message queue.
+  bool iniciar(const sistema::Contexto& ctx, std::string_view texto, CuerpoContexto cuerpo) const;
+
+  /// `revisar` drawing the status dialog through the modal routine with the
+  /// context's modal layers (inside a GUI frame).
+  Revision revisar(const sistema::Contexto& ctx) const;
 
   /// Sets the status text to `texto` + "...". Callable from any thread.
   static void poner_estado(sistema::Compartido<std::string>& estado, std::string_view texto);

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <limits>
 
+#include "modelo/pandora.hpp"
+#include "sistema/contexto.hpp"
+
 namespace sistema {
 
 namespace {
@@ -18,14 +21,6 @@ std::uint64_t potencia_digitos(std::int32_t id_disp) {
   return p;
 }
 
-Resultado<void> revisar_id_disp(std::int32_t id_disp) {
-  if (id_disp < 0 || id_disp > MAX_ID_DISP)
-    return falla(fmt::format(
-        "Número de dispositivo inválido para generar ids: {} (debe ir de 0 a {})", id_disp,
-        MAX_ID_DISP));
-  return {};
-}
-
 Resultado<std::uint64_t> unir(std::uint64_t cuenta, std::uint64_t potencia, std::int32_t id_disp) {
   const auto disp = static_cast<std::uint64_t>(id_disp);
   if (cuenta > (MAX_U64 - disp) / potencia)
@@ -35,6 +30,14 @@ Resultado<std::uint64_t> unir(std::uint64_t cuenta, std::uint64_t potencia, std:
 }
 
 }  // namespace
+
+Resultado<void> revisar_id_disp(std::int32_t id_disp) {
+  if (id_disp < 0 || id_disp > MAX_ID_DISP)
+    return falla(fmt::format(
+        "Número de dispositivo inválido para generar ids: {} (debe ir de 0 a {})", id_disp,
+        MAX_ID_DISP));
+  return {};
+}
 
 Resultado<std::uint64_t> cuenta_ids(librerias::Instante instante) {
   using namespace std::chrono;
@@ -63,23 +66,35 @@ std::string base36(std::uint64_t numero) {
   return std::string(buf + i, sizeof buf - static_cast<std::size_t>(i));
 }
 
-Resultado<std::string> nuevo_id(Compartido<std::uint64_t>& ultimo_id, std::int32_t id_disp,
-                                const librerias::Reloj& reloj) {
+Resultado<std::string> siguiente_id(std::uint64_t& ultimo, std::int32_t id_disp,
+                                    const librerias::Reloj& reloj) {
   if (auto r = revisar_id_disp(id_disp); !r) return falla(r.error());
   const std::uint64_t potencia = potencia_digitos(id_disp);
-  auto ultimo = ultimo_id.bloquear();
   const auto cuenta = cuenta_ids(reloj.ahora());
   if (!cuenta) return falla(cuenta.error());
   auto id = unir(*cuenta, potencia, id_disp);
   if (!id) return falla(id.error());
-  if (*id <= *ultimo) {
+  if (*id <= ultimo) {
     // The clock did not move past the last id (same 100 µs, or a step back):
     // go on from the last count.
-    id = unir(*ultimo / potencia + 1, potencia, id_disp);
+    id = unir(ultimo / potencia + 1, potencia, id_disp);
     if (!id) return falla(id.error());
   }
-  *ultimo = *id;
+  ultimo = *id;
   return base36(*id);
+}
+
+Resultado<std::string> nuevo_id(Compartido<std::uint64_t>& ultimo_id, std::int32_t id_disp,
+                                const librerias::Reloj& reloj) {
+  auto ultimo = ultimo_id.bloquear();
+  return siguiente_id(*ultimo, id_disp, reloj);
+}
+
+Resultado<std::string> nuevo_id(const Contexto& ctx) {
+  // Lock order: the last id, then the installation record.
+  auto ultimo = ctx.ultimo_id->bloquear();
+  const std::int32_t id_disp = ctx.pandora->bloquear()->id_disp;
+  return siguiente_id(*ultimo, id_disp, *ctx.reloj);
 }
 
 }  // namespace sistema

@@ -37,10 +37,27 @@ Resultado<std::uint64_t> componer_id(std::uint64_t cuenta, std::int32_t id_disp)
 /// The number in base 36, digits 0-9 then A-Z, no leading zeros ("0" for 0).
 std::string base36(std::uint64_t numero);
 
+/// Refuses a device number that cannot key ids: negative, or more than five
+/// digits (it would collide with, or overflow into, the clock's digits).
+Resultado<void> revisar_id_disp(std::int32_t id_disp);
+
+/// A new id from `reloj`, strictly above `ultimo`, which it replaces; the
+/// caller holds the lock of the last id. On an error nothing changes.
+Resultado<std::string> siguiente_id(std::uint64_t& ultimo, std::int32_t id_disp,
+                                    const librerias::Reloj& reloj);
+
 /// A new id from `reloj`, strictly above the last one issued, which it
 /// replaces. `ultimo_id` stays locked for the whole call so that concurrent
 /// callers take turns. On an error nothing changes.
 Resultado<std::string> nuevo_id(Compartido<std::uint64_t>& ultimo_id, std::int32_t id_disp,
                                 const librerias::Reloj& reloj);
+
+struct Contexto;
+
+/// A new id for this installation: locks `ultimo_id`, then `pandora` to read
+/// the device number, and reads the context's clock. Fails only for a
+/// device number `revisar_id_disp` refuses or a clock before the id clock's
+/// start (or at the end of the 64-bit range).
+Resultado<std::string> nuevo_id(const Contexto& ctx);
 
 }  // namespace sistema

@@ -1,5 +1,7 @@
 #include "sistema/textos.hpp"
 
+#include "sistema/contexto.hpp"
+
 namespace sistema {
 
 std::string_view nombre_idioma(std::uint32_t idioma) noexcept {
@@ -24,5 +26,9 @@ void siguiente_idioma(Compartido<std::uint32_t>& idioma) {
   const std::uint32_t siguiente = *guardia + 1;
   *guardia = siguiente < NUM_IDIOMAS ? siguiente : 0;
 }
+
+std::string_view texto(const Contexto& ctx, std::uint32_t fila) { return texto(*ctx.idioma, fila); }
+
+void siguiente_idioma(const Contexto& ctx) { siguiente_idioma(*ctx.idioma); }
 
 }  // namespace sistema

@@ -51,6 +51,14 @@ inline constexpr std::array<std::string_view, NUM_IDIOMAS> NOMBRES_IDIOMAS = {
 /// range steps to Spanish.
 void siguiente_idioma(Compartido<std::uint32_t>& idioma);
 
+struct Contexto;
+
+/// The text of a row in the context's current language (`idioma`).
+[[nodiscard]] std::string_view texto(const Contexto& ctx, std::uint32_t fila);
+
+/// Steps the context's language to the next one.
+void siguiente_idioma(const Contexto& ctx);
+
 namespace detalle {
 
 /// One row of the table: a cell per language, in language order.
