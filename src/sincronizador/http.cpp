@@ -19,6 +19,8 @@
 
 #include <fmt/format.h>
 
+#include "basedatos/archivos.hpp"
+#include "librerias/sgr.hpp"
 #include "librerias/utf8.hpp"
 #include "plataforma/red.hpp"
 #include "sincronizador/servicios_nube.hpp"
@@ -207,72 +209,10 @@ std::string hex(const unsigned char* d, unsigned n) {
   return s;
 }
 
-/// SHA-256 of a file; empty when the file cannot be read.
-std::optional<std::string> sha256_de_archivo(const fs::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::unique_ptr<EVP_MD_CTX, decltype(&::EVP_MD_CTX_free)> ctx(::EVP_MD_CTX_new(), &::EVP_MD_CTX_free);
-  if (!ctx || ::EVP_DigestInit_ex(ctx.get(), ::EVP_sha256(), nullptr) != 1) return std::nullopt;
-  char buf[1 << 16];
-  while (f) {
-    f.read(buf, sizeof buf);
-    if (f.gcount() > 0 &&
-        ::EVP_DigestUpdate(ctx.get(), buf, static_cast<std::size_t>(f.gcount())) != 1)
-      return std::nullopt;
-  }
-  if (f.bad()) return std::nullopt;
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned largo = 0;
-  if (::EVP_DigestFinal_ex(ctx.get(), md, &largo) != 1) return std::nullopt;
-  return hex(md, largo);
-}
-
 std::string minusculas(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return r;
-}
-
-std::string texto_errno(int numero) { return std::system_category().message(numero); }
-
-/// Temporary file beside the target, written, flushed and renamed over it.
-Resultado<void> escribir_atomico(const fs::path& destino, std::string_view datos) {
-  static std::atomic<unsigned> contador{0};
-  fs::path temporal = destino;
-  temporal += fmt::format(".tmp{}-{}", ::getpid(), contador++);
-  const int fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return falla("No se pudo crear el archivo, " + texto_errno(errno));
-  auto abandonar = [&](std::string texto) {
-    ::close(fd);
-    ::unlink(temporal.c_str());
-    return falla(std::move(texto));
-  };
-  while (!datos.empty()) {
-    const ssize_t n = ::write(fd, datos.data(), datos.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandonar("No se pudo escribir el archivo, " + texto_errno(errno));
-    }
-    datos.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::fsync(fd) != 0) return abandonar("No se pudo consolidar el archivo, " + texto_errno(errno));
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(temporal.c_str());
-    return falla("No se pudo consolidar el archivo, " + texto_errno(e));
-  }
-  if (::rename(temporal.c_str(), destino.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temporal.c_str());
-    return falla("No se pudo consolidar el archivo, " + texto_errno(e));
-  }
-  const fs::path carpeta = destino.has_parent_path() ? destino.parent_path() : fs::path(".");
-  const int dir = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
 }
 
 }  // namespace
@@ -426,7 +366,7 @@ Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_
   std::error_code ec;
   if (fs::is_regular_file(destino, ec)) {
     // A file that cannot be read is fetched again and replaced.
-    if (auto actual = sha256_de_archivo(destino); actual && *actual == esperado) return {};
+    if (auto actual = librerias::sgr::sha256_archivo(destino); actual && *actual == esperado) return {};
   }
   fmt::print("Descargando {}\nDescargando {}\n", hash, url);
   std::fflush(stdout);
@@ -436,7 +376,7 @@ Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_
     return falla(fmt::format("El SHA-256 de lo descargado no coincide en \"{}\"", url));
   fmt::print("  Guardando {}\n", destino.string());
   std::fflush(stdout);
-  return escribir_atomico(destino, r->cuerpo);
+  return basedatos::archivos::escribir_archivo_atomico(destino, std::move(r->cuerpo));
 }
 
 }  // namespace sincronizador

@@ -1,0 +1,381 @@
+#include "basedatos/archivos.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <mutex>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace basedatos::archivos {
+
+namespace fs = std::filesystem;
+
+// =============================================================================
+// POSIX seam
+// =============================================================================
+
+namespace {
+int error_o_cero(int r) { return r == 0 ? 0 : errno; }
+}  // namespace
+
+int SistemaArchivosPosix::estado(const fs::path& ruta, Estado& estado) {
+  struct stat st {};
+  if (::stat(ruta.c_str(), &st) != 0) return errno;
+  estado.carpeta = S_ISDIR(st.st_mode);
+  estado.archivo = S_ISREG(st.st_mode);
+  estado.tamano = estado.archivo ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return 0;
+}
+
+int SistemaArchivosPosix::crear_carpeta(const fs::path& ruta) {
+  return error_o_cero(::mkdir(ruta.c_str(), 0700));
+}
+
+int SistemaArchivosPosix::crear_exclusivo(const fs::path& ruta, int& descriptor) {
+  descriptor = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  return descriptor < 0 ? errno : 0;
+}
+
+int SistemaArchivosPosix::abrir_lectura(const fs::path& ruta, int& descriptor) {
+  descriptor = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  return descriptor < 0 ? errno : 0;
+}
+
+int SistemaArchivosPosix::escribir(int descriptor, std::span<const char> bytes, std::size_t& escritos) {
+  for (;;) {
+    const ssize_t n = ::write(descriptor, bytes.data(), bytes.size());
+    if (n >= 0) {
+      escritos = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+int SistemaArchivosPosix::leer(int descriptor, std::span<char> destino, std::size_t& leidos) {
+  for (;;) {
+    const ssize_t n = ::read(descriptor, destino.data(), destino.size());
+    if (n >= 0) {
+      leidos = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+int SistemaArchivosPosix::sincronizar(int descriptor) { return error_o_cero(::fsync(descriptor)); }
+
+int SistemaArchivosPosix::cerrar(int descriptor) {
+  // A close interrupted by a signal has still released the descriptor.
+  if (::close(descriptor) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+int SistemaArchivosPosix::renombrar(const fs::path& origen, const fs::path& destino) {
+  return error_o_cero(::rename(origen.c_str(), destino.c_str()));
+}
+
+int SistemaArchivosPosix::sincronizar_carpeta(const fs::path& ruta) {
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int r = 0;
+  if (::fsync(fd) != 0) r = errno;
+  ::close(fd);
+  // Some file systems cannot flush a folder; their renames are as durable
+  // as they get.
+  if (r == EINVAL || r == ENOTSUP) r = 0;
+  return r;
+}
+
+int SistemaArchivosPosix::borrar(const fs::path& ruta) { return error_o_cero(::unlink(ruta.c_str())); }
+
+int SistemaArchivosPosix::listar(const fs::path& carpeta, std::vector<EntradaCarpeta>& entradas) {
+  entradas.clear();
+  DIR* d = ::opendir(carpeta.c_str());
+  if (d == nullptr) return errno;
+  int r = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) {
+      r = errno;
+      break;
+    }
+    const std::string_view nombre(e->d_name);
+    if (nombre == "." || nombre == "..") continue;
+    bool archivo = e->d_type == DT_REG;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      archivo = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    }
+    entradas.push_back({std::string(nombre), archivo});
+  }
+  ::closedir(d);
+  return r;
+}
+
+namespace {
+
+struct EstadoGlobal {
+  std::mutex mutex;
+  std::shared_ptr<SistemaArchivos> sistema;  // the seam in use; null until first asked
+  fs::path base;                             // set base folder; empty: the executable's
+};
+
+EstadoGlobal& global() {
+  static EstadoGlobal g;
+  return g;
+}
+
+}  // namespace
+
+std::shared_ptr<SistemaArchivos> sistema_archivos() {
+  auto& g = global();
+  std::lock_guard<std::mutex> cerrojo(g.mutex);
+  if (!g.sistema) g.sistema = std::make_shared<SistemaArchivosPosix>();
+  return g.sistema;
+}
+
+void poner_sistema_archivos(std::shared_ptr<SistemaArchivos> sistema) {
+  auto& g = global();
+  std::lock_guard<std::mutex> cerrojo(g.mutex);
+  g.sistema = std::move(sistema);
+}
+
+std::string descripcion_so(int numero) {
+  return fmt::format("{} (os error {})", std::system_category().message(numero), numero);
+}
+
+// =============================================================================
+// Paths
+// =============================================================================
+
+void poner_carpeta_base(fs::path carpeta) {
+  auto& g = global();
+  std::lock_guard<std::mutex> cerrojo(g.mutex);
+  g.base = std::move(carpeta);
+}
+
+Resultado<fs::path> ruta_ejecutable() {
+  {
+    auto& g = global();
+    std::lock_guard<std::mutex> cerrojo(g.mutex);
+    if (!g.base.empty()) return g.base;
+  }
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return falla("No se pudo obtener la ruta actual del ejecutable, " + descripcion_so(ec.value()));
+  return exe.parent_path();
+}
+
+namespace {
+
+bool es_separador(char c) { return c == '\\' || c == '/'; }
+
+bool parte_valida(std::string_view parte) {
+  return !parte.empty() && parte != "." && parte != ".." && parte.find('\0') == std::string_view::npos;
+}
+
+/// The parts of a stored folder text, or nothing when one is not allowed.
+std::optional<std::vector<std::string_view>> partes_carpeta(std::string_view carpeta) {
+  std::vector<std::string_view> partes;
+  if (carpeta.empty()) return partes;
+  if (es_separador(carpeta.back())) carpeta.remove_suffix(1);
+  std::size_t inicio = 0;
+  for (std::size_t i = 0; i <= carpeta.size(); ++i) {
+    if (i == carpeta.size() || es_separador(carpeta[i])) {
+      const std::string_view parte = carpeta.substr(inicio, i - inicio);
+      if (!parte_valida(parte)) return std::nullopt;
+      partes.push_back(parte);
+      inicio = i + 1;
+    }
+  }
+  return partes;
+}
+
+}  // namespace
+
+Resultado<fs::path> unir_carpeta(const fs::path& base, std::string_view carpeta) {
+  auto partes = partes_carpeta(carpeta);
+  if (!partes) return falla(fmt::format("Carpeta no permitida: \"{}\"", carpeta));
+  fs::path ruta = base;
+  for (std::string_view p : *partes) ruta /= fs::path(std::string(p));
+  return ruta;
+}
+
+Resultado<void> validar_nombre(std::string_view nombre) {
+  if (!parte_valida(nombre) || nombre.find('\\') != std::string_view::npos ||
+      nombre.find('/') != std::string_view::npos)
+    return falla(fmt::format("Nombre de archivo no permitido: \"{}\"", nombre));
+  return {};
+}
+
+Resultado<std::string> carpeta_de_imagen(std::string_view carp) {
+  auto partes = partes_carpeta(carp);
+  if (!partes || (!carp.empty() && es_separador(carp.front())))
+    return falla(fmt::format("Carpeta no permitida: \"{}\"", carp));
+  std::string texto = "data\\p\\";
+  for (std::string_view p : *partes) {
+    texto += p;
+    texto += '\\';
+  }
+  return texto;
+}
+
+namespace {
+constexpr std::string_view ALFANUMERICOS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool es_alfanumerico(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+}  // namespace
+
+std::string nombre_temporal(std::string_view nombre) {
+  thread_local std::mt19937_64 azar{[] {
+    std::random_device rd;
+    return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+  }()};
+  std::uniform_int_distribution<std::size_t> elegir(0, ALFANUMERICOS.size() - 1);
+  std::string t;
+  t.reserve(nombre.size() + 8);
+  t += '.';
+  t += nombre;
+  t += '.';
+  for (int i = 0; i < 6; ++i) t += ALFANUMERICOS[elegir(azar)];
+  return t;
+}
+
+bool es_nombre_temporal(std::string_view nombre) {
+  if (nombre.size() < 9 || nombre.front() != '.') return false;
+  const std::size_t punto = nombre.size() - 7;
+  if (nombre[punto] != '.') return false;
+  for (std::size_t i = punto + 1; i < nombre.size(); ++i)
+    if (!es_alfanumerico(nombre[i])) return false;
+  return true;
+}
+
+// =============================================================================
+// Primitives
+// =============================================================================
+
+Resultado<fs::path> crear_carpeta(std::string_view carpeta) {
+  auto base = ruta_ejecutable();
+  if (!base) return falla(std::move(base.error()));
+  auto no_creada = [&](int e) {
+    return falla(fmt::format("No se pudo crear la carpeta \"{}\", {}", carpeta, descripcion_so(e)));
+  };
+  auto partes = partes_carpeta(carpeta);
+  if (!partes) return falla(fmt::format("Carpeta no permitida: \"{}\"", carpeta));
+  auto sis = sistema_archivos();
+
+  fs::path ruta = *base;
+  for (std::string_view p : *partes) ruta /= fs::path(std::string(p));
+  Estado est;
+  const int e = sis->estado(ruta, est);
+  if (e == 0) return ruta;
+  if (e != ENOENT) return no_creada(e);
+
+  // Create every missing part from the base down.
+  fs::path actual = *base;
+  for (std::string_view p : *partes) {
+    actual /= fs::path(std::string(p));
+    Estado ep;
+    const int ee = sis->estado(actual, ep);
+    if (ee == 0) continue;
+    if (ee != ENOENT) return no_creada(ee);
+    const int ec = sis->crear_carpeta(actual);
+    if (ec != 0 && ec != EEXIST) return no_creada(ec);
+  }
+  return ruta;
+}
+
+Resultado<std::optional<std::string>> leer_archivo_local(std::string_view carpeta, std::string_view nombre) {
+  auto base = ruta_ejecutable();
+  if (!base) return falla(std::move(base.error()));
+  auto ruta = unir_carpeta(*base, carpeta);
+  if (!ruta) return falla(std::move(ruta.error()));
+  if (auto v = validar_nombre(nombre); !v) return falla(std::move(v.error()));
+  *ruta /= fs::path(std::string(nombre));
+  auto sis = sistema_archivos();
+
+  Estado est;
+  const int e = sis->estado(*ruta, est);
+  if (e == ENOENT) return std::optional<std::string>{};
+  if (e != 0) return falla("No se pudo abrir el archivo local, " + descripcion_so(e));
+
+  int fd = -1;
+  if (const int ea = sis->abrir_lectura(*ruta, fd); ea != 0) {
+    if (ea == ENOENT) return std::optional<std::string>{};  // removed since the status check
+    return falla("No se pudo abrir el archivo local, " + descripcion_so(ea));
+  }
+  std::string bytes;
+  if (est.archivo && est.tamano > 0) bytes.reserve(static_cast<std::size_t>(est.tamano));
+  std::array<char, 1 << 16> bloque{};
+  for (;;) {
+    std::size_t n = 0;
+    if (const int el = sis->leer(fd, bloque, n); el != 0) {
+      sis->cerrar(fd);
+      return falla("No se pudo leer el archivo local, " + descripcion_so(el));
+    }
+    if (n == 0) break;
+    bytes.append(bloque.data(), n);
+  }
+  sis->cerrar(fd);
+  if (bytes.empty()) return std::optional<std::string>{};
+  return std::optional<std::string>(std::move(bytes));
+}
+
+Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string bytes) {
+  const fs::path carpeta = ruta.has_parent_path() ? ruta.parent_path() : fs::path(".");
+  const std::string nombre = ruta.filename().string();
+  auto sis = sistema_archivos();
+
+  fs::path temporal;
+  int fd = -1;
+  for (;;) {
+    temporal = carpeta / nombre_temporal(nombre);
+    const int e = sis->crear_exclusivo(temporal, fd);
+    if (e == 0) break;
+    if (e != EEXIST) return falla("No se pudo crear el archivo, " + descripcion_so(e));
+  }
+
+  std::span<const char> resto(bytes.data(), bytes.size());
+  while (!resto.empty()) {
+    std::size_t n = 0;
+    int e = sis->escribir(fd, resto, n);
+    if (e == 0 && n == 0) e = EIO;  // a write that makes no progress
+    if (e != 0) {
+      sis->cerrar(fd);
+      sis->borrar(temporal);
+      return falla("No se pudo escribir el archivo, " + descripcion_so(e));
+    }
+    resto = resto.subspan(n);
+  }
+
+  auto no_consolidado = [](int e) { return falla("No se pudo consolidar el archivo, " + descripcion_so(e)); };
+  if (const int e = sis->sincronizar(fd); e != 0) {
+    sis->cerrar(fd);
+    return no_consolidado(e);
+  }
+  if (const int e = sis->cerrar(fd); e != 0) return no_consolidado(e);
+  if (const int e = sis->renombrar(temporal, ruta); e != 0) return no_consolidado(e);
+  if (const int e = sis->sincronizar_carpeta(carpeta); e != 0) return no_consolidado(e);
+  return {};
+}
+
+Resultado<void> escribir_archivo(std::string_view carpeta, std::string_view nombre, std::string bytes) {
+  if (auto v = validar_nombre(nombre); !v) return falla(std::move(v.error()));
+  auto ruta = crear_carpeta(carpeta);
+  if (!ruta) return falla(std::move(ruta.error()));
+  return escribir_archivo_atomico(*ruta / fs::path(std::string(nombre)), std::move(bytes));
+}
+
+}  // namespace basedatos::archivos

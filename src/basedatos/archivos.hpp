@@ -1,0 +1,179 @@
+#pragma once
+// The data folder and its file primitives.
+//
+// Every file the system keeps lies below one base folder: the folder of the
+// running executable, unless a test or a tool set another with
+// `poner_carpeta_base`. A file is addressed by a relative folder as stored in
+// records, written with the backslash and ending with it ("data\c\"; the
+// empty text is the base folder itself), and a file name without extension.
+// Stored folder texts keep that form; they become native paths only here,
+// part by part, and no part may be empty, "." or "..", so a text from outside
+// can never leave the base folder.
+//
+// Layout below the base folder:
+//   pandora          the installation record
+//   data\a\          catalogue tables, named by the catalogue index
+//   data\b\          cat (catalogue index), trn (local file index), 00vl,
+//                    01vl, 02vl, dirord
+//   data\c\ … \l\    one file per account, kitchen order, cash cut,
+//                    end-of-day record and log entry
+//   data\p\, data\p\tick\   pictures and ticket logos
+//   repo\, compl\hll\       downloaded packages, the fingerprint service
+//
+// Replacing a file: a temporary file ".<name>.<6 letters or digits>" is
+// created exclusively in the target's folder (0600), written, flushed to the
+// device and renamed over the target; then the folder itself is flushed, so
+// that the rename survives a power cut. A reader sees the old or the new
+// bytes, never a mixture. Folders are created 0700.
+//
+// Every write, flush, rename, status check and read goes through one seam,
+// `SistemaArchivos`, so that tests can fail or cut the Nth call and check
+// that the store reads as before or as after, never between.
+//
+// Error texts are a Spanish prefix and the system's description: its
+// message, " (os error ", the error number and ")".
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "librerias/resultado.hpp"
+
+namespace basedatos::archivos {
+
+// =============================================================================
+// The file-system seam
+// =============================================================================
+
+/// What a status check found at a path.
+struct Estado {
+  bool carpeta = false;      // a folder stands there
+  bool archivo = false;      // a regular file stands there
+  std::uint64_t tamano = 0;  // bytes of a regular file
+};
+
+/// One entry of a folder listing.
+struct EntradaCarpeta {
+  std::string nombre;
+  bool archivo = false;  // a regular file (not a folder, link or device)
+};
+
+/// The calls the data store makes to the file system. Each returns 0 on
+/// success or the system's error number (errno); none throws.
+class SistemaArchivos {
+ public:
+  virtual ~SistemaArchivos() = default;
+
+  virtual int estado(const std::filesystem::path& ruta, Estado& estado) = 0;
+  /// One folder, mode 0700; its parent must exist.
+  virtual int crear_carpeta(const std::filesystem::path& ruta) = 0;
+  /// A new file for writing, mode 0600; EEXIST when the name is taken.
+  virtual int crear_exclusivo(const std::filesystem::path& ruta, int& descriptor) = 0;
+  virtual int abrir_lectura(const std::filesystem::path& ruta, int& descriptor) = 0;
+  /// Writes some of the bytes; `escritos` tells how many.
+  virtual int escribir(int descriptor, std::span<const char> bytes, std::size_t& escritos) = 0;
+  /// Reads up to the buffer's size; 0 bytes read means the end.
+  virtual int leer(int descriptor, std::span<char> destino, std::size_t& leidos) = 0;
+  /// Flushes a file's contents to the storage device.
+  virtual int sincronizar(int descriptor) = 0;
+  virtual int cerrar(int descriptor) = 0;
+  /// Renames over an existing target in one step.
+  virtual int renombrar(const std::filesystem::path& origen, const std::filesystem::path& destino) = 0;
+  /// Flushes a folder's entries (after a rename into it).
+  virtual int sincronizar_carpeta(const std::filesystem::path& ruta) = 0;
+  virtual int borrar(const std::filesystem::path& ruta) = 0;
+  virtual int listar(const std::filesystem::path& carpeta, std::vector<EntradaCarpeta>& entradas) = 0;
+};
+
+/// The operating system's calls (POSIX).
+class SistemaArchivosPosix : public SistemaArchivos {
+ public:
+  int estado(const std::filesystem::path& ruta, Estado& estado) override;
+  int crear_carpeta(const std::filesystem::path& ruta) override;
+  int crear_exclusivo(const std::filesystem::path& ruta, int& descriptor) override;
+  int abrir_lectura(const std::filesystem::path& ruta, int& descriptor) override;
+  int escribir(int descriptor, std::span<const char> bytes, std::size_t& escritos) override;
+  int leer(int descriptor, std::span<char> destino, std::size_t& leidos) override;
+  int sincronizar(int descriptor) override;
+  int cerrar(int descriptor) override;
+  int renombrar(const std::filesystem::path& origen, const std::filesystem::path& destino) override;
+  int sincronizar_carpeta(const std::filesystem::path& ruta) override;
+  int borrar(const std::filesystem::path& ruta) override;
+  int listar(const std::filesystem::path& carpeta, std::vector<EntradaCarpeta>& entradas) override;
+};
+
+/// The seam in use: the POSIX one unless a test installed another.
+std::shared_ptr<SistemaArchivos> sistema_archivos();
+/// Installs a seam (nullptr: back to POSIX).
+void poner_sistema_archivos(std::shared_ptr<SistemaArchivos> sistema);
+
+/// The system's description of an error number: "… (os error N)".
+std::string descripcion_so(int numero);
+
+// =============================================================================
+// Paths
+// =============================================================================
+
+/// Sets the base folder in place of the executable's (a test's temporary
+/// folder, the demo tool's installation folder); an empty path undoes it.
+void poner_carpeta_base(std::filesystem::path carpeta);
+
+/// The base folder: the one set with `poner_carpeta_base`, else the folder
+/// of the running executable, or "No se pudo obtener la ruta actual del
+/// ejecutable, " and the system's description.
+Resultado<std::filesystem::path> ruta_ejecutable();
+
+/// The native path of a stored relative folder below `base`. Parts are
+/// separated by "\" (or "/"); one trailing separator is allowed; an empty,
+/// "." or ".." part, a NUL or a leading separator is refused with
+/// "Carpeta no permitida: \"…\"".
+Resultado<std::filesystem::path> unir_carpeta(const std::filesystem::path& base, std::string_view carpeta);
+
+/// A file name without folder: not empty, not "." or "..", no separator and
+/// no NUL; otherwise "Nombre de archivo no permitido: \"…\"".
+Resultado<void> validar_nombre(std::string_view nombre);
+
+/// The stored folder text of a picture sub-folder `carp` of "data\p\"
+/// ("data\p\" itself for an empty `carp`), every part checked as in
+/// `unir_carpeta`: "data\p\tick\" for "tick".
+Resultado<std::string> carpeta_de_imagen(std::string_view carp);
+
+/// A temporary name of a replacement of `nombre`: ".", the name, "." and six
+/// characters drawn uniformly from A-Z, a-z and 0-9.
+std::string nombre_temporal(std::string_view nombre);
+/// True for a name of exactly that form (some name between the dots).
+bool es_nombre_temporal(std::string_view nombre);
+
+// =============================================================================
+// Primitives
+// =============================================================================
+
+/// Makes sure the relative folder exists below the base folder and returns
+/// its absolute path. Nothing is created when anything (a folder or a file)
+/// already stands there. Failure: "No se pudo crear la carpeta \"{carpeta}\", "
+/// and the system's description (parents created so far stay).
+Resultado<std::filesystem::path> crear_carpeta(std::string_view carpeta);
+
+/// The whole file, or absent when it does not exist or holds zero bytes.
+/// Any other failure is an error: "No se pudo abrir el archivo local, "
+/// (status check or opening) or "No se pudo leer el archivo local, ".
+Resultado<std::optional<std::string>> leer_archivo_local(std::string_view carpeta, std::string_view nombre);
+
+/// Replaces the file at `ruta` (absolute) atomically; creates no folder.
+/// Failures: "No se pudo crear el archivo, " (the temporary file; the target
+/// is untouched), "No se pudo escribir el archivo, " (the temporary file is
+/// deleted), "No se pudo consolidar el archivo, " (the flush, the rename or
+/// the folder's flush: the target keeps its previous contents unless only
+/// the folder's flush failed, and the temporary file stays).
+Resultado<void> escribir_archivo_atomico(const std::filesystem::path& ruta, std::string bytes);
+
+/// Creates the relative folder when needed and replaces the named file in it
+/// atomically; the errors of both steps are returned unchanged.
+Resultado<void> escribir_archivo(std::string_view carpeta, std::string_view nombre, std::string bytes);
+
+}  // namespace basedatos::archivos

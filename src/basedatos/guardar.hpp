@@ -1,0 +1,149 @@
+#pragma once
+// Record saves and the local file index.
+//
+// Every shared record kind is saved through `guardar<T>`. On the local
+// server the record's file is written (enciphered, atomically) into its
+// kind's folder; on every terminal its entry in the local file index
+// `indice_local` is updated; on the local server the index file "trn" in
+// "data\b\" is then rewritten while the index lock is held, so "trn" always
+// holds a state the in-memory index had. On any other terminal nothing
+// touches the disk and the entry's version becomes 0 (changed here, still to
+// be pushed).
+//
+// Keys never steer a path: the kinds Volatil, Vars, ConfigInterface and
+// DirOrdenes always save under their own fixed key ("000", "00vl", "01vl",
+// "dirord"), whatever key a message carries; the keys of Cuentas, Ordenes,
+// Cortes, FinesDeDia and Logs must be 1 to 128 characters of
+// [0-9A-Za-z_.()-], must not start with "." and must not be one of the
+// fixed names of "data\b\" or "000"; any other key is refused and nothing is
+// written. A key already in the index under another kind is refused too.
+//
+// Two saves of one key take turns (one lock per key, process-wide), so the
+// file, the entry and "trn" always move together. A save takes at most the
+// day-counter lock (only to read the business date for an expiry) and then
+// the index lock, never both at once.
+//
+// On the local server's start `reconciliar` makes the index match the
+// folders after a crash: see there.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "basedatos/almacen.hpp"
+#include "basedatos/fines_de_dia.hpp"
+#include "basedatos/logs.hpp"
+#include "librerias/mapa_ordenado.hpp"
+#include "librerias/reloj.hpp"
+#include "librerias/resultado.hpp"
+#include "modelo/archivos.hpp"
+#include "modelo/config.hpp"
+#include "modelo/interfaz.hpp"
+#include "modelo/pandora.hpp"
+#include "modelo/vars.hpp"
+#include "sistema/compartido.hpp"
+
+namespace basedatos {
+
+using modelo::archivos::IndiceArchivoLocal;
+using modelo::archivos::IndiceLocal;
+using modelo::archivos::TipoArchivoLocal;
+
+/// The parts of the shared state the store's saves use, each behind its own
+/// lock (the same parts as in `Contexto`).
+struct PartesAlmacen {
+  sistema::Parte<modelo::pandora::Pandora> pandora;          // id_disp, tipo_disp
+  sistema::Parte<modelo::config::Configuracion> configuracion;  // servidor_local
+  sistema::Parte<modelo::vars::VarsLocal> vars_local;        // business date for expiries
+  sistema::Parte<IndiceLocal> indice_local;
+  sistema::Parte<modelo::interfaz::ConfigsInterfaz> configs_interfaz;
+  sistema::Parte<modelo::interfaz::Configuracion> config_interfaz;  // this device's, with `aplicada`
+  sistema::Parte<librerias::MapaOrdenado<std::string, fines_de_dia::FinDeDia>> fines_de_dia;
+  sistema::Parte<librerias::MapaOrdenado<std::string, logs::Log>> logs_pendientes;
+  sistema::Parte<std::int32_t> usuario_sesion;  // logged-in user; 0: nobody
+  sistema::Parte<std::uint64_t> ultimo_id;      // last id issued by nuevo_id
+  std::shared_ptr<librerias::Reloj> reloj;      // null: the process clock
+};
+
+/// Parts with the initial values of a fresh state (tests, tools).
+PartesAlmacen partes_nuevas();
+
+/// The folder text of "trn", "cat", "00vl", "01vl", "02vl" and "dirord".
+inline constexpr std::string_view CARPETA_INDICES = "data\\b\\";
+
+/// The kind's name: "Volatil", "Vars", "ConfigInterface", "DirOrdenes",
+/// "Cuentas", "Ordenes", "Cortes", "FinesDeDia", "Logs".
+std::string_view nombre_tipo(TipoArchivoLocal tipo);
+
+/// The fixed key of Volatil, Vars, ConfigInterface and DirOrdenes; none for
+/// the kinds keyed by record.
+std::optional<std::string_view> clave_fija(TipoArchivoLocal tipo);
+
+/// The key a save of this kind uses: the fixed key, or `clave` when it is
+/// allowed for a record file; otherwise "Clave no permitida para {kind}: …".
+Resultado<std::string> clave_de_guardado(TipoArchivoLocal tipo, std::string_view clave);
+
+/// True on the local server: the installation is a terminal whose device id
+/// is the configured local server. Locks `pandora`, and the configuration
+/// while holding it.
+bool es_servidor_local(const PartesAlmacen& partes);
+
+namespace detalle {
+/// Produces the record file's bytes for the key (only called when a file
+/// is written).
+using Productor = std::function<Resultado<std::string>(std::string_view clave)>;
+Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLocal tipo, std::string_view clave,
+                                     std::optional<std::uint64_t> caducidad_dias, const Productor& bytes);
+}  // namespace detalle
+
+/// Saves one record of a kind; the result is the entry's new version. The
+/// expiry, when given, is that many days after the business date (none when
+/// the days exceed 2147483647 or the date would leave the calendar). The
+/// writer's errors come back unchanged: a failed record write changes
+/// nothing; a failed "trn" write leaves the new entry in memory and the
+/// record file written.
+template <class T>
+Resultado<std::uint64_t> guardar(const PartesAlmacen& partes, TipoArchivoLocal tipo, std::string_view clave,
+                                 const T& registro, std::optional<std::uint64_t> caducidad_dias) {
+  return detalle::guardar_con(partes, tipo, clave, caducidad_dias,
+                              [&](std::string_view nombre) { return bytes_de_registro(nombre, registro, true); });
+}
+
+/// The save of the volatile state (the user sessions, which live in memory
+/// only): moves the version of the entry "000"; never writes a file, and on
+/// the local server the next save of another kind writes the entry to "trn".
+Resultado<std::uint64_t> guardar_volatil(const PartesAlmacen& partes);
+
+/// The expiry of a save: `dias` after the business date of `vars_local`.
+std::optional<librerias::tiempo::Fecha> caducidad(const PartesAlmacen& partes, std::optional<std::uint64_t> dias);
+
+// =============================================================================
+// Reconciliation on the local server's start
+// =============================================================================
+
+/// What `reconciliar` did.
+struct Reconciliacion {
+  std::vector<std::string> agregadas;   // keys given an entry
+  std::vector<std::string> borrados;    // temporary files removed (folder text + name)
+  std::optional<std::string> apartado;  // where an unreadable "trn" was moved
+};
+
+/// Reads "trn" into `indice_local` and makes it match the folders:
+/// - a record file of "data\c\" … "data\l\" with an allowed key, or "00vl",
+///   "01vl" or "dirord" in "data\b\", that the index does not list gets the
+///   entry a first server save gives (its kind from its folder or name,
+///   version_local 1, version_nube 0, no mark, error or expiry);
+/// - the entry "000" is added when missing;
+/// - only files of the exact temporary-name form are removed (in "data\a\"
+///   … "data\l\", and ".pandora.…" beside the installation record);
+/// - an unreadable "trn" is moved aside, kept, not deleted ("trn.roto." and
+///   the local date and time), the index is rebuilt from the folders, and a
+///   line goes to stderr.
+/// Then "trn" is written. Errors: listing a folder, moving "trn" aside,
+/// writing "trn".
+Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes);
+
+}  // namespace basedatos

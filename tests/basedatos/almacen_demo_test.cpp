@@ -1,0 +1,160 @@
+// The demo branch's data folder: the catalogue load reads it whole, every
+// local record reads back equal, and each role gets its own installation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "almacen_partes.hpp"
+#include "basedatos/carga.hpp"
+#include "basedatos/cortes.hpp"
+#include "basedatos/cuentas.hpp"
+#include "basedatos/guardar_fijos.hpp"
+#include "datos_demo/demo.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using basedatos::TipoArchivoLocal;
+using datos_demo::Rol;
+
+using Demo = prueba::ConCarpeta;
+
+template <class T>
+T leer(std::string_view carpeta, std::string_view nombre) {
+  auto r = basedatos::leer_archivo<T>(carpeta, nombre, true);
+  EXPECT_TRUE(r) << nombre << ": " << r.error();
+  EXPECT_TRUE(r && *r) << nombre;
+  return r && *r ? **r : T{};
+}
+
+TEST_F(Demo, ElServidorSeCargaEntero) {
+  ASSERT_TRUE(datos_demo::escribir_demo(base(), Rol::servidor));
+  auto t = basedatos::tablas_nuevas();
+  std::vector<std::string> textos;
+  t.texto_arranque = [&](const std::string& s) { textos.push_back(s); };
+  ASSERT_TRUE(basedatos::cargar_catalogo_local(t));
+  EXPECT_EQ(textos.size(), 26u);
+  for (const auto& [tipo, e] : t.indice_catalogo->copia()) {
+    EXPECT_EQ(e.tipo, tipo);
+    EXPECT_EQ(e.version, datos_demo::VERSION_TABLAS) << modelo::nombre_variante(tipo);
+  }
+  const datos_demo::Catalogo c = datos_demo::catalogo();
+  EXPECT_EQ(t.identidad->copia(), c.identidad);
+  EXPECT_EQ(t.configuracion->copia(), c.configuracion);
+  EXPECT_EQ(t.terminales->copia(), c.terminales);
+  EXPECT_EQ(t.impresoras->copia(), c.impresoras);
+  EXPECT_EQ(t.videos->copia(), c.videos);
+  EXPECT_EQ(t.arbol_imagenes->copia(), c.arbol_imagenes);
+  EXPECT_EQ(t.articulos_cat->copia(), c.articulos_cat);
+  EXPECT_EQ(t.articulos->copia(), c.articulos);
+  EXPECT_EQ(t.medidas->copia(), c.medidas);
+  EXPECT_EQ(t.pisos->copia(), c.pisos);
+  EXPECT_EQ(t.menus->copia(), c.menus);
+  EXPECT_EQ(t.ambitos->copia(), c.ambitos);
+  EXPECT_EQ(t.recetas->copia(), c.recetas);
+  EXPECT_EQ(t.modos_orden->copia(), c.modos_orden);
+  EXPECT_EQ(t.tipos_pago->copia(), c.tipos_pago);
+  EXPECT_EQ(t.tipo_anulacion_art->copia(), c.tipo_anulacion_art);
+  EXPECT_EQ(t.tipo_impresoras->copia(), c.tipo_impresoras);
+  EXPECT_EQ(t.tipo_videos->copia(), c.tipo_videos);
+  EXPECT_EQ(t.permisos->copia(), c.permisos);
+  EXPECT_EQ(t.usuarios->copia(), c.usuarios);
+  EXPECT_EQ(t.usuarios_hll->copia(), c.usuarios_hll);
+  EXPECT_EQ(t.clientes->copia(), c.clientes);
+  EXPECT_EQ(t.descuentos->copia(), c.descuentos);
+  EXPECT_EQ(t.servicios_extras->copia(), c.servicios_extras);
+  EXPECT_EQ(t.empleados->copia(), c.empleados);
+  EXPECT_EQ(t.empleados_hll->copia(), c.empleados_hll);
+
+  // What the brief of the demo promises.
+  for (const char* codigo : {"1111", "2222", "3333"}) {
+    bool hay = false;
+    for (const auto& [id, u] : c.usuarios) hay = hay || (u.pass_pos_usu == codigo && u.stat_usu == 1);
+    EXPECT_TRUE(hay) << codigo;
+  }
+  for (const auto& [id, i] : c.impresoras) {
+    if (i.metodo_com != modelo::MetodoCom::WinSis) {
+      EXPECT_EQ(i.direccion, "127.0.0.1:9100") << i.nom;
+    }
+  }
+
+  // The local records of the server.
+  const auto p = leer<modelo::pandora::Pandora>("", "pandora");
+  EXPECT_EQ(p, datos_demo::pandora(Rol::servidor));
+  EXPECT_TRUE(modelo::pandora::es_servidor_local(p, c.configuracion.servidor_local));
+  EXPECT_EQ(leer<modelo::vars::VarsLocal>("data\\b\\", "00vl"), modelo::demo_config::vars_local());
+  EXPECT_EQ(leer<modelo::interfaz::ConfigsInterfaz>("data\\b\\", "01vl"), modelo::demo_config::configs_interfaz());
+  EXPECT_EQ(leer<basedatos::ordenes::DirOrdenes>("data\\b\\", "dirord"), datos_demo::direccion_ordenes());
+  const auto trn = leer<basedatos::IndiceLocal>("data\\b\\", "trn");
+  ASSERT_EQ(trn.size(), 4u);
+  EXPECT_EQ(trn.en(0).first, "000");
+  EXPECT_EQ(trn.buscar("00vl")->tipo, TipoArchivoLocal::Vars);
+  EXPECT_EQ(trn.buscar("01vl")->tipo, TipoArchivoLocal::ConfigInterface);
+  EXPECT_EQ(trn.buscar("dirord")->tipo, TipoArchivoLocal::DirOrdenes);
+
+  // The server's start finds it consistent.
+  auto partes = basedatos::partes_nuevas();
+  auto r = basedatos::reconciliar(partes);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->agregadas.empty());
+}
+
+TEST_F(Demo, CadaRolSuInstalacion) {
+  ASSERT_TRUE(datos_demo::escribir_demo(base() / "terminal", Rol::terminal));
+  EXPECT_EQ(leer<modelo::pandora::Pandora>("", "pandora").id_disp, 2);
+  EXPECT_FALSE(fs::exists(base() / "terminal/data/b/trn"));
+  EXPECT_TRUE(fs::exists(base() / "terminal/data/b/cat"));
+
+  ASSERT_TRUE(datos_demo::escribir_demo(base() / "kds", Rol::kds));
+  EXPECT_EQ(leer<modelo::pandora::Pandora>("", "pandora").tipo_disp, modelo::TipoDisp::Vid);
+  EXPECT_FLOAT_EQ(leer<modelo::interfaz::Configuracion>("data\\b\\", "02vl").factoraje_zoom, 1.1f);
+  EXPECT_FALSE(fs::exists(base() / "kds/data/b/00vl"));
+
+  EXPECT_EQ(datos_demo::leer_rol("kds"), Rol::kds);
+  EXPECT_FALSE(datos_demo::leer_rol("Servidor"));
+}
+
+// Every local record type reads back equal through its own file.
+TEST_F(Demo, CadaRegistroLocalIdaYVuelta) {
+  auto partes = basedatos::partes_nuevas();
+  partes.pandora->poner(datos_demo::pandora(Rol::servidor));
+  partes.configuracion->poner(datos_demo::catalogo().configuracion);
+  partes.reloj = std::make_shared<librerias::RelojFijo>(librerias::Instante(std::chrono::seconds(1741600000)));
+
+  basedatos::cuentas::Cuenta cuenta;
+  cuenta.id = "13D2MX4W03";
+  cuenta.nom = "C42";
+  cuenta.cerrado = true;
+  cuenta.registro = basedatos::nuevo_registro(partes);
+  ASSERT_TRUE(basedatos::guardar(partes, TipoArchivoLocal::Cuentas, cuenta.id, cuenta, 5));
+  EXPECT_EQ(leer<basedatos::cuentas::Cuenta>("data\\c\\", cuenta.id), cuenta);
+
+  basedatos::ordenes::Orden orden;
+  orden.id_ord = "13D2MX4W04";
+  orden.id_c = cuenta.id;
+  orden.dispositivo = modelo::Dispositivo::vid(1);
+  ASSERT_TRUE(basedatos::guardar(partes, TipoArchivoLocal::Ordenes, "13D2MX4W04.Vid(1).1.1", orden, 1));
+  EXPECT_EQ(leer<basedatos::ordenes::Orden>("data\\d\\", "13D2MX4W04.Vid(1).1.1"), orden);
+
+  basedatos::cortes::Corte corte;
+  corte.id = "13D2MX4W05";
+  corte.es_abierto = true;
+  ASSERT_TRUE(basedatos::guardar(partes, TipoArchivoLocal::Cortes, corte.id, corte, std::nullopt));
+  EXPECT_EQ(leer<basedatos::cortes::Corte>("data\\e\\", corte.id), corte);
+
+  const basedatos::fines_de_dia::FinDeDia fin{"13D2MX4W06", {2025, 3, 9}, {2025, 3, 10}, {6, 0, 0, 0}};
+  ASSERT_TRUE(basedatos::guardar_fin_de_dia(fin, partes));
+  EXPECT_EQ(leer<basedatos::fines_de_dia::FinDeDia>("data\\f\\", fin.id), fin);
+
+  ASSERT_TRUE(basedatos::registrar_log(partes, modelo::EventoLog::Corte, "apertura"));
+  const auto idx = partes.indice_local->copia();
+  const std::string clave_log = idx.en(idx.size() - 1).first;
+  EXPECT_EQ(leer<basedatos::logs::Log>("data\\l\\", clave_log).detalle, "apertura");
+
+  ASSERT_TRUE(basedatos::guardar_volatil(partes));
+  EXPECT_EQ(leer<basedatos::IndiceLocal>("data\\b\\", "trn").size(), 5u);  // "000" not yet on disk
+  ASSERT_TRUE(basedatos::guardar_vars(modelo::vars::VarsLocal{}, partes));
+  EXPECT_EQ(leer<basedatos::IndiceLocal>("data\\b\\", "trn"), partes.indice_local->copia());
+}
+
+}  // namespace

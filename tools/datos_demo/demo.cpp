@@ -1,0 +1,549 @@
+#include "datos_demo/demo.hpp"
+
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "basedatos/almacen.hpp"
+#include "basedatos/guardar.hpp"
+#include "basedatos/guardar_fijos.hpp"
+
+namespace datos_demo {
+
+namespace {
+
+using librerias::Decimal;
+using modelo::Dispositivo;
+using librerias::tiempo::Hora;
+namespace menus = modelo::menus;
+namespace recetas = modelo::recetas;
+
+Decimal dec(std::string_view texto) {
+  auto d = Decimal::desde_texto(texto);
+  return d ? *d : Decimal();
+}
+
+// Ids of the catalogue, kept together so the tables agree with each other.
+enum : std::int32_t {
+  CAT_BEBIDAS = 1,
+  CAT_COMIDA = 2,
+  CAT_POSTRES = 3,
+  CAT_MODIFICADORES = 4,
+  MED_PIEZA = 1,
+  MED_LITRO = 2,
+  MED_GRAMO = 3,
+  IMPR_COCINA = 1,   // printer category: hot kitchen
+  IMPR_BARRA = 2,    // printer category: bar
+  VID_LINEA = 1,     // display category: the line
+  VIDEO_COCINA = 1,  // the kitchen display
+  MODO_COMEDOR = 1,
+  MODO_LLEVAR = 2,
+  MODO_DOMICILIO = 3,
+  AMB_LOCAL = 1,
+  AMB_FUERA = 2,
+  // Articles
+  ART_TACOS = 10,
+  ART_HAMBURGUESA = 11,
+  ART_QUESADILLA = 12,
+  ART_SOPA = 13,
+  ART_REFRESCO = 20,
+  ART_CERVEZA = 21,
+  ART_CAFE = 22,
+  ART_AGUA = 23,
+  ART_FLAN = 30,
+  ART_PASTEL = 31,
+  ART_TORTILLA_MAIZ = 40,
+  ART_TORTILLA_HARINA = 41,
+  ART_SALSA_VERDE = 42,
+  ART_SALSA_ROJA = 43,
+  ART_PAPAS = 44,
+  ART_AROS = 45,
+  ART_PAPAS_CHICAS = 46,
+  ART_PAPAS_GRANDES = 47,
+  ART_QUESO_EXTRA = 48,
+  ART_CEBOLLA = 49,
+  ART_PAN = 50,
+  ART_CARNE = 51,
+  ART_SERVICIO = 90,
+  ART_ENVIO = 91,
+};
+
+menus::Articulo articulo(std::int32_t id, std::string nom, std::int32_t cat, std::int32_t med,
+                         std::vector<Dispositivo> comandas, std::string_view iva = "0.16",
+                         std::string_view ieps = "0") {
+  menus::Articulo a;
+  a.id_art = id;
+  a.nom_art = std::move(nom);
+  a.cat_art = cat;
+  a.cod_art = fmt::format("A{:04}", id);
+  a.sku_art = fmt::format("SKU-{}", id);
+  a.familia_art = cat == CAT_BEBIDAS ? "Bebidas" : cat == CAT_POSTRES ? "Postres" : "Alimentos";
+  a.descrip_art = a.nom_art;
+  a.med_min_art = med;
+  a.p_i_v_art = dec(iva);
+  a.fprop_i_v_art = dec("1");
+  a.p_i2_v_art = dec(ieps);
+  a.fprop_i2_v_art = dec("1");
+  a.cat_comandas = std::move(comandas);
+  a.perm_modif_prec_art = false;
+  return a;
+}
+
+menus::Elemento azulejo(std::int32_t id, std::string_view pu, std::string fondo = "#FFFFFF",
+                        std::string texto = "#000000") {
+  return menus::Elemento(menus::ArticuloElemento{id, dec(pu), std::move(fondo), std::move(texto)});
+}
+
+menus::Elemento categoria(std::string id, std::string nom, std::vector<menus::Elemento> elementos,
+                          std::string fondo = "#2E7D32") {
+  return menus::Elemento(menus::Categoria{std::move(id), std::move(nom), std::move(fondo), "#FFFFFF",
+                                          std::move(elementos)});
+}
+
+recetas::CantPu cant_pu(std::string_view cant, std::string_view pu) { return {dec(cant), dec(pu)}; }
+
+/// An option offered alike in both ambits.
+recetas::PropOpcion opcion(bool predeterminada, std::string_view pu) {
+  recetas::PropOpcion o;
+  o.predeterminado = predeterminada;
+  o.ambitos.insertar(AMB_LOCAL, cant_pu("1", pu));
+  o.ambitos.insertar(AMB_FUERA, cant_pu("1", pu));
+  return o;
+}
+
+recetas::PropSubArticulo componente(bool forzoso, std::string_view cant) {
+  recetas::PropSubArticulo s;
+  s.forzoso = forzoso;
+  s.ambitos.insertar(AMB_LOCAL, dec(cant));
+  s.ambitos.insertar(AMB_FUERA, dec(cant));
+  return s;
+}
+
+recetas::GrupoOpciones grupo_opciones(std::string titulo, std::uint32_t minimo, std::uint32_t maximo,
+                                      std::initializer_list<std::pair<std::int32_t, recetas::PropOpcion>> opciones) {
+  recetas::GrupoOpciones g;
+  g.activo = true;
+  g.titulo_interno = titulo;
+  g.titulo_publico = std::move(titulo);
+  g.minimo = minimo;
+  g.maximo = maximo;
+  g.no_repetir = true;
+  g.titulo_nota = true;
+  g.nota_ninguno = minimo == 0;
+  for (const auto& [id, o] : opciones) g.subarticulos.insertar(id, o);
+  return g;
+}
+
+recetas::GrupoNotas grupo_notas(std::string titulo, std::initializer_list<std::pair<std::int32_t, std::string>> notas) {
+  recetas::GrupoNotas g;
+  g.activo = true;
+  g.titulo_interno = titulo;
+  g.titulo_publico = std::move(titulo);
+  g.minimo = 0;
+  g.maximo = 0;
+  for (const auto& [id, texto] : notas) {
+    recetas::PropNota n;
+    n.nombre = texto;
+    n.ambitos.insertar(AMB_LOCAL, true);
+    n.ambitos.insertar(AMB_FUERA, id % 2 == 1);
+    g.notas.insertar(id, std::move(n));
+  }
+  return g;
+}
+
+modelo::catalogo::TipoPago tipo_pago(std::int32_t id, std::string nom, modelo::ClasePago clase, std::string moneda,
+                                     std::string_view cambio, std::string fondo, bool referencia,
+                                     std::string formapago) {
+  modelo::catalogo::TipoPago t;
+  t.id = id;
+  t.activo = true;
+  t.nom = std::move(nom);
+  t.tipo = clase;
+  t.moneda = std::move(moneda);
+  t.tipo_cambio = dec(cambio);
+  t.col_fnd = std::move(fondo);
+  t.col_txt = "#FFFFFF";
+  t.formapago_sat = std::move(formapago);
+  t.ver_btn = true;
+  t.req_referencia = referencia;
+  return t;
+}
+
+/// Writes one table and records its entry in the index.
+template <class T>
+Resultado<void> tabla(modelo::archivos::IndiceCatalogo& indice, modelo::archivos::TipoArchivoNube tipo,
+                      const T& valor) {
+  const std::string nombre(modelo::nombre_variante(tipo));
+  if (auto w = basedatos::escribir(modelo::archivos::CARPETA_CATALOGO, nombre, valor, true); !w)
+    return falla(fmt::format("{}: {}", nombre, w.error()));
+  indice.insertar(tipo, modelo::archivos::IndiceArchivoNube{tipo, std::string(VERSION_TABLAS),
+                                                            std::string(modelo::pandora::VERSION_PROGRAMA), nombre});
+  return {};
+}
+
+}  // namespace
+
+Resultado<Rol> leer_rol(std::string_view texto) {
+  if (texto == "servidor") return Rol::servidor;
+  if (texto == "terminal") return Rol::terminal;
+  if (texto == "kds") return Rol::kds;
+  return falla(fmt::format("Rol desconocido \"{}\": servidor, terminal o kds", texto));
+}
+
+// =============================================================================
+// The catalogue
+// =============================================================================
+
+Catalogo catalogo() {
+  namespace dc = modelo::demo_config;
+  Catalogo c;
+  c.identidad = dc::identidad();
+  c.configuracion = dc::configuracion();
+  c.configuracion.menu_predet = "principal";
+  c.terminales = dc::terminales();
+
+  // Printers: both kitchen printers on this machine's port 9100, the
+  // cashier's by spooler name.
+  c.impresoras = dc::impresoras();
+  if (auto* barra = c.impresoras.buscar(2)) {
+    barra->metodo_com = modelo::MetodoCom::TcpIpv4;
+    barra->direccion = "127.0.0.1:9100";
+  }
+  if (auto* caja = c.impresoras.buscar(3)) caja->activo = true;
+
+  basedatos::videos::Video pantalla;
+  pantalla.activo = true;
+  pantalla.id = VIDEO_COCINA;
+  pantalla.nom = "Pantalla cocina";
+  pantalla.color_fnd = "#1E1E1E";
+  pantalla.color_txt = "#FFFFFF";
+  pantalla.tam_fuente = 18;
+  pantalla.num_col_x_tip = 3;
+  pantalla.tipos = {VID_LINEA};
+  pantalla.tiempos_alertas = {5, 10, 15};
+  pantalla.contadores = {{ART_TACOS, "Tacos", {}, {}}, {ART_HAMBURGUESA, "Hamburguesas", {}, {}}};
+  c.videos.insertar(VIDEO_COCINA, pantalla);
+
+  c.articulos_cat.insertar(CAT_BEBIDAS, {true, CAT_BEBIDAS, "Bebidas"});
+  c.articulos_cat.insertar(CAT_COMIDA, {true, CAT_COMIDA, "Comida"});
+  c.articulos_cat.insertar(CAT_POSTRES, {true, CAT_POSTRES, "Postres"});
+  c.articulos_cat.insertar(CAT_MODIFICADORES, {true, CAT_MODIFICADORES, "Modificadores"});
+
+  c.medidas.insertar(MED_PIEZA, {MED_PIEZA, "Pieza", "pza"});
+  c.medidas.insertar(MED_LITRO, {MED_LITRO, "Litro", "l"});
+  c.medidas.insertar(MED_GRAMO, {MED_GRAMO, "Gramo", "g"});
+
+  const std::vector<Dispositivo> cocina = {Dispositivo::imp(IMPR_COCINA), Dispositivo::vid(VID_LINEA)};
+  const std::vector<Dispositivo> barra = {Dispositivo::imp(IMPR_BARRA)};
+  for (menus::Articulo a : {
+           articulo(ART_TACOS, "Orden de tacos", CAT_COMIDA, MED_PIEZA, cocina),
+           articulo(ART_HAMBURGUESA, "Hamburguesa", CAT_COMIDA, MED_PIEZA, cocina),
+           articulo(ART_QUESADILLA, "Quesadilla", CAT_COMIDA, MED_PIEZA, cocina),
+           articulo(ART_SOPA, "Sopa del día", CAT_COMIDA, MED_PIEZA, cocina),
+           articulo(ART_REFRESCO, "Refresco", CAT_BEBIDAS, MED_PIEZA, barra, "0.16", "0.08"),
+           articulo(ART_CERVEZA, "Cerveza", CAT_BEBIDAS, MED_PIEZA, barra, "0.16", "0.265"),
+           articulo(ART_CAFE, "Café americano", CAT_BEBIDAS, MED_PIEZA, barra),
+           articulo(ART_AGUA, "Agua natural", CAT_BEBIDAS, MED_LITRO, barra, "0"),
+           articulo(ART_FLAN, "Flan napolitano", CAT_POSTRES, MED_PIEZA, barra),
+           articulo(ART_PASTEL, "Pastel de chocolate", CAT_POSTRES, MED_PIEZA, barra),
+           articulo(ART_TORTILLA_MAIZ, "Tortilla de maíz", CAT_MODIFICADORES, MED_PIEZA, cocina),
+           articulo(ART_TORTILLA_HARINA, "Tortilla de harina", CAT_MODIFICADORES, MED_PIEZA, cocina),
+           articulo(ART_SALSA_VERDE, "Salsa verde", CAT_MODIFICADORES, MED_GRAMO, cocina),
+           articulo(ART_SALSA_ROJA, "Salsa roja", CAT_MODIFICADORES, MED_GRAMO, cocina),
+           articulo(ART_PAPAS, "Papas fritas", CAT_MODIFICADORES, MED_PIEZA, cocina),
+           articulo(ART_AROS, "Aros de cebolla", CAT_MODIFICADORES, MED_PIEZA, cocina),
+           articulo(ART_PAPAS_CHICAS, "Papas chicas", CAT_MODIFICADORES, MED_PIEZA, cocina),
+           articulo(ART_PAPAS_GRANDES, "Papas grandes", CAT_MODIFICADORES, MED_PIEZA, cocina),
+           articulo(ART_QUESO_EXTRA, "Queso extra", CAT_MODIFICADORES, MED_GRAMO, cocina),
+           articulo(ART_CEBOLLA, "Cebolla", CAT_MODIFICADORES, MED_GRAMO, cocina),
+           articulo(ART_PAN, "Pan", CAT_MODIFICADORES, MED_PIEZA, cocina),
+           articulo(ART_CARNE, "Carne de res", CAT_MODIFICADORES, MED_GRAMO, cocina),
+           articulo(ART_SERVICIO, "Servicio", CAT_MODIFICADORES, MED_PIEZA, {}),
+           articulo(ART_ENVIO, "Envío a domicilio", CAT_MODIFICADORES, MED_PIEZA, {}),
+       })
+    c.articulos.insertar(a.id_art, std::move(a));
+
+  c.pisos = dc::pisos();
+
+  // The main menu, three levels deep: Comida > Tacos > Especiales.
+  menus::Menu principal;
+  principal.nom = "Principal";
+  principal.elementos = {
+      categoria("comida", "Comida",
+                {categoria("tacos", "Tacos",
+                           {azulejo(ART_TACOS, "75"),
+                            categoria("especiales", "Especiales",
+                                      {azulejo(ART_QUESADILLA, "55"), azulejo(ART_SOPA, "48.50")}, "#6A1B9A")},
+                           "#EF6C00"),
+                 azulejo(ART_HAMBURGUESA, "120")}),
+      categoria("bebidas", "Bebidas",
+                {azulejo(ART_REFRESCO, "30"), azulejo(ART_CERVEZA, "45"), azulejo(ART_CAFE, "28"),
+                 azulejo(ART_AGUA, "18")},
+                "#1565C0"),
+      categoria("postres", "Postres", {azulejo(ART_FLAN, "40"), azulejo(ART_PASTEL, "55")}, "#AD1457"),
+      azulejo(ART_CAFE, "28", "#795548", "#FFFFFF"),
+  };
+  c.menus.insertar("principal", std::move(principal));
+  menus::Menu bar;
+  bar.nom = "Bar";
+  bar.elementos = {azulejo(ART_CERVEZA, "45"), azulejo(ART_REFRESCO, "30")};
+  c.menus.insertar("bar", std::move(bar));
+
+  c.ambitos.insertar(AMB_LOCAL, {AMB_LOCAL, "En el local", {MODO_COMEDOR}});
+  c.ambitos.insertar(AMB_FUERA, {AMB_FUERA, "Fuera del local", {MODO_LLEVAR, MODO_DOMICILIO}});
+
+  // Recipes: components, option groups (an option with options of its own),
+  // note groups and an article group.
+  recetas::Receta& r = c.recetas;
+  r.grupo_opciones.insertar("tortilla", grupo_opciones("Tortilla", 1, 1,
+                                                       {{ART_TORTILLA_MAIZ, opcion(true, "0")},
+                                                        {ART_TORTILLA_HARINA, opcion(false, "5")}}));
+  r.grupo_opciones.insertar("salsas", grupo_opciones("Salsas", 0, 2,
+                                                     {{ART_SALSA_VERDE, opcion(false, "0")},
+                                                      {ART_SALSA_ROJA, opcion(false, "0")}}));
+  r.grupo_opciones.insertar("acompanante", grupo_opciones("Acompañante", 1, 1,
+                                                          {{ART_PAPAS, opcion(true, "0")},
+                                                           {ART_AROS, opcion(false, "10")}}));
+  r.grupo_opciones.insertar("tamano_papas", grupo_opciones("Tamaño de papas", 1, 1,
+                                                           {{ART_PAPAS_CHICAS, opcion(true, "0")},
+                                                            {ART_PAPAS_GRANDES, opcion(false, "15")}}));
+  r.grupo_opciones.insertar("extras", grupo_opciones("Extras", 0, 0, {{ART_QUESO_EXTRA, opcion(false, "12")}}));
+  r.grupo_notas.insertar("notas_tacos", grupo_notas("Indicaciones", {{1, "Sin cebolla"}, {2, "Bien dorados"},
+                                                                     {3, "Salsa aparte"}}));
+  r.grupo_notas.insertar("notas_carne", grupo_notas("Término", {{1, "Término medio"}, {2, "Bien cocida"}}));
+  {
+    recetas::GrupoArticulos combo;
+    combo.activo = true;
+    combo.titulo = "Combo";
+    combo.subarticulos.insertar(ART_PAPAS, componente(false, "1"));
+    combo.subarticulos.insertar(ART_REFRESCO, componente(false, "1"));
+    r.grupo_articulos.insertar("combo", std::move(combo));
+  }
+  {
+    recetas::PropArticulo tacos;
+    tacos.subarticulos.insertar(ART_CEBOLLA, componente(false, "20"));
+    tacos.subarticulos.insertar(ART_CARNE, componente(true, "150"));
+    tacos.conexiones = {{}, {"tortilla", "salsas"}, {"notas_tacos"}};
+    r.articulos.insertar(ART_TACOS, std::move(tacos));
+    recetas::PropArticulo hamburguesa;
+    hamburguesa.subarticulos.insertar(ART_PAN, componente(true, "1"));
+    hamburguesa.subarticulos.insertar(ART_CARNE, componente(true, "200"));
+    hamburguesa.conexiones = {{"combo"}, {"acompanante", "extras"}, {"notas_carne"}};
+    r.articulos.insertar(ART_HAMBURGUESA, std::move(hamburguesa));
+    recetas::PropArticulo papas;  // an option that has options of its own
+    papas.conexiones = {{}, {"tamano_papas"}, {}};
+    r.articulos.insertar(ART_PAPAS, std::move(papas));
+    recetas::PropArticulo quesadilla;
+    quesadilla.conexiones = {{}, {"tortilla", "extras"}, {}};
+    r.articulos.insertar(ART_QUESADILLA, std::move(quesadilla));
+  }
+
+  c.modos_orden.insertar(MODO_COMEDOR, {MODO_COMEDOR, true, "Comedor", "#2E7D32", "#FFFFFF", false});
+  c.modos_orden.insertar(MODO_LLEVAR, {MODO_LLEVAR, true, "Para llevar", "#F9A825", "#000000", false});
+  c.modos_orden.insertar(MODO_DOMICILIO, {MODO_DOMICILIO, true, "A domicilio", "#6D4C41", "#FFFFFF", true});
+
+  using modelo::ClasePago;
+  c.tipos_pago.insertar(1, tipo_pago(1, "Efectivo", ClasePago::F, "MXN", "1", "#2E7D32", false, "01"));
+  c.tipos_pago.insertar(2, tipo_pago(2, "Tarjeta", ClasePago::L, "MXN", "1", "#1565C0", true, "04"));
+  c.tipos_pago.insertar(3, tipo_pago(3, "Dólares", ClasePago::F, "USD", "17.50", "#558B2F", false, "01"));
+  {
+    auto integrado = tipo_pago(4, "Pago integrado", ClasePago::L, "MXN", "1", "#4527A0", false, "04");
+    integrado.appag = modelo::catalogo::TipoPagoAppag{"demo-appag", "demo-empresa", "demo-usuario",
+                                                      "demo-dispositivo", "{}"};
+    c.tipos_pago.insertar(4, std::move(integrado));
+  }
+
+  c.tipo_anulacion_art = dc::tipos_anulacion();
+  c.tipo_impresoras.insertar(IMPR_COCINA, {IMPR_COCINA, "Cocina caliente", modelo::catalogo::ESTADO_CATEGORIA_ACTIVA});
+  c.tipo_impresoras.insertar(IMPR_BARRA, {IMPR_BARRA, "Barra", modelo::catalogo::ESTADO_CATEGORIA_ACTIVA});
+  c.tipo_videos.insertar(VID_LINEA, {VID_LINEA, "Línea caliente", modelo::catalogo::ESTADO_CATEGORIA_ACTIVA});
+
+  // Permission levels from full to waiter, and one user of each.
+  c.permisos = dc::permisos();
+  if (auto* gerente = c.permisos.buscar(1)) {
+    gerente->nom = "Acceso total";
+    for (const char* clave :
+         {"v.abr", "v.crr", "v.mesa_excl", "v.can", "v.reab", "v.srvex", "v.pag", "v.addmodifusu_c", "fn.gen",
+          "fn.caj", "fn.caj.crt", "fn.caj.mov", "fn.dirord", "fn.usu", "fn.herr", "fn.sis", "rep.resum.vnt",
+          "rep.asist", "inv", "inv.producc"})
+      gerente->mapas.insertar(clave, "1");
+  }
+  c.usuarios = dc::usuarios();
+  const std::pair<std::int32_t, const char*> codigos[] = {{1, "1111"}, {2, "2222"}, {3, "3333"}};
+  for (const auto& [id, codigo] : codigos)
+    if (auto* u = c.usuarios.buscar(id)) u->pass_pos_usu = codigo;
+  c.usuarios_hll = dc::usuarios_hll();
+  c.clientes = dc::clientes();
+
+  // Discounts: on the account, on one line, and an automatic 2x1 in the
+  // evenings of Friday and Saturday.
+  {
+    modelo::descuentos::Descuento cortesia;
+    cortesia.activo = true;
+    cortesia.id = 1;
+    cortesia.nom = "Cortesía 10%";
+    cortesia.tipo = modelo::TipoDescuento::C;
+    cortesia.regla_estandar = modelo::descuentos::ReglaEstandar{modelo::Perspectiva::Porc, dec("10")};
+    c.descuentos.insertar(1, cortesia);
+
+    modelo::descuentos::Descuento linea;
+    linea.activo = true;
+    linea.id = 2;
+    linea.nom = "Descuento $5";
+    linea.tipo = modelo::TipoDescuento::I;
+    linea.prioridad = 1;
+    linea.regla_estandar = modelo::descuentos::ReglaEstandar{modelo::Perspectiva::Monto, dec("5")};
+    c.descuentos.insertar(2, linea);
+
+    modelo::descuentos::Descuento dos_por_uno;
+    dos_por_uno.activo = true;
+    dos_por_uno.id = 3;
+    dos_por_uno.nom = "2x1 en tacos";
+    dos_por_uno.tipo = modelo::TipoDescuento::G;
+    dos_por_uno.prioridad = 2;
+    modelo::descuentos::Horarios horarios;
+    for (std::uint8_t dia : {std::uint8_t{5}, std::uint8_t{6}})
+      horarios.insertar(dia, {modelo::descuentos::RangoHoras{Hora{17, 0, 0, 0}, Hora{23, 0, 0, 0}}});
+    dos_por_uno.horarios = std::move(horarios);
+    modelo::descuentos::ReglasAgrupacion reglas;
+    reglas.es_automatico = true;
+    reglas.modo_acumulacion = {modelo::NivelAcumulacion::Cuenta, true, false};
+    reglas.grupos = {modelo::descuentos::Grupo{
+        {ART_TACOS}, dec("2"), dec("1"),
+        modelo::descuentos::AccionAfectacion{modelo::TipoAfectacion::DescPorc, dec("100")}}};
+    dos_por_uno.reglas_agrupacion = std::move(reglas);
+    c.descuentos.insertar(3, std::move(dos_por_uno));
+  }
+
+  c.servicios_extras.insertar(1, {true, ART_SERVICIO, true, modelo::Perspectiva::Porc, dec("10")});
+  c.servicios_extras.insertar(2, {true, ART_ENVIO, false, modelo::Perspectiva::Monto, dec("30")});
+
+  c.empleados = dc::empleados();
+  c.empleados_hll = dc::empleados_hll();
+  return c;
+}
+
+Catalogo catalogo_grande(std::size_t articulos, std::size_t clientes) {
+  Catalogo c = catalogo();
+  menus::Menu* principal = c.menus.buscar("principal");
+  std::vector<menus::Elemento> mas;
+  mas.reserve(articulos);
+  c.articulos.reserve(articulos + c.articulos.size());
+  for (std::size_t i = 0; i < articulos; ++i) {
+    const auto id = static_cast<std::int32_t>(1000 + i);
+    c.articulos.insertar(id, articulo(id, fmt::format("Artículo {}", id), CAT_COMIDA, MED_PIEZA,
+                                      {Dispositivo::imp(IMPR_COCINA)}));
+    mas.push_back(azulejo(id, fmt::format("{}.50", 10 + i % 90)));
+    recetas::PropArticulo p;
+    p.subarticulos.insertar(ART_CEBOLLA, componente(false, "10"));
+    p.conexiones = {{}, {"salsas"}, {}};
+    c.recetas.articulos.insertar(id, std::move(p));
+  }
+  if (principal) principal->elementos.push_back(categoria("mas", "Más", std::move(mas)));
+  c.clientes.reserve(clientes + c.clientes.size());
+  for (std::size_t i = 0; i < clientes; ++i) {
+    const std::string id = fmt::format("CL{}", i);
+    c.clientes.insertar(id, {id, true, fmt::format("Cliente {}", i), fmt::format("C{}", i), "Sin notas"});
+  }
+  return c;
+}
+
+modelo::pandora::Pandora pandora(Rol rol) {
+  switch (rol) {
+    case Rol::servidor: return modelo::demo_config::pandora(1, modelo::TipoDisp::Trm);
+    case Rol::terminal: return modelo::demo_config::pandora(2, modelo::TipoDisp::Trm);
+    case Rol::kds: return modelo::demo_config::pandora(VIDEO_COCINA, modelo::TipoDisp::Vid);
+  }
+  return {};
+}
+
+basedatos::ordenes::DirOrdenes direccion_ordenes() {
+  using modelo::Origen;
+  return {
+      {Origen::term(1), IMPR_COCINA, Dispositivo::imp(1)},
+      {Origen::term(1), IMPR_BARRA, Dispositivo::imp(2)},
+      {Origen::term(2), IMPR_BARRA, Dispositivo::imp(2)},
+      {Origen::mesa(7), VID_LINEA, Dispositivo::vid(VIDEO_COCINA)},
+  };
+}
+
+// =============================================================================
+// Writing the folder
+// =============================================================================
+
+Resultado<void> escribir_catalogo(const Catalogo& c) {
+  using K = modelo::archivos::TipoArchivoNube;
+  modelo::archivos::IndiceCatalogo indice;
+  Resultado<void> r;
+  auto paso = [&](auto tipo, const auto& valor) {
+    if (r) r = tabla(indice, tipo, valor);
+  };
+  paso(K::identidad, c.identidad);
+  paso(K::configuracion, c.configuracion);
+  paso(K::terminales, c.terminales);
+  paso(K::impresoras, c.impresoras);
+  paso(K::videos, c.videos);
+  paso(K::arbol_imagenes, c.arbol_imagenes);
+  paso(K::articulos_cat, c.articulos_cat);
+  paso(K::articulos, c.articulos);
+  paso(K::medidas, c.medidas);
+  paso(K::pisos, c.pisos);
+  paso(K::menus, c.menus);
+  paso(K::ambitos, c.ambitos);
+  paso(K::recetas, c.recetas);
+  paso(K::modos_orden, c.modos_orden);
+  paso(K::tipos_pago, c.tipos_pago);
+  paso(K::tipo_anulacion_art, c.tipo_anulacion_art);
+  paso(K::tipo_impresoras, c.tipo_impresoras);
+  paso(K::tipo_videos, c.tipo_videos);
+  paso(K::permisos, c.permisos);
+  paso(K::usuarios, c.usuarios);
+  paso(K::usuarios_hll, c.usuarios_hll);
+  paso(K::clientes, c.clientes);
+  paso(K::descuentos, c.descuentos);
+  paso(K::servicios_extras, c.servicios_extras);
+  paso(K::empleados, c.empleados);
+  paso(K::empleados_hll, c.empleados_hll);
+  if (!r) return r;
+  return basedatos::escribir(basedatos::CARPETA_INDICES, "cat", indice, true);
+}
+
+Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol) {
+  std::error_code ec;
+  std::filesystem::create_directories(carpeta, ec);
+  if (ec) return falla(fmt::format("No se pudo crear la carpeta \"{}\", {}", carpeta.string(), ec.message()));
+  basedatos::archivos::poner_carpeta_base(carpeta);
+
+  if (auto w = basedatos::escribir("", "pandora", pandora(rol), true); !w) return falla("Pandora: G: " + w.error());
+  const Catalogo c = catalogo();
+  if (auto w = escribir_catalogo(c); !w) return w;
+
+  if (rol == Rol::kds) {
+    // The kitchen display reads its own interface configuration at start.
+    modelo::interfaz::Configuracion kds = modelo::interfaz::configuracion_inicial();
+    kds.factoraje_zoom = 1.1f;
+    return basedatos::escribir(basedatos::CARPETA_INDICES, "02vl", kds, true);
+  }
+  if (rol != Rol::servidor) return {};
+
+  // The local server's own records, saved as the server saves them.
+  basedatos::PartesAlmacen p = basedatos::partes_nuevas();
+  p.pandora->poner(pandora(rol));
+  p.configuracion->poner(c.configuracion);
+  p.configs_interfaz->poner(modelo::demo_config::configs_interfaz());
+  if (auto v = basedatos::guardar_volatil(p); !v) return falla(v.error());
+  {
+    auto vars = p.vars_local->bloquear();
+    *vars = modelo::demo_config::vars_local();
+    if (auto v = basedatos::guardar_vars(*vars, p); !v) return falla(v.error());
+  }
+  if (auto v = basedatos::guardar_config_interf(p, false); !v) return falla(v.error());
+  if (auto v = basedatos::guardar(p, basedatos::TipoArchivoLocal::DirOrdenes, "dirord", direccion_ordenes(),
+                                  std::nullopt);
+      !v)
+    return falla(v.error());
+  return {};
+}
+
+}  // namespace datos_demo

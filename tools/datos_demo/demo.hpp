@@ -1,0 +1,90 @@
+#pragma once
+// The demo branch: a complete catalogue and configuration built in code, and
+// the writer that lays it out as the data folder of one installation through
+// the store's own writers.
+//
+// The folder DIR holds "pandora" and data\ as below the executable's folder:
+// the installation record (the local server, a second terminal or a kitchen
+// display), every catalogue table in data\a\ with its entry in "cat", and on
+// the local server the day counters, the interface configurations and the
+// order-routing rules saved as the local server saves them (with "trn").
+//
+// Access codes of the demo users: "1111" (full permissions), "2222"
+// (cashier), "3333" (waiter). Printers are reached on 127.0.0.1:9100 or by
+// spooler name; nothing points outside the machine. Every code and token in
+// it is a demo value, used by nothing but the demo and the tests.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "basedatos/carga.hpp"
+#include "basedatos/ordenes.hpp"
+#include "librerias/resultado.hpp"
+#include "modelo/demo_config.hpp"
+
+namespace datos_demo {
+
+/// Which installation the folder is.
+enum class Rol {
+  servidor,  // terminal 1, the branch's local server
+  terminal,  // terminal 2
+  kds,       // kitchen display 1
+};
+
+/// "servidor", "terminal" or "kds".
+Resultado<Rol> leer_rol(std::string_view texto);
+
+/// The version text every demo table carries in "cat".
+inline constexpr std::string_view VERSION_TABLAS = "demo-1";
+
+/// Every catalogue table of the demo branch.
+struct Catalogo {
+  modelo::pandora::Identidad identidad;
+  modelo::config::Configuracion configuracion;
+  modelo::terminales::Terminales terminales;
+  modelo::impresoras::Impresoras impresoras;
+  librerias::MapaOrdenado<std::int32_t, basedatos::videos::Video> videos;
+  modelo::archivos::ArbolImagenes arbol_imagenes;
+  modelo::articulos::TablaCategorias articulos_cat;
+  modelo::menus::TablaArticulos articulos;
+  modelo::articulos::TablaMedidas medidas;
+  modelo::pisos::Pisos pisos;
+  modelo::menus::TablaMenus menus;
+  modelo::ambitos::TablaAmbitos ambitos;
+  modelo::recetas::Receta recetas;
+  modelo::ambitos::TablaModosOrden modos_orden;
+  modelo::catalogo::TablaTiposPago tipos_pago;
+  modelo::anulaciones::TiposAnulacion tipo_anulacion_art;
+  modelo::catalogo::TablaCatImpr tipo_impresoras;
+  modelo::catalogo::TablaCatVid tipo_videos;
+  modelo::permisos::Permisos permisos;
+  modelo::usuarios::Usuarios usuarios;
+  modelo::usuarios::UsuariosHll usuarios_hll;
+  modelo::clientes::Clientes clientes;
+  modelo::descuentos::TablaDescuentos descuentos;
+  modelo::servicios::TablaServExtras servicios_extras;
+  modelo::empleados::Empleados empleados;
+  modelo::empleados::EmpleadosHll empleados_hll;
+};
+
+Catalogo catalogo();
+
+/// The demo catalogue grown to `articulos` articles (each with a tile in the
+/// main menu and a recipe entry) and `clientes` customers, for benchmarks.
+Catalogo catalogo_grande(std::size_t articulos, std::size_t clientes);
+
+/// The installation record of the role.
+modelo::pandora::Pandora pandora(Rol rol);
+
+/// The order-routing rules of the demo branch.
+basedatos::ordenes::DirOrdenes direccion_ordenes();
+
+/// Writes the catalogue tables into data\a\ and "cat" below the current base
+/// folder.
+Resultado<void> escribir_catalogo(const Catalogo& catalogo);
+
+/// Makes `carpeta` the base folder and writes the whole demo installation of
+/// the role into it. The base folder stays set to `carpeta`.
+Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol);
+
+}  // namespace datos_demo

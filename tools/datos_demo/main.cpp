@@ -1,0 +1,55 @@
+// datos_demo DIR [--rol servidor|terminal|kds]
+//
+// Writes the data folder of a demo branch into DIR: the installation record
+// of the role (the local server by default), every catalogue table with its
+// index, and on the local server the day counters, the interface
+// configurations and the routing rules with the local file index.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "datos_demo/demo.hpp"
+
+int main(int argc, char** argv) try {
+  constexpr std::string_view USO = "Uso: datos_demo DIR [--rol servidor|terminal|kds]\n";
+  std::string carpeta;
+  datos_demo::Rol rol = datos_demo::Rol::servidor;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    std::string_view valor;
+    if (a == "--rol" && i + 1 < argc) {
+      valor = argv[++i];
+    } else if (a.starts_with("--rol=")) {
+      valor = a.substr(6);
+    } else if (!a.starts_with("-") && carpeta.empty()) {
+      carpeta = std::string(a);
+      continue;
+    } else {
+      fmt::print(stderr, "{}", USO);
+      return 2;
+    }
+    auto r = datos_demo::leer_rol(valor);
+    if (!r) {
+      fmt::print(stderr, "{}\n{}", r.error(), USO);
+      return 2;
+    }
+    rol = *r;
+  }
+  if (carpeta.empty()) {
+    fmt::print(stderr, "{}", USO);
+    return 2;
+  }
+  auto w = datos_demo::escribir_demo(carpeta, rol);
+  if (!w) {
+    fmt::print(stderr, "{}\n", w.error());
+    return 1;
+  }
+  fmt::print("Sucursal de demostración escrita en {}\n", carpeta);
+  return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "Pánico: %s\n", e.what());
+  return 1;
+}
