@@ -7,6 +7,7 @@
 
 #include "arnes.hpp"
 #include "interface/pantalla_inicio.hpp"
+#include "librerias/vireon/estado.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
 #include "paneles/bienvenida.hpp"
@@ -87,7 +88,9 @@ TEST(Bienvenida, UnaPantallaDeCocinaVaAlKdsYSinTipoSeQueda) {
     e.hasta_el_instante();
     e.a.cuadro(5);
     EXPECT_EQ(e.destino(), c.destino);
-    if (c.tipo == modelo::TipoDisp::Ninguno) EXPECT_EQ(e.pendiente(), nullptr);
+    if (c.tipo == modelo::TipoDisp::Ninguno) {
+      EXPECT_EQ(e.pendiente(), nullptr);
+    }
   }
 }
 

@@ -116,16 +116,24 @@ TEST(Imagenes, SinCarpetaElTrabajoTerminaConSuVersion) {
 TEST(Imagenes, ElTrabajoCorreUnaVezPorVersion) {
   Job j;
   auto pt = j.partes();
+  // Frames until the job has ended and been collected; false if one restarts.
+  auto esperar = [&] {
+    bool reinicio = false;
+    for (int i = 0; i < 1000000 && j.p.ctx.texturas->bloquear()->trabajo.has_value(); ++i) {
+      reinicio = tx::actualizar_imagenes(pt) || reinicio;
+      std::this_thread::yield();
+    }
+    return !reinicio;
+  };
   j.p.ctx.sistema.version_imagenes->poner("v1");
   EXPECT_TRUE(tx::actualizar_imagenes(pt));
-  EXPECT_FALSE(tx::actualizar_imagenes(pt));  // running, or ended with the same version
-  for (int i = 0; i < 1000000 && j.p.ctx.texturas->bloquear()->version_cargada != "v1"; ++i) std::this_thread::yield();
-  EXPECT_FALSE(tx::actualizar_imagenes(pt));
-  EXPECT_FALSE(j.p.ctx.texturas->bloquear()->trabajo.has_value());  // collected
+  EXPECT_TRUE(esperar());
+  EXPECT_EQ(j.p.ctx.texturas->bloquear()->version_cargada, "v1");
+  EXPECT_FALSE(tx::actualizar_imagenes(pt));  // same version: nothing starts
   j.p.ctx.sistema.version_imagenes->poner("v2");
   EXPECT_TRUE(tx::actualizar_imagenes(pt));
-  for (int i = 0; i < 1000000 && j.p.ctx.texturas->bloquear()->version_cargada != "v2"; ++i) std::this_thread::yield();
-  tx::actualizar_imagenes(pt);
+  EXPECT_TRUE(esperar());
+  EXPECT_EQ(j.p.ctx.texturas->bloquear()->version_cargada, "v2");
 }
 
 TEST(Imagenes, LosWidgetsUsanElRespaldo) {
