@@ -13,6 +13,8 @@
 #include "controles_ui/fuentes.hpp"
 #include "interface/aplicacion.hpp"
 #include "interface/pantalla_inicio.hpp"
+#include "paneles/bienvenida.hpp"
+#include "sistema/texturas.hpp"
 #include "mensajes/mensajes.hpp"
 
 namespace {
@@ -85,24 +87,23 @@ void medir(benchmark::State& state, F&& cuerpo) {
 
 void BM_Vara(benchmark::State& state) { medir(state, vara_cuerpo); }
 
-void BM_PantallaInicio(benchmark::State& state) {
-  interface::Aplicacion app(interface::EstadoVentana::nuevo(),
-                            std::make_unique<interface::PantallaInicio>());
-  app.contexto.mensajes = std::make_shared<mensajes::ColaMensajes>();
+void BM_Bienvenida(benchmark::State& state) {
+  interface::Aplicacion app(sistema::Contexto::nuevo(nullptr, std::make_shared<mensajes::ColaMensajes>()),
+                            std::make_unique<paneles::bienvenida::Bienvenida>());
+  sistema::texturas::registrar_iconos(*app.contexto.texturas);
   medir(state, [&] { app.update(); });
 }
 
 void BM_CienToasts(benchmark::State& state) {
-  interface::Aplicacion app(interface::EstadoVentana::nuevo(),
-                            std::make_unique<interface::PantallaInicio>());
-  app.contexto.mensajes = std::make_shared<mensajes::ColaMensajes>();
+  interface::Aplicacion app(sistema::Contexto::nuevo(nullptr, std::make_shared<mensajes::ColaMensajes>()),
+                            std::make_unique<paneles::bienvenida::Bienvenida>());
   for (int i = 0; i < 100; ++i)
     mensajes::agregar_str(*app.contexto.mensajes, mensajes::kRojo, "Error de arranque: sin conexión 🖼");
   medir(state, [&] { app.update(); });
 }
 
 BENCHMARK(BM_Vara);
-BENCHMARK(BM_PantallaInicio);
+BENCHMARK(BM_Bienvenida);
 BENCHMARK(BM_CienToasts);
 
 }  // namespace

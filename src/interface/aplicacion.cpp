@@ -1,32 +1,33 @@
 #include "interface/aplicacion.hpp"
 
+#include <algorithm>
 #include <chrono>
 
+#include "basedatos/almacen.hpp"
+#include "basedatos/guardar.hpp"
+#include "basedatos/guardar_fijos.hpp"
 #include "controles_ui/colores.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/redibujo.hpp"
-#include "interface/pantalla_inicio.hpp"
+#include "interface/arranque.hpp"
+#include "interface/pantalla_actualizacion.hpp"
+#include "librerias/subhilo.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
+#include "modelo/config.hpp"
+#include "modelo/interfaz.hpp"
+#include "modelo/pandora.hpp"
+#include "paneles/bienvenida.hpp"
+#include "sistema/enlaces.hpp"
+#include "sistema/instalacion.hpp"
+#include "sistema/textos.hpp"
+#include "sistema/texturas.hpp"
 
 namespace interface {
 
-EstadoVentana EstadoVentana::nuevo(std::shared_ptr<librerias::Reloj> reloj) {
-  EstadoVentana e;
-  e.modo = std::make_shared<sistema::Compartido<ModoAplicacion>>(ModoAplicacion::normal);
-  e.confirmacion = std::make_shared<sistema::Compartido<mensajes::Confirmacion>>();
-  e.mensajes = mensajes::cola_proceso();
-  e.capas_modal = std::make_shared<controles_ui::CapasModal>();
-  e.pantalla_pendiente = std::make_shared<sistema::Compartido<std::unique_ptr<Pantalla>>>();
-  e.config_interfaz = std::make_shared<sistema::Compartido<AjustesVentana>>();
-  e.pantalla_completa = std::make_shared<sistema::Compartido<bool>>(false);
-  e.reloj = reloj ? std::move(reloj) : librerias::reloj_actual();
-  return e;
-}
-
-void aplicar_estilo(ImGuiStyle& s, const AjustesVentana& a) {
+void aplicar_estilo(ImGuiStyle& s, const modelo::interfaz::Configuracion& a) {
   using controles_ui::imgui_vec4;
   using controles_ui::rgb;
   s = ImGuiStyle();
@@ -67,14 +68,75 @@ void aplicar_estilo(ImGuiStyle& s, const AjustesVentana& a) {
   s.GrabMinSize = 12;
 }
 
-Aplicacion::Aplicacion(EstadoVentana ctx, std::unique_ptr<Pantalla> primera)
+namespace {
+
+// The data store's operations for the shared state.
+std::shared_ptr<const sistema::Enlaces> enlaces_almacen() {
+  auto e = std::make_shared<sistema::Enlaces>();
+  e->guardar_vars = [](const modelo::vars::VarsLocal& v, const sistema::Contexto& ctx) -> Resultado<void> {
+    auto r = basedatos::guardar_vars(v, partes_almacen(ctx));
+    if (!r) return falla(std::move(r.error()));
+    return {};
+  };
+  e->guardar_fin_de_dia = [](const basedatos::fines_de_dia::FinDeDia& f,
+                             const sistema::Contexto& ctx) -> Resultado<void> {
+    auto r = basedatos::guardar_fin_de_dia(f, partes_almacen(ctx));
+    if (!r) return falla(std::move(r.error()));
+    return {};
+  };
+  e->registrar_log = [](const sistema::Contexto& ctx, modelo::EventoLog ev,
+                        std::optional<std::string> detalle) -> Resultado<void> {
+    auto r = basedatos::registrar_log(partes_almacen(ctx), ev, detalle.value_or(""));
+    if (!r) return falla(std::move(r.error()));
+    return {};
+  };
+  e->guardar_volatil = [](const sistema::Contexto& ctx) -> Resultado<void> {
+    auto r = basedatos::guardar_volatil(partes_almacen(ctx));
+    if (!r) return falla(std::move(r.error()));
+    return {};
+  };
+  return e;
+}
+
+}  // namespace
+
+sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
+  sistema::Contexto ctx = sistema::Contexto::nuevo(op.reloj, op.cola, enlaces_almacen());
+  if (op.iconos) sistema::texturas::registrar_iconos(*ctx.texturas);
+  if (op.leer_pandora) {
+    auto r = basedatos::leer_archivo<modelo::pandora::Pandora>("", "pandora", true);
+    Resultado<void> ok;
+    if (!r) {
+      ok = falla(std::move(r.error()));
+    } else if (!*r) {
+      ok = falla("No existe el archivo");
+    } else if (auto v = sistema::revisar_pandora(**r); !v) {
+      ok = v;
+    } else {
+      ctx.pandora->poner(std::move(**r));
+    }
+    if (!ok)
+      mensajes::agregar(*ctx.mensajes, mensajes::kRojo, "Pandora: L: " + ok.error(), std::nullopt, *ctx.reloj);
+  }
+  if (op.cargador) iniciar_cargador(ctx);
+  // The cloud synchronizer, the day routine and the sync server and client
+  // are started here once they exist.
+  return ctx;
+}
+
+Aplicacion::Aplicacion(sistema::Contexto ctx, std::unique_ptr<Pantalla> primera)
     : contexto(std::move(ctx)), pantalla(std::move(primera)) {}
 
 Preparacion Aplicacion::preparar_cuadro(ImFontAtlas& atlas) {
   Preparacion p;
-  auto g = contexto.config_interfaz->bloquear();
+  auto g = contexto.sistema.config_interfaz->bloquear();
   if (g->aplicada) return p;
-  p.pantalla_completa = contexto.pantalla_completa->copia();
+  p.pantalla_completa = contexto.sistema.configuracion->bloquear()->pantalla_completa;
+  {
+    auto todas = contexto.sistema.config_interfaces->bloquear();
+    const std::int32_t id = contexto.pandora->bloquear()->id_disp;
+    if (const auto* propia = todas->buscar(id)) *g = *propia;
+  }
   zoom_ = (g->factoraje_zoom > 0.1f && g->factoraje_zoom < 10.0f) ? g->factoraje_zoom : 1.0f;
   controles_ui::fuentes::construir(atlas, zoom_);
   p.fuentes_cambiadas = true;
@@ -85,7 +147,7 @@ Preparacion Aplicacion::preparar_cuadro(ImFontAtlas& atlas) {
   return p;
 }
 
-void Aplicacion::agregar_dialogo(std::function<void(EstadoVentana&)> dialogo) {
+void Aplicacion::agregar_dialogo(std::function<void(sistema::Contexto&)> dialogo) {
   dialogos_.push_back(std::move(dialogo));
 }
 
@@ -94,23 +156,33 @@ void Aplicacion::update() {
   // At least one frame a second, so values changed by other threads show.
   controles_ui::redibujo::pedir(std::chrono::seconds(1));
   {
+    std::unique_ptr<Pantalla> vieja;
     auto g = contexto.pantalla_pendiente->bloquear();
-    if (*g) pantalla = std::move(*g);
+    if (*g) {
+      vieja = std::move(pantalla);
+      pantalla = std::move(*g);
+    }
   }
+  sistema::texturas::actualizar_imagenes(sistema::texturas::partes_imagenes(contexto));
   mensajes::mostrar(*contexto.mensajes, *contexto.reloj);
   const ModoAplicacion modo = contexto.modo->copia();
   if (modo == ModoAplicacion::normal) {
     if (pantalla) pantalla->mostrar(contexto);
-    mensajes::mostrar_confirmacion(*contexto.confirmacion, *contexto.capas_modal);
-  } else if (pantalla_actualizacion_) {
-    pantalla_actualizacion_(contexto);
+    mensajes::TextosConfirmacion textos;
+    textos.aceptar = sistema::texto(contexto, 1);
+    textos.no = sistema::texto(contexto, 70);
+    textos.si = sistema::texto(contexto, 69);
+    mensajes::mostrar_confirmacion(*contexto.confirmacion, *contexto.capas_modal, textos);
+  } else {
+    pantalla_actualizacion(contexto);
   }
+  contexto.subhilo.revisar(contexto);
   for (auto& d : dialogos_) d(contexto);
   controles_ui::elevar_capas(*contexto.capas_modal);
 }
 
 std::unique_ptr<Aplicacion> crear_aplicacion() {
-  return std::make_unique<Aplicacion>(EstadoVentana::nuevo(), std::make_unique<PantallaInicio>());
+  return std::make_unique<Aplicacion>(Aplicacion::nuevo(), std::make_unique<paneles::bienvenida::Bienvenida>());
 }
 
 }  // namespace interface

@@ -3,9 +3,10 @@
 // `preparar_cuadro` applies this terminal's interface configuration when it
 // has not been applied (fonts at the zoom factor, theme, style, full screen);
 // inside the frame `update` draws, in order: the screen chosen last frame is
-// installed, the toasts, the current screen with the confirmation dialog (or
-// the update-required screen), the application's own dialogs, and at the end
-// the modal layers are raised.
+// installed, the picture job is started when the list changed, the toasts,
+// the current screen with the confirmation dialog (or the update-required
+// screen), the worker status and the application's own dialogs, and at the
+// end the modal layers are raised.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,8 +14,12 @@
 
 #include <imgui.h>
 
-#include "interface/estado_ventana.hpp"
 #include "interface/pantalla.hpp"
+#include "sistema/contexto.hpp"
+
+namespace modelo::interfaz {
+struct Configuracion;
+}
 
 namespace interface {
 
@@ -29,14 +34,30 @@ struct Preparacion {
 };
 
 /// The light theme with the system's colours, spacing and scroll bars.
-void aplicar_estilo(ImGuiStyle& estilo, const AjustesVentana& ajustes);
+void aplicar_estilo(ImGuiStyle& estilo, const modelo::interfaz::Configuracion& config);
+
+/// How the application is built: the shared state's clock, message queue
+/// and store links, and whether the background threads start (tests build
+/// the application without them).
+struct OpcionesAplicacion {
+  std::shared_ptr<librerias::Reloj> reloj;                       // null: the process clock
+  std::shared_ptr<sistema::Compartido<mensajes::Cola>> cola;     // null: the process queue
+  bool iconos = true;             // rasterise the built-in icons
+  bool leer_pandora = true;       // load the installation record from its file
+  bool cargador = true;           // start the start-up loader thread
+};
 
 class Aplicacion {
  public:
-  Aplicacion(EstadoVentana contexto, std::unique_ptr<Pantalla> primera);
+  Aplicacion(sistema::Contexto contexto, std::unique_ptr<Pantalla> primera);
 
-  EstadoVentana contexto;
+  sistema::Contexto contexto;          // the first and owning handle
   std::unique_ptr<Pantalla> pantalla;  // the current screen
+
+  /// Builds the shared state: every part at its initial value, the built-in
+  /// icons as textures, the installation record from "pandora" (a red toast
+  /// "Pandora: L: …" when it cannot be read), then the start-up loader.
+  static sistema::Contexto nuevo(const OpcionesAplicacion& opciones = {});
 
   /// Before NewFrame: applies the interface configuration when `aplicada`
   /// is clear, rebuilding the fonts of `atlas`.
@@ -45,27 +66,20 @@ class Aplicacion {
   /// The frame's drawing, between NewFrame and Render.
   void update();
 
-  /// Adds a dialog drawn by the application after the screen and the
-  /// confirmation, in every mode (the worker status, the connection window).
-  void agregar_dialogo(std::function<void(EstadoVentana&)> dialogo);
+  /// Adds a dialog drawn by the application after the worker status, in
+  /// every mode (the fingerprint prompt, the connection window).
+  void agregar_dialogo(std::function<void(sistema::Contexto&)> dialogo);
 
   /// The zoom factor applied last.
   float zoom() const { return zoom_; }
 
  private:
-  std::vector<std::function<void(EstadoVentana&)>> dialogos_;
-  std::function<void(EstadoVentana&)> pantalla_actualizacion_;
+  std::vector<std::function<void(sistema::Contexto&)>> dialogos_;
   float zoom_ = 1.0f;
-
- public:
-  /// What mode 1 draws in place of the screen (the update-required screen).
-  void poner_pantalla_actualizacion(std::function<void(EstadoVentana&)> f) {
-    pantalla_actualizacion_ = std::move(f);
-  }
 };
 
 /// The factory the run loop calls once the window is open: the shared
-/// state, and the first screen.
+/// state, and the welcome screen as the first screen.
 std::unique_ptr<Aplicacion> crear_aplicacion();
 
 }  // namespace interface

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "controles_ui/eventos.hpp"
 #include "controles_ui/redibujo.hpp"
+#include "sistema/texturas.hpp"
 
 namespace interface {
 
@@ -26,6 +28,43 @@ using FnGetString = const GLubyte* (*)(GLenum);
 using FnViewport = void (*)(GLint, GLint, GLsizei, GLsizei);
 using FnClearColor = void (*)(GLfloat, GLfloat, GLfloat, GLfloat);
 using FnClear = void (*)(GLbitfield);
+using FnGenTextures = void (*)(GLsizei, GLuint*);
+using FnDeleteTextures = void (*)(GLsizei, const GLuint*);
+using FnBindTexture = void (*)(GLenum, GLuint);
+using FnTexParameteri = void (*)(GLenum, GLenum, GLint);
+using FnPixelStorei = void (*)(GLenum, GLint);
+using FnTexImage2D = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
+
+// Textures for pictures and icons: RGBA, linear filtering both ways.
+sistema::texturas::FabricaTexturas fabrica_gl() {
+  auto gen = reinterpret_cast<FnGenTextures>(SDL_GL_GetProcAddress("glGenTextures"));
+  auto del = reinterpret_cast<FnDeleteTextures>(SDL_GL_GetProcAddress("glDeleteTextures"));
+  auto bind = reinterpret_cast<FnBindTexture>(SDL_GL_GetProcAddress("glBindTexture"));
+  auto param = reinterpret_cast<FnTexParameteri>(SDL_GL_GetProcAddress("glTexParameteri"));
+  auto store = reinterpret_cast<FnPixelStorei>(SDL_GL_GetProcAddress("glPixelStorei"));
+  auto image = reinterpret_cast<FnTexImage2D>(SDL_GL_GetProcAddress("glTexImage2D"));
+  if (!gen || !del || !bind || !param || !store || !image) return {};
+  sistema::texturas::FabricaTexturas f;
+  f.crear = [=](const librerias::img::Imagen& img) -> ImTextureID {
+    GLuint id = 0;
+    gen(1, &id);
+    if (id == 0) return nullptr;
+    bind(GL_TEXTURE_2D, id);
+    param(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    param(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    param(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    param(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    store(GL_UNPACK_ALIGNMENT, 1);
+    image(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(img.ancho), static_cast<GLsizei>(img.alto), 0, GL_RGBA,
+          GL_UNSIGNED_BYTE, img.rgba.data());
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
+  };
+  f.liberar = [del](ImTextureID t) {
+    const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(t));
+    del(1, &id);
+  };
+  return f;
+}
 
 bool software_permitido() {
   const char* v = std::getenv("QUOVI_GL_SOFTWARE");
@@ -136,6 +175,7 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
   if (!ImGui_ImplOpenGL3_Init("#version 130")) return fallo("backend OpenGL3");
   sdl.imgui_gl = true;
 
+  sistema::texturas::poner_fabrica(fabrica_gl());
   std::unique_ptr<Aplicacion> app = fabrica();
   if (!app) return fallo("sin aplicación");
 
@@ -224,6 +264,8 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
   }
   controles_ui::redibujo::poner_despertador({});
   app.reset();
+  sistema::texturas::recoger_liberadas();
+  sistema::texturas::poner_fabrica({});
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "interface/estado_ventana.hpp"
+#include "sistema/contexto.hpp"
 
 namespace interface {
 
@@ -14,15 +15,19 @@ class Pantalla {
  public:
   virtual ~Pantalla() = default;
   /// Draws the whole window for this frame.
-  virtual void mostrar(EstadoVentana& ctx) = 0;
+  virtual void mostrar(sistema::Contexto& ctx) = 0;
 };
 
 /// Stores `pantalla` as the next screen, dropping any screen already pending.
 template <class T>
-void cambiar_pantalla(EstadoVentana& ctx, T pantalla) {
+void cambiar_pantalla(const sistema::Contexto& ctx, T pantalla) {
   std::unique_ptr<Pantalla> nueva = std::make_unique<T>(std::move(pantalla));
-  auto g = ctx.pantalla_pendiente->bloquear();
-  *g = std::move(nueva);
+  std::unique_ptr<Pantalla> vieja;
+  {
+    auto g = ctx.pantalla_pendiente->bloquear();
+    vieja = std::move(*g);
+    *g = std::move(nueva);
+  }
 }
 
 }  // namespace interface

@@ -12,11 +12,16 @@
 #include "interface/aplicacion.hpp"
 #include "interface/pantalla.hpp"
 #include "interface/pantalla_inicio.hpp"
+#include "mensajes/confirmacion.hpp"
 #include "mensajes/estado_tarea.hpp"
+#include "mensajes/mensajes.hpp"
+#include "modelo/config.hpp"
+#include "modelo/interfaz.hpp"
+#include "sistema/contexto.hpp"
 
 namespace {
 
-using interface::EstadoVentana;
+using sistema::Contexto;
 
 // A screen that notes every frame it draws and can switch on demand.
 struct Bitacora {
@@ -33,12 +38,12 @@ class Prueba final : public interface::Pantalla {
   ~Prueba() override {
     if (b_) ++b_->destruidas;
   }
-  void mostrar(EstadoVentana& ctx) override {
+  void mostrar(Contexto& ctx) override {
     b_->cuadros.push_back(nombre_);
     controles_ui::boton(nombre_ + "###boton_" + nombre_);
     if (al_dibujar) al_dibujar(ctx);
   }
-  std::function<void(EstadoVentana&)> al_dibujar;
+  std::function<void(Contexto&)> al_dibujar;
 
  private:
   std::string nombre_;
@@ -50,8 +55,8 @@ struct Escena {
   Bitacora b;
   interface::Aplicacion app;
   Escena()
-      : app(EstadoVentana::nuevo(a.reloj), std::make_unique<Prueba>("A", &b)) {
-    app.contexto.mensajes = std::make_shared<mensajes::ColaMensajes>();  // not the process queue
+      : app(Contexto::nuevo(a.reloj, std::make_shared<mensajes::ColaMensajes>()),  // not the process queue
+            std::make_unique<Prueba>("A", &b)) {
     a.dibujar = [this] { app.update(); };
   }
 };
@@ -60,7 +65,7 @@ TEST(Aplicacion, ElCambioDePantallaSeVeEnElCuadroSiguiente) {
   Escena e;
   e.a.cuadro();
   auto& a = dynamic_cast<Prueba&>(*e.app.pantalla);
-  a.al_dibujar = [&](EstadoVentana& ctx) {
+  a.al_dibujar = [&](Contexto& ctx) {
     interface::cambiar_pantalla(ctx, Prueba("B", &e.b));
     a.al_dibujar = nullptr;  // once
   };
@@ -86,20 +91,19 @@ TEST(Aplicacion, DeDosCambiosEnUnCuadroGanaElSegundo) {
 
 TEST(Aplicacion, EnModoActualizacionNoSeDibujanPantallaNiConfirmacion) {
   Escena e;
-  int actualizacion = 0, dialogo = 0;
-  e.app.poner_pantalla_actualizacion([&](EstadoVentana&) { ++actualizacion; });
-  e.app.agregar_dialogo([&](EstadoVentana&) { ++dialogo; });
+  int dialogo = 0;
+  e.app.agregar_dialogo([&](Contexto&) { ++dialogo; });
   mensajes::pedir_confirmacion(*e.app.contexto.confirmacion, "x", "¿Seguro?", 1);
   mensajes::agregar_str(*e.app.contexto.mensajes, mensajes::kRojo, "toast");
   e.a.cuadro(2);
   EXPECT_TRUE(e.a.existe("modal mensaje confirmacion/si"));
-  EXPECT_EQ(actualizacion, 0);
+  EXPECT_FALSE(e.a.existe("actualizar_ahora"));
   e.app.contexto.modo->poner(interface::ModoAplicacion::actualizacion);
   const auto antes = e.b.cuadros.size();
   e.a.cuadro(2);
   EXPECT_EQ(e.b.cuadros.size(), antes);
   EXPECT_FALSE(e.a.existe("modal mensaje confirmacion/si"));
-  EXPECT_EQ(actualizacion, 2);
+  EXPECT_TRUE(e.a.existe("actualizar_ahora"));  // the update-required screen
   EXPECT_EQ(dialogo, 4);           // the application's dialogs, in both modes
   EXPECT_TRUE(e.a.existe("toast")); // and the toasts
 }
@@ -107,7 +111,7 @@ TEST(Aplicacion, EnModoActualizacionNoSeDibujanPantallaNiConfirmacion) {
 TEST(Aplicacion, ElDialogoDeLaAplicacionQuedaSobreLaConfirmacion) {
   Escena e;
   sistema::Compartido<std::string> estado(std::string("Conectando..."));
-  e.app.agregar_dialogo([&](EstadoVentana& ctx) {
+  e.app.agregar_dialogo([&](Contexto& ctx) {
     mensajes::mostrar_estado_tarea(*ctx.capas_modal, "hilo 7", estado);
   });
   mensajes::pedir_confirmacion(*e.app.contexto.confirmacion, "x", "¿Seguro?", 1);
@@ -121,7 +125,8 @@ TEST(Aplicacion, ElDialogoDeLaAplicacionQuedaSobreLaConfirmacion) {
 
 TEST(Aplicacion, LaPantallaDeInicioSeDibuja) {
   arnes::Arnes a;
-  interface::Aplicacion app(EstadoVentana::nuevo(a.reloj), std::make_unique<interface::PantallaInicio>());
+  interface::Aplicacion app(Contexto::nuevo(a.reloj, std::make_shared<mensajes::ColaMensajes>()),
+                            std::make_unique<interface::PantallaInicio>());
   a.dibujar = [&] { app.update(); };
   a.cuadro(3);
   EXPECT_TRUE(a.existe("Quovi POS"));
@@ -130,7 +135,7 @@ TEST(Aplicacion, LaPantallaDeInicioSeDibuja) {
 
 TEST(Aplicacion, ElEstiloSigueLaPantallaResistiva) {
   ImGuiStyle s;
-  interface::AjustesVentana aj;
+  modelo::interfaz::Configuracion aj;
   interface::aplicar_estilo(s, aj);
   EXPECT_EQ(s.ScrollbarSize, 2.0f);
   EXPECT_EQ(s.ItemSpacing.x, 8);
@@ -146,19 +151,20 @@ TEST(Aplicacion, ElEstiloSigueLaPantallaResistiva) {
 
 TEST(Aplicacion, LaConfiguracionSeAplicaUnaVezHastaQueSeBorra) {
   arnes::Arnes a;
-  interface::Aplicacion app(EstadoVentana::nuevo(a.reloj), std::make_unique<interface::PantallaInicio>());
-  app.contexto.pantalla_completa->poner(true);
+  interface::Aplicacion app(Contexto::nuevo(a.reloj, std::make_shared<mensajes::ColaMensajes>()),
+                            std::make_unique<interface::PantallaInicio>());
+  app.contexto.sistema.configuracion->bloquear()->pantalla_completa = true;
   ImFontAtlas atlas;  // a private atlas: the harness's stays as it is
   auto p = app.preparar_cuadro(atlas);
   EXPECT_TRUE(p.fuentes_cambiadas);
   ASSERT_TRUE(p.pantalla_completa.has_value());
   EXPECT_TRUE(*p.pantalla_completa);
-  EXPECT_TRUE(app.contexto.config_interfaz->copia().aplicada);
+  EXPECT_TRUE(app.contexto.sistema.config_interfaz->copia().aplicada);
   p = app.preparar_cuadro(atlas);
   EXPECT_FALSE(p.fuentes_cambiadas);
   EXPECT_FALSE(p.pantalla_completa.has_value());
-  app.contexto.config_interfaz->bloquear()->factoraje_zoom = 1.5f;
-  app.contexto.config_interfaz->bloquear()->aplicada = false;
+  app.contexto.sistema.config_interfaz->bloquear()->factoraje_zoom = 1.5f;
+  app.contexto.sistema.config_interfaz->bloquear()->aplicada = false;
   p = app.preparar_cuadro(atlas);
   EXPECT_TRUE(p.fuentes_cambiadas);
   EXPECT_EQ(app.zoom(), 1.5f);

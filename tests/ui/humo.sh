@@ -2,7 +2,8 @@
 # Smoke test of the real program under a virtual display:
 #   humo.sh <quovi-pos> <output folder>
 # Starts the program (software GL allowed, dummy audio, a free guard port),
-# waits for its first frame, keeps a screenshot, checks that a second copy is
+# waits for its first frame, keeps a screenshot of the welcome screen and
+# one of the screen it routes to, checks that a second copy is
 # refused with exit code 2 and the guard message, and that closing the window
 # (SIGTERM, which SDL delivers as a quit request) ends it with code 0.
 # Exits 77 (skipped) when Xvfb is not installed.
@@ -15,7 +16,7 @@ mkdir -p "$salida"
 puerto=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2>/dev/null \
          || echo $((20000 + RANDOM % 20000)))
 aviso="$salida/primer_cuadro"
-rm -f "$aviso" "$salida/pantalla.png"
+rm -f "$aviso" "$salida/pantalla.png" "$salida/bienvenida.png"
 
 export QUOVI_GL_SOFTWARE=1 SDL_AUDIODRIVER=dummy QUOVI_PUERTO_INSTANCIA=$puerto QUOVI_AVISO_CUADRO=$aviso
 # Under the sanitizers the display and bus libraries leak at exit; that is
@@ -35,8 +36,11 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   if [ ! -f "$AVISO" ]; then
     echo "humo: no first frame"; cat "$SALIDA/primera.err"; kill $pid 2>/dev/null; exit 1
   fi
-  sleep 0.3
+  # The welcome screen shows for 2 s from its first frame, then routes (a
+  # fresh folder: to the device-link screen).
   if command -v import >/dev/null 2>&1; then
+    import -window root "$SALIDA/bienvenida.png" || echo "humo: screenshot failed"
+    sleep 3
     import -window root "$SALIDA/pantalla.png" || echo "humo: screenshot failed"
   fi
   "$PROGRAMA" >"$SALIDA/segunda.out" 2>&1
@@ -54,5 +58,5 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   exit 0
 '
 rc=$?
-[ $rc -eq 0 ] && echo "humo: ok, screenshot in $salida/pantalla.png"
+[ $rc -eq 0 ] && echo "humo: ok, screenshots in $salida/bienvenida.png (welcome) and $salida/pantalla.png (after it)"
 exit $rc

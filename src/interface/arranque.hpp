@@ -1,0 +1,45 @@
+#pragma once
+// The start-up loader: brings the catalogue and the local records into
+// memory as soon as the installation is configured, retrying every 7 s until
+// one attempt has completed, then records the start of the system in the
+// audit log once.
+//
+// Until the cloud-data start-up load exists, one attempt is the interim
+// local load: the data store's local catalogue load and, on the local
+// server, the local file index with the day counters, the interface
+// configurations and the routing rules. It sets `arranque_completo`.
+#include <string>
+
+#include "librerias/resultado.hpp"
+#include "sistema/contexto.hpp"
+
+namespace basedatos {
+struct TablasCatalogo;
+struct PartesAlmacen;
+}  // namespace basedatos
+
+namespace interface {
+
+/// The catalogue tables of the context, with the progress text going to the
+/// cloud synchronizer's status record.
+basedatos::TablasCatalogo tablas_catalogo(const sistema::Contexto& ctx);
+/// The parts the data store's saves use, from the context.
+basedatos::PartesAlmacen partes_almacen(const sistema::Contexto& ctx);
+
+/// The start-up load; sets `arranque_completo` when it has completed.
+Resultado<void> arranque(const sistema::Contexto& ctx);
+
+/// One attempt: `arranque`, with a failure posted as "Error de arranque: "
+/// and the reason, red, for 6000 ms.
+void carga_inicial(sistema::Contexto ctx);
+
+/// The loader thread's body: waits 2 s, then every 7 s for a configured
+/// installation, runs an attempt on a thread of its own and waits for it,
+/// until `arranque_completo` is set; then writes the `InicioSistema` entry.
+void cargador_inicial(sistema::Contexto ctx);
+
+/// Starts the loader on its own thread and lets it run. False when the
+/// thread could not be made (a red toast says so).
+bool iniciar_cargador(const sistema::Contexto& ctx);
+
+}  // namespace interface

@@ -1,0 +1,128 @@
+#include "paneles/vincular.hpp"
+
+#include <chrono>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "basedatos/almacen.hpp"
+#include "controles_ui/disposicion.hpp"
+#include "controles_ui/widgets.hpp"
+#include "interface/aplicacion.hpp"
+#include "mensajes/mensajes.hpp"
+#include "modelo/pandora.hpp"
+#include "modelo/registro.hpp"
+#include "paneles/bienvenida.hpp"
+#include "paneles/vincular_campo.hpp"
+#include "sincronizador/cliente_ws.hpp"
+#include "sincronizador/servicios_nube.hpp"
+#include "sistema/instalacion.hpp"
+#include "sistema/textos.hpp"
+#include "sistema/texturas.hpp"
+
+namespace paneles::vincular {
+
+inline auto descriptor_json(const CuerpoVinculo*) {
+  return modelo::registro<CuerpoVinculo>("CuerpoVinculo", modelo::requerido("x", &CuerpoVinculo::x),
+                                         modelo::requerido("dc", &CuerpoVinculo::dc));
+}
+
+}  // namespace paneles::vincular
+
+namespace sistema {
+
+Resultado<void> guardar_pandora(const modelo::pandora::Pandora& pandora) {
+  auto r = basedatos::escribir("", "pandora", pandora, true);
+  if (!r) return falla("Pandora: G: " + r.error());
+  return {};
+}
+
+}  // namespace sistema
+
+namespace paneles::vincular {
+
+using modelo::pandora::Pandora;
+
+Resultado<Pandora> vincular(const sistema::Contexto& ctx, sistema::Parte<std::string> estado,
+                            const std::string& codigo, const std::string& base) {
+  const std::string direccion = base.empty() ? sincronizador::url_celvo() : base;
+  const std::string id = sincronizador::id_punto(sincronizador::PuntoNube::vincular_dispositivo);
+  auto recibido = sincronizador::enviar_ws<Pandora>(direccion, id, sincronizador::Encabezados{},
+                                                    CuerpoVinculo{codigo, 30}, 15);
+  if (!recibido) return falla(std::move(recibido.error()));
+  librerias::subhilo::SubHilo::poner_estado(*estado, sistema::texto(ctx, 126));
+  Pandora p = std::move(*recibido);
+  if (auto v = sistema::revisar_pandora(p); !v) return falla(std::move(v.error()));
+  p.version = 10;
+  p.primera_vez = true;
+  if (auto g = sistema::guardar_pandora(p); !g) return falla(std::move(g.error()));
+  auto leido = basedatos::leer_archivo<Pandora>("", "pandora", true);
+  if (!leido) return falla("Pandora: L: " + leido.error());
+  if (!*leido) return falla("Pandora: L: No existe el archivo");
+  ctx.pandora->poner(**leido);
+  return std::move(**leido);
+}
+
+void vincular_dispositivo(const sistema::Contexto& ctx, sistema::Parte<std::string> estado, std::string codigo,
+                          std::string base) {
+  auto r = vincular(ctx, estado, codigo, base);
+  if (!r) {
+    mensajes::agregar(*ctx.mensajes, mensajes::kRojo, r.error(), std::nullopt, *ctx.reloj);
+    return;
+  }
+  librerias::subhilo::SubHilo::poner_estado(*estado, sistema::texto(ctx, 127));
+  ctx.reloj->dormir(std::chrono::seconds(1));
+  interface::cambiar_pantalla(ctx, bienvenida::Bienvenida{});
+}
+
+void PantallaVinculacion::mostrar(sistema::Contexto& ctx) {
+  using namespace controles_ui;
+  const Color fondo = rgb(242, 242, 242);
+  disposicion::panel_inferior("pie_vincular", {fondo, disposicion::Margen::igual(10), 20}, [] {
+    disposicion::Fila f("version", disposicion::Direccion::centrada);
+    f.item([] { etiqueta(fmt::format("v{}", interface::kVersion), 12, rgb(150, 150, 150)); });
+  });
+  disposicion::panel_central("vincular", {fondo, disposicion::Margen::igual(40), 20}, [&] {
+    const float ancho = std::min(disposicion::disponible().ancho(), 300.0f);
+    disposicion::columna_limitada(ancho, [&] {
+      espacio(15);
+      const disposicion::Rect d = disposicion::disponible();
+      {
+        disposicion::Fila f("icono", disposicion::Direccion::centrada);
+        f.item([&] {
+          sistema::imagen_textura_opc(ctx, sistema::texturas::ICONO_SISTEMA,
+                                      ImVec2(std::min(d.ancho() * 0.7f, 110.0f), std::min(d.alto() * 0.7f, 110.0f)),
+                                      rgb(20, 0, 55));
+        });
+      }
+      espacio(15);
+      const std::string idioma =
+          fmt::format("🌐 {}: {}###idioma", sistema::texto(ctx, 123), sistema::nombre_idioma(ctx.idioma->copia()));
+      {
+        disposicion::Fila f("fila_idioma", disposicion::Direccion::centrada);
+        f.item([&] {
+          if (boton(idioma)) sistema::siguiente_idioma(ctx);
+        });
+      }
+      espacio(15);
+      etiqueta(fmt::format("{}:", sistema::texto(ctx, 122)));
+      campo_codigo(ctx, std::string(sistema::texto(ctx, 122)), codigo);
+      espacio(15);
+      if (boton(fmt::format("{}###aceptar_vinculo", sistema::texto(ctx, 1)))) {
+        if (!codigo.empty()) {
+          std::string enviado = std::exchange(codigo, std::string());
+          ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 125),
+                              [enviado = std::move(enviado)](const sistema::Contexto& c,
+                                                             sistema::Parte<std::string> estado) {
+                                vincular_dispositivo(c, std::move(estado), enviado);
+                              });
+        } else {
+          mensajes::agregar_str(*ctx.mensajes, mensajes::kRojo, sistema::texto(ctx, 124), mensajes::kVidaCorta,
+                                *ctx.reloj);
+        }
+      }
+    });
+  });
+}
+
+}  // namespace paneles::vincular

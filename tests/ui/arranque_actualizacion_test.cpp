@@ -1,0 +1,71 @@
+// The update-required screen replaces the current screen in mode 1.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "arnes.hpp"
+#include "interface/aplicacion.hpp"
+#include "interface/pantalla_actualizacion.hpp"
+#include "interface/pantalla_inicio.hpp"
+#include "mensajes/mensajes.hpp"
+#include "modelo/pandora.hpp"
+#include "sistema/prueba.hpp"
+#include "sistema/textos.hpp"
+
+namespace {
+
+struct Escena {
+  arnes::Arnes a;
+  sistema::prueba::Prueba p;
+  std::unique_ptr<interface::Aplicacion> app;
+  Escena() : p(sistema::prueba::contexto_de_prueba(a.reloj)) {
+    app = std::make_unique<interface::Aplicacion>(p.ctx, std::make_unique<interface::PantallaInicio>("Entrar"));
+    p.ctx.modo->poner(interface::ModoAplicacion::actualizacion);
+    a.dibujar = [this] { app->update(); };
+  }
+  ~Escena() {
+    // Let a started job end before the context goes.
+    for (int i = 0; i < 100000 && p.ctx.subhilo.hilo->bloquear()->has_value(); ++i) a.cuadro();
+  }
+};
+
+TEST(PantallaActualizacion, MuestraLaVersionYElBotonEnLugarDeLaPantalla) {
+  Escena e;
+  e.p.ctx.pandora->bloquear()->version_aplicacion = "2.1.0";
+  {
+    auto id = e.p.ctx.sistema.identidad->bloquear();
+    id->nom_comer_cntrb = "Tacos";
+    id->nom_ex_suc = "Centro";
+    id->id_suc = 7;
+    id->nom_trm = "Caja 1";
+  }
+  e.a.cuadro(2);
+  EXPECT_FALSE(e.a.existe("Entrar"));
+  EXPECT_TRUE(e.a.existe("Nueva versión disponible"));
+  EXPECT_TRUE(e.a.existe(std::string(sistema::texto_en(0, 343)) + " 2.1.0"));
+  EXPECT_TRUE(e.a.existe("actualizar_ahora"));
+  EXPECT_TRUE(e.a.existe("v2.0.7     ⛃ Tacos  🏢 Centro (7)  🖵  Caja 1"));
+}
+
+TEST(PantallaActualizacion, EnOtroIdiomaSoloQuedaLaVersion) {
+  Escena e;
+  e.p.ctx.idioma->poner(sistema::IDIOMA_INGLES);
+  e.a.cuadro(2);
+  EXPECT_TRUE(e.a.existe(" "));  // text 343 is empty there: a space and the (empty) version
+}
+
+TEST(PantallaActualizacion, ElBotonLanzaElActualizadorYSeOcultaMientrasCorre) {
+  Escena e;
+  e.a.cuadro(2);
+  ASSERT_TRUE(e.a.clic("actualizar_ahora"));
+  // No updater plugged in: the job reports it and the slot empties.
+  for (int i = 0; i < 100000 && e.p.ctx.subhilo.hilo->bloquear()->has_value(); ++i) e.a.cuadro();
+  e.a.cuadro();
+  EXPECT_TRUE(e.a.existe("actualizar_ahora"));  // back, for a retry
+  bool aviso = false;
+  for (const auto& m : e.p.ctx.mensajes->copia().mensajes) aviso = aviso || m.texto == interface::kSinActualizador;
+  EXPECT_TRUE(aviso);
+}
+
+}  // namespace

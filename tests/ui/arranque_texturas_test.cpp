@@ -1,0 +1,157 @@
+// Pictures: the folder and name from the cloud stay under the pictures
+// folder; the picture job keeps the built-in icons, drops what left the
+// list, records the version it worked from even when it fails; the image
+// widgets fall back to the system icon.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arnes.hpp"
+#include "librerias/img.hpp"
+#include "modelo/archivos.hpp"
+#include "sistema/prueba.hpp"
+#include "sistema/texturas.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace tx = sistema::texturas;
+using modelo::archivos::InfoPic;
+
+fs::path carpeta_temporal(const char* prefijo) {
+  std::random_device rd;
+  fs::path p = fs::temp_directory_path() / (std::string(prefijo) + std::to_string(rd()) + std::to_string(rd()));
+  fs::create_directories(p);
+  return p;
+}
+
+TEST(Imagenes, RutasQueSalenDeLaCarpetaSeRechazanSinCrearNada) {
+  const fs::path base = carpeta_temporal("quovi_pics_");
+  const fs::path pics = base / "p";
+  fs::create_directories(pics);
+  struct Caso {
+    const char* carp;
+    const char* nom;
+  };
+  for (const Caso c : {Caso{"../", "x.jpg"}, Caso{"art/../../", "x.jpg"}, Caso{"/etc/", "x.jpg"},
+                       Caso{"\\x\\", "x.jpg"}, Caso{"C:/", "x.jpg"}, Caso{"art/", ""}, Caso{"art/", ".."},
+                       Caso{"art/", "a/b.jpg"}, Caso{"art/", "a\\b.jpg"}, Caso{"./", "x.jpg"}}) {
+    InfoPic pic{c.carp, c.nom, "https://127.0.0.1:1/x.jpg", std::string(64, 'a')};
+    auto r = tx::descargar_imagen(pics, pic);
+    EXPECT_FALSE(r.has_value()) << c.carp << " " << c.nom;
+  }
+  EXPECT_TRUE(fs::is_empty(pics));
+  EXPECT_FALSE(fs::exists(base / "x.jpg"));
+  // Plain http is refused (outside the loopback test setting) before anything is written.
+  InfoPic http{"art/", "1.jpg", "http://127.0.0.1:1/1.jpg", std::string(64, 'a')};
+  EXPECT_FALSE(tx::descargar_imagen(pics, http).has_value());
+  EXPECT_FALSE(fs::exists(pics / "art" / "1.jpg"));
+  fs::remove_all(base);
+}
+
+struct Job {
+  sistema::prueba::Prueba p = sistema::prueba::contexto_de_prueba();
+  fs::path dir = carpeta_temporal("quovi_job_");
+  std::vector<std::string> pedidas;  // pictures the job asked for
+  tx::PartesImagenes partes() {
+    auto pt = tx::partes_imagenes(p.ctx);
+    pt.carpeta = dir;
+    pt.descargar = [this](const fs::path& c, const InfoPic& pic) -> Resultado<void> {
+      pedidas.push_back(pic.carp + pic.nom);
+      if (pic.url == "falla") return falla("sin red");
+      fs::create_directories(c / pic.carp);
+      return {};
+    };
+    return pt;
+  }
+  ~Job() { fs::remove_all(dir); }
+};
+
+TEST(Imagenes, UnaListaVaciaQuitaLasDescargadasYConservaLosIconos) {
+  Job j;
+  tx::registrar_iconos(*j.p.ctx.texturas);
+  const std::size_t iconos = j.p.ctx.texturas->bloquear()->texturas.size();
+  EXPECT_EQ(iconos, tx::nombres_iconos().size());
+  j.p.ctx.texturas->bloquear()->texturas.insertar("art/1.jpg", tx::Textura{nullptr, "h", false, true});
+  j.p.ctx.sistema.version_imagenes->poner("v1");
+  tx::descargar_imagenes(j.partes());
+  auto g = j.p.ctx.texturas->bloquear();
+  EXPECT_EQ(g->texturas.size(), iconos);
+  EXPECT_FALSE(g->texturas.contiene("art/1.jpg"));
+  for (const auto& n : tx::nombres_iconos()) EXPECT_TRUE(g->texturas.contiene(n)) << n;
+  EXPECT_EQ(g->version_cargada, "v1");
+  EXPECT_EQ(g->progreso, 100);
+}
+
+TEST(Imagenes, UnaDescargaFallidaConservaLaTexturaYElTrabajoTermina) {
+  Job j;
+  j.p.ctx.texturas->bloquear()->texturas.insertar("art/1.jpg", tx::Textura{nullptr, "viejo", false, true});
+  j.p.ctx.sistema.arbol_imagenes->poner({InfoPic{"art/", "1.jpg", "falla", "nuevo"}});
+  j.p.ctx.sistema.version_imagenes->poner("v2");
+  tx::descargar_imagenes(j.partes());
+  auto g = j.p.ctx.texturas->bloquear();
+  ASSERT_TRUE(g->texturas.contiene("art/1.jpg"));
+  EXPECT_EQ(g->texturas.buscar("art/1.jpg")->hash, "viejo");
+  EXPECT_EQ(g->version_cargada, "v2");
+}
+
+TEST(Imagenes, SinCarpetaElTrabajoTerminaConSuVersion) {
+  Job j;
+  const fs::path archivo = j.dir / "archivo";
+  { std::ofstream(archivo) << "x"; }
+  auto pt = j.partes();
+  pt.carpeta = archivo / "p";  // cannot be made: a file stands in the way
+  j.p.ctx.sistema.arbol_imagenes->poner({InfoPic{"art/", "1.jpg", "u", "h"}});
+  j.p.ctx.sistema.version_imagenes->poner("v3");
+  tx::descargar_imagenes(pt);
+  EXPECT_TRUE(j.pedidas.empty());
+  EXPECT_EQ(j.p.ctx.texturas->bloquear()->version_cargada, "v3");
+}
+
+TEST(Imagenes, ElTrabajoCorreUnaVezPorVersion) {
+  Job j;
+  auto pt = j.partes();
+  // Frames until the job has ended and been collected; false if one restarts.
+  auto esperar = [&] {
+    bool reinicio = false;
+    for (int i = 0; i < 1000000 && j.p.ctx.texturas->bloquear()->trabajo.has_value(); ++i) {
+      reinicio = tx::actualizar_imagenes(pt) || reinicio;
+      std::this_thread::yield();
+    }
+    return !reinicio;
+  };
+  j.p.ctx.sistema.version_imagenes->poner("v1");
+  EXPECT_TRUE(tx::actualizar_imagenes(pt));
+  EXPECT_TRUE(esperar());
+  EXPECT_EQ(j.p.ctx.texturas->bloquear()->version_cargada, "v1");
+  EXPECT_FALSE(tx::actualizar_imagenes(pt));  // same version: nothing starts
+  j.p.ctx.sistema.version_imagenes->poner("v2");
+  EXPECT_TRUE(tx::actualizar_imagenes(pt));
+  EXPECT_TRUE(esperar());
+  EXPECT_EQ(j.p.ctx.texturas->bloquear()->version_cargada, "v2");
+}
+
+TEST(Imagenes, LosWidgetsUsanElRespaldo) {
+  arnes::Arnes a;
+  auto p = sistema::prueba::contexto_de_prueba(a.reloj);
+  bool articulo = true;
+  a.dibujar = [&] {
+    articulo = sistema::imagen_articulo(p.ctx, "art/9.jpg", ImVec2(10, 10));
+    sistema::imagen_textura(p.ctx, "art/9.jpg", ImVec2(10, 10), "otra");
+    sistema::imagen_textura_opc(p.ctx, "falta.svg", ImVec2(10, 10));
+  };
+  a.cuadro();
+  EXPECT_FALSE(articulo);
+  EXPECT_TRUE(a.existe("art/9.jpg"));     // an empty image of the size
+  EXPECT_FALSE(a.existe("falta.svg"));    // no icon at all: nothing drawn
+  tx::registrar_iconos(*p.ctx.texturas);
+  a.cuadro();
+  EXPECT_TRUE(a.existe("falta.svg"));     // drawn with the system icon
+}
+
+}  // namespace
