@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "basedatos/cifrado.hpp"
+#include "basedatos/cortes_logica.hpp"
 #include "librerias/vireon/estado.hpp"
 
 namespace basedatos {
@@ -88,6 +90,17 @@ sistema::Enlaces enlaces_almacen() {
     if (!r) return falla(std::move(r.error()));
     return {};
   };
+  e.guardar_registro = [](const sistema::Contexto& ctx, TipoArchivoLocal tipo, std::string_view clave,
+                          std::optional<std::uint64_t> caducidad_dias,
+                          const std::function<Resultado<std::string>()>& json) {
+    return detalle::guardar_con(partes_almacen(ctx), tipo, clave, caducidad_dias,
+                                [&](std::string_view) -> Resultado<std::string> {
+                                  auto texto = json();
+                                  if (!texto) return texto;
+                                  return cifrado::encriptar(std::move(*texto));
+                                });
+  };
+  e.cerrar_cortes_abiertos = [](const sistema::Contexto& ctx) { cortes::cerrar_cortes_abiertos_fin_de_dia(ctx); };
   return e;
 }
 

@@ -11,9 +11,10 @@
 //                            list's version and the start-up status text
 //                            (`progreso` of the synchronizer's status, taken
 //                            under the sync state's lock)
-//   enlaces_almacen()        guardar_vars, guardar_fin_de_dia, registrar_log
-//                            and guardar_volatil of the store; the closing of
-//                            cash cuts is the sales logic's and stays empty
+//   enlaces_almacen()        guardar_vars, guardar_fin_de_dia, registrar_log,
+//                            guardar_volatil and guardar_registro of the
+//                            store, and the sales logic's closing of the open
+//                            cash cuts at the end of day
 #include <cstdint>
 #include <optional>
 #include <string>

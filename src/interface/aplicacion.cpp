@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "basedatos/almacen.hpp"
+#include "basedatos/almacen_contexto.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/guardar_fijos.hpp"
 #include "controles_ui/colores.hpp"
@@ -68,40 +69,9 @@ void aplicar_estilo(ImGuiStyle& s, const modelo::interfaz::Configuracion& a) {
   s.GrabMinSize = 12;
 }
 
-namespace {
-
-// The data store's operations for the shared state.
-std::shared_ptr<const sistema::Enlaces> enlaces_almacen() {
-  auto e = std::make_shared<sistema::Enlaces>();
-  e->guardar_vars = [](const modelo::vars::VarsLocal& v, const sistema::Contexto& ctx) -> Resultado<void> {
-    auto r = basedatos::guardar_vars(v, partes_almacen(ctx));
-    if (!r) return falla(std::move(r.error()));
-    return {};
-  };
-  e->guardar_fin_de_dia = [](const basedatos::fines_de_dia::FinDeDia& f,
-                             const sistema::Contexto& ctx) -> Resultado<void> {
-    auto r = basedatos::guardar_fin_de_dia(f, partes_almacen(ctx));
-    if (!r) return falla(std::move(r.error()));
-    return {};
-  };
-  e->registrar_log = [](const sistema::Contexto& ctx, modelo::EventoLog ev,
-                        std::optional<std::string> detalle) -> Resultado<void> {
-    auto r = basedatos::registrar_log(partes_almacen(ctx), ev, detalle.value_or(""));
-    if (!r) return falla(std::move(r.error()));
-    return {};
-  };
-  e->guardar_volatil = [](const sistema::Contexto& ctx) -> Resultado<void> {
-    auto r = basedatos::guardar_volatil(partes_almacen(ctx));
-    if (!r) return falla(std::move(r.error()));
-    return {};
-  };
-  return e;
-}
-
-}  // namespace
-
 sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
-  sistema::Contexto ctx = sistema::Contexto::nuevo(op.reloj, op.cola, enlaces_almacen());
+  sistema::Contexto ctx = sistema::Contexto::nuevo(
+      op.reloj, op.cola, std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen()));
   if (op.iconos) sistema::texturas::registrar_iconos(*ctx.texturas);
   if (op.leer_pandora) {
     auto r = basedatos::leer_archivo<modelo::pandora::Pandora>("", "pandora", true);

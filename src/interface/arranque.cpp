@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "basedatos/almacen.hpp"
+#include "basedatos/almacen_contexto.hpp"
 #include "basedatos/carga.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/ordenes.hpp"
@@ -25,61 +26,6 @@ namespace interface {
 
 using namespace std::chrono_literals;
 
-basedatos::TablasCatalogo tablas_catalogo(const sistema::Contexto& ctx) {
-  const sistema::Sistema& s = ctx.sistema;
-  basedatos::TablasCatalogo t;
-  t.identidad = s.identidad;
-  t.configuracion = s.configuracion;
-  t.terminales = s.terminales;
-  t.impresoras = s.impresoras;
-  t.videos = s.videos;
-  t.arbol_imagenes = s.arbol_imagenes;
-  t.articulos_cat = s.articulos_cat;
-  t.articulos = s.articulos;
-  t.medidas = s.medidas;
-  t.pisos = s.pisos;
-  t.menus = s.menus;
-  t.ambitos = s.ambitos;
-  t.recetas = s.recetas;
-  t.modos_orden = s.modos_orden;
-  t.tipos_pago = s.tipos_pago;
-  t.tipo_anulacion_art = s.tipo_anulacion_art;
-  t.tipo_impresoras = s.tipo_impresoras;
-  t.tipo_videos = s.tipo_videos;
-  t.permisos = s.permisos;
-  t.usuarios = s.usuarios;
-  t.usuarios_hll = s.usuarios_hll;
-  t.clientes = s.clientes;
-  t.descuentos = s.descuentos;
-  t.servicios_extras = s.servicios_extras;
-  t.empleados = s.empleados;
-  t.empleados_hll = s.empleados_hll;
-  t.indice_catalogo = s.indice_catalogo;
-  t.version_imagenes = s.version_imagenes;
-  t.texto_arranque = [vireon = ctx.vireon](const std::string& texto) {
-    auto estado = vireon->bloquear()->sincronizador;
-    estado->bloquear()->progreso = texto;
-  };
-  return t;
-}
-
-basedatos::PartesAlmacen partes_almacen(const sistema::Contexto& ctx) {
-  basedatos::PartesAlmacen p;
-  p.pandora = ctx.pandora;
-  p.configuracion = ctx.sistema.configuracion;
-  p.vars_local = ctx.sistema.vars;
-  p.indice_local = ctx.sistema.indice_local;
-  p.configs_interfaz = ctx.sistema.config_interfaces;
-  p.config_interfaz = ctx.sistema.config_interfaz;
-  p.fines_de_dia = ctx.sistema.fines_de_dia;
-  p.logs_pendientes = ctx.sistema.logs;
-  p.usuario_sesion = sistema::nueva_parte<std::int32_t>(
-      static_cast<std::int32_t>(ctx.usuario->copia()));
-  p.ultimo_id = ctx.ultimo_id;
-  p.reloj = ctx.reloj;
-  return p;
-}
-
 namespace {
 
 // Reads one fixed-name record of "data\b\" into its part; an absent file
@@ -93,7 +39,7 @@ Resultado<void> leer_fijo(std::string_view nombre, sistema::Compartido<T>& parte
 }
 
 Resultado<void> cargar_locales(const sistema::Contexto& ctx) {
-  const basedatos::PartesAlmacen partes = partes_almacen(ctx);
+  const basedatos::PartesAlmacen partes = basedatos::partes_almacen(ctx);
   if (auto r = basedatos::reconciliar(partes); !r) return falla(std::move(r.error()));
   if (auto r = leer_fijo<modelo::vars::VarsLocal>("00vl", *ctx.sistema.vars); !r) return r;
   if (auto r = leer_fijo<modelo::interfaz::ConfigsInterfaz>("01vl", *ctx.sistema.config_interfaces); !r)
@@ -107,7 +53,7 @@ Resultado<void> cargar_locales(const sistema::Contexto& ctx) {
 }  // namespace
 
 Resultado<void> arranque(const sistema::Contexto& ctx) {
-  const basedatos::TablasCatalogo tablas = tablas_catalogo(ctx);
+  const basedatos::TablasCatalogo tablas = basedatos::tablas_catalogo(ctx);
   if (auto r = basedatos::cargar_catalogo_local(tablas); !r) return r;
   if (sistema::es_servidor_local(ctx)) {
     if (auto r = cargar_locales(ctx); !r) return r;

@@ -13,18 +13,7 @@
 #include "librerias/resultado.hpp"
 #include "sistema/contexto.hpp"
 
-namespace basedatos {
-struct TablasCatalogo;
-struct PartesAlmacen;
-}  // namespace basedatos
-
 namespace interface {
-
-/// The catalogue tables of the context, with the progress text going to the
-/// cloud synchronizer's status record.
-basedatos::TablasCatalogo tablas_catalogo(const sistema::Contexto& ctx);
-/// The parts the data store's saves use, from the context.
-basedatos::PartesAlmacen partes_almacen(const sistema::Contexto& ctx);
 
 /// The start-up load; sets `arranque_completo` when it has completed.
 Resultado<void> arranque(const sistema::Contexto& ctx);

@@ -11,6 +11,7 @@
 #include "librerias/vireon/estado.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
+#include "paneles/entrar.hpp"
 #include "paneles/vincular.hpp"
 #include "sistema/texturas.hpp"
 
@@ -105,7 +106,7 @@ void Bienvenida::mostrar(sistema::Contexto& ctx) {
         if (cambiar)
           cambiar(ctx);
         else
-          interface::cambiar_pantalla(ctx, interface::PantallaInicio("Entrar"));
+          interface::cambiar_pantalla(ctx, entrar::Entrar::nuevo(ctx));
         return;
       }
       case Destino::kds: {

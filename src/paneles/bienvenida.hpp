@@ -27,9 +27,9 @@ enum class Destino {
 /// `arranque_completo` while holding it.
 Destino destino(const sistema::Contexto& ctx);
 
-/// Switches to the login or the kitchen-display screen. Those screens plug
-/// themselves in here; until they do, a placeholder screen names the
-/// destination.
+/// Replaces the switch to the login or the kitchen-display screen (tests).
+/// Without one, a sales terminal opens the login screen; the kitchen
+/// display, until its screen exists, gets a placeholder naming it.
 using CambiarA = std::function<void(const sistema::Contexto&)>;
 void poner_destinos(CambiarA entrar, CambiarA kds);
 

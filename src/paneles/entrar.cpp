@@ -87,7 +87,7 @@ void abrir_sesion(const sistema::Contexto& ctx, std::int32_t usuario) {
   }
   ctx.usuario->poner(static_cast<std::uint32_t>(usuario));
   (void)sistema::registrar_log(ctx, modelo::EventoLog::AccesoEntrar, std::nullopt);
-  menu_principal::cambiar_pantalla(ctx, menu_principal::PantallaMenu::nueva(ctx, true));
+  interface::cambiar_pantalla(ctx, menu_principal::PantallaMenu::nueva(ctx, true));
 }
 
 }  // namespace
@@ -352,7 +352,7 @@ void fila_superior(const sistema::Contexto& ctx, const Lectura& l, Color color, 
 
 }  // namespace
 
-void Entrar::mostrar(interface::EstadoVentana&) { mostrar(ctx_); }
+void Entrar::mostrar(sistema::Contexto&) { mostrar(std::as_const(ctx_)); }
 
 void Entrar::mostrar(const sistema::Contexto& ctx) {
   // 1. Input, before anything is drawn; the frame's text is then dropped so

@@ -103,7 +103,7 @@ class Entrar final : public interface::Pantalla {
   Entrar& operator=(Entrar&&) = default;
   ~Entrar() override;
 
-  void mostrar(interface::EstadoVentana& ventana) override;
+  void mostrar(sistema::Contexto& ctx) override;
   /// One frame of the screen.
   void mostrar(const sistema::Contexto& ctx);
 

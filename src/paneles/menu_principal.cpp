@@ -146,7 +146,7 @@ PantallaMenu PantallaMenu::nueva(const sistema::Contexto& ctx, bool elegir_prime
   return m;
 }
 
-void PantallaMenu::mostrar(interface::EstadoVentana&) { mostrar(ctx_); }
+void PantallaMenu::mostrar(sistema::Contexto&) { mostrar(std::as_const(ctx_)); }
 
 bool PantallaMenu::resolver_opcion(const sistema::Contexto& ctx) {
   if (!primera_opcion) return false;
@@ -188,7 +188,7 @@ void mosaicos(const sistema::Contexto& ctx, PantallaMenu& menu) {
   ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui_vec4(kIconoSalir));
   const bool salir = controles_ui::boton("⏻###salir", ImVec2(52, 52));
   ImGui::PopStyleColor(3);
-  if (salir) cambiar_pantalla(ctx, entrar::Entrar::nuevo(ctx));
+  if (salir) interface::cambiar_pantalla(ctx, entrar::Entrar::nuevo(ctx));
   controles_ui::espacio(6);
   for (const Mosaico& m : mosaicos_visibles(ctx)) mosaico(menu, ctx, m.opcion, m.color, m.cuenta);
   ImGui::PopStyleVar(2);

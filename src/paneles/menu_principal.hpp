@@ -70,7 +70,7 @@ class PantallaMenu final : public interface::Pantalla {
   PantallaMenu(PantallaMenu&&) = default;
   PantallaMenu& operator=(PantallaMenu&&) = default;
 
-  void mostrar(interface::EstadoVentana& ventana) override;
+  void mostrar(sistema::Contexto& ctx) override;
   /// One frame of the menu.
   void mostrar(const sistema::Contexto& ctx);
 
@@ -88,14 +88,6 @@ class PantallaMenu final : public interface::Pantalla {
   explicit PantallaMenu(sistema::Contexto ctx) : ctx_(std::move(ctx)) {}
   sistema::Contexto ctx_;
 };
-
-/// Hands `pantalla` to the screen switch of the shared state; it is
-/// installed on the next frame.
-template <class T>
-void cambiar_pantalla(const sistema::Contexto& ctx, T pantalla) {
-  std::unique_ptr<interface::Pantalla> nueva = std::make_unique<T>(std::move(pantalla));
-  *ctx.pantalla_pendiente->bloquear() = std::move(nueva);
-}
 
 /// Draws the logout button and the visible tiles.
 void mosaicos(const sistema::Contexto& ctx, PantallaMenu& menu);

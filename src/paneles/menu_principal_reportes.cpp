@@ -79,7 +79,7 @@ EstadoCuentasPorUsuario estado_cuentas_por_usuario(const sistema::Contexto& ctx)
 void abrir_reporte(const sistema::Contexto& ctx, Reporte reporte) {
   PantallaReporte p(sistema::clonar_contexto(ctx), reporte);
   if (reporte == Reporte::CuentasPorUsuario) p.cuentas_por_usuario = estado_cuentas_por_usuario(ctx);
-  cambiar_pantalla(ctx, std::move(p));
+  interface::cambiar_pantalla(ctx, std::move(p));
 }
 
 void MenuReportes::mostrar(dsp::Rect, const sistema::Contexto& ctx) {
@@ -112,12 +112,12 @@ void MenuReportes::secciones(const sistema::Contexto& ctx) {
   }
 }
 
-void PantallaReporte::mostrar(interface::EstadoVentana&) { mostrar(ctx_); }
+void PantallaReporte::mostrar(sistema::Contexto&) { mostrar(std::as_const(ctx_)); }
 
 void PantallaReporte::mostrar(const sistema::Contexto& ctx) {
   dsp::panel_central("reporte", panel_op(std::nullopt, dsp::Margen::igual(20)), [&] {
     controles_ui::etiqueta(sistema::texto(ctx, texto_de(reporte)), controles_ui::fuentes::kTitulo);
-    if (controles_ui::boton("⬅###volver")) cambiar_pantalla(ctx, PantallaMenu::nueva(ctx, false));
+    if (controles_ui::boton("⬅###volver")) interface::cambiar_pantalla(ctx, PantallaMenu::nueva(ctx, false));
   });
 }
 

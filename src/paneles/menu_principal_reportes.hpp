@@ -70,7 +70,7 @@ class MenuReportes final : public PanelMenu {
 class PantallaReporte final : public interface::Pantalla {
  public:
   PantallaReporte(sistema::Contexto ctx, Reporte reporte) : ctx_(std::move(ctx)), reporte(reporte) {}
-  void mostrar(interface::EstadoVentana& ventana) override;
+  void mostrar(sistema::Contexto& ctx) override;
   void mostrar(const sistema::Contexto& ctx);
 
  private:

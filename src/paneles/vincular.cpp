@@ -7,13 +7,13 @@
 
 #include "basedatos/almacen.hpp"
 #include "controles_ui/disposicion.hpp"
+#include "controles_ui/ui_campos.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/aplicacion.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/pandora.hpp"
 #include "modelo/registro.hpp"
 #include "paneles/bienvenida.hpp"
-#include "paneles/vincular_campo.hpp"
 #include "sincronizador/cliente_ws.hpp"
 #include "sincronizador/servicios_nube.hpp"
 #include "sistema/instalacion.hpp"
@@ -106,7 +106,7 @@ void PantallaVinculacion::mostrar(sistema::Contexto& ctx) {
       }
       espacio(15);
       etiqueta(fmt::format("{}:", sistema::texto(ctx, 122)));
-      campo_codigo(ctx, std::string(sistema::texto(ctx, 122)), codigo);
+      controles_ui::campo_numerico(ctx, sistema::texto(ctx, 122), codigo, controles_ui::ModoTeclado::libre());
       espacio(15);
       if (boton(fmt::format("{}###aceptar_vinculo", sistema::texto(ctx, 1)))) {
         if (!codigo.empty()) {

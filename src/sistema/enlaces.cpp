@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "basedatos/cortes.hpp"
-#include "basedatos/guardar.hpp"
-#include "basedatos/guardar_fijos.hpp"
 #include "librerias/tiempo.hpp"
 #include "modelo/pandora.hpp"
 #include "sistema/contexto.hpp"
@@ -15,46 +13,7 @@ namespace {
 
 const Enlaces* enlaces_de(const Contexto& ctx) { return ctx.enlaces.get(); }
 
-/// A store result without its version.
-Resultado<void> sin_version(Resultado<std::uint64_t> r) {
-  if (!r) return falla(std::move(r.error()));
-  return {};
-}
-
 }  // namespace
-
-basedatos::PartesAlmacen partes_almacen(const Contexto& ctx) {
-  basedatos::PartesAlmacen p;
-  p.pandora = ctx.pandora;
-  p.configuracion = ctx.sistema.configuracion;
-  p.vars_local = ctx.sistema.vars;
-  p.indice_local = ctx.sistema.indice_local;
-  p.configs_interfaz = ctx.sistema.config_interfaces;
-  p.config_interfaz = ctx.sistema.config_interfaz;
-  p.fines_de_dia = ctx.sistema.fines_de_dia;
-  p.logs_pendientes = ctx.sistema.logs;
-  p.usuario_sesion = ctx.usuario;
-  p.ultimo_id = ctx.ultimo_id;
-  p.reloj = ctx.reloj;
-  return p;
-}
-
-std::shared_ptr<const Enlaces> enlaces_almacen() {
-  auto e = std::make_shared<Enlaces>();
-  e->guardar_vars = [](const modelo::vars::VarsLocal& vars, const Contexto& ctx) {
-    return sin_version(basedatos::guardar_vars(vars, partes_almacen(ctx)));
-  };
-  e->guardar_fin_de_dia = [](const basedatos::fines_de_dia::FinDeDia& fin, const Contexto& ctx) {
-    return sin_version(basedatos::guardar_fin_de_dia(fin, partes_almacen(ctx)));
-  };
-  e->registrar_log = [](const Contexto& ctx, modelo::EventoLog evento, std::optional<std::string> detalle) {
-    return sin_version(basedatos::registrar_log(partes_almacen(ctx), evento, detalle.value_or("")));
-  };
-  e->guardar_volatil = [](const Contexto& ctx) {
-    return sin_version(basedatos::guardar_volatil(partes_almacen(ctx)));
-  };
-  return e;
-}
 
 Resultado<void> guardar_vars(const Contexto& ctx, const modelo::vars::VarsLocal& vars) {
   const Enlaces* e = enlaces_de(ctx);

@@ -28,9 +28,6 @@ struct VarsLocal;
 namespace basedatos::fines_de_dia {
 struct FinDeDia;
 }
-namespace basedatos {
-struct PartesAlmacen;
-}
 
 namespace sistema {
 
@@ -77,15 +74,6 @@ Resultado<std::uint64_t> guardar_registro(const Contexto& ctx, modelo::TipoArchi
                                           std::optional<std::uint64_t> caducidad_dias,
                                           const std::function<Resultado<std::string>()>& json);
 void cerrar_cortes_abiertos(const Contexto& ctx);
-
-/// The data store's saves over the context's parts: the day counters, the
-/// end-of-day record, the audit entry and the volatile state go to
-/// `basedatos`; closing the cuts stays in memory until the sales logic
-/// plugs in its own. The program builds its context with these.
-std::shared_ptr<const Enlaces> enlaces_almacen();
-
-/// The parts of the context the data store works on, shared with it.
-basedatos::PartesAlmacen partes_almacen(const Contexto& ctx);
 
 /// Closes every open cut of the cut table in memory with a closing stamp of
 /// now, the current user and this device, without a count and without

@@ -11,6 +11,7 @@
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
 #include "paneles/bienvenida.hpp"
+#include "paneles/entrar.hpp"
 #include "paneles/vincular.hpp"
 #include "sistema/prueba.hpp"
 #include "sistema/texturas.hpp"
@@ -36,9 +37,11 @@ struct Escena {
   }
   interface::Pantalla* pendiente() { return p.ctx.pantalla_pendiente->bloquear()->get(); }
   std::string destino() {
+    if (dynamic_cast<paneles::entrar::Entrar*>(pendiente())) return "Entrar";
     auto* s = dynamic_cast<interface::PantallaInicio*>(pendiente());
     return s ? s->destino : "";
   }
+  ~Escena() { p.ctx.pantalla_pendiente->bloquear()->reset(); }
 };
 
 TEST(Bienvenida, SinVincularVaALaVinculacionDespuesDeDosSegundos) {

@@ -22,6 +22,7 @@
 #include "nube_local/servidor.hpp"
 #include "paneles/bienvenida.hpp"
 #include "paneles/vincular.hpp"
+#include "sistema/textos.hpp"
 #include "sistema/prueba.hpp"
 
 namespace {
@@ -83,10 +84,10 @@ class Vinculo : public ::testing::Test {
 TEST_F(Vinculo, ElCodigoDelTecladoVinculaYGuardaPandora) {
   nube_local::rol_vincular(nube_, kPandora);
   a_.cuadro(2);
-  ASSERT_TRUE(a_.clic("campo_codigo/caja"));  // a terminal without keyboard: the keypad opens
+  ASSERT_TRUE(a_.clic("campo:" + std::string(sistema::texto(p_.ctx, 122))));  // a terminal without keyboard: the keypad opens
   a_.cuadro();
-  for (const char* t : {"tecla_4", "tecla_2", "tecla_7", "tecla_7", "tecla_⌫"}) ASSERT_TRUE(a_.clic(t)) << t;
-  ASSERT_TRUE(a_.clic("aceptar_teclado"));
+  for (const char* t : {"teclado_numerico/4", "teclado_numerico/2", "teclado_numerico/7"}) ASSERT_TRUE(a_.clic(t)) << t;
+  ASSERT_TRUE(a_.clic("aceptar"));
   a_.cuadro();
   ASSERT_TRUE(a_.clic("aceptar_vinculo"));
   esperar_trabajo();

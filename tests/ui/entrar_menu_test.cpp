@@ -8,7 +8,6 @@
 
 #include "../paneles/datos_login.hpp"
 #include "arnes.hpp"
-#include "interface/estado_ventana.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/interfaz.hpp"
 #include "paneles/entrar.hpp"
@@ -25,12 +24,10 @@ using paneles::entrar::Entrar;
 struct Terminal {
   arnes::Arnes a;
   sistema::prueba::Prueba p;
-  interface::EstadoVentana ventana;
   std::unique_ptr<interface::Pantalla> pantalla;
 
   explicit Terminal(bool sin_teclado = false)
-      : p(sistema::prueba::contexto_de_prueba(a.reloj, datos_login::opciones(true))),
-        ventana(interface::EstadoVentana::nuevo(a.reloj)) {
+      : p(sistema::prueba::contexto_de_prueba(a.reloj, datos_login::opciones(true))) {
     datos_login::preparar(p.ctx);
     p.ctx.sistema.config_interfaz->bloquear()->sin_teclado = sin_teclado;
     {
@@ -46,7 +43,7 @@ struct Terminal {
     pantalla = std::make_unique<Entrar>(Entrar::nuevo(p.ctx));
     a.dibujar = [this] {
       if (auto nueva = std::move(*p.ctx.pantalla_pendiente->bloquear())) pantalla = std::move(nueva);
-      pantalla->mostrar(ventana);
+      pantalla->mostrar(p.ctx);
       mensajes::mostrar(*p.ctx.mensajes, *a.reloj);
     };
     a.cuadro();

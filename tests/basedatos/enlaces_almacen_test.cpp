@@ -7,6 +7,7 @@
 #include <string>
 
 #include "basedatos/almacen.hpp"
+#include "basedatos/almacen_contexto.hpp"
 #include "basedatos/archivos.hpp"
 #include "basedatos/fines_de_dia.hpp"
 #include "modelo/archivos.hpp"
@@ -29,7 +30,7 @@ class EnlacesAlmacen : public ::testing::Test {
                ("quovi-contexto-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     fs::create_directories(carpeta_);
     basedatos::archivos::poner_carpeta_base(carpeta_);
-    p.ctx.enlaces = sistema::enlaces_almacen();
+    p.ctx.enlaces = std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen());
   }
   ~EnlacesAlmacen() override {
     basedatos::archivos::poner_carpeta_base({});
