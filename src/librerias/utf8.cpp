@@ -84,4 +84,11 @@ std::string reparar(std::string_view bytes) {
   return r;
 }
 
+bool iguales_sin_caso(std::string_view a, std::string_view b) {
+  const auto baja = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+           return baja(static_cast<unsigned char>(x)) == baja(static_cast<unsigned char>(y));
+         });
+}
+
 }  // namespace librerias::utf8

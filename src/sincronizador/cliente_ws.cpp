@@ -9,17 +9,6 @@
 
 namespace sincronizador {
 
-namespace {
-
-bool iguales_sin_caso(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
-
 Resultado<void> enviar_ws_crudo(std::string_view base, std::string_view id, Encabezados encabezados,
                                 Resultado<std::string> cuerpo_json, std::uint64_t tiempo_seg,
                                 const LectorContenido& leer_contenido, const LectorError& leer_error) {
@@ -34,12 +23,12 @@ Resultado<void> enviar_ws_crudo(std::string_view base, std::string_view id, Enca
   p.describir_direccion = false;
   p.tipo_contenido = std::string(TIPO_JSON);
   for (auto& [nombre, valor] : encabezados) {
-    if (iguales_sin_caso(nombre, "Content-Type")) {
+    if (librerias::utf8::iguales_sin_caso(nombre, "Content-Type")) {
       p.tipo_contenido = std::move(valor);
       continue;
     }
     auto igual = std::find_if(p.encabezados.begin(), p.encabezados.end(),
-                              [&](const auto& e) { return iguales_sin_caso(e.first, nombre); });
+                              [&](const auto& e) { return librerias::utf8::iguales_sin_caso(e.first, nombre); });
     if (igual != p.encabezados.end())
       igual->second = std::move(valor);
     else

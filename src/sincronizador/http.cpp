@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,13 +37,6 @@ void iniciar_curl() {
   std::call_once(una_vez, [] { ::curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool iguales_sin_caso(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::string_view recortar(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
@@ -74,7 +66,7 @@ struct Origen {
   std::string host;
   std::string puerto;
   bool operator==(const Origen& o) const {
-    return iguales_sin_caso(esquema, o.esquema) && iguales_sin_caso(host, o.host) &&
+    return librerias::utf8::iguales_sin_caso(esquema, o.esquema) && librerias::utf8::iguales_sin_caso(host, o.host) &&
            puerto == o.puerto;
   }
 };
@@ -141,7 +133,7 @@ std::size_t al_recibir_encabezado(char* datos, std::size_t tam, std::size_t n, v
   if (dos_puntos != std::string_view::npos) {
     std::string nombre(recortar(linea.substr(0, dos_puntos)));
     std::string valor(recortar(linea.substr(dos_puntos + 1)));
-    if (iguales_sin_caso(nombre, "Location")) t.ubicacion = valor;
+    if (librerias::utf8::iguales_sin_caso(nombre, "Location")) t.ubicacion = valor;
     t.respuesta->encabezados.emplace_back(std::move(nombre), std::move(valor));
   }
   return total;
@@ -198,17 +190,6 @@ std::unexpected<http::Falla> falla_otra(std::string descripcion) {
 // Files
 // ---------------------------------------------------------------------------
 
-std::string hex(const unsigned char* d, unsigned n) {
-  static constexpr char digitos[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(n * 2);
-  for (unsigned i = 0; i < n; ++i) {
-    s += digitos[d[i] >> 4];
-    s += digitos[d[i] & 0xF];
-  }
-  return s;
-}
-
 std::string minusculas(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -241,8 +222,8 @@ std::expected<RespuestaHttp, http::Falla> http::intercambiar(Peticion p) {
   for (int saltos = 0;; ++saltos) {
     const auto origen = origen_de(url);
     if (!origen) return falla_otra("dirección no válida");
-    const bool https = iguales_sin_caso(origen->esquema, "https");
-    const bool http_ok = iguales_sin_caso(origen->esquema, "http") && http_local &&
+    const bool https = librerias::utf8::iguales_sin_caso(origen->esquema, "https");
+    const bool http_ok = librerias::utf8::iguales_sin_caso(origen->esquema, "http") && http_local &&
                          plataforma::es_loopback(origen->host);
     if (!https && !http_ok) return falla_otra("solo se admite https");
     if (auto ok = plataforma::verificar_host(origen->host); !ok) return falla_otra(ok.error());
@@ -267,7 +248,7 @@ std::expected<RespuestaHttp, http::Falla> http::intercambiar(Peticion p) {
     bool hay_expect = false;
     for (const auto& [nombre, valor] : p.encabezados) {
       agregar(linea_de(nombre, valor));
-      hay_expect = hay_expect || iguales_sin_caso(nombre, "Expect");
+      hay_expect = hay_expect || librerias::utf8::iguales_sin_caso(nombre, "Expect");
     }
     if (p.metodo == "POST" && !hay_expect) agregar("Expect:");
     std::unique_ptr<curl_slist, decltype(&::curl_slist_free_all)> guarda_lista(lista, &::curl_slist_free_all);
@@ -353,13 +334,6 @@ Resultado<RespuestaHttp> obtener_http(std::string_view url, std::uint64_t tiempo
   return std::move(*r);
 }
 
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned largo = 0;
-  if (::EVP_Digest(bytes.data(), bytes.size(), md, &largo, ::EVP_sha256(), nullptr) != 1) return {};
-  return hex(md, largo);
-}
-
 Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_view url,
                                              std::filesystem::path destino) {
   const std::string esperado = minusculas(hash);
@@ -372,7 +346,7 @@ Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_
   std::fflush(stdout);
   auto r = obtener_http(url, 300);
   if (!r) return falla(r.error());
-  if (sha256_hex(r->cuerpo) != esperado)
+  if (librerias::sgr::sha256_bytes(r->cuerpo) != esperado)
     return falla(fmt::format("El SHA-256 de lo descargado no coincide en \"{}\"", url));
   fmt::print("  Guardando {}\n", destino.string());
   std::fflush(stdout);

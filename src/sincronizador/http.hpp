@@ -50,9 +50,6 @@ Resultado<RespuestaHttp> obtener_http(std::string_view url, std::uint64_t tiempo
 Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_view url,
                                              std::filesystem::path destino);
 
-/// The lower-case hexadecimal SHA-256 of bytes.
-std::string sha256_hex(std::string_view bytes);
-
 // ---------------------------------------------------------------------------
 // The exchange under both clients
 // ---------------------------------------------------------------------------

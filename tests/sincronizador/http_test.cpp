@@ -1,3 +1,4 @@
+#include "librerias/sgr.hpp"
 #include "sincronizador/http.hpp"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using nube_local::Peticion;
 using prueba::EntornoNube;
 using sincronizador::descargar_archivo_verificado;
 using sincronizador::obtener_http;
-using sincronizador::sha256_hex;
+using librerias::sgr::sha256_bytes;
 
 using ObtenerHttp = EntornoNube;
 using Descarga = EntornoNube;
@@ -113,19 +114,19 @@ TEST_F(Descarga, BajaVerificaYReemplaza) {
   escribir(destino, "versión vieja");
 
   testing::internal::CaptureStdout();
-  auto r = descargar_archivo_verificado(sha256_hex(nuevo), url, destino);
+  auto r = descargar_archivo_verificado(sha256_bytes(nuevo), url, destino);
   const std::string salida = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(leer(destino), nuevo);
-  EXPECT_EQ(salida, fmt::format("Descargando {}\nDescargando {}\n  Guardando {}\n", sha256_hex(nuevo), url,
+  EXPECT_EQ(salida, fmt::format("Descargando {}\nDescargando {}\n  Guardando {}\n", sha256_bytes(nuevo), url,
                                 destino.string()));
   EXPECT_EQ(std::filesystem::status(destino).permissions() & std::filesystem::perms::others_all,
             std::filesystem::perms::none);
 
   // Current now, also with the digest in upper case: nothing is fetched or printed.
-  std::string mayusculas = sha256_hex(nuevo);
+  std::string mayusculas = sha256_bytes(nuevo);
   for (char& c : mayusculas) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const std::string& hash : {sha256_hex(nuevo), mayusculas}) {
+  for (const std::string& hash : {sha256_bytes(nuevo), mayusculas}) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(descargar_archivo_verificado(hash, url, destino));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -145,7 +146,7 @@ TEST_F(Descarga, UnaFallaDejaElArchivoViejo) {
   const std::string url = n->base() + "/p.zip";
 
   testing::internal::CaptureStdout();
-  auto distinto = descargar_archivo_verificado(sha256_hex("lo que se esperaba"), url, destino);
+  auto distinto = descargar_archivo_verificado(sha256_bytes("lo que se esperaba"), url, destino);
   testing::internal::GetCapturedStdout();
   ASSERT_FALSE(distinto);
   EXPECT_EQ(distinto.error(), fmt::format("El SHA-256 de lo descargado no coincide en \"{}\"", url));
@@ -153,7 +154,7 @@ TEST_F(Descarga, UnaFallaDejaElArchivoViejo) {
 
   const std::string falta = n->base() + "/falta.zip";
   testing::internal::CaptureStdout();
-  auto no_hay = descargar_archivo_verificado(sha256_hex("x"), falta, destino);
+  auto no_hay = descargar_archivo_verificado(sha256_bytes("x"), falta, destino);
   testing::internal::GetCapturedStdout();
   ASSERT_FALSE(no_hay);
   EXPECT_EQ(no_hay.error(), fmt::format("Respuesta HTTP 404 Not Found en \"{}\"", falta));
@@ -163,7 +164,7 @@ TEST_F(Descarga, UnaFallaDejaElArchivoViejo) {
   const auto carpeta = carpeta_ / "ocupado";
   std::filesystem::create_directory(carpeta);
   testing::internal::CaptureStdout();
-  auto ocupado = descargar_archivo_verificado(sha256_hex("bytes alterados"), url, carpeta);
+  auto ocupado = descargar_archivo_verificado(sha256_bytes("bytes alterados"), url, carpeta);
   testing::internal::GetCapturedStdout();
   ASSERT_FALSE(ocupado);
   EXPECT_TRUE(ocupado.error().starts_with("No se pudo consolidar el archivo, ")) << ocupado.error();
@@ -171,8 +172,8 @@ TEST_F(Descarga, UnaFallaDejaElArchivoViejo) {
 }
 
 TEST(Sha256, DigestoConocido) {
-  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256_bytes(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_bytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 }  // namespace

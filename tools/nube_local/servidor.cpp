@@ -7,24 +7,14 @@
 
 #include <fmt/format.h>
 
+#include "librerias/utf8.hpp"
 #include "plataforma/red.hpp"
 
 namespace nube_local {
 
-namespace {
-
-bool iguales_sin_caso(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
-
 std::optional<std::string> Peticion::encabezado(std::string_view nombre) const {
   for (const auto& [n, v] : encabezados)
-    if (iguales_sin_caso(n, nombre)) return v;
+    if (librerias::utf8::iguales_sin_caso(n, nombre)) return v;
   return std::nullopt;
 }
 
