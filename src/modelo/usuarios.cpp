@@ -1,5 +1,7 @@
 #include "modelo/usuarios.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace modelo::usuarios {
@@ -12,10 +14,15 @@ std::string descripcion(const Usuario& u) {
 }
 
 bool codigos_iguales(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diferencia = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diferencia |= static_cast<unsigned char>(a[i] ^ b[i]);
+  // Every position up to the longer length is visited, so neither where the
+  // codes differ nor which one is shorter changes the work done.
+  const std::size_t largo = std::max(a.size(), b.size());
+  unsigned char diferencia = a.size() == b.size() ? 0 : 1;
+  for (std::size_t i = 0; i < largo; ++i) {
+    const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    diferencia |= static_cast<unsigned char>(x ^ y);
+  }
   // Read through a volatile so the loop is not cut short when a difference
   // is already known.
   volatile unsigned char resultado = diferencia;

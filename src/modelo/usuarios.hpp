@@ -74,7 +74,7 @@ bool activo(const Usuario& usuario);
 std::string descripcion(const Usuario& usuario);
 
 /// Byte-for-byte equality of two codes whose time depends only on the
-/// lengths, never on where they differ.
+/// longer length, never on where they differ.
 bool codigos_iguales(std::string_view a, std::string_view b);
 
 /// Why an access-code login is refused, each with the row of its text.
