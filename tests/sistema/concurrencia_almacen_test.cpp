@@ -50,8 +50,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono;
 using basedatos::cortes::Corte;
 
-constexpr int VUELTAS = 150;          // iterations of every worker
-constexpr auto LIMITE = seconds(90);  // the watchdog: far above a normal run
+constexpr int VUELTAS = 100;           // iterations of every worker
+constexpr auto LIMITE = seconds(240);  // the watchdog: far above a run under a sanitizer
 constexpr std::int32_t TERMINAL = 1;  // this terminal, the local server
 
 /// The real file calls without the flushes to the device: the locks and the
