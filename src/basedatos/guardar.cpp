@@ -178,6 +178,10 @@ Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLoc
   const std::string carpeta(modelo::archivos::carpeta_local(tipo));
   const bool servidor = es_servidor_local(partes);
   const bool con_archivo = servidor && tipo != TipoArchivoLocal::Volatil;
+  // The business date is read before the key's turn is taken: a save that
+  // holds its turn never waits for the day counters, whose holder (the end
+  // of day closing the cuts, a folio) may itself be waiting for that turn.
+  const std::optional<Fecha> expira = caducidad(partes, caducidad_dias);
 
   // The record's bytes are made before any lock is taken.
   std::string bytes;
@@ -200,8 +204,6 @@ Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLoc
   if (con_archivo) {
     if (auto w = archivos::escribir_archivo(carpeta, *clave, std::move(bytes)); !w) return falla(std::move(w.error()));
   }
-
-  const std::optional<Fecha> expira = caducidad(partes, caducidad_dias);
 
   auto indice = partes.indice_local->bloquear();
   std::uint64_t version = 0;

@@ -20,8 +20,10 @@
 //
 // Two saves of one key take turns (one lock per key, process-wide), so the
 // file, the entry and "trn" always move together. A save takes at most the
-// day-counter lock (only to read the business date for an expiry) and then
-// the index lock, never both at once.
+// day-counter lock (only to read the business date for an expiry, before
+// its key's turn) and then the index lock, never both at once; so a caller
+// that holds the day counters (the end of day closing the cuts, a folio) may
+// save without an expiry while other saves of the same keys run.
 //
 // On the local server's start `reconciliar` makes the index match the
 // folders after a crash: see there.
