@@ -123,6 +123,9 @@ Resultado<void> registrar_pago(Cuenta& cuenta, const sistema::Contexto& ctx, con
 
 Resultado<void> registrar_pago(const sistema::Contexto& ctx, const sistema::Parte<Cuenta>& cuenta, std::string id,
                                const modelo::catalogo::TipoPago& tipo, const DatosPago& datos) {
+  // Lock order: the cut table, the configuration and the day counters are
+  // read and released first; only then the account; the cut is recomputed
+  // once the account is released again.
   auto previa = preparar_pago(ctx);
   if (!previa) return falla(std::move(previa.error()));
   const std::string clave = id;

@@ -83,6 +83,14 @@ struct DatosPago {
 /// appended; the paid totals are summed and the account saved. A failed save
 /// keeps the payment. The caller recomputes the open cut after releasing the
 /// account (`basedatos::cortes::recalc_cortes_abiertos`).
+///
+/// Lock order of a payment: `preparar_pago` takes the cut table, then the
+/// configuration, then the day counters, each alone and released, with no
+/// account held; then the caller locks the account and calls this, which
+/// takes only inner parts (the stamp's, the id generator, the store). The
+/// cut table is never taken while an account is held, so a cut
+/// recomputation (map, then each account, then the cut table) can never
+/// wait on a payment that waits on it.
 Resultado<void> registrar_pago(Cuenta& cuenta, const sistema::Contexto& ctx, const PreviaPago& previa,
                                std::string id, const modelo::catalogo::TipoPago& tipo, const DatosPago& datos);
 

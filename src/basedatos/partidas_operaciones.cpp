@@ -408,20 +408,8 @@ std::string obt_nom_catalogo(const sistema::Contexto& ctx, std::int32_t id) {
   return "???";
 }
 
-modelo::ambitos::ModoOrden modo_orden_por_defecto() { return modelo::ambitos::ModoOrden::marcador(); }
+modelo::ambitos::ModoOrden modo_orden_por_defecto() { return modelo::por_defecto<modelo::ambitos::ModoOrden>(); }
 
-modelo::catalogo::TipoPago tipo_pago_por_defecto() {
-  modelo::catalogo::TipoPago t;
-  t.id = 0;
-  t.activo = false;
-  t.nom = "---";
-  t.tipo = modelo::ClasePago::F;
-  t.tipo_cambio = librerias::Decimal(1);
-  t.col_fnd = "#FFFFFF";
-  t.col_txt = "#000000";
-  t.ver_btn = false;
-  t.req_referencia = false;
-  return t;
-}
+modelo::catalogo::TipoPago tipo_pago_por_defecto() { return modelo::por_defecto<modelo::catalogo::TipoPago>(); }
 
 }  // namespace basedatos::cuentas

@@ -27,6 +27,7 @@ struct ModoOrden {
   static ModoOrden marcador() { return ModoOrden{0, false, "???", "#FFFFFF", "#000000", false}; }
   friend bool operator==(const ModoOrden&, const ModoOrden&) = default;
 };
+inline ModoOrden valor_por_defecto(const ModoOrden*) { return ModoOrden::marcador(); }  // modelo::por_defecto<ModoOrden>
 inline auto descriptor_json(const ModoOrden*) {
   return modelo::registro<ModoOrden>("ModoOrden",
       modelo::requerido("id", &ModoOrden::id),

@@ -60,6 +60,7 @@ struct TipoPago {
   std::optional<TipoPagoAppag> appag;  // absent: paid by hand
   friend bool operator==(const TipoPago&, const TipoPago&) = default;
 };
+inline TipoPago valor_por_defecto(const TipoPago*) { return TipoPago{0, false, "---", ClasePago::F, "", librerias::Decimal(1), "#FFFFFF", "#000000", "", false, false, std::nullopt}; }  // the placeholder of a missing type
 inline auto descriptor_json(const TipoPago*) {
   return modelo::registro<TipoPago>("TipoPago",
       modelo::requerido("id", &TipoPago::id),
