@@ -1,4 +1,4 @@
-// Layout pieces of the functions, report and update screens: the entry
+// Layout helpers of the functions, report and update screens: the entry
 // button and its flag, the sliders through the value adapter, the
 // permission on the closed-accounts date, the category filter, the order
 // id block and the wrapping and right-to-left rows.
