@@ -3,6 +3,8 @@
 // permission on the closed-accounts date, the category filter, the order
 // id block and the wrapping and right-to-left rows.
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <imgui_internal.h>
 
 #include <cmath>
@@ -93,8 +95,8 @@ TEST_F(Deslizador, SoloEnterosDelRangoYFueraDeRangoNoSeEscribe) {
   ancho_barra = 45.0f;
   b.a.cuadro(2);
   EXPECT_EQ(ancho_barra, 45.0f);
-  const auto* d = b.a.buscar("ancho_barra_scroll");
-  ASSERT_NE(d, nullptr);
+  ASSERT_NE(b.a.buscar("ancho_barra_scroll"), nullptr);
+  const auto d = std::make_unique<controles_ui::registro::Entrada>(*b.a.buscar("ancho_barra_scroll"));
   // Clicks along the slider only ever store whole numbers from 2 to 30.
   for (float f : {0.0f, 0.13f, 0.5f, 0.77f, 0.999f, 1.0f}) {
     const ImVec2 p(d->min.x + f * (d->max.x - d->min.x), (d->min.y + d->max.y) / 2);
@@ -141,8 +143,8 @@ struct CuentasCerradas : ::testing::Test {
 
 TEST_F(CuentasCerradas, LaFechaSoloConPermiso) {
   b.a.cuadro(2);
-  const auto* titulo = b.a.buscar(sistema::texto_en(0, 57).data());
-  ASSERT_NE(titulo, nullptr);
+  ASSERT_NE(b.a.buscar(sistema::texto_en(0, 57).data()), nullptr);
+  const auto titulo = std::make_unique<controles_ui::registro::Entrada>(*b.a.buscar(sistema::texto_en(0, 57).data()));
   EXPECT_FALSE(b.a.existe("selector fecha combo dia cerradas"));
   // Granted: the three lists appear, to the right of the heading, next frame.
   b.ctx.sistema.permisos->bloquear()->buscar(2)->mapas.insertar("fn.gen.cntcr.reimp.otros_dias", "true");

@@ -89,7 +89,7 @@ TEST_F(Tabla, BarrasYCuerpoOcupanElArea) {
   ASSERT_NE(suma, nullptr);
   EXPECT_NEAR(suma->max.y + 4 + 8, 600, 0.01f);
   // The body between them, whatever its rows.
-  const auto& cuerpo = area();
+  const auto cuerpo = area();
   EXPECT_GT(cuerpo.min.y, titulo->max.y);
   EXPECT_LT(cuerpo.max.y, suma->min.y);
   filas = 2;
@@ -169,8 +169,9 @@ TEST_F(Tabla, ArrastrarDesplazaYCancelaElToque) {
 TEST_F(Tabla, PantallaResistivaNoArrastra) {
   b.pantalla_resistiva(true);
   b.a.cuadro();
-  const auto* ver = b.a.buscar("0/ver");
-  arrastrar(ImVec2(ver->max.x + 40, ver->max.y + 150), -100);
+  ASSERT_NE(b.a.buscar("0/ver"), nullptr);
+  const controles_ui::registro::Entrada ver = *b.a.buscar("0/ver");
+  arrastrar(ImVec2(ver.max.x + 40, ver.max.y + 150), -100);
   EXPECT_EQ(scroll(), 0);
   b.a.rueda(-1);
   b.a.cuadro(2);
@@ -178,7 +179,7 @@ TEST_F(Tabla, PantallaResistivaNoArrastra) {
   // Unset again: dragging scrolls.
   b.pantalla_resistiva(false);
   const float antes = scroll();
-  arrastrar(ImVec2(ver->max.x + 40, 300), -60);
+  arrastrar(ImVec2(ver.max.x + 40, 300), -60);
   EXPECT_NEAR(scroll(), antes + 60, 1);
 }
 
