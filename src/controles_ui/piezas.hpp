@@ -1,5 +1,5 @@
 #pragma once
-// Layout pieces of the functions panel, the cash-cut, closed-accounts,
+// Layout helpers of the functions panel, the cash-cut, closed-accounts,
 // report, production, restaurant and update screens. Each places its
 // owner's content in a layout with fixed spaces around it, or draws a few
 // widgets bound to values the owner hands it; none keeps state.

@@ -1,4 +1,4 @@
-// Account line rows and account-frame pieces: faded and struck-through
+// Account line rows and the account frame: faded and struck-through
 // colours (drawn in straight alpha), indents by depth, amount texts, the
 // cancellation-type entries, the bottom bar's layout, the sideways strip.
 #include <gtest/gtest.h>

@@ -1,8 +1,10 @@
-// Layout pieces of the functions, report and update screens: the entry
+// Layout helpers of the functions, report and update screens: the entry
 // button and its flag, the sliders through the value adapter, the
 // permission on the closed-accounts date, the category filter, the order
 // id block and the wrapping and right-to-left rows.
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <imgui_internal.h>
 
 #include <cmath>
@@ -93,18 +95,17 @@ TEST_F(Deslizador, SoloEnterosDelRangoYFueraDeRangoNoSeEscribe) {
   ancho_barra = 45.0f;
   b.a.cuadro(2);
   EXPECT_EQ(ancho_barra, 45.0f);
-  const auto* e = b.a.buscar("ancho_barra_scroll");
-  ASSERT_NE(e, nullptr);
-  const auto d = *e;  // the record is rebuilt on every frame
+  ASSERT_NE(b.a.buscar("ancho_barra_scroll"), nullptr);
+  const auto d = std::make_unique<controles_ui::registro::Entrada>(*b.a.buscar("ancho_barra_scroll"));
   // Clicks along the slider only ever store whole numbers from 2 to 30.
   for (float f : {0.0f, 0.13f, 0.5f, 0.77f, 0.999f, 1.0f}) {
-    const ImVec2 p(d.min.x + f * (d.max.x - d.min.x), (d.min.y + d.max.y) / 2);
+    const ImVec2 p(d->min.x + f * (d->max.x - d->min.x), (d->min.y + d->max.y) / 2);
     b.a.clic_en(p);
     EXPECT_GE(ancho_barra, 2.0f);
     EXPECT_LE(ancho_barra, 30.0f);
     EXPECT_EQ(ancho_barra, std::round(ancho_barra)) << "at " << f;
   }
-  b.a.clic_en(ImVec2(d.max.x - 1, (d.min.y + d.max.y) / 2));
+  b.a.clic_en(ImVec2(d->max.x - 1, (d->min.y + d->max.y) / 2));
   EXPECT_EQ(ancho_barra, 30.0f);
 }
 
@@ -142,9 +143,8 @@ struct CuentasCerradas : ::testing::Test {
 
 TEST_F(CuentasCerradas, LaFechaSoloConPermiso) {
   b.a.cuadro(2);
-  const auto* e = b.a.buscar(sistema::texto_en(0, 57).data());
-  ASSERT_NE(e, nullptr);
-  const auto titulo = *e;  // the record is rebuilt on every frame
+  ASSERT_NE(b.a.buscar(sistema::texto_en(0, 57).data()), nullptr);
+  const auto titulo = std::make_unique<controles_ui::registro::Entrada>(*b.a.buscar(sistema::texto_en(0, 57).data()));
   EXPECT_FALSE(b.a.existe("selector fecha combo dia cerradas"));
   // Granted: the three lists appear, to the right of the heading, next frame.
   b.ctx.sistema.permisos->bloquear()->buscar(2)->mapas.insertar("fn.gen.cntcr.reimp.otros_dias", "true");
@@ -153,7 +153,7 @@ TEST_F(CuentasCerradas, LaFechaSoloConPermiso) {
   ASSERT_NE(dia, nullptr);
   EXPECT_TRUE(b.a.existe("selector fecha combo mes cerradas"));
   EXPECT_TRUE(b.a.existe("selector fecha combo ano cerradas"));
-  EXPECT_NEAR(dia->min.x, titulo.max.x + ImGui::GetStyle().ItemSpacing.x + 10, 0.5f);
+  EXPECT_NEAR(dia->min.x, titulo->max.x + ImGui::GetStyle().ItemSpacing.x + 10, 0.5f);
   // Taken away again: only the heading; the date was never touched.
   b.ctx.sistema.permisos->bloquear()->buscar(2)->mapas.insertar("fn.gen.cntcr.reimp.otros_dias", "0");
   b.a.cuadro();

@@ -89,7 +89,7 @@ TEST_F(Tabla, BarrasYCuerpoOcupanElArea) {
   ASSERT_NE(suma, nullptr);
   EXPECT_NEAR(suma->max.y + 4 + 8, 600, 0.01f);
   // The body between them, whatever its rows.
-  const auto cuerpo = area();  // a copy: the record is rebuilt on every frame
+  const auto cuerpo = area();
   EXPECT_GT(cuerpo.min.y, titulo->max.y);
   EXPECT_LT(cuerpo.max.y, suma->min.y);
   filas = 2;
@@ -169,9 +169,8 @@ TEST_F(Tabla, ArrastrarDesplazaYCancelaElToque) {
 TEST_F(Tabla, PantallaResistivaNoArrastra) {
   b.pantalla_resistiva(true);
   b.a.cuadro();
-  const auto* e = b.a.buscar("0/ver");
-  ASSERT_NE(e, nullptr);
-  const auto ver = *e;  // the record is rebuilt on every frame
+  ASSERT_NE(b.a.buscar("0/ver"), nullptr);
+  const controles_ui::registro::Entrada ver = *b.a.buscar("0/ver");
   arrastrar(ImVec2(ver.max.x + 40, ver.max.y + 150), -100);
   EXPECT_EQ(scroll(), 0);
   b.a.rueda(-1);

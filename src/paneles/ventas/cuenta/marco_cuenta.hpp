@@ -3,8 +3,9 @@
 // bottom bar with the table's label, the account-creation panel and the
 // strip of the table's accounts.
 //
-// The pieces are templates over the account screen's state so that they
-// call the screen's own operations, found next to its state type:
+// These functions are templates over the account screen's state so that they
+// call the screen's own operations, found next to its state type (the
+// account screen's `PantallaCuenta`, pantalla.hpp, and stand-ins in tests):
 //   void panel(Pantalla&, sistema::Contexto&);               the whole screen
 //   void panel_crear_cuenta(sistema::Contexto&, Pantalla&);  the "Crear cuenta" panel
 //   void fila_cuentas(sistema::Contexto&, Pantalla&, FilaHorizontal&);  one label per account
