@@ -26,6 +26,7 @@
 
 #include <SDL.h>
 
+#include "controles_ui/disposicion.hpp"
 #include "interface/pantalla.hpp"
 #include "librerias/reloj.hpp"
 #include "librerias/resultado.hpp"
@@ -155,7 +156,22 @@ struct MedidasCodigo {
 };
 MedidasCodigo medidas_codigo(float ancho_disponible, float alto_disponible, bool sin_teclado);
 
-/// The version label: product, version and the sync indicator.
-std::string texto_version();
+/// The version label: product, version, the sync indicator and, while the
+/// picture job runs, its progress.
+std::string texto_version(const sistema::Contexto& ctx);
+
+/// The clock column of the login screen's top row: the time ("3:07 PM") in
+/// 26 × `escala` points over the date ("5 Ene 2026") in 12 × `escala`, both
+/// in `color`, right-aligned.
+void columna_reloj(const sistema::Contexto& ctx, controles_ui::Color color, float escala);
+
+/// The rectangle that covers `area` with a picture of size `imagen`, keeping
+/// its aspect ratio and centred (the overflow falls outside the area). The
+/// area itself when the picture has no size.
+controles_ui::disposicion::Rect rect_cubrir(const controles_ui::disposicion::Rect& area, ImVec2 imagen);
+
+/// The size of a picture of size `imagen` fitted, with its aspect ratio,
+/// within `limite`; `limite` itself when the picture has no size.
+ImVec2 tam_ajustado(ImVec2 limite, ImVec2 imagen);
 
 }  // namespace paneles::entrar

@@ -370,3 +370,36 @@ TEST(MedidasLogin, ColumnaEIdioma) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MedidasLogin, ElFondoCubreLaVentanaSinDeformarseYElLogoCabe) {
+  using controles_ui::disposicion::Rect;
+  const Rect area{ImVec2(0, 0), ImVec2(1280, 800)};  // ratio 1.6
+  struct Caso {
+    const char* nombre;
+    ImVec2 imagen;
+    Rect esperado;
+  };
+  const Caso casos[] = {
+      {"wider picture: as high as the window", ImVec2(200, 100), {ImVec2(-160, 0), ImVec2(1440, 800)}},
+      {"taller picture: as wide as the window", ImVec2(100, 100), {ImVec2(0, -240), ImVec2(1280, 1040)}},
+      {"same ratio", ImVec2(16, 10), area},
+      {"no size", ImVec2(0, 0), area},
+  };
+  for (const auto& c : casos) {
+    const Rect r = paneles::entrar::rect_cubrir(area, c.imagen);
+    EXPECT_FLOAT_EQ(r.min.x, c.esperado.min.x) << c.nombre;
+    EXPECT_FLOAT_EQ(r.min.y, c.esperado.min.y) << c.nombre;
+    EXPECT_FLOAT_EQ(r.max.x, c.esperado.max.x) << c.nombre;
+    EXPECT_FLOAT_EQ(r.max.y, c.esperado.max.y) << c.nombre;
+  }
+  const ImVec2 logo = paneles::entrar::tam_ajustado(ImVec2(600, 300), ImVec2(400, 100));
+  EXPECT_FLOAT_EQ(logo.x, 600);
+  EXPECT_FLOAT_EQ(logo.y, 150);
+  const ImVec2 alto = paneles::entrar::tam_ajustado(ImVec2(600, 300), ImVec2(100, 400));
+  EXPECT_FLOAT_EQ(alto.x, 75);
+  EXPECT_FLOAT_EQ(alto.y, 300);
+}
+
+}  // namespace

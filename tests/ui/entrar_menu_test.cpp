@@ -8,11 +8,14 @@
 
 #include "../paneles/datos_login.hpp"
 #include "arnes.hpp"
+#include "librerias/tiempo.hpp"
 #include "mensajes/mensajes.hpp"
+#include "modelo/archivos.hpp"
 #include "modelo/interfaz.hpp"
 #include "paneles/entrar.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/menu_principal_reportes.hpp"
+#include "sistema/texturas.hpp"
 
 namespace {
 
@@ -119,6 +122,65 @@ TEST(LoginUi, TecladoFisicoYEnter) {
   EXPECT_FALSE(t.a.existe(std::string(mp::OPCION_RESTAURANTE)));
 }
 
+TEST(LoginUi, ElRelojDeLaFilaSuperiorEnHoraLocal) {
+  Terminal t;
+  t.a.reloj->poner_desfase(-6 * 3600);
+  t.p.ctx.idioma->poner(1);  // English: the month abbreviations stay Spanish
+  struct Caso {
+    librerias::tiempo::FechaHora local;
+    const char* hora;
+    const char* fecha;
+  };
+  const Caso casos[] = {{{{2026, 8, 3}, {0, 5, 0, 0}}, "12:05 AM", "3 Ago 2026"},
+                        {{{2026, 1, 15}, {13, 0, 0, 0}}, "1:00 PM", "15 Ene 2026"}};
+  for (const auto& c : casos) {
+    t.a.reloj->poner(*librerias::tiempo::de_local(c.local, -6 * 3600));
+    t.a.cuadro();
+    EXPECT_TRUE(t.a.existe(c.hora)) << c.hora;
+    EXPECT_TRUE(t.a.existe(c.fecha)) << c.fecha;
+  }
+}
+
+TEST(LoginUi, LaVistaInactivaRotaLosFondosYCubreLaVentana) {
+  Terminal t;
+  namespace tx = sistema::texturas;
+  {
+    auto g = t.p.ctx.texturas->bloquear();
+    for (const char* n : {"fnd/a.png", "fnd/b.png", "fnd/c.png", "sistema/ico_sistema.svg"})
+      g->texturas.insertar(n, tx::Textura{tx::nueva_textura({2, 1, std::vector<std::uint8_t>(8, 255)}), "", true, true});
+  }
+  auto fondo = [&]() -> std::string {
+    const auto* e = t.a.buscar("rotacion_imagenes/fondo");
+    return e ? e->etiqueta : "";
+  };
+  // No background picture yet: the fallback icon covers the window.
+  t.a.reloj->avanzar(std::chrono::seconds(31));
+  t.a.cuadro();
+  EXPECT_EQ(fondo(), "sistema/ico_sistema.svg");
+  const auto* e = t.a.buscar("rotacion_imagenes/fondo");
+  ASSERT_NE(e, nullptr);
+  EXPECT_FLOAT_EQ(e->max.y - e->min.y, 800) << "a 2:1 picture in a 1280 × 800 window is as high as it";
+  EXPECT_FLOAT_EQ(e->min.x, -160);
+
+  t.p.ctx.sistema.arbol_imagenes->poner({{"fnd/", "a.png", "", ""}, {"ico/", "x.png", "", ""},
+                                         {"fnd/", "b.png", "", ""}, {"fnd/", "c.png", "", ""}});
+  std::vector<std::string> vistas;
+  for (int i = 0; i < 4; ++i) {
+    t.a.reloj->avanzar(std::chrono::seconds(30));
+    t.a.cuadro();
+    vistas.push_back(fondo());
+  }
+  EXPECT_EQ(vistas, (std::vector<std::string>{"fnd/a.png", "fnd/b.png", "fnd/c.png", "fnd/a.png"}));
+
+  // A click brings the normal view back; the next idle period goes on with
+  // the following picture.
+  t.a.clic_en(ImVec2(10, 10));
+  EXPECT_TRUE(t.a.existe("panel_codigo/entrar"));
+  t.a.reloj->avanzar(std::chrono::seconds(31));
+  t.a.cuadro();
+  EXPECT_EQ(fondo(), "fnd/b.png");
+}
+
 TEST(MenuUi, MosaicosRetornoYSalida) {
   Terminal t;
   t.a.escribir("1111");
@@ -131,6 +193,12 @@ TEST(MenuUi, MosaicosRetornoYSalida) {
   for (auto o : {mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR, mp::OPCION_REPORTES, mp::OPCION_FUNCIONES})
     EXPECT_TRUE(t.a.existe(std::string(o))) << o;
   EXPECT_FALSE(t.a.existe(std::string(mp::OPCION_APPS)));
+
+  // A sub-panel still to come draws its title only.
+  ASSERT_TRUE(t.a.clic(std::string(mp::OPCION_FUNCIONES)));
+  t.a.cuadro();
+  EXPECT_EQ(menu->opcion_mostrada, mp::OPCION_FUNCIONES);
+  EXPECT_TRUE(t.a.existe("Funciones"));
 
   ASSERT_TRUE(t.a.clic(std::string(mp::OPCION_REPORTES)));
   EXPECT_EQ(menu->opcion_mostrada, mp::OPCION_REPORTES);
