@@ -415,6 +415,17 @@ void fila_superior(const sistema::Contexto& ctx, const Lectura& l, Color color, 
   });
 }
 
+/// `cuerpo` drawn `espacio` points to the right of the cursor, the space
+/// counted in the item.
+void tras_espacio(float espacio, const std::function<void()>& cuerpo) {
+  const ImVec2 c = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(espacio, 1));
+  ImGui::SetCursorScreenPos(ImVec2(c.x + espacio, c.y));
+  ImGui::BeginGroup();
+  cuerpo();
+  ImGui::EndGroup();
+}
+
 /// Notes a picture drawn straight into the window in the widget record.
 void anotar_imagen(std::string_view ruta, std::string_view nombre, const dsp::Rect& r) {
   if (!controles_ui::registro::activo()) return;
@@ -525,18 +536,9 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
           if (controles_ui::boton(fmt::format("🌐 {}###idioma", codigo_idioma(l.idioma))))
             sistema::siguiente_idioma(ctx);
         });
-        fila.item([&] {
-          controles_ui::espacio_h(15);
-          ImGui::SameLine(0, 0);
-          controles_ui::etiqueta(fmt::format("DOB:  {}", l.dob), 12);
-        });
-        if (l.usa_biometrico) {
-          fila.item([&] {
-            controles_ui::espacio_h(15);
-            ImGui::SameLine(0, 0);
-            controles_ui::etiqueta(l.lector_conectado ? "✋" : "✊");
-          });
-        }
+        fila.item([&] { tras_espacio(15, [&] { controles_ui::etiqueta(fmt::format("DOB:  {}", l.dob), 12); }); });
+        if (l.usa_biometrico)
+          fila.item([&] { tras_espacio(15, [&] { controles_ui::etiqueta(l.lector_conectado ? "✋" : "✊"); }); });
         ImGui::PopStyleVar(2);
       }
       // The rest of the bar: the version label at its left.
@@ -550,7 +552,7 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
         controles_ui::registro::Ambito a("panel_codigo");
         if (m.espacio_superior > 0) controles_ui::espacio(m.espacio_superior);
         controles_ui::etiqueta(sistema::texto(ctx, 25));
-        controles_ui::etiqueta(fmt::format("{}###puntos", puntos_codigo(codigo.size())));
+        controles_ui::etiqueta(puntos_codigo(codigo.size()));
         if (l.sin_teclado)
           controles_ui::ui_teclado_numerico::teclado_numerico(
               ctx_, codigo, controles_ui::ModoTeclado::libre(), m.ancho, m.alto_teclado);
@@ -579,7 +581,11 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
   if (l.usa_biometrico) {
     if (ctx.huella.asistencia_forzada->copia()) {
       controles_ui::modal(*ctx.capas_modal, "modal asistencia forzada", [&] {
+        // Between 280 and 350 wide: the prompt wraps at 350.
+        dsp::ancho_minimo(280);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 350);
         controles_ui::etiqueta(sistema::texto(ctx, 309));
+        ImGui::PopTextWrapPos();
         controles_ui::espacio(20);
         if (controles_ui::boton(fmt::format("{}###cancelar_asistencia", sistema::texto(ctx, 2))))
           ctx.huella.asistencia_forzada->poner(false);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "basedatos/pagos_cierre.hpp"
 #include "basedatos/precuentas.hpp"
 #include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/fuentes.hpp"
@@ -214,6 +215,9 @@ void PantallaMenu::mostrar(const sistema::Contexto& ctx) {
     resolver_opcion(ctx);
     if (panel) panel->mostrar(dsp::disponible(), ctx);
   });
+  // A ticket the operator asked for when an account closed is printed from
+  // here as from the sales screens.
+  basedatos::cuentas::atender_modal_impr_ticket(ctx);
 }
 
 void mosaicos(const sistema::Contexto& ctx, PantallaMenu& menu) {

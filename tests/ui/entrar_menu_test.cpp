@@ -12,6 +12,7 @@
 #include "mensajes/mensajes.hpp"
 #include "modelo/archivos.hpp"
 #include "modelo/interfaz.hpp"
+#include "modelo/vars.hpp"
 #include "paneles/entrar.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/menu_principal_reportes.hpp"
@@ -139,6 +140,22 @@ TEST(LoginUi, ElRelojDeLaFilaSuperiorEnHoraLocal) {
     EXPECT_TRUE(t.a.existe(c.hora)) << c.hora;
     EXPECT_TRUE(t.a.existe(c.fecha)) << c.fecha;
   }
+}
+
+TEST(LoginUi, LaBarraInferiorMuestraLaFechaDeNegocioYElLector) {
+  Terminal t;
+  t.p.ctx.sistema.vars->bloquear()->dob = {2026, 1, 5};
+  t.p.ctx.sistema.configuracion->bloquear()->usa_biometrico = true;
+  t.a.cuadro(3);
+  const auto* dob = t.a.buscar("DOB:  5 Ene 2026");
+  ASSERT_NE(dob, nullptr);
+  const auto* idioma = t.a.buscar("idioma");
+  ASSERT_NE(idioma, nullptr);
+  EXPECT_LT(dob->max.x, idioma->min.x) << "right to left: the date stands left of the language button";
+  const auto* lector = t.a.buscar("✊");
+  ASSERT_NE(lector, nullptr) << "no reader connected";
+  EXPECT_LT(lector->max.x, dob->min.x);
+  EXPECT_GE(lector->min.x, 0);
 }
 
 TEST(LoginUi, LaVistaInactivaRotaLosFondosYCubreLaVentana) {
