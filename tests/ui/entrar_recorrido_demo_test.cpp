@@ -23,6 +23,7 @@
 #include "paneles/bienvenida.hpp"
 #include "paneles/entrar.hpp"
 #include "paneles/menu_principal.hpp"
+#include "sistema/texturas.hpp"
 
 namespace {
 
@@ -44,10 +45,13 @@ class RecorridoDemo : public ::testing::Test {
     app_ = std::make_unique<interface::Aplicacion>(interface::Aplicacion::nuevo(op),
                                                    std::make_unique<paneles::bienvenida::Bienvenida>());
     a_.dibujar = [this] { app_->update(); };
+    ASSERT_TRUE(esperar_carga());
   }
   void TearDown() override {
     if (app_) {
-      esperar_carga();  // the loader holds a clone of the state
+      // The picture job writes below the data folder: it ends before the
+      // folder goes.
+      for (int i = 0; i < 100000 && app_->contexto.texturas->bloquear()->trabajo.has_value(); ++i) a_.cuadro();
       app_->contexto.pantalla_pendiente->bloquear()->reset();
       app_.reset();
     }
@@ -58,10 +62,12 @@ class RecorridoDemo : public ::testing::Test {
 
   const sistema::Contexto& ctx() const { return app_->contexto; }
 
-  /// Waits (bounded) for the start-up loader thread to finish its load.
+  /// Waits (bounded) for the start-up loader thread to finish: the load
+  /// done and its audit entry written, when no handle on the state but the
+  /// application's is left (no screen holds one yet).
   bool esperar_carga() {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ctx().sistema.arranque_completo->copia()) {
+    while (!ctx().sistema.arranque_completo->copia() || ctx().sistema.arranque_completo.use_count() > 1) {
       if (std::chrono::steady_clock::now() > limite) return false;
       std::this_thread::yield();
     }
@@ -82,7 +88,6 @@ class RecorridoDemo : public ::testing::Test {
 
   /// The welcome screen until it hands over to the login screen.
   Entrar* hasta_el_login() {
-    if (!esperar_carga()) return nullptr;
     a_.paso = std::chrono::milliseconds(250);
     Entrar* e = hasta<Entrar>();
     a_.paso = std::chrono::milliseconds(16);
