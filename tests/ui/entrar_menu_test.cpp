@@ -8,6 +8,7 @@
 
 #include "../paneles/datos_login.hpp"
 #include "arnes.hpp"
+#include "basedatos/precuentas.hpp"
 #include "librerias/tiempo.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/archivos.hpp"
@@ -233,6 +234,40 @@ TEST(MenuUi, MosaicosRetornoYSalida) {
   ASSERT_TRUE(t.actual<Entrar>());
   EXPECT_EQ(t.p.ctx.usuario->copia(), 0u);
   EXPECT_TRUE(t.p.ctx.sesiones->copia().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuUi, AppsExternasMuestraSuInsigniaYAlElegirlaPideLasListas) {
+  Terminal t;
+  datos_login::nivel(t.p.ctx, 3, true, {{"pos", "1"}, {"v", "1"}, {"v.apps", "1"}});
+  datos_login::usuario(t.p.ctx, 7, "3333", 3);
+  t.p.ctx.sistema.precuentas->bloquear()->num_pendientes = 3;
+  t.p.ctx.sistema.prepagos->bloquear()->num_pendientes = 2;
+  t.a.escribir("3333");
+  t.a.cuadro();
+  t.a.pulsar(SDL_SCANCODE_RETURN);
+  t.a.cuadro(3);
+  ASSERT_TRUE(t.actual<mp::PantallaMenu>());
+  const std::string insignia = std::string(mp::OPCION_APPS) + "/insignia";
+  const auto* e = t.a.buscar(insignia);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->etiqueta, "5");
+  EXPECT_FALSE(t.a.existe(std::string(mp::OPCION_RESTAURANTE) + "/insignia"));
+  EXPECT_FALSE(t.p.ctx.subhilo.hilo->bloquear()->has_value()) << "nothing asked before the option is chosen";
+
+  ASSERT_TRUE(t.a.clic(std::string(mp::OPCION_APPS)));
+  t.a.cuadro();
+  EXPECT_EQ(t.actual<mp::PantallaMenu>()->opcion_mostrada, mp::OPCION_APPS);
+  EXPECT_TRUE(t.p.ctx.subhilo.hilo->bloquear()->has_value()) << "the refresh runs in the worker slot";
+  EXPECT_EQ(t.p.ctx.subhilo.estado->copia(), "Consultando...");
+
+  t.p.ctx.sistema.precuentas->bloquear()->num_pendientes = 0;
+  t.p.ctx.sistema.prepagos->bloquear()->num_pendientes = 0;
+  t.a.cuadro();
+  EXPECT_FALSE(t.a.existe(insignia)) << "no badge for a count of 0";
 }
 
 }  // namespace
