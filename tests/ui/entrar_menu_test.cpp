@@ -271,3 +271,20 @@ TEST(MenuUi, AppsExternasMuestraSuInsigniaYAlElegirlaPideLasListas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoginUi, ElBotonDeIdiomaVuelveDelItalianoAlEspanol) {
+  Terminal t;
+  t.p.ctx.idioma->poner(4);
+  t.a.cuadro();
+  ASSERT_NE(t.a.buscar("idioma"), nullptr);
+  EXPECT_EQ(t.a.buscar("idioma")->etiqueta, "🌐 It");
+  ASSERT_TRUE(t.a.clic("idioma"));
+  t.a.cuadro();
+  EXPECT_EQ(t.p.ctx.idioma->copia(), 0u);
+  EXPECT_EQ(t.a.buscar("idioma")->etiqueta, "🌐 Es");
+  EXPECT_TRUE(t.a.existe("Código de acceso"));
+}
+
+}  // namespace
