@@ -65,6 +65,15 @@ PasosSync& pasos_globales() {
   return p;
 }
 
+std::mutex& cerrojo_huella() {
+  static std::mutex m;
+  return m;
+}
+ServicioHuella& huella_global() {
+  static ServicioHuella s;
+  return s;
+}
+
 void aviso_rojo(const sistema::Contexto& ctx, std::string texto) {
   mensajes::agregar(*ctx.mensajes, mensajes::kRojo, std::move(texto), VIDA_AVISO_MS, *ctx.reloj);
 }
@@ -92,6 +101,11 @@ void abrir_sesion(const sistema::Contexto& ctx, std::int32_t usuario) {
 }
 
 }  // namespace
+
+void poner_servicio_huella(ServicioHuella servicio) {
+  std::lock_guard g(cerrojo_huella());
+  huella_global() = std::move(servicio);
+}
 
 void poner_pasos_sync(PasosSync pasos) {
   std::lock_guard g(cerrojo_pasos());
@@ -197,7 +211,18 @@ Entrar Entrar::nuevo(const sistema::Contexto& ctx) {
     auto config = ctx.sistema.configuracion->bloquear();
     biometrico = config->usa_biometrico;
   }
-  if (biometrico) ctx.huella.asistencia_forzada->poner(false);
+  if (biometrico) {
+    ServicioHuella servicio;
+    {
+      std::lock_guard g(cerrojo_huella());
+      servicio = huella_global();
+    }
+    if (servicio.iniciar) servicio.iniciar(ctx);
+    if (servicio.cambiar_modo) {
+      if (auto r = servicio.cambiar_modo(ctx, false); !r) aviso_rojo(ctx, r.error());
+    }
+    ctx.huella.asistencia_forzada->poner(false);
+  }
 
   const std::uint32_t usuario = ctx.usuario->copia();
   if (usuario != 0) {

@@ -58,6 +58,18 @@ void poner_pasos_sync(PasosSync pasos);
 /// The steps in use (a copy).
 PasosSync pasos_sync();
 
+/// The fingerprint service as the login screen drives it. Each may be empty
+/// (no fingerprint subsystem yet: nothing is started).
+struct ServicioHuella {
+  std::function<void(const sistema::Contexto&)> iniciar;  // starts it; nothing when it runs
+  /// Puts it into register (true) or verify (false) mode; an error text when
+  /// the service could not be told.
+  std::function<Resultado<void>(const sistema::Contexto&, bool registro)> cambiar_modo;
+};
+
+/// Replaces the fingerprint service the login screen uses from now on.
+void poner_servicio_huella(ServicioHuella servicio);
+
 /// What a client job needs: its own handle on the shared state and the
 /// guard that keeps one pull–change–push sequence at a time.
 struct TrabajoSesion {
@@ -95,6 +107,10 @@ void liberar_sesion_terminal(TrabajoSesion trabajo);
 bool lanzar(const sistema::Contexto& ctx, void (*trabajo)(TrabajoSesion), TrabajoSesion datos);
 
 /// The login screen.
+///
+/// `nuevo`, with fingerprints in use, starts the fingerprint service, puts
+/// it into verify mode (an error is a red toast; the state is built anyway)
+/// and clears the attendance prompt, before it closes the session.
 class Entrar final : public interface::Pantalla {
  public:
   /// Closes this terminal's session and builds a fresh login state.

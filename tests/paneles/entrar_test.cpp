@@ -172,6 +172,29 @@ TEST_F(Login, SalirRegistraAlUsuarioQueSaleYQuitaLasSesionesDeLaTerminal) {
   EXPECT_EQ(ctx().sesiones->copia().size(), 1u);
 }
 
+TEST_F(Login, ConHuellasElLoginPoneElLectorEnVerificacion) {
+  std::vector<std::string> llamadas;
+  paneles::entrar::poner_servicio_huella(
+      {[&](const sistema::Contexto&) { llamadas.push_back("iniciar"); },
+       [&](const sistema::Contexto&, bool registro) -> Resultado<void> {
+         llamadas.push_back(registro ? "registrar" : "verificar");
+         return falla("No se pudo enviar al lector");
+       }});
+  ctx().huella.asistencia_forzada->poner(true);
+  (void)Entrar::nuevo(ctx());
+  EXPECT_TRUE(llamadas.empty()) << "without fingerprints the reader is left alone";
+  EXPECT_TRUE(ctx().huella.asistencia_forzada->copia());
+
+  ctx().sistema.configuracion->bloquear()->usa_biometrico = true;
+  Entrar e = Entrar::nuevo(ctx());
+  paneles::entrar::poner_servicio_huella({});
+  EXPECT_EQ(llamadas, (std::vector<std::string>{"iniciar", "verificar"}));
+  EXPECT_FALSE(ctx().huella.asistencia_forzada->copia());
+  EXPECT_EQ(avisos(), std::vector<std::string>{"No se pudo enviar al lector"});
+  EXPECT_EQ(ctx().mensajes->copia().mensajes.at(0).duracion_ms, 6000);
+  EXPECT_EQ(e.indice_imagen, -1) << "the login state is built anyway";
+}
+
 TEST_F(Login, UnFalloAlGuardarElLogNoDetieneLaEntrada) {
   datos_login::usuario(ctx(), 5, "1111", 1);
   p.almacen->registro->bloquear()->fallar_log = true;
