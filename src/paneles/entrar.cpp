@@ -37,6 +37,7 @@
 #include "sistema/contadores.hpp"
 #include "sistema/enlaces.hpp"
 #include "sistema/textos.hpp"
+#include "sistema/texturas.hpp"
 #include "sistema/volatil.hpp"
 
 namespace paneles::entrar {
@@ -62,6 +63,15 @@ std::mutex& cerrojo_pasos() {
 PasosSync& pasos_globales() {
   static PasosSync p;
   return p;
+}
+
+std::mutex& cerrojo_huella() {
+  static std::mutex m;
+  return m;
+}
+ServicioHuella& huella_global() {
+  static ServicioHuella s;
+  return s;
 }
 
 void aviso_rojo(const sistema::Contexto& ctx, std::string texto) {
@@ -91,6 +101,11 @@ void abrir_sesion(const sistema::Contexto& ctx, std::int32_t usuario) {
 }
 
 }  // namespace
+
+void poner_servicio_huella(ServicioHuella servicio) {
+  std::lock_guard g(cerrojo_huella());
+  huella_global() = std::move(servicio);
+}
 
 void poner_pasos_sync(PasosSync pasos) {
   std::lock_guard g(cerrojo_pasos());
@@ -152,7 +167,9 @@ bool lanzar(const sistema::Contexto& ctx, void (*trabajo)(TrabajoSesion), Trabaj
 Resultado<void> verificar_acceso(std::string& codigo, const sistema::Contexto& ctx) {
   using modelo::usuarios::fila_texto;
   if (codigo.empty()) return falla(std::string(sistema::texto(ctx, 22)));
-  std::string intento = std::move(codigo);
+  // A copy, then the field wiped in place: a moved-from short string would
+  // keep the code's bytes in its inline buffer.
+  std::string intento(codigo);
   borrar_secreto(codigo);
 
   std::expected<std::int32_t, modelo::usuarios::RechazoAcceso> veredicto;
@@ -194,7 +211,18 @@ Entrar Entrar::nuevo(const sistema::Contexto& ctx) {
     auto config = ctx.sistema.configuracion->bloquear();
     biometrico = config->usa_biometrico;
   }
-  if (biometrico) ctx.huella.asistencia_forzada->poner(false);
+  if (biometrico) {
+    ServicioHuella servicio;
+    {
+      std::lock_guard g(cerrojo_huella());
+      servicio = huella_global();
+    }
+    if (servicio.iniciar) servicio.iniciar(ctx);
+    if (servicio.cambiar_modo) {
+      if (auto r = servicio.cambiar_modo(ctx, false); !r) aviso_rojo(ctx, r.error());
+    }
+    ctx.huella.asistencia_forzada->poner(false);
+  }
 
   const std::uint32_t usuario = ctx.usuario->copia();
   if (usuario != 0) {
@@ -289,13 +317,85 @@ MedidasCodigo medidas_codigo(float ancho_disponible, float alto_disponible, bool
   return m;
 }
 
-std::string texto_version() { return fmt::format("Quovi   v{}   🕒", interface::kVersion); }
+std::string texto_version(const sistema::Contexto& ctx) {
+  std::string t = fmt::format("Quovi   v{}   🕒", interface::kVersion);
+  const std::string progreso = sistema::texturas::texto_progreso_imagenes(ctx);
+  if (!progreso.empty()) t += "    " + progreso;
+  return t;
+}
+
+dsp::Rect rect_cubrir(const dsp::Rect& area, ImVec2 imagen) {
+  if (imagen.x <= 0 || imagen.y <= 0 || area.ancho() <= 0 || area.alto() <= 0) return area;
+  const float a = area.ancho() / area.alto();
+  const float b = imagen.x / imagen.y;
+  dsp::Rect r = area;
+  if (a > b) {
+    // As wide as the area; the picture grows equally above and below.
+    const float alto = area.ancho() / b;
+    const float extra = (alto - area.alto()) * 0.5f;
+    r.min.y -= extra;
+    r.max.y += extra;
+  } else if (a < b) {
+    const float ancho = area.alto() * b;
+    const float extra = (ancho - area.ancho()) * 0.5f;
+    r.min.x -= extra;
+    r.max.x += extra;
+  }
+  return r;
+}
+
+ImVec2 tam_ajustado(ImVec2 limite, ImVec2 imagen) {
+  if (imagen.x <= 0 || imagen.y <= 0) return limite;
+  const float f = std::min(limite.x / imagen.x, limite.y / imagen.y);
+  return ImVec2(imagen.x * f, imagen.y * f);
+}
 
 // ---------------------------------------------------------------------------
 // Drawing
 // ---------------------------------------------------------------------------
 
+void columna_reloj(const sistema::Contexto& ctx, Color color, float escala) {
+  const auto ahora = librerias::tiempo::ahora_local(*ctx.reloj);
+  const std::string hora = librerias::tiempo::hora_12h(ahora.hora);
+  const std::string fecha = librerias::tiempo::fecha_corta(ahora.fecha);
+  auto ancho_de = [](const std::string& t, float tam) {
+    controles_ui::fuentes::AmbitoFuente f(tam);
+    return ImGui::CalcTextSize(t.c_str()).x;
+  };
+  const float ancho_hora = ancho_de(hora, 26 * escala);
+  const float ancho_fecha = ancho_de(fecha, 12 * escala);
+  const float ancho = std::max(ancho_hora, ancho_fecha);
+  // Both lines end at the right edge of the column.
+  ImGui::BeginGroup();
+  const float x0 = ImGui::GetCursorScreenPos().x;
+  ImGui::SetCursorScreenPos(ImVec2(x0 + ancho - ancho_hora, ImGui::GetCursorScreenPos().y));
+  controles_ui::etiqueta(hora, 26 * escala, color);
+  ImGui::SetCursorScreenPos(ImVec2(x0 + ancho - ancho_fecha, ImGui::GetCursorScreenPos().y));
+  controles_ui::etiqueta(fecha, 12 * escala, color);
+  ImGui::EndGroup();
+}
+
 namespace {
+
+/// A texture by name with the fallback icon, and its picture size. A null
+/// handle when neither exists.
+struct TexturaVista {
+  std::shared_ptr<void> manejador;
+  ImVec2 tam{};
+  std::string nombre;  // the texture found: the one asked for or the fallback
+};
+
+TexturaVista textura_o_respaldo(const sistema::Contexto& ctx, std::string_view nombre) {
+  auto g = ctx.texturas->bloquear();
+  std::string usado(nombre);
+  const auto* t = g->texturas.buscar(usado);
+  if (t == nullptr) {
+    usado = sistema::texturas::ICONO_SISTEMA;
+    t = g->texturas.buscar(usado);
+  }
+  if (t == nullptr || !t->manejador) return {};
+  return {t->manejador, sistema::texturas::tam_textura(t->manejador), std::move(usado)};
+}
 
 struct Lectura {
   bool usa_biometrico = false;
@@ -329,25 +429,85 @@ Lectura leer(const sistema::Contexto& ctx) {
   return l;
 }
 
-void columna_reloj(const sistema::Contexto& ctx, Color color, float escala) {
-  const auto ahora = librerias::tiempo::ahora_local(*ctx.reloj);
-  controles_ui::etiqueta(librerias::tiempo::hora_12h(ahora.hora), 26 * escala, color);
-  controles_ui::etiqueta(librerias::tiempo::fecha_corta(ahora.fecha), 12 * escala, color);
-}
-
 void fila_superior(const sistema::Contexto& ctx, const Lectura& l, Color color, float escala) {
   dsp::Fila fila("fila_superior", dsp::Direccion::derecha_izquierda);
-  fila.item([&] {
-    ImGui::BeginGroup();
-    columna_reloj(ctx, color, escala);
-    ImGui::EndGroup();
-  });
+  fila.item([&] { columna_reloj(ctx, color, escala); });
   fila.item([&] {
     ImGui::BeginGroup();
     controles_ui::etiqueta(fmt::format("{}     🏢 {}", l.comercio, l.sucursal), 24, color);
     controles_ui::etiqueta(fmt::format("🖵  {}", l.terminal), 20, color);
     ImGui::EndGroup();
   });
+}
+
+/// `cuerpo` drawn `espacio` points to the right of the cursor, the space
+/// counted in the item.
+void tras_espacio(float espacio, const std::function<void()>& cuerpo) {
+  const ImVec2 c = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(espacio, 1));
+  ImGui::SetCursorScreenPos(ImVec2(c.x + espacio, c.y));
+  ImGui::BeginGroup();
+  cuerpo();
+  ImGui::EndGroup();
+}
+
+/// Notes a picture drawn straight into the window in the widget record.
+void anotar_imagen(std::string_view ruta, std::string_view nombre, const dsp::Rect& r) {
+  if (!controles_ui::registro::activo()) return;
+  controles_ui::registro::Entrada e;
+  e.ruta = fmt::format("{}/{}", controles_ui::registro::ruta_actual(), ruta);
+  e.etiqueta = std::string(nombre);
+  e.clase = "imagen";
+  e.min = r.min;
+  e.max = r.max;
+  controles_ui::registro::anotar_entrada(std::move(e));
+}
+
+/// The idle view's picture over the whole window, keeping its aspect ratio.
+void fondo_cubriendo(const sistema::Contexto& ctx, std::string_view nombre) {
+  const dsp::Rect area{ImGui::GetWindowPos(), ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
+                                                     ImGui::GetWindowPos().y + ImGui::GetWindowSize().y)};
+  const TexturaVista t = textura_o_respaldo(ctx, nombre);
+  if (!t.manejador) return;  // not even the fallback icon: nothing in its place
+  const dsp::Rect r = rect_cubrir(area, t.tam);
+  if (ImTextureID id = sistema::texturas::id_textura(t.manejador))
+    ImGui::GetWindowDrawList()->AddImage(id, r.min, r.max);
+  anotar_imagen("fondo", t.nombre, r);
+}
+
+/// The logo centred in the area, at most 0.75 of its width and height.
+void logo(const sistema::Contexto& ctx) {
+  constexpr std::string_view kLogo = "logo_web.png";
+  const ImVec2 disp = ImGui::GetContentRegionAvail();
+  const TexturaVista t = textura_o_respaldo(ctx, kLogo);
+  if (!t.manejador) return;
+  const ImVec2 tam = tam_ajustado(ImVec2(disp.x * 0.75f, disp.y * 0.75f), t.tam);
+  const ImVec2 c = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(ImVec2(c.x + (disp.x - tam.x) * 0.5f, c.y + (disp.y - tam.y) * 0.5f));
+  (void)sistema::imagen_textura_opc(ctx, kLogo, tam);
+}
+
+/// The attendance tile: the faint fingerprint icon on its fill, the label
+/// centred over it, an outline while hovered and a shade while held. True
+/// when clicked.
+bool boton_asistencia(const sistema::Contexto& ctx) {
+  dsp::marco({40, 40, 5, 5}, rgb(0xe5, 0xe9, 0xfa), [&] {
+    (void)sistema::imagen_textura_opc(ctx, "sistema/ico_huella.svg", ImVec2(52, 52), rgb(0xFE, 0xFE, 0xFE));
+  }, 9);
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  ImGui::SetCursorScreenPos(min);
+  const std::string texto(sistema::texto(ctx, 308));
+  const bool clic = controles_ui::area_clic("asistencia", ImVec2(max.x - min.x, max.y - min.y));
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 t = ImGui::CalcTextSize(texto.c_str());
+  dl->AddText(ImVec2((min.x + max.x - t.x) * 0.5f, (min.y + max.y - t.y) * 0.5f),
+              ImGui::GetColorU32(ImGuiCol_Text), texto.c_str());
+  if (ImGui::IsItemHovered())
+    dl->AddRect(ImVec2(min.x - 0.5f, min.y - 0.5f), ImVec2(max.x + 0.5f, max.y + 0.5f), IM_COL32(100, 100, 100, 255),
+                9, 0, 1);
+  if (ImGui::IsItemActive()) dl->AddRectFilled(min, max, IM_COL32(0, 0, 0, 100), 9);
+  return clic;
 }
 
 }  // namespace
@@ -371,29 +531,44 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
       rotar_imagen(*this, *imagenes, ahora);
     }
     dsp::panel_central("rotacion_imagenes", {}, [&] {
-      controles_ui::etiqueta(imagen.empty() ? std::string("sistema/ico_sistema.svg") : imagen);
-      dsp::marco(dsp::Margen::igual(50), std::nullopt, [&] {
-        fila_superior(ctx, l, blanco, 2);
-        controles_ui::etiqueta(texto_version(), 18, blanco);
-      });
+      fondo_cubriendo(ctx, imagen);
+      const ImVec2 p = ImGui::GetWindowPos();
+      const ImVec2 t = ImGui::GetWindowSize();
+      ImGui::SetCursorScreenPos(ImVec2(p.x + 50, p.y + 50));
+      dsp::marco({0, 50, 0, 0}, std::nullopt, [&] { fila_superior(ctx, l, blanco, 2); });
+      // The version label at the lower left, without its status detail.
+      const std::string version = texto_version(ctx);
+      float alto = 0;
+      {
+        controles_ui::fuentes::AmbitoFuente f(18);
+        alto = ImGui::GetTextLineHeight();
+      }
+      ImGui::SetCursorScreenPos(ImVec2(p.x + 50, p.y + t.y - 50 - alto));
+      controles_ui::etiqueta(version, 18, blanco);
     });
   } else {
     const float w = dsp::pantalla().ancho();
     dsp::panel_superior("barra_superior", panel_op(std::nullopt, {20, 20, 20, 0}),
                         [&] { fila_superior(ctx, l, negro, 1); });
     dsp::panel_inferior("barra_inferior", {}, [&] {
-      dsp::Fila fila("selector_idioma", dsp::Direccion::derecha_izquierda);
-      fila.item([&] {
-        if (controles_ui::boton(fmt::format("🌐 {}###idioma", codigo_idioma(l.idioma))))
-          sistema::siguiente_idioma(ctx);
-      });
-      fila.item([&] { controles_ui::etiqueta(fmt::format("DOB:  {}", l.dob), 12); });
-      if (l.usa_biometrico)
-        fila.item([&] { controles_ui::etiqueta(l.lector_conectado ? "✋" : "✊"); });
-      fila.item([&] {
-        dsp::marco({12, 12, 9, 9}, std::nullopt,
-                   [&] { controles_ui::etiqueta(texto_version(), 14, negro); });
-      });
+      const ImVec2 inicio = ImGui::GetCursorScreenPos();
+      {
+        // The right side: language, business date and the reader sign.
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(15, 5));
+        dsp::Fila fila("selector_idioma", dsp::Direccion::derecha_izquierda);
+        fila.item([&] {
+          if (controles_ui::boton(fmt::format("🌐 {}###idioma", codigo_idioma(l.idioma))))
+            sistema::siguiente_idioma(ctx);
+        });
+        fila.item([&] { tras_espacio(15, [&] { controles_ui::etiqueta(fmt::format("DOB:  {}", l.dob), 12); }); });
+        if (l.usa_biometrico)
+          fila.item([&] { tras_espacio(15, [&] { controles_ui::etiqueta(l.lector_conectado ? "✋" : "✊"); }); });
+        ImGui::PopStyleVar(2);
+      }
+      // The rest of the bar: the version label at its left.
+      ImGui::SetCursorScreenPos(inicio);
+      dsp::marco({12, 12, 9, 9}, std::nullopt, [&] { controles_ui::etiqueta(texto_version(ctx), 14, negro); });
     });
     dsp::panel_derecho("columna_codigo", ancho_columna_codigo(w), panel_op(std::nullopt, {20, 50, 20, 20}), [&] {
       const ImVec2 disp = ImGui::GetContentRegionAvail();
@@ -402,7 +577,7 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
         controles_ui::registro::Ambito a("panel_codigo");
         if (m.espacio_superior > 0) controles_ui::espacio(m.espacio_superior);
         controles_ui::etiqueta(sistema::texto(ctx, 25));
-        controles_ui::etiqueta(fmt::format("{}###puntos", puntos_codigo(codigo.size())));
+        controles_ui::etiqueta(puntos_codigo(codigo.size()));
         if (l.sin_teclado)
           controles_ui::ui_teclado_numerico::teclado_numerico(
               ctx_, codigo, controles_ui::ModoTeclado::libre(), m.ancho, m.alto_teclado);
@@ -419,22 +594,23 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
     });
     if (l.usa_biometrico && l.con_huella) {
       dsp::panel_inferior("boton_asistencia", panel_op(std::nullopt, {20, 20, 10, 10}), [&] {
-        dsp::marco({40, 40, 5, 5}, rgb(0xe5, 0xe9, 0xfa), [&] {
-          if (controles_ui::boton(fmt::format("{}###asistencia", sistema::texto(ctx, 308))))
-            ctx.huella.asistencia_forzada->poner(true);
-        }, 9);
+        if (boton_asistencia(ctx)) ctx.huella.asistencia_forzada->poner(true);
       });
     }
     if (w > 500) {
       dsp::panel_central("logo", panel_op(blanco, {20, 0, 0, 0}),
-                         [&] { controles_ui::etiqueta("logo_web.png"); });
+                         [&] { logo(ctx); });
     }
   }
 
   if (l.usa_biometrico) {
     if (ctx.huella.asistencia_forzada->copia()) {
       controles_ui::modal(*ctx.capas_modal, "modal asistencia forzada", [&] {
+        // Between 280 and 350 wide: the prompt wraps at 350.
+        dsp::ancho_minimo(280);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 350);
         controles_ui::etiqueta(sistema::texto(ctx, 309));
+        ImGui::PopTextWrapPos();
         controles_ui::espacio(20);
         if (controles_ui::boton(fmt::format("{}###cancelar_asistencia", sistema::texto(ctx, 2))))
           ctx.huella.asistencia_forzada->poner(false);

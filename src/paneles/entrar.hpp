@@ -26,6 +26,7 @@
 
 #include <SDL.h>
 
+#include "controles_ui/disposicion.hpp"
 #include "interface/pantalla.hpp"
 #include "librerias/reloj.hpp"
 #include "librerias/resultado.hpp"
@@ -56,6 +57,18 @@ struct PasosSync {
 void poner_pasos_sync(PasosSync pasos);
 /// The steps in use (a copy).
 PasosSync pasos_sync();
+
+/// The fingerprint service as the login screen drives it. Each may be empty
+/// (no fingerprint subsystem yet: nothing is started).
+struct ServicioHuella {
+  std::function<void(const sistema::Contexto&)> iniciar;  // starts it; nothing when it runs
+  /// Puts it into register (true) or verify (false) mode; an error text when
+  /// the service could not be told.
+  std::function<Resultado<void>(const sistema::Contexto&, bool registro)> cambiar_modo;
+};
+
+/// Replaces the fingerprint service the login screen uses from now on.
+void poner_servicio_huella(ServicioHuella servicio);
 
 /// What a client job needs: its own handle on the shared state and the
 /// guard that keeps one pull–change–push sequence at a time.
@@ -94,6 +107,10 @@ void liberar_sesion_terminal(TrabajoSesion trabajo);
 bool lanzar(const sistema::Contexto& ctx, void (*trabajo)(TrabajoSesion), TrabajoSesion datos);
 
 /// The login screen.
+///
+/// `nuevo`, with fingerprints in use, starts the fingerprint service, puts
+/// it into verify mode (an error is a red toast; the state is built anyway)
+/// and clears the attendance prompt, before it closes the session.
 class Entrar final : public interface::Pantalla {
  public:
   /// Closes this terminal's session and builds a fresh login state.
@@ -155,7 +172,22 @@ struct MedidasCodigo {
 };
 MedidasCodigo medidas_codigo(float ancho_disponible, float alto_disponible, bool sin_teclado);
 
-/// The version label: product, version and the sync indicator.
-std::string texto_version();
+/// The version label: product, version, the sync indicator and, while the
+/// picture job runs, its progress.
+std::string texto_version(const sistema::Contexto& ctx);
+
+/// The clock column of the login screen's top row: the time ("3:07 PM") in
+/// 26 × `escala` points over the date ("5 Ene 2026") in 12 × `escala`, both
+/// in `color`, right-aligned.
+void columna_reloj(const sistema::Contexto& ctx, controles_ui::Color color, float escala);
+
+/// The rectangle that covers `area` with a picture of size `imagen`, keeping
+/// its aspect ratio and centred (the overflow falls outside the area). The
+/// area itself when the picture has no size.
+controles_ui::disposicion::Rect rect_cubrir(const controles_ui::disposicion::Rect& area, ImVec2 imagen);
+
+/// The size of a picture of size `imagen` fitted, with its aspect ratio,
+/// within `limite`; `limite` itself when the picture has no size.
+ImVec2 tam_ajustado(ImVec2 limite, ImVec2 imagen);
 
 }  // namespace paneles::entrar

@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "basedatos/pagos_cierre.hpp"
 #include "basedatos/precuentas.hpp"
+#include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
@@ -18,11 +20,13 @@
 #include "modelo/pandora.hpp"
 #include "modelo/pisos.hpp"
 #include "paneles/entrar.hpp"
+#include "paneles/menu_principal_pendientes.hpp"
 #include "paneles/menu_principal_reportes.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/nombres.hpp"
 #include "sistema/permisos.hpp"
 #include "sistema/textos.hpp"
+#include "sistema/texturas.hpp"
 #include "sistema/volatil.hpp"
 
 namespace paneles::menu_principal {
@@ -50,20 +54,40 @@ constexpr Color kSalir = rgb(0xd9, 0x96, 0x96);
 constexpr Color kIconoSalir = rgb(0xf1, 0xe7, 0xe7);
 constexpr Color kInsignia = rgb(0xAA, 0x14, 0x14);
 
-/// A sub-panel whose screen comes later: it draws its title only.
-class PanelPendiente final : public PanelMenu {
- public:
-  PanelPendiente(std::string_view opcion, std::string titulo)
-      : opcion_(opcion), texto_(std::move(titulo)) {}
-  void mostrar(dsp::Rect, const sistema::Contexto&) override {
-    controles_ui::etiqueta(texto_, controles_ui::fuentes::kTitulo);
+/// An image button 52 × 52 with the named texture (the fallback icon for a
+/// name without one) tinted `tinte` over `fondo` in its normal and hovered
+/// states, its corners rounded by 5. Recorded under `id`. True when clicked.
+bool boton_icono(const sistema::Contexto& ctx, std::string_view id, std::string_view textura, Color fondo,
+                 Color tinte) {
+  std::shared_ptr<void> manejador;
+  {
+    auto g = ctx.texturas->bloquear();
+    const auto* t = g->texturas.buscar(std::string(textura));
+    if (t == nullptr) t = g->texturas.buscar(std::string(sistema::texturas::ICONO_SISTEMA));
+    if (t != nullptr) manejador = t->manejador;
   }
-  std::string_view titulo() const override { return opcion_; }
-
- private:
-  std::string_view opcion_;
-  std::string texto_;
-};
+  const ImTextureID tex = sistema::texturas::id_textura(manejador);
+  ImGui::PushStyleColor(ImGuiCol_Button, controles_ui::imgui_vec4(fondo));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, controles_ui::imgui_vec4(fondo));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 5);
+  const std::string clave(id);
+  ImGui::PushID(clave.c_str());
+  bool clic = false;
+  if (tex != nullptr) {
+    clic = ImGui::ImageButton(tex, ImVec2(52, 52), ImVec2(0, 0), ImVec2(1, 1), -1, ImVec4(0, 0, 0, 0),
+                              controles_ui::imgui_vec4(tinte));
+  } else {
+    // No texture to draw (not even the fallback): an empty button of the
+    // same size keeps the column and its clicks.
+    const ImVec2 m = ImGui::GetStyle().FramePadding;
+    clic = ImGui::Button("##icono", ImVec2(52 + 2 * m.x, 52 + 2 * m.y));
+  }
+  ImGui::PopID();
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor(2);
+  controles_ui::registro::anotar(fmt::format("###{}", id), "boton", clic);
+  return clic;
+}
 
 /// Releases every table held by the logged-in operator's session: at once
 /// on the local server, else through a client job.
@@ -117,8 +141,13 @@ std::unique_ptr<PanelMenu> construir_panel(std::string_view opcion, const sistem
         return std::make_unique<PanelPendiente>(OPCION_PRODUCCION, "Producción");
       break;
     case OPCION_APPS.size():
-      if (opcion == OPCION_APPS)
+      if (opcion == OPCION_APPS) {
+        // The refresh of the lists runs in the worker slot, which refuses a
+        // second start while one runs.
+        (void)ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 226),
+                                  [](const sistema::Contexto& c, sistema::Parte<std::string>) { tarea_prepagos(c); });
         return std::make_unique<PanelPendiente>(OPCION_APPS, "Órdenes de apps");
+      }
       break;
     case OPCION_FUNCIONES.size():
       if (opcion == OPCION_FUNCIONES)
@@ -172,22 +201,29 @@ void PantallaMenu::mostrar(const sistema::Contexto& ctx) {
   controles_ui::registro::Ambito a("menu");
   dsp::panel_inferior("barra_estado", panel_op(rgb(0xF0, 0xF0, 0xF0), {10, 10, 6, 6}),
                       [&] { barra_estado(ctx); });
-  dsp::panel_izquierdo("mosaicos", 52 + 6 * 2 + 6 * 2, panel_op(rgb(0xF5, 0xF5, 0xF5), {}),
-                       [&] { dsp::marco(dsp::Margen::igual(6), std::nullopt, [&] { mosaicos(ctx, *this); }); });
+  dsp::panel_izquierdo("mosaicos", 52 + 6 * 2 + 6 * 2, panel_op(rgb(0xF5, 0xF5, 0xF5), {}), [&] {
+    controles_ui::desplazamiento::Opciones op;
+    op.vertical = true;
+    op.encoger_ancho = true;
+    op.encoger_alto = true;
+    op.arrastre = !ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
+    controles_ui::desplazamiento::area("columna", op, [&] {
+      dsp::marco(dsp::Margen::igual(6), std::nullopt, [&] { mosaicos(ctx, *this); });
+    });
+  });
   dsp::panel_central("cuerpo", panel_op(rgb(0xF7, 0xF7, 0xF7), {0, 8, 8, 0}), [&] {
     resolver_opcion(ctx);
     if (panel) panel->mostrar(dsp::disponible(), ctx);
   });
+  // A ticket the operator asked for when an account closed is printed from
+  // here as from the sales screens.
+  basedatos::cuentas::atender_modal_impr_ticket(ctx);
 }
 
 void mosaicos(const sistema::Contexto& ctx, PantallaMenu& menu) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 6));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 6));
-  ImGui::PushStyleColor(ImGuiCol_Button, controles_ui::imgui_vec4(kSalir));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, controles_ui::imgui_vec4(kSalir));
-  ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui_vec4(kIconoSalir));
-  const bool salir = controles_ui::boton("⏻###salir", ImVec2(52, 52));
-  ImGui::PopStyleColor(3);
+  const bool salir = boton_icono(ctx, "salir", ICONO_SALIR, kSalir, kIconoSalir);
   if (salir) interface::cambiar_pantalla(ctx, entrar::Entrar::nuevo(ctx));
   controles_ui::espacio(6);
   for (const Mosaico& m : mosaicos_visibles(ctx)) mosaico(menu, ctx, m.opcion, m.color, m.cuenta);
@@ -200,13 +236,8 @@ void mosaico(PantallaMenu& menu, const sistema::Contexto& ctx, std::string_view 
   const bool elegido = opcion == menu.opcion_mostrada;
   const Color fondo = elegido ? color : kBlanco;
   const Color tinte = elegido ? kBlanco : color;
-  ImGui::PushStyleColor(ImGuiCol_Button, controles_ui::imgui_vec4(fondo));
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, controles_ui::imgui_vec4(fondo));
-  ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui_vec4(tinte));
-  // The icon path is the tile's id; the visible mark stands in for the icon
-  // texture until the textures are drawn.
-  const bool clic = controles_ui::boton(fmt::format("■###{}", opcion), ImVec2(52, 52));
-  ImGui::PopStyleColor(3);
+  // The icon path is the tile's id and its texture.
+  const bool clic = boton_icono(ctx, opcion, opcion, fondo, tinte);
   if (cuenta && *cuenta != 0) {
     const ImVec2 max = ImGui::GetItemRectMax();
     const ImVec2 min = ImGui::GetItemRectMin();

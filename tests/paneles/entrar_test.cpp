@@ -172,6 +172,29 @@ TEST_F(Login, SalirRegistraAlUsuarioQueSaleYQuitaLasSesionesDeLaTerminal) {
   EXPECT_EQ(ctx().sesiones->copia().size(), 1u);
 }
 
+TEST_F(Login, ConHuellasElLoginPoneElLectorEnVerificacion) {
+  std::vector<std::string> llamadas;
+  paneles::entrar::poner_servicio_huella(
+      {[&](const sistema::Contexto&) { llamadas.push_back("iniciar"); },
+       [&](const sistema::Contexto&, bool registro) -> Resultado<void> {
+         llamadas.push_back(registro ? "registrar" : "verificar");
+         return falla("No se pudo enviar al lector");
+       }});
+  ctx().huella.asistencia_forzada->poner(true);
+  (void)Entrar::nuevo(ctx());
+  EXPECT_TRUE(llamadas.empty()) << "without fingerprints the reader is left alone";
+  EXPECT_TRUE(ctx().huella.asistencia_forzada->copia());
+
+  ctx().sistema.configuracion->bloquear()->usa_biometrico = true;
+  Entrar e = Entrar::nuevo(ctx());
+  paneles::entrar::poner_servicio_huella({});
+  EXPECT_EQ(llamadas, (std::vector<std::string>{"iniciar", "verificar"}));
+  EXPECT_FALSE(ctx().huella.asistencia_forzada->copia());
+  EXPECT_EQ(avisos(), std::vector<std::string>{"No se pudo enviar al lector"});
+  EXPECT_EQ(ctx().mensajes->copia().mensajes.at(0).duracion_ms, 6000);
+  EXPECT_EQ(e.indice_imagen, -1) << "the login state is built anyway";
+}
+
 TEST_F(Login, UnFalloAlGuardarElLogNoDetieneLaEntrada) {
   datos_login::usuario(ctx(), 5, "1111", 1);
   p.almacen->registro->bloquear()->fallar_log = true;
@@ -367,6 +390,39 @@ TEST(MedidasLogin, ColumnaEIdioma) {
   EXPECT_FLOAT_EQ(paneles::entrar::medidas_codigo(300, 900, true).ancho, 250);
   EXPECT_EQ(paneles::entrar::codigo_idioma(4), "It");
   EXPECT_EQ(paneles::entrar::codigo_idioma(5), "???");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MedidasLogin, ElFondoCubreLaVentanaSinDeformarseYElLogoCabe) {
+  using controles_ui::disposicion::Rect;
+  const Rect area{ImVec2(0, 0), ImVec2(1280, 800)};  // ratio 1.6
+  struct Caso {
+    const char* nombre;
+    ImVec2 imagen;
+    Rect esperado;
+  };
+  const Caso casos[] = {
+      {"wider picture: as high as the window", ImVec2(200, 100), {ImVec2(-160, 0), ImVec2(1440, 800)}},
+      {"taller picture: as wide as the window", ImVec2(100, 100), {ImVec2(0, -240), ImVec2(1280, 1040)}},
+      {"same ratio", ImVec2(16, 10), area},
+      {"no size", ImVec2(0, 0), area},
+  };
+  for (const auto& c : casos) {
+    const Rect r = paneles::entrar::rect_cubrir(area, c.imagen);
+    EXPECT_FLOAT_EQ(r.min.x, c.esperado.min.x) << c.nombre;
+    EXPECT_FLOAT_EQ(r.min.y, c.esperado.min.y) << c.nombre;
+    EXPECT_FLOAT_EQ(r.max.x, c.esperado.max.x) << c.nombre;
+    EXPECT_FLOAT_EQ(r.max.y, c.esperado.max.y) << c.nombre;
+  }
+  const ImVec2 logo = paneles::entrar::tam_ajustado(ImVec2(600, 300), ImVec2(400, 100));
+  EXPECT_FLOAT_EQ(logo.x, 600);
+  EXPECT_FLOAT_EQ(logo.y, 150);
+  const ImVec2 alto = paneles::entrar::tam_ajustado(ImVec2(600, 300), ImVec2(100, 400));
+  EXPECT_FLOAT_EQ(alto.x, 75);
+  EXPECT_FLOAT_EQ(alto.y, 300);
 }
 
 }  // namespace

@@ -8,11 +8,16 @@
 
 #include "../paneles/datos_login.hpp"
 #include "arnes.hpp"
+#include "basedatos/precuentas.hpp"
+#include "librerias/tiempo.hpp"
 #include "mensajes/mensajes.hpp"
+#include "modelo/archivos.hpp"
 #include "modelo/interfaz.hpp"
+#include "modelo/vars.hpp"
 #include "paneles/entrar.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/menu_principal_reportes.hpp"
+#include "sistema/texturas.hpp"
 
 namespace {
 
@@ -119,6 +124,81 @@ TEST(LoginUi, TecladoFisicoYEnter) {
   EXPECT_FALSE(t.a.existe(std::string(mp::OPCION_RESTAURANTE)));
 }
 
+TEST(LoginUi, ElRelojDeLaFilaSuperiorEnHoraLocal) {
+  Terminal t;
+  t.a.reloj->poner_desfase(-6 * 3600);
+  t.p.ctx.idioma->poner(1);  // English: the month abbreviations stay Spanish
+  struct Caso {
+    librerias::tiempo::FechaHora local;
+    const char* hora;
+    const char* fecha;
+  };
+  const Caso casos[] = {{{{2026, 8, 3}, {0, 5, 0, 0}}, "12:05 AM", "3 Ago 2026"},
+                        {{{2026, 1, 15}, {13, 0, 0, 0}}, "1:00 PM", "15 Ene 2026"}};
+  for (const auto& c : casos) {
+    t.a.reloj->poner(*librerias::tiempo::de_local(c.local, -6 * 3600));
+    t.a.cuadro();
+    EXPECT_TRUE(t.a.existe(c.hora)) << c.hora;
+    EXPECT_TRUE(t.a.existe(c.fecha)) << c.fecha;
+  }
+}
+
+TEST(LoginUi, LaBarraInferiorMuestraLaFechaDeNegocioYElLector) {
+  Terminal t;
+  t.p.ctx.sistema.vars->bloquear()->dob = {2026, 1, 5};
+  t.p.ctx.sistema.configuracion->bloquear()->usa_biometrico = true;
+  t.a.cuadro(3);
+  const auto* dob = t.a.buscar("DOB:  5 Ene 2026");
+  ASSERT_NE(dob, nullptr);
+  const auto* idioma = t.a.buscar("idioma");
+  ASSERT_NE(idioma, nullptr);
+  EXPECT_LT(dob->max.x, idioma->min.x) << "right to left: the date stands left of the language button";
+  const auto* lector = t.a.buscar("✊");
+  ASSERT_NE(lector, nullptr) << "no reader connected";
+  EXPECT_LT(lector->max.x, dob->min.x);
+  EXPECT_GE(lector->min.x, 0);
+}
+
+TEST(LoginUi, LaVistaInactivaRotaLosFondosYCubreLaVentana) {
+  Terminal t;
+  namespace tx = sistema::texturas;
+  {
+    auto g = t.p.ctx.texturas->bloquear();
+    for (const char* n : {"fnd/a.png", "fnd/b.png", "fnd/c.png", "sistema/ico_sistema.svg"})
+      g->texturas.insertar(n, tx::Textura{tx::nueva_textura({2, 1, std::vector<std::uint8_t>(8, 255)}), "", true, true});
+  }
+  auto fondo = [&]() -> std::string {
+    const auto* e = t.a.buscar("rotacion_imagenes/fondo");
+    return e ? e->etiqueta : "";
+  };
+  // No background picture yet: the fallback icon covers the window.
+  t.a.reloj->avanzar(std::chrono::seconds(31));
+  t.a.cuadro();
+  EXPECT_EQ(fondo(), "sistema/ico_sistema.svg");
+  const auto* e = t.a.buscar("rotacion_imagenes/fondo");
+  ASSERT_NE(e, nullptr);
+  EXPECT_FLOAT_EQ(e->max.y - e->min.y, 800) << "a 2:1 picture in a 1280 × 800 window is as high as it";
+  EXPECT_FLOAT_EQ(e->min.x, -160);
+
+  t.p.ctx.sistema.arbol_imagenes->poner({{"fnd/", "a.png", "", ""}, {"ico/", "x.png", "", ""},
+                                         {"fnd/", "b.png", "", ""}, {"fnd/", "c.png", "", ""}});
+  std::vector<std::string> vistas;
+  for (int i = 0; i < 4; ++i) {
+    t.a.reloj->avanzar(std::chrono::seconds(30));
+    t.a.cuadro();
+    vistas.push_back(fondo());
+  }
+  EXPECT_EQ(vistas, (std::vector<std::string>{"fnd/a.png", "fnd/b.png", "fnd/c.png", "fnd/a.png"}));
+
+  // A click brings the normal view back; the next idle period goes on with
+  // the following picture.
+  t.a.clic_en(ImVec2(10, 10));
+  EXPECT_TRUE(t.a.existe("panel_codigo/entrar"));
+  t.a.reloj->avanzar(std::chrono::seconds(31));
+  t.a.cuadro();
+  EXPECT_EQ(fondo(), "fnd/b.png");
+}
+
 TEST(MenuUi, MosaicosRetornoYSalida) {
   Terminal t;
   t.a.escribir("1111");
@@ -131,6 +211,12 @@ TEST(MenuUi, MosaicosRetornoYSalida) {
   for (auto o : {mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR, mp::OPCION_REPORTES, mp::OPCION_FUNCIONES})
     EXPECT_TRUE(t.a.existe(std::string(o))) << o;
   EXPECT_FALSE(t.a.existe(std::string(mp::OPCION_APPS)));
+
+  // A sub-panel still to come draws its title only.
+  ASSERT_TRUE(t.a.clic(std::string(mp::OPCION_FUNCIONES)));
+  t.a.cuadro();
+  EXPECT_EQ(menu->opcion_mostrada, mp::OPCION_FUNCIONES);
+  EXPECT_TRUE(t.a.existe("Funciones"));
 
   ASSERT_TRUE(t.a.clic(std::string(mp::OPCION_REPORTES)));
   EXPECT_EQ(menu->opcion_mostrada, mp::OPCION_REPORTES);
@@ -148,6 +234,57 @@ TEST(MenuUi, MosaicosRetornoYSalida) {
   ASSERT_TRUE(t.actual<Entrar>());
   EXPECT_EQ(t.p.ctx.usuario->copia(), 0u);
   EXPECT_TRUE(t.p.ctx.sesiones->copia().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuUi, AppsExternasMuestraSuInsigniaYAlElegirlaPideLasListas) {
+  Terminal t;
+  datos_login::nivel(t.p.ctx, 3, true, {{"pos", "1"}, {"v", "1"}, {"v.apps", "1"}});
+  datos_login::usuario(t.p.ctx, 7, "3333", 3);
+  t.p.ctx.sistema.precuentas->bloquear()->num_pendientes = 3;
+  t.p.ctx.sistema.prepagos->bloquear()->num_pendientes = 2;
+  t.a.escribir("3333");
+  t.a.cuadro();
+  t.a.pulsar(SDL_SCANCODE_RETURN);
+  t.a.cuadro(3);
+  ASSERT_TRUE(t.actual<mp::PantallaMenu>());
+  const std::string insignia = std::string(mp::OPCION_APPS) + "/insignia";
+  const auto* e = t.a.buscar(insignia);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->etiqueta, "5");
+  EXPECT_FALSE(t.a.existe(std::string(mp::OPCION_RESTAURANTE) + "/insignia"));
+  EXPECT_FALSE(t.p.ctx.subhilo.hilo->bloquear()->has_value()) << "nothing asked before the option is chosen";
+
+  ASSERT_TRUE(t.a.clic(std::string(mp::OPCION_APPS)));
+  t.a.cuadro();
+  EXPECT_EQ(t.actual<mp::PantallaMenu>()->opcion_mostrada, mp::OPCION_APPS);
+  EXPECT_TRUE(t.p.ctx.subhilo.hilo->bloquear()->has_value()) << "the refresh runs in the worker slot";
+  EXPECT_EQ(t.p.ctx.subhilo.estado->copia(), "Consultando...");
+
+  t.p.ctx.sistema.precuentas->bloquear()->num_pendientes = 0;
+  t.p.ctx.sistema.prepagos->bloquear()->num_pendientes = 0;
+  t.a.cuadro();
+  EXPECT_FALSE(t.a.existe(insignia)) << "no badge for a count of 0";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoginUi, ElBotonDeIdiomaVuelveDelItalianoAlEspanol) {
+  Terminal t;
+  t.p.ctx.idioma->poner(4);
+  t.a.cuadro();
+  ASSERT_NE(t.a.buscar("idioma"), nullptr);
+  EXPECT_EQ(t.a.buscar("idioma")->etiqueta, "🌐 It");
+  ASSERT_TRUE(t.a.clic("idioma"));
+  t.a.cuadro();
+  EXPECT_EQ(t.p.ctx.idioma->copia(), 0u);
+  EXPECT_EQ(t.a.buscar("idioma")->etiqueta, "🌐 Es");
+  EXPECT_TRUE(t.a.existe("Código de acceso"));
 }
 
 }  // namespace

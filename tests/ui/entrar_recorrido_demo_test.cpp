@@ -1,0 +1,190 @@
+// The whole way in on the demo branch, as the program runs it: the demo data
+// folder of the local server, the application object with its start-up
+// loader, the welcome screen, the login screen after 2 s, a demo access code
+// typed on the physical keyboard, and the main menu with the tiles of that
+// user's level. Logging out brings the login screen back for the next user.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "arnes.hpp"
+#include "basedatos/archivos.hpp"
+#include "datos_demo/demo.hpp"
+#include "interface/aplicacion.hpp"
+#include "mensajes/mensajes.hpp"
+#include "modelo/volatil.hpp"
+#include "paneles/bienvenida.hpp"
+#include "paneles/entrar.hpp"
+#include "paneles/menu_principal.hpp"
+#include "sistema/texturas.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace mp = paneles::menu_principal;
+using paneles::entrar::Entrar;
+
+class RecorridoDemo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("quovi_recorrido_" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(dir_);
+    auto escrito = datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor);
+    ASSERT_TRUE(escrito) << escrito.error();
+    interface::OpcionesAplicacion op;
+    op.reloj = a_.reloj;
+    op.cola = sistema::nueva_parte<mensajes::Cola>();
+    app_ = std::make_unique<interface::Aplicacion>(interface::Aplicacion::nuevo(op),
+                                                   std::make_unique<paneles::bienvenida::Bienvenida>());
+    a_.dibujar = [this] { app_->update(); };
+    ASSERT_TRUE(esperar_carga());
+  }
+  void TearDown() override {
+    if (app_) {
+      // The picture job writes below the data folder: it ends before the
+      // folder goes.
+      for (int i = 0; i < 100000 && app_->contexto.texturas->bloquear()->trabajo.has_value(); ++i) a_.cuadro();
+      app_->contexto.pantalla_pendiente->bloquear()->reset();
+      app_.reset();
+    }
+    basedatos::archivos::poner_carpeta_base({});
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  const sistema::Contexto& ctx() const { return app_->contexto; }
+
+  /// Waits (bounded) for the start-up loader thread to finish: the load
+  /// done and its audit entry written, when no handle on the state but the
+  /// application's is left (no screen holds one yet).
+  bool esperar_carga() {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ctx().sistema.arranque_completo->copia() || ctx().sistema.arranque_completo.use_count() > 1) {
+      if (std::chrono::steady_clock::now() > limite) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+  template <class T>
+  T* actual() {
+    return dynamic_cast<T*>(app_->pantalla.get());
+  }
+
+  /// Frames until the screen is a `T`, at most `n`.
+  template <class T>
+  T* hasta(int n = 40) {
+    for (int i = 0; i < n && !actual<T>(); ++i) a_.cuadro();
+    return actual<T>();
+  }
+
+  /// The welcome screen until it hands over to the login screen.
+  Entrar* hasta_el_login() {
+    a_.paso = std::chrono::milliseconds(250);
+    Entrar* e = hasta<Entrar>();
+    a_.paso = std::chrono::milliseconds(16);
+    return e;
+  }
+
+  mp::PantallaMenu* entrar_con(std::string_view codigo) {
+    a_.escribir(codigo);
+    a_.cuadro();
+    a_.pulsar(SDL_SCANCODE_RETURN);
+    return hasta<mp::PantallaMenu>(5);
+  }
+
+  /// The options whose tiles the last frame drew, in drawing order.
+  std::vector<std::string> mosaicos_dibujados() const {
+    static const std::string_view todas[] = {mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR, mp::OPCION_APPS,
+                                             mp::OPCION_PRODUCCION,  mp::OPCION_REPORTES,  mp::OPCION_FUNCIONES};
+    std::vector<std::pair<float, std::string>> vistos;
+    for (auto o : todas)
+      if (const auto* e = a_.buscar(std::string(o))) vistos.emplace_back(e->min.y, std::string(o));
+    std::sort(vistos.begin(), vistos.end());
+    std::vector<std::string> v;
+    for (auto& [y, o] : vistos) v.push_back(std::move(o));
+    return v;
+  }
+
+  std::vector<std::string> avisos() const {
+    std::vector<std::string> v;
+    for (const auto& m : ctx().mensajes->copia().mensajes) v.push_back(m.texto);
+    return v;
+  }
+
+  arnes::Arnes a_;
+  fs::path dir_;
+  std::unique_ptr<interface::Aplicacion> app_;
+};
+
+std::vector<std::string> opciones(std::initializer_list<std::string_view> l) {
+  return std::vector<std::string>(l.begin(), l.end());
+}
+
+TEST_F(RecorridoDemo, BienvenidaLoginConElCodigoDemoYMenuPrincipal) {
+  EXPECT_TRUE(actual<paneles::bienvenida::Bienvenida>());
+  Entrar* login = hasta_el_login();
+  ASSERT_TRUE(login) << "the welcome screen hands over to the login screen";
+  a_.cuadro();
+  EXPECT_TRUE(a_.existe("panel_codigo/entrar"));
+
+  mp::PantallaMenu* menu = entrar_con("1111");
+  ASSERT_TRUE(menu) << ::testing::PrintToString(avisos());
+  a_.cuadro(2);
+  EXPECT_EQ(ctx().usuario->copia(), 1u);
+  const auto sesiones = ctx().sesiones->copia();
+  ASSERT_EQ(sesiones.size(), 1u);
+  EXPECT_EQ(sesiones[0].usu, 1);
+  EXPECT_EQ(sesiones[0].trm, 1);
+
+  // The manager sees every tile of the branch but the external apps (his
+  // level lacks "v.apps"); the menu opens on the first one.
+  EXPECT_EQ(mosaicos_dibujados(), opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR, mp::OPCION_PRODUCCION,
+                                            mp::OPCION_REPORTES, mp::OPCION_FUNCIONES}));
+  EXPECT_EQ(actual<mp::PantallaMenu>()->opcion_mostrada, mp::OPCION_RESTAURANTE);
+  EXPECT_TRUE(a_.existe("salir"));
+  // The status bar names the logged-in user.
+  bool usuario_en_barra = false;
+  for (const auto& e : a_.entradas()) usuario_en_barra |= e.etiqueta.find("👤 Administrador") != std::string::npos;
+  EXPECT_TRUE(usuario_en_barra);
+}
+
+TEST_F(RecorridoDemo, CadaUsuarioDemoVeLosMosaicosDeSuNivel) {
+  ASSERT_TRUE(hasta_el_login());
+  a_.cuadro();
+  struct Caso {
+    const char* codigo;
+    std::uint32_t usuario;
+    std::vector<std::string> mosaicos;
+  };
+  const Caso casos[] = {
+      {"1111", 1,
+       opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR, mp::OPCION_PRODUCCION, mp::OPCION_REPORTES,
+                 mp::OPCION_FUNCIONES})},
+      // The cashier's "fn" is "false": no functions tile.
+      {"2222", 2, opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR})},
+      {"3333", 3, opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR})},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    ASSERT_TRUE(entrar_con(c.codigo)) << ::testing::PrintToString(avisos());
+    a_.cuadro(2);
+    EXPECT_EQ(ctx().usuario->copia(), c.usuario);
+    EXPECT_EQ(mosaicos_dibujados(), c.mosaicos);
+    ASSERT_TRUE(a_.clic("salir"));
+    ASSERT_TRUE(hasta<Entrar>(3));
+    a_.cuadro();
+    EXPECT_EQ(ctx().usuario->copia(), 0u);
+    EXPECT_TRUE(ctx().sesiones->copia().empty()) << "logging out frees the terminal";
+  }
+}
+
+}  // namespace
