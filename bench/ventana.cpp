@@ -4,9 +4,12 @@
 // over the yardstick's.
 //
 // Idle CPU of the real program: quovi-pos (the one built beside this
-// benchmark, or QUOVI_PROGRAMA) runs in a fresh folder on its own Xvfb
-// display with software GL; once it has routed to the device-link screen
-// and settled, its CPU time over 10 s of wall time is measured. "cpu_pct" is
+// benchmark, or QUOVI_PROGRAMA) runs on its own Xvfb display with software
+// GL in a fresh folder holding the demo branch's kitchen-display role
+// (written by tools/datos_demo), so no toast is left waiting for a click
+// (a toast keeps the window at 60 frames a second) and no screen animates;
+// once it has loaded and routed, its CPU time over 10 s of wall time is
+// measured. "cpu_pct" is
 // the share of one core; "razon" is that share over the 2 % target (below 1
 // meets it). It needs about 15 s, so a short run (--benchmark_min_time
 // below 1) or a machine without Xvfb skips it at once.
@@ -41,6 +44,7 @@
 #include "interface/pantalla_inicio.hpp"
 #include "paneles/bienvenida.hpp"
 #include "sistema/texturas.hpp"
+#include "librerias/reloj.hpp"
 #include "mensajes/mensajes.hpp"
 
 namespace {
@@ -113,18 +117,27 @@ void medir(benchmark::State& state, F&& cuerpo) {
 
 void BM_Vara(benchmark::State& state) { medir(state, vara_cuerpo); }
 
+// A clock that stands still: the welcome screen never reaches its routing
+// instant, and the toasts stay fully shown.
+std::shared_ptr<librerias::RelojFijo> reloj_quieto() {
+  return std::make_shared<librerias::RelojFijo>(librerias::Instante(std::chrono::hours(24 * 365 * 50)), 0, false);
+}
+
 void BM_Bienvenida(benchmark::State& state) {
-  interface::Aplicacion app(sistema::Contexto::nuevo(nullptr, std::make_shared<mensajes::ColaMensajes>()),
+  interface::Aplicacion app(sistema::Contexto::nuevo(reloj_quieto(), std::make_shared<mensajes::ColaMensajes>()),
                             std::make_unique<paneles::bienvenida::Bienvenida>());
   sistema::texturas::registrar_iconos(*app.contexto.texturas);
   medir(state, [&] { app.update(); });
 }
 
 void BM_CienToasts(benchmark::State& state) {
-  interface::Aplicacion app(sistema::Contexto::nuevo(nullptr, std::make_shared<mensajes::ColaMensajes>()),
+  auto reloj = reloj_quieto();
+  interface::Aplicacion app(sistema::Contexto::nuevo(reloj, std::make_shared<mensajes::ColaMensajes>()),
                             std::make_unique<paneles::bienvenida::Bienvenida>());
   for (int i = 0; i < 100; ++i)
-    mensajes::agregar_str(*app.contexto.mensajes, mensajes::kRojo, "Error de arranque: sin conexión 🖼");
+    mensajes::agregar_str(*app.contexto.mensajes, mensajes::kRojo, "Error de arranque: sin conexión 🖼",
+                          std::nullopt, *reloj);
+  reloj->avanzar(std::chrono::seconds(1));  // past the fade-in
   medir(state, [&] { app.update(); });
 }
 
@@ -156,6 +169,13 @@ std::optional<fs::path> programa() {
   fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
   for (int i = 0; i < 3 && !dir.empty(); ++i, dir = dir.parent_path())
     if (::access((dir / "quovi-pos").c_str(), X_OK) == 0) return dir / "quovi-pos";
+  return std::nullopt;
+}
+
+// The demo-data tool built beside the program.
+std::optional<fs::path> datos_demo(const fs::path& prog) {
+  for (const fs::path& p : {prog.parent_path() / "tools" / "datos_demo", prog.parent_path() / "datos_demo"})
+    if (::access(p.c_str(), X_OK) == 0) return p;
   return std::nullopt;
 }
 
@@ -231,10 +251,12 @@ void BM_CpuReposo(benchmark::State& state) {
   }
   const auto xvfb = buscar_en_path("Xvfb");
   const auto prog = programa();
-  if (!xvfb || !prog) {
+  const auto demo = prog ? datos_demo(*prog) : std::nullopt;
+  if (!xvfb || !prog || !demo) {
     for (auto _ : state) {
     }
-    state.SetLabel(!xvfb ? "omitido: no hay Xvfb" : "omitido: no se encuentra quovi-pos");
+    state.SetLabel(!xvfb ? "omitido: no hay Xvfb"
+                         : !prog ? "omitido: no se encuentra quovi-pos" : "omitido: no se encuentra datos_demo");
     return;
   }
   const fs::path dir = fs::temp_directory_path() / ("quovi_reposo_" + std::to_string(::getpid()));
@@ -245,6 +267,24 @@ void BM_CpuReposo(benchmark::State& state) {
   std::error_code ec;
   fs::create_hard_link(*prog, copia, ec);
   if (ec) fs::copy_file(*prog, copia, fs::copy_options::overwrite_existing, ec);
+  {
+    Hijo d;
+    posix_spawn_file_actions_t acc;
+    posix_spawn_file_actions_init(&acc);
+    posix_spawn_file_actions_addopen(&acc, 1, "/dev/null", O_WRONLY, 0);
+    const bool ok = lanzar(d, {demo->string(), dir.string(), "--rol", "kds"}, {}, &acc);
+    posix_spawn_file_actions_destroy(&acc);
+    int estado = -1;
+    if (ok) ::waitpid(d.pid, &estado, 0);
+    d.pid = -1;
+    if (!ok || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0) {
+      for (auto _ : state) {
+      }
+      state.SkipWithError("datos_demo falló");
+      fs::remove_all(dir, ec);
+      return;
+    }
+  }
   const fs::path aviso = dir / "primer_cuadro";
   double pct = -1;
   for (auto _ : state) {
@@ -295,9 +335,9 @@ void BM_CpuReposo(benchmark::State& state) {
       state.SkipWithError("quovi-pos no dibujó su primer cuadro");
       break;
     }
-    // The welcome screen animates for its 2 s, then the device-link screen
-    // waits for input.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    // The start-up load, the welcome screen's 2 s (it animates), then the
+    // kitchen display waits.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
     const auto t0 = ticks_cpu(p.pid);
     const auto r0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
