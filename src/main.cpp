@@ -2,6 +2,7 @@
 // the window options, and the run loop with the application factory.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
   if (banderas.ventana) opciones.pantalla_completa = !*banderas.ventana;
   opciones.siempre_visible = banderas.siempre_visible.has_value();
 
-  // 6-8. The run loop, until the window closes.
-  return interface::ejecutar(opciones, [] { return interface::crear_aplicacion(); });
+  // 6-8. The run loop, until the window closes. The guard, the loader and
+  // any job still running are not waited for; the process ends without
+  // running static destructors under their feet.
+  const int codigo = interface::ejecutar(opciones, [] { return interface::crear_aplicacion(); });
+  std::fflush(nullptr);
+  std::_Exit(codigo);
 }

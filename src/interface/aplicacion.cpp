@@ -138,6 +138,13 @@ void Aplicacion::update() {
   const ModoAplicacion modo = contexto.modo->copia();
   if (modo == ModoAplicacion::normal) {
     if (pantalla) pantalla->mostrar(contexto);
+    {
+      auto factura = contexto.modal_factura->bloquear();
+      if (*factura) {
+        if (dialogo_factura_) dialogo_factura_(contexto, **factura);
+        if ((*factura)->cerrar) factura->reset();
+      }
+    }
     mensajes::TextosConfirmacion textos;
     textos.aceptar = sistema::texto(contexto, 1);
     textos.no = sistema::texto(contexto, 70);

@@ -15,6 +15,7 @@
 #include <imgui.h>
 
 #include "interface/pantalla.hpp"
+#include "paneles/facturacion.hpp"
 #include "sistema/contexto.hpp"
 
 namespace modelo::interfaz {
@@ -70,11 +71,19 @@ class Aplicacion {
   /// every mode (the fingerprint prompt, the connection window).
   void agregar_dialogo(std::function<void(sistema::Contexto&)> dialogo);
 
+  /// The routine that draws a pending invoice-status dialog (mode 0, after
+  /// the current screen, with `modal_factura` held: it must not lock that
+  /// part again). Without one the dialog is not drawn; either way a stored
+  /// dialog whose `cerrar` is set is removed after the frame's drawing.
+  using DialogoFactura = std::function<void(sistema::Contexto&, paneles::facturacion::ModalFacturacion&)>;
+  void poner_dialogo_factura(DialogoFactura dialogo) { dialogo_factura_ = std::move(dialogo); }
+
   /// The zoom factor applied last.
   float zoom() const { return zoom_; }
 
  private:
   std::vector<std::function<void(sistema::Contexto&)>> dialogos_;
+  DialogoFactura dialogo_factura_;  // draws the pending invoice-status dialog
   float zoom_ = 1.0f;
 };
 

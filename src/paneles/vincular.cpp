@@ -105,10 +105,23 @@ void PantallaVinculacion::mostrar(sistema::Contexto& ctx) {
         });
       }
       espacio(15);
-      etiqueta(fmt::format("{}:", sistema::texto(ctx, 122)));
-      controles_ui::campo_numerico(ctx, sistema::texto(ctx, 122), codigo, controles_ui::ModoTeclado::libre());
+      {
+        disposicion::Fila f("fila_titulo", disposicion::Direccion::centrada);
+        f.item([&] { etiqueta(fmt::format("{}:", sistema::texto(ctx, 122))); });
+      }
+      {
+        disposicion::Fila f("fila_codigo", disposicion::Direccion::centrada);
+        f.item([&] {
+          controles_ui::campo_numerico(ctx, sistema::texto(ctx, 122), codigo, controles_ui::ModoTeclado::libre());
+        });
+      }
       espacio(15);
-      if (boton(fmt::format("{}###aceptar_vinculo", sistema::texto(ctx, 1)))) {
+      bool aceptar = false;
+      {
+        disposicion::Fila f("fila_aceptar", disposicion::Direccion::centrada);
+        f.item([&] { aceptar = boton(fmt::format("{}###aceptar_vinculo", sistema::texto(ctx, 1))); });
+      }
+      if (aceptar) {
         if (!codigo.empty()) {
           std::string enviado = std::exchange(codigo, std::string());
           ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 125),

@@ -143,23 +143,16 @@ void terminar(Compartido<EstadoTexturas>& texturas, std::string version) {
 
 }  // namespace
 
-void descargar_imagenes(const PartesImagenes& p) {
-  {
-    auto g = p.texturas->bloquear();
-    for (auto& [nombre, t] : g->texturas)
-      if (!t.fija) t.vigente = false;
-    g->progreso = 0;
-  }
-  const std::vector<modelo::archivos::InfoPic> lista = p.arbol_imagenes->copia();
-  std::string version = p.version_imagenes->copia();
+namespace {
 
+// Steps 3 and 4 of the job: the folder, then every picture of the list.
+void descargar_lista(const PartesImagenes& p, const std::vector<modelo::archivos::InfoPic>& lista) {
   std::filesystem::path carpeta = p.carpeta;
   if (carpeta.empty()) {
     auto c = basedatos::archivos::crear_carpeta(CARPETA_IMAGENES);
     if (!c) {
       fmt::print("Error en la descarga de imagen: {}\n", c.error());
       std::fflush(stdout);
-      terminar(*p.texturas, std::move(version));
       return;
     }
     carpeta = *c;
@@ -170,7 +163,6 @@ void descargar_imagenes(const PartesImagenes& p) {
       fmt::print("Error en la descarga de imagen: Error al intentar crear carpetas: {}: {}\n",
                  carpeta.string(), ec.message());
       std::fflush(stdout);
-      terminar(*p.texturas, std::move(version));
       return;
     }
   }
@@ -214,6 +206,30 @@ void descargar_imagenes(const PartesImagenes& p) {
         g->texturas.insertar(nombre, std::move(nueva));
       }
     }
+  }
+}
+
+}  // namespace
+
+void descargar_imagenes(const PartesImagenes& p) {
+  {
+    auto g = p.texturas->bloquear();
+    for (auto& [nombre, t] : g->texturas)
+      if (!t.fija) t.vigente = false;
+    g->progreso = 0;
+  }
+  const std::vector<modelo::archivos::InfoPic> lista = p.arbol_imagenes->copia();
+  std::string version = p.version_imagenes->copia();
+  // A job that fails on the way still ends with the version it worked
+  // from, so the next frame does not start it again.
+  try {
+    descargar_lista(p, lista);
+  } catch (const std::exception& e) {
+    fmt::print("Error en la descarga de imagen: Pánico: {}\n", e.what());
+    std::fflush(stdout);
+  } catch (...) {
+    fmt::print("Error en la descarga de imagen: Pánico: SIN MOTIVO\n");
+    std::fflush(stdout);
   }
   terminar(*p.texturas, std::move(version));
 }

@@ -10,6 +10,7 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/aplicacion.hpp"
+#include "interface/etiqueta_version.hpp"
 #include "interface/pantalla.hpp"
 #include "interface/pantalla_inicio.hpp"
 #include "mensajes/confirmacion.hpp"
@@ -17,6 +18,7 @@
 #include "mensajes/mensajes.hpp"
 #include "modelo/config.hpp"
 #include "modelo/interfaz.hpp"
+#include "librerias/vireon/estado.hpp"
 #include "sistema/contexto.hpp"
 
 namespace {
@@ -174,3 +176,48 @@ TEST(Aplicacion, LaConfiguracionSeAplicaUnaVezHastaQueSeBorra) {
 }
 
 }  // namespace
+
+TEST(Aplicacion, ElDialogoDeFacturaSeDibujaEnModoNormalYSeQuitaAlCerrarse) {
+  Escena e;
+  int dibujado = 0;
+  e.app.poner_dialogo_factura([&](Contexto&, paneles::facturacion::ModalFacturacion& m) {
+    ++dibujado;
+    if (dibujado == 2) m.cerrar = true;
+  });
+  e.app.contexto.modal_factura->poner(paneles::facturacion::ModalFacturacion{});
+  e.app.contexto.modo->poner(interface::ModoAplicacion::actualizacion);
+  e.a.cuadro();
+  EXPECT_EQ(dibujado, 0);  // not in mode 1
+  e.app.contexto.modo->poner(interface::ModoAplicacion::normal);
+  e.a.cuadro();
+  EXPECT_TRUE(e.app.contexto.modal_factura->bloquear()->has_value());
+  e.a.cuadro();  // closes during its drawing: gone after this frame
+  EXPECT_FALSE(e.app.contexto.modal_factura->bloquear()->has_value());
+  e.a.cuadro();
+  EXPECT_EQ(dibujado, 2);
+}
+
+TEST(EtiquetaVersion, RelojYProgresoDeImagenes) {
+  arnes::Arnes a;
+  Contexto ctx = Contexto::nuevo(a.reloj, std::make_shared<mensajes::ColaMensajes>());
+  auto estado = ctx.vireon->bloquear()->sincronizador;
+  estado->bloquear()->contador = 8;
+  EXPECT_EQ(interface::texto_version(ctx, false), "Quovi   v2.0.7   🕒    ");
+  {
+    auto g = estado->bloquear();
+    g->contador = 40;  // out of range: the last glyph
+    g->con_error = true;
+    g->error = "sin red";
+  }
+  EXPECT_EQ(interface::texto_version(ctx, false), "Quovi   v2.0.7   🕛  ⚠    ");
+  EXPECT_EQ(interface::texto_version(ctx, true), "Quovi   v2.0.7   🕛  ⚠ sin red    ");
+  interface::poner_reloj([](const Contexto&, bool) { return std::string("R"); });
+  a.dibujar = [&] {
+    ImGui::Begin("v");
+    interface::etiqueta_version(ctx, 12, controles_ui::rgb(150, 150, 150), false);
+    ImGui::End();
+  };
+  a.cuadro(2);
+  interface::poner_reloj({});
+  EXPECT_TRUE(a.existe("Quovi   v2.0.7   R    "));
+}

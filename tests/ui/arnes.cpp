@@ -246,14 +246,19 @@ bool Arnes::tocar(std::string_view que) {
 
 const controles_ui::registro::Entrada* Arnes::buscar(std::string_view que) const {
   const auto& es = entradas();
-  for (const auto& e : es)
-    if (e.ruta == que) return &e;
+  const controles_ui::registro::Entrada* hallada = nullptr;
   const std::string sufijo = "/" + std::string(que);
   for (const auto& e : es)
-    if (e.ruta.size() > sufijo.size() && e.ruta.ends_with(sufijo)) return &e;
+    if (!hallada && e.ruta == que) hallada = &e;
   for (const auto& e : es)
-    if (e.etiqueta == que) return &e;
-  return nullptr;
+    if (!hallada && e.ruta.size() > sufijo.size() && e.ruta.ends_with(sufijo)) hallada = &e;
+  for (const auto& e : es)
+    if (!hallada && e.etiqueta == que) hallada = &e;
+  if (!hallada) return nullptr;
+  // A copy that outlives the frame's record, so a test may keep it while
+  // it steps further frames.
+  halladas_.push_back(*hallada);
+  return &halladas_.back();
 }
 
 std::string Arnes::ventana_en(ImVec2 p) const {

@@ -6,6 +6,7 @@
 // the wrappers recorded in the last frame. Every frame stepped is checked for
 // duplicated ids.
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,7 +59,8 @@ class Arnes {
 
   /// The widget of the last frame found by exact path, by path suffix
   /// ("/<que>") or by visible label, in that order; null if none. The
-  /// pointer is valid until the next frame is stepped.
+  /// pointer stays valid for the harness's life: it is that frame's entry,
+  /// not updated by later frames.
   const controles_ui::registro::Entrada* buscar(std::string_view que) const;
   bool existe(std::string_view que) const { return buscar(que) != nullptr; }
   /// Every entry of the last frame.
@@ -77,6 +79,7 @@ class Arnes {
   float rueda_ = 0;
   std::vector<SDL_Event> pendientes_;
   int cuadros_ = 0;
+  mutable std::deque<controles_ui::registro::Entrada> halladas_;  // what buscar handed out
 };
 
 /// Names of the ids drawn twice in the last frame ("" when none).

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,25 @@ TEST(Imagenes, SinCarpetaElTrabajoTerminaConSuVersion) {
   tx::descargar_imagenes(pt);
   EXPECT_TRUE(j.pedidas.empty());
   EXPECT_EQ(j.p.ctx.texturas->bloquear()->version_cargada, "v3");
+}
+
+TEST(Imagenes, UnaFallaInesperadaTerminaElTrabajoConSuVersion) {
+  Job j;
+  j.p.ctx.texturas->bloquear()->texturas.insertar("art/1.jpg", tx::Textura{nullptr, "h", false, true});
+  auto pt = j.partes();
+  pt.descargar = [](const fs::path&, const InfoPic&) -> Resultado<void> { throw std::runtime_error("roto"); };
+  j.p.ctx.sistema.arbol_imagenes->poner({InfoPic{"art/", "1.jpg", "u", "h"}});
+  j.p.ctx.sistema.version_imagenes->poner("v4");
+  ASSERT_TRUE(tx::actualizar_imagenes(pt));
+  for (int i = 0; i < 1000000 && j.p.ctx.texturas->bloquear()->trabajo.has_value(); ++i) {
+    EXPECT_FALSE(tx::actualizar_imagenes(pt));  // collected, never restarted
+    std::this_thread::yield();
+  }
+  auto g = j.p.ctx.texturas->bloquear();
+  EXPECT_FALSE(g->trabajo.has_value());
+  EXPECT_EQ(g->version_cargada, "v4");
+  EXPECT_EQ(g->progreso, 100);
+  EXPECT_TRUE(g->texturas.contiene("art/1.jpg"));  // still listed: kept
 }
 
 TEST(Imagenes, ElTrabajoCorreUnaVezPorVersion) {

@@ -13,6 +13,14 @@ salida=${2:?output folder}
 command -v xvfb-run >/dev/null 2>&1 || { echo "humo: xvfb-run missing, skipped"; exit 77; }
 command -v Xvfb >/dev/null 2>&1 || { echo "humo: Xvfb missing, skipped"; exit 77; }
 mkdir -p "$salida"
+# The data folder is the program's own folder: a link to it in a fresh
+# folder, so that data left in the build folder (run-demo writes the demo
+# branch there) does not change what this run sees.
+carpeta="$salida/carpeta"
+rm -rf "$carpeta"
+mkdir -p "$carpeta"
+ln -f "$programa" "$carpeta/quovi-pos" 2>/dev/null || cp "$programa" "$carpeta/quovi-pos"
+programa="$carpeta/quovi-pos"
 puerto=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2>/dev/null \
          || echo $((20000 + RANDOM % 20000)))
 aviso="$salida/primer_cuadro"
