@@ -7,16 +7,12 @@
 
 #include <imgui.h>
 
+#include "modelo/colores.hpp"
+
 namespace controles_ui {
 
-/// An 8-bit RGBA colour.
-struct Color {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  std::uint8_t a = 255;
-  friend bool operator==(const Color&, const Color&) = default;
-};
+/// An 8-bit RGBA colour: the records' colour type.
+using Color = modelo::colores::Color;
 
 /// An opaque colour.
 constexpr Color rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return Color{r, g, b, 255}; }

@@ -45,6 +45,14 @@ struct OpcionesPanel {
   float minimo = 20;             // minimum height (top/bottom) or width (sides)
 };
 
+/// Panel options with a fill and a margin, at the usual minimum size.
+inline OpcionesPanel opciones_panel(std::optional<Color> relleno, Margen margen) {
+  OpcionesPanel op;
+  op.relleno = relleno;
+  op.margen = margen;
+  return op;
+}
+
 /// Edge panels: a strip along one edge of the free area, as tall (or wide)
 /// as its content needs, at least `minimo`; the free area shrinks by it.
 void panel_superior(std::string_view id, const OpcionesPanel& op, const std::function<void()>& cuerpo);

@@ -54,7 +54,10 @@ Resultado<void> cargar_locales(const sistema::Contexto& ctx) {
 
 Resultado<void> arranque(const sistema::Contexto& ctx) {
   const basedatos::TablasCatalogo tablas = basedatos::tablas_catalogo(ctx);
-  if (auto r = basedatos::cargar_catalogo_local(tablas); !r) return r;
+  // A table the local load cannot read keeps what it holds until the
+  // cloud's catalogue download replaces it, so its failure never stops a
+  // start-up.
+  (void)basedatos::cargar_catalogo_local(tablas);
   if (sistema::es_servidor_local(ctx)) {
     if (auto r = cargar_locales(ctx); !r) return r;
   }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -188,6 +189,10 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
   controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
 
   bool primer_cuadro = true;
+  // A frame with input is followed by one more: a press and its release that
+  // arrive together reach the GUI as a press in one frame, and the release
+  // (the click) is only seen on the next.
+  bool cuadro_extra = false;
   bool salir = false;
   std::vector<SDL_Event> nuevos;
   while (!salir) {
@@ -196,7 +201,9 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
     const auto espera = controles_ui::redibujo::espera(controles_ui::redibujo::Reloj::now());
     SDL_Event e;
     int hay;
-    if (minimizado || !espera) {
+    if (cuadro_extra && !minimizado) {
+      hay = SDL_PollEvent(&e);
+    } else if (minimizado || !espera) {
       hay = SDL_WaitEvent(&e);
     } else {
       const auto ms = std::min<long long>(espera->count(), 60'000);
@@ -221,7 +228,8 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
     }
     const auto pendiente = controles_ui::redibujo::espera(controles_ui::redibujo::Reloj::now());
     const bool vencido = pendiente && pendiente->count() == 0;
-    if (!entrada && !vencido && !primer_cuadro) {
+    const bool extra = std::exchange(cuadro_extra, entrada);
+    if (!entrada && !vencido && !primer_cuadro && !extra) {
       controles_ui::eventos::limpiar();
       continue;
     }

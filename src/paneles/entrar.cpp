@@ -46,14 +46,6 @@ namespace dsp = controles_ui::disposicion;
 using controles_ui::Color;
 using controles_ui::rgb;
 
-/// Panel options with a fill and a margin.
-inline dsp::OpcionesPanel panel_op(std::optional<controles_ui::Color> relleno, dsp::Margen margen) {
-  dsp::OpcionesPanel op;
-  op.relleno = relleno;
-  op.margen = margen;
-  return op;
-}
-
 namespace {
 
 std::mutex& cerrojo_pasos() {
@@ -548,7 +540,7 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
     });
   } else {
     const float w = dsp::pantalla().ancho();
-    dsp::panel_superior("barra_superior", panel_op(std::nullopt, {20, 20, 20, 0}),
+    dsp::panel_superior("barra_superior", dsp::opciones_panel(std::nullopt, {20, 20, 20, 0}),
                         [&] { fila_superior(ctx, l, negro, 1); });
     dsp::panel_inferior("barra_inferior", {}, [&] {
       const ImVec2 inicio = ImGui::GetCursorScreenPos();
@@ -570,7 +562,7 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
       ImGui::SetCursorScreenPos(inicio);
       dsp::marco({12, 12, 9, 9}, std::nullopt, [&] { controles_ui::etiqueta(texto_version(ctx), 14, negro); });
     });
-    dsp::panel_derecho("columna_codigo", ancho_columna_codigo(w), panel_op(std::nullopt, {20, 50, 20, 20}), [&] {
+    dsp::panel_derecho("columna_codigo", ancho_columna_codigo(w), dsp::opciones_panel(std::nullopt, {20, 50, 20, 20}), [&] {
       const ImVec2 disp = ImGui::GetContentRegionAvail();
       const MedidasCodigo m = medidas_codigo(disp.x, disp.y, l.sin_teclado);
       dsp::columna_limitada(m.ancho, [&] {
@@ -593,12 +585,12 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
       });
     });
     if (l.usa_biometrico && l.con_huella) {
-      dsp::panel_inferior("boton_asistencia", panel_op(std::nullopt, {20, 20, 10, 10}), [&] {
+      dsp::panel_inferior("boton_asistencia", dsp::opciones_panel(std::nullopt, {20, 20, 10, 10}), [&] {
         if (boton_asistencia(ctx)) ctx.huella.asistencia_forzada->poner(true);
       });
     }
     if (w > 500) {
-      dsp::panel_central("logo", panel_op(blanco, {20, 0, 0, 0}),
+      dsp::panel_central("logo", dsp::opciones_panel(blanco, {20, 0, 0, 0}),
                          [&] { logo(ctx); });
     }
   }

@@ -35,14 +35,6 @@ namespace dsp = controles_ui::disposicion;
 using controles_ui::Color;
 using controles_ui::rgb;
 
-/// Panel options with a fill and a margin.
-inline dsp::OpcionesPanel panel_op(std::optional<controles_ui::Color> relleno, dsp::Margen margen) {
-  dsp::OpcionesPanel op;
-  op.relleno = relleno;
-  op.margen = margen;
-  return op;
-}
-
 namespace {
 
 constexpr Color kVerdeVentas = rgb(0x73, 0xCC, 0x3F);
@@ -199,9 +191,9 @@ bool PantallaMenu::resolver_opcion(const sistema::Contexto& ctx) {
 
 void PantallaMenu::mostrar(const sistema::Contexto& ctx) {
   controles_ui::registro::Ambito a("menu");
-  dsp::panel_inferior("barra_estado", panel_op(rgb(0xF0, 0xF0, 0xF0), {10, 10, 6, 6}),
+  dsp::panel_inferior("barra_estado", dsp::opciones_panel(rgb(0xF0, 0xF0, 0xF0), {10, 10, 6, 6}),
                       [&] { barra_estado(ctx); });
-  dsp::panel_izquierdo("mosaicos", 52 + 6 * 2 + 6 * 2, panel_op(rgb(0xF5, 0xF5, 0xF5), {}), [&] {
+  dsp::panel_izquierdo("mosaicos", 52 + 6 * 2 + 6 * 2, dsp::opciones_panel(rgb(0xF5, 0xF5, 0xF5), {}), [&] {
     controles_ui::desplazamiento::Opciones op;
     op.vertical = true;
     op.encoger_ancho = true;
@@ -211,7 +203,7 @@ void PantallaMenu::mostrar(const sistema::Contexto& ctx) {
       dsp::marco(dsp::Margen::igual(6), std::nullopt, [&] { mosaicos(ctx, *this); });
     });
   });
-  dsp::panel_central("cuerpo", panel_op(rgb(0xF7, 0xF7, 0xF7), {0, 8, 8, 0}), [&] {
+  dsp::panel_central("cuerpo", dsp::opciones_panel(rgb(0xF7, 0xF7, 0xF7), {0, 8, 8, 0}), [&] {
     resolver_opcion(ctx);
     if (panel) panel->mostrar(dsp::disponible(), ctx);
   });

@@ -18,14 +18,6 @@ namespace paneles::menu_principal {
 
 namespace dsp = controles_ui::disposicion;
 
-/// Panel options with a fill and a margin.
-inline dsp::OpcionesPanel panel_op(std::optional<controles_ui::Color> relleno, dsp::Margen margen) {
-  dsp::OpcionesPanel op;
-  op.relleno = relleno;
-  op.margen = margen;
-  return op;
-}
-
 namespace {
 
 struct SeccionFija {
@@ -115,7 +107,7 @@ void MenuReportes::secciones(const sistema::Contexto& ctx) {
 void PantallaReporte::mostrar(sistema::Contexto&) { mostrar(std::as_const(ctx_)); }
 
 void PantallaReporte::mostrar(const sistema::Contexto& ctx) {
-  dsp::panel_central("reporte", panel_op(std::nullopt, dsp::Margen::igual(20)), [&] {
+  dsp::panel_central("reporte", dsp::opciones_panel(std::nullopt, dsp::Margen::igual(20)), [&] {
     controles_ui::etiqueta(sistema::texto(ctx, texto_de(reporte)), controles_ui::fuentes::kTitulo);
     if (controles_ui::boton("⬅###volver")) interface::cambiar_pantalla(ctx, PantallaMenu::nueva(ctx, false));
   });

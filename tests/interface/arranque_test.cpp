@@ -94,17 +94,28 @@ TEST_F(Arranque, LaCargaDelServidorLocalLeeCatalogoYRegistrosLocales) {
   EXPECT_FALSE(p.ctx.sistema.config_interfaz->copia().aplicada);  // applied again next frame
 }
 
-TEST_F(Arranque, UnaCargaQueFallaSeAvisaYNoCompleta) {
+TEST_F(Arranque, UnCatalogoIlegibleNoDetieneElArranque) {
   fs::create_directories(dir_ / "data" / "b");
   { std::ofstream(dir_ / "data" / "b" / "cat") << "esto no se descifra"; }
   basedatos::archivos::poner_carpeta_base(dir_);
   auto p = sistema::prueba::contexto_de_prueba();
   p.ctx.sistema.arranque_completo->poner(false);
   interface::carga_inicial(p.ctx);
+  EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
+  EXPECT_TRUE(p.ctx.mensajes->copia().mensajes.empty());
+}
+
+TEST_F(Arranque, UnRegistroLocalIlegibleSeAvisaYNoCompleta) {
+  ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
+  { std::ofstream(dir_ / "data" / "b" / "00vl", std::ios::trunc) << "esto no se descifra"; }
+  auto p = sistema::prueba::contexto_de_prueba();
+  p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
+  p.ctx.sistema.arranque_completo->poner(false);
+  interface::carga_inicial(p.ctx);
   EXPECT_FALSE(p.ctx.sistema.arranque_completo->copia());
   const auto m = p.ctx.mensajes->copia().mensajes;
   ASSERT_EQ(m.size(), 1u);
-  EXPECT_TRUE(m[0].texto.starts_with("Error de arranque: ")) << m[0].texto;
+  EXPECT_TRUE(m[0].texto.starts_with("Error de arranque: 00vl")) << m[0].texto;
   EXPECT_TRUE(m[0].temporal);
   EXPECT_EQ(m[0].duracion_ms, 6000.0f);
 }
