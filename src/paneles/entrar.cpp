@@ -21,6 +21,7 @@
 #include "controles_ui/ui_teclado_numerico.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/aplicacion.hpp"
+#include "interface/etiqueta_version.hpp"
 #include "librerias/tiempo.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "mensajes/mensajes.hpp"
@@ -309,13 +310,6 @@ MedidasCodigo medidas_codigo(float ancho_disponible, float alto_disponible, bool
   return m;
 }
 
-std::string texto_version(const sistema::Contexto& ctx) {
-  std::string t = fmt::format("Quovi   v{}   🕒", interface::kVersion);
-  const std::string progreso = sistema::texturas::texto_progreso_imagenes(ctx);
-  if (!progreso.empty()) t += "    " + progreso;
-  return t;
-}
-
 dsp::Rect rect_cubrir(const dsp::Rect& area, ImVec2 imagen) {
   if (imagen.x <= 0 || imagen.y <= 0 || area.ancho() <= 0 || area.alto() <= 0) return area;
   const float a = area.ancho() / area.alto();
@@ -529,7 +523,7 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
       ImGui::SetCursorScreenPos(ImVec2(p.x + 50, p.y + 50));
       dsp::marco({0, 50, 0, 0}, std::nullopt, [&] { fila_superior(ctx, l, blanco, 2); });
       // The version label at the lower left, without its status detail.
-      const std::string version = texto_version(ctx);
+      const std::string version = interface::texto_version(ctx, false);
       float alto = 0;
       {
         controles_ui::fuentes::AmbitoFuente f(18);
@@ -560,7 +554,7 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
       }
       // The rest of the bar: the version label at its left.
       ImGui::SetCursorScreenPos(inicio);
-      dsp::marco({12, 12, 9, 9}, std::nullopt, [&] { controles_ui::etiqueta(texto_version(ctx), 14, negro); });
+      dsp::marco({12, 12, 9, 9}, std::nullopt, [&] { controles_ui::etiqueta(interface::texto_version(ctx, true), 14, negro); });
     });
     dsp::panel_derecho("columna_codigo", ancho_columna_codigo(w), dsp::opciones_panel(std::nullopt, {20, 50, 20, 20}), [&] {
       const ImVec2 disp = ImGui::GetContentRegionAvail();

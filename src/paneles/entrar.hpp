@@ -172,10 +172,6 @@ struct MedidasCodigo {
 };
 MedidasCodigo medidas_codigo(float ancho_disponible, float alto_disponible, bool sin_teclado);
 
-/// The version label: product, version, the sync indicator and, while the
-/// picture job runs, its progress.
-std::string texto_version(const sistema::Contexto& ctx);
-
 /// The clock column of the login screen's top row: the time ("3:07 PM") in
 /// 26 × `escala` points over the date ("5 Ene 2026") in 12 × `escala`, both
 /// in `color`, right-aligned.
