@@ -23,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include "comun/vigilante.hpp"
 #include "basedatos/almacen.hpp"
 #include "basedatos/almacen_contexto.hpp"
 #include "basedatos/archivos.hpp"
@@ -208,21 +209,7 @@ TEST_F(ConcurrenciaAlmacen, FinDeDiaFoliosSesionesYCortesRealesNuncaSeTraban) {
   };
 
   ::testing::internal::CaptureStdout();  // the end of day prints its lines
-  std::vector<std::future<void>> fin;
-  std::vector<std::thread> hilos;
-  for (const auto& t : trabajos) {
-    std::promise<void> listo;
-    fin.push_back(listo.get_future());
-    hilos.emplace_back([banco, t, listo = std::move(listo)]() mutable {
-      for (int n = 0; n < VUELTAS; ++n) t(*banco, n);
-      listo.set_value();
-    });
-  }
-  const auto limite = steady_clock::now() + LIMITE;
-  bool trabado = false;
-  for (auto& f : fin) trabado |= f.wait_until(limite) != std::future_status::ready;
-  if (trabado) {
-    for (auto& h : hilos) h.detach();
+  if (!vigilante::sin_trabarse(banco, trabajos, VUELTAS, LIMITE)) {
     ::testing::internal::GetCapturedStdout();
     // The stuck threads hold the bank and the folder: end the process here
     // rather than let the fixture remove what they still use.
@@ -230,7 +217,6 @@ TEST_F(ConcurrenciaAlmacen, FinDeDiaFoliosSesionesYCortesRealesNuncaSeTraban) {
     std::fflush(nullptr);
     ::_exit(1);
   }
-  for (auto& h : hilos) h.join();
   (void)::testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(banco->dias, VUELTAS);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "comun/vigilante.hpp"
 #include "basedatos/cortes.hpp"
 #include "basedatos/cuentas.hpp"
 #include "modelo/config.hpp"
@@ -191,26 +192,11 @@ TEST(Concurrencia, FinDeDiaFoliosSesionesYCortesJuntosNuncaSeTraban) {
   };
 
   ::testing::internal::CaptureStdout();  // the end of day prints its lines
-  std::vector<std::future<void>> fin;
-  std::vector<std::thread> hilos;
-  for (const auto& t : trabajos) {
-    std::promise<void> listo;
-    fin.push_back(listo.get_future());
-    hilos.emplace_back([banco, t, listo = std::move(listo)]() mutable {
-      for (int n = 0; n < VUELTAS; ++n) t(*banco, n);
-      listo.set_value();
-    });
-  }
-  const auto limite = steady_clock::now() + LIMITE;
-  bool trabado = false;
-  for (auto& f : fin) trabado |= f.wait_until(limite) != std::future_status::ready;
-  if (trabado) {
-    // Stuck threads cannot be joined: leave them, they hold only the bank.
-    for (auto& h : hilos) h.detach();
+  if (!vigilante::sin_trabarse(banco, trabajos, VUELTAS, LIMITE)) {
+    // The stuck threads were left running: they hold only the bank.
     ::testing::internal::GetCapturedStdout();
     FAIL() << "the workers did not finish within " << LIMITE.count() << " s: a deadlock";
   }
-  for (auto& h : hilos) h.join();
   const std::string salida = ::testing::internal::GetCapturedStdout();
 
   // Every end of day moved the date by one day: no lost or doubled run.
