@@ -496,7 +496,7 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
 // Arithmetic
 // ---------------------------------------------------------------------------
 
-Resultado<Decimal> Decimal::sumar(const Decimal& otro) const {
+Resultado<Decimal> Decimal::sumar_general(const Decimal& otro) const {
   const bool misma_senal = es_negativo() == otro.es_negativo();
   const std::uint32_t escala = std::max(escala_, otro.escala_);
   const u128 pa = POT10[escala - escala_], pb = POT10[escala - otro.escala_];
@@ -539,9 +539,8 @@ Resultado<Decimal> Decimal::sumar(const Decimal& otro) const {
   return Decimal(r->mantisa, r->escala, r->negativo);
 }
 
-Resultado<Decimal> Decimal::restar(const Decimal& otro) const { return sumar(otro.negado()); }
 
-Resultado<Decimal> Decimal::multiplicar(const Decimal& otro) const {
+Resultado<Decimal> Decimal::multiplicar_general(const Decimal& otro) const {
   const bool negativo = es_negativo() != otro.es_negativo();
   const std::int64_t escala = static_cast<std::int64_t>(escala_) + otro.escala_;
   constexpr u128 LIMITE_64 = static_cast<u128>(1) << 64;
