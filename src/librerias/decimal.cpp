@@ -129,6 +129,18 @@ void soltar(Truncado& t, std::int64_t k) {
   t.escala -= k;
 }
 
+/// UMBRAL_SOBRA[j] = 2^96 × 10^j, for the j where that fits in 128 bits.
+constexpr std::array<u128, 10> UMBRAL_SOBRA = [] {
+  std::array<u128, 10> u{};
+  for (std::size_t i = 0; i < u.size(); ++i) u[i] = (MAX + 1) * POT10[i];
+  return u;
+}();
+
+/// Whether q / 10^j is still above MAX (q / p > MAX is q >= (MAX + 1) × p).
+bool sobra_tras(u128 q, std::int64_t j) {
+  return j < static_cast<std::int64_t>(UMBRAL_SOBRA.size()) && q >= UMBRAL_SOBRA[static_cast<std::size_t>(j)];
+}
+
 bool sube(const Truncado& t, Modo modo) {
   if (modo == Modo::MitadLejos) return t.digito >= 5;
   return t.digito > 5 || (t.digito == 5 && (t.resto || (t.q & 1) != 0));
@@ -143,7 +155,7 @@ Resultado<Partes> ajustar(Truncado t, bool negativo) {
     if (t.escala == 0) return falla(TEXTO_DESBORDAMIENTO);
     // Drop at once the digits that must go anyway (q / 10^k still > MAX).
     std::int64_t k = 1;
-    while (k < t.escala && t.q / POT10[static_cast<std::size_t>(k + 1)] > MAX) ++k;
+    while (k < t.escala && sobra_tras(t.q, k + 1)) ++k;
     soltar(t, k);
   }
   while (sube(t, Modo::MitadPar)) {
@@ -549,6 +561,13 @@ Resultado<Decimal> Decimal::multiplicar_general(const Decimal& otro) const {
     if (m <= MAX && escala <= ESCALA_MAX) {
       return Decimal(m, static_cast<std::uint32_t>(escala), negativo && m != 0);
     }
+    auto r = ajustar(Truncado{m, escala, 0, false}, negativo);
+    if (!r) return falla(std::move(r.error()));
+    return Decimal(r->mantisa, r->escala, r->negativo);
+  }
+  u128 m = 0;
+  if (!__builtin_mul_overflow(mantisa_, otro.mantisa_, &m)) {
+    // The product fits in 128 bits: the wide rounding would come to the same.
     auto r = ajustar(Truncado{m, escala, 0, false}, negativo);
     if (!r) return falla(std::move(r.error()));
     return Decimal(r->mantisa, r->escala, r->negativo);
