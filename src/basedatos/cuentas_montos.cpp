@@ -160,9 +160,15 @@ void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx) {
     if (p.activo) s.subtotal = sumar(s.subtotal, sumar(p.montos.subtotal, sub));
   }
 
-  // 3. Line discounts.
-  for (auto& p : cuenta.partidas)
-    if (p.activo && !p.montos.subtotal.es_cero()) descuentos_de_partida(cuenta, p, s.desc_indv);
+  // 3. Line discounts; without an active one in the account no line has
+  // anything to look up.
+  bool hay_de_partida = false;
+  for (const auto& [clave, d] : cuenta.descuentos)
+    if (d.activo && d.tipo == TipoDescuento::I) hay_de_partida = true;
+  if (hay_de_partida) {
+    for (auto& p : cuenta.partidas)
+      if (p.activo && !p.montos.subtotal.es_cero()) descuentos_de_partida(cuenta, p, s.desc_indv);
+  }
 
   // 4. Automatic promotions, with the catalogue's discount table held.
   if (!cuenta.precuenta) {

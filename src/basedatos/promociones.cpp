@@ -104,7 +104,14 @@ class EntradaCuenta {
 
  private:
   Descuento* entrada() {
-    if (!clave_.empty()) return cuenta_.descuentos.buscar(clave_);
+    // Kept once found: nothing else adds entries to the account while this
+    // promotion is applied, so the entry does not move.
+    if (d_ != nullptr) return d_;
+    d_ = buscar_o_crear();
+    return d_;
+  }
+
+  Descuento* buscar_o_crear() {
     for (auto& [clave, d] : cuenta_.descuentos) {
       if (d.id_dsc == id_promo_) {
         clave_ = clave;
@@ -128,7 +135,8 @@ class EntradaCuenta {
   const sistema::Contexto& ctx_;
   const modelo::descuentos::Descuento& promo_;
   std::int32_t id_promo_;
-  std::string clave_;  // the entry's key once found or created
+  std::string clave_;         // the entry's key once found or created
+  Descuento* d_ = nullptr;    // the entry once found or created
 };
 
 /// `cubiertas_por_linea` holds, per line, the units its shares cover; it is

@@ -51,6 +51,39 @@ constexpr std::array<u128, 39> LIMITE_ALINEADO = [] {
   return l;
 }();
 
+/// TOPE_ESCALAR[k]: the largest value whose product by 10^k fits in 128 bits.
+constexpr std::array<u128, 39> TOPE_ESCALAR = [] {
+  std::array<u128, 39> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = std::numeric_limits<u128>::max() / POT10[i];
+  return t;
+}();
+
+/// n / d with its remainder for a divisor that fits in 64 bits. The generic
+/// 128-bit division routine is slow; here a 64-bit or a 128-by-64-bit
+/// hardware division does it.
+inline u128 dividir_64(u128 n, std::uint64_t d, std::uint64_t& resto) {
+  const std::uint64_t alto = static_cast<std::uint64_t>(n >> 64), bajo = static_cast<std::uint64_t>(n);
+  if (alto == 0) {
+    resto = bajo % d;
+    return bajo / d;
+  }
+#if defined(__x86_64__)
+  std::uint64_t q_alto = 0, h = alto;
+  if (h >= d) {
+    q_alto = h / d;
+    h %= d;
+  }
+  // h < d, so the quotient of (h, bajo) by d fits in 64 bits.
+  std::uint64_t q_bajo, r;
+  __asm__("divq %[d]" : "=a"(q_bajo), "=d"(r) : [d] "r"(d), "a"(bajo), "d"(h) : "cc");
+  resto = r;
+  return (static_cast<u128>(q_alto) << 64) | q_bajo;
+#else
+  resto = static_cast<std::uint64_t>(n % d);
+  return n / d;
+#endif
+}
+
 /// Sign, mantissa and scale of a result before it becomes a Decimal.
 struct Partes {
   u128 mantisa;
@@ -76,6 +109,17 @@ struct Truncado {
 void soltar(Truncado& t, std::int64_t k) {
   if (k <= 0) return;
   const bool resto_previo = t.resto || t.digito != 0;
+  if (k <= 19) {
+    // Divisor and remainder fit in 64 bits.
+    const std::uint64_t p = static_cast<std::uint64_t>(POT10[static_cast<std::size_t>(k)]);
+    const std::uint64_t p1 = static_cast<std::uint64_t>(POT10[static_cast<std::size_t>(k - 1)]);
+    std::uint64_t r = 0;
+    t.q = dividir_64(t.q, p, r);
+    t.digito = static_cast<unsigned>(r / p1);
+    t.resto = resto_previo || (r % p1) != 0;
+    t.escala -= k;
+    return;
+  }
   const u128 p = POT10[static_cast<std::size_t>(k)];
   const u128 p1 = POT10[static_cast<std::size_t>(k - 1)];
   const u128 r = t.q % p;
@@ -83,6 +127,18 @@ void soltar(Truncado& t, std::int64_t k) {
   t.digito = static_cast<unsigned>(r / p1);
   t.resto = resto_previo || (r % p1) != 0;
   t.escala -= k;
+}
+
+/// UMBRAL_SOBRA[j] = 2^96 × 10^j, for the j where that fits in 128 bits.
+constexpr std::array<u128, 10> UMBRAL_SOBRA = [] {
+  std::array<u128, 10> u{};
+  for (std::size_t i = 0; i < u.size(); ++i) u[i] = (MAX + 1) * POT10[i];
+  return u;
+}();
+
+/// Whether q / 10^j is still above MAX (q / p > MAX is q >= (MAX + 1) × p).
+bool sobra_tras(u128 q, std::int64_t j) {
+  return j < static_cast<std::int64_t>(UMBRAL_SOBRA.size()) && q >= UMBRAL_SOBRA[static_cast<std::size_t>(j)];
 }
 
 bool sube(const Truncado& t, Modo modo) {
@@ -99,7 +155,7 @@ Resultado<Partes> ajustar(Truncado t, bool negativo) {
     if (t.escala == 0) return falla(TEXTO_DESBORDAMIENTO);
     // Drop at once the digits that must go anyway (q / 10^k still > MAX).
     std::int64_t k = 1;
-    while (k < t.escala && t.q / POT10[static_cast<std::size_t>(k + 1)] > MAX) ++k;
+    while (k < t.escala && sobra_tras(t.q, k + 1)) ++k;
     soltar(t, k);
   }
   while (sube(t, Modo::MitadPar)) {
@@ -188,13 +244,13 @@ struct Ancho {
 
   /// Divides in place by d (not 0) and returns the remainder.
   std::uint64_t dividir(std::uint64_t d) {
-    u128 resto = 0;
+    std::uint64_t resto = 0;
     for (int i = 3; i >= 0; --i) {
-      const u128 cur = (resto << 64) | w[static_cast<std::size_t>(i)];
-      w[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(cur / d);
-      resto = cur % d;
+      // resto < d, so each partial quotient fits in 64 bits.
+      const u128 cur = (static_cast<u128>(resto) << 64) | w[static_cast<std::size_t>(i)];
+      w[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(dividir_64(cur, d, resto));
     }
-    return static_cast<std::uint64_t>(resto);
+    return resto;
   }
 };
 
@@ -363,7 +419,7 @@ std::strong_ordering comparar_magnitud(u128 a, std::uint32_t ea, u128 b, std::ui
   const u128 p = POT10[a_menor_escala ? eb - ea : ea - eb];
   u128& escalar = a_menor_escala ? a : b;
   // When the scaled value passes 2^128 it is beyond any mantissa.
-  if (escalar > std::numeric_limits<u128>::max() / p) {
+  if (escalar > TOPE_ESCALAR[a_menor_escala ? eb - ea : ea - eb]) {
     return a_menor_escala ? std::strong_ordering::greater : std::strong_ordering::less;
   }
   escalar *= p;
@@ -452,7 +508,7 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
 // Arithmetic
 // ---------------------------------------------------------------------------
 
-Resultado<Decimal> Decimal::sumar(const Decimal& otro) const {
+Resultado<Decimal> Decimal::sumar_general(const Decimal& otro) const {
   const bool misma_senal = es_negativo() == otro.es_negativo();
   const std::uint32_t escala = std::max(escala_, otro.escala_);
   const u128 pa = POT10[escala - escala_], pb = POT10[escala - otro.escala_];
@@ -495,9 +551,8 @@ Resultado<Decimal> Decimal::sumar(const Decimal& otro) const {
   return Decimal(r->mantisa, r->escala, r->negativo);
 }
 
-Resultado<Decimal> Decimal::restar(const Decimal& otro) const { return sumar(otro.negado()); }
 
-Resultado<Decimal> Decimal::multiplicar(const Decimal& otro) const {
+Resultado<Decimal> Decimal::multiplicar_general(const Decimal& otro) const {
   const bool negativo = es_negativo() != otro.es_negativo();
   const std::int64_t escala = static_cast<std::int64_t>(escala_) + otro.escala_;
   constexpr u128 LIMITE_64 = static_cast<u128>(1) << 64;
@@ -506,6 +561,13 @@ Resultado<Decimal> Decimal::multiplicar(const Decimal& otro) const {
     if (m <= MAX && escala <= ESCALA_MAX) {
       return Decimal(m, static_cast<std::uint32_t>(escala), negativo && m != 0);
     }
+    auto r = ajustar(Truncado{m, escala, 0, false}, negativo);
+    if (!r) return falla(std::move(r.error()));
+    return Decimal(r->mantisa, r->escala, r->negativo);
+  }
+  u128 m = 0;
+  if (!__builtin_mul_overflow(mantisa_, otro.mantisa_, &m)) {
+    // The product fits in 128 bits: the wide rounding would come to the same.
     auto r = ajustar(Truncado{m, escala, 0, false}, negativo);
     if (!r) return falla(std::move(r.error()));
     return Decimal(r->mantisa, r->escala, r->negativo);
@@ -522,18 +584,30 @@ Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
   if (mantisa_ == 0) return Decimal(0, static_cast<std::uint32_t>(std::max<std::int64_t>(escala, 0)), false);
 
   const u128 d = otro.mantisa_;
-  u128 q = mantisa_ / d;
-  u128 r = mantisa_ % d;  // r < d < 2^96, so r × 10^9 stays below 2^128
+  // Most divisors fit in 64 bits: then the hardware division does it.
+  const bool d_64 = (d >> 64) == 0;
+  const auto dividir_d = [d, d_64](u128 n, u128& resto) -> u128 {
+    if (!d_64) {
+      resto = n % d;
+      return n / d;
+    }
+    std::uint64_t r64 = 0;
+    const u128 q = dividir_64(n, static_cast<std::uint64_t>(d), r64);
+    resto = r64;
+    return q;
+  };
+  u128 r = 0;
+  u128 q = dividir_d(mantisa_, r);  // r < d < 2^96, so r × 10^9 stays below 2^128
 
   // Integer digits still owed when the divisor has more decimals.
   while (escala < 0) {
     const std::int64_t k = std::min<std::int64_t>(-escala, 9);
     const u128 p = POT10[static_cast<std::size_t>(k)];
-    const u128 rr = r * p;
-    const u128 nuevo = q * p + rr / d;  // q <= MAX and p <= 10^9: no wrap
+    u128 resto = 0;
+    const u128 nuevo = q * p + dividir_d(r * p, resto);  // q <= MAX and p <= 10^9: no wrap
     if (nuevo > MAX) return falla(TEXTO_DESBORDAMIENTO);
     q = nuevo;
-    r = rr % d;
+    r = resto;
     escala += k;
   }
 
@@ -541,11 +615,11 @@ Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
   // nine at a time where that surely fits, then one by one.
   while (r != 0 && escala + 9 <= ESCALA_MAX) {
     constexpr u128 P9 = 1'000'000'000;
-    const u128 rr = r * P9;
-    const u128 nuevo = q * P9 + rr / d;
+    u128 resto = 0;
+    const u128 nuevo = q * P9 + dividir_d(r * P9, resto);
     if (nuevo > MAX) break;
     q = nuevo;
-    r = rr % d;
+    r = resto;
     escala += 9;
     if (r == 0) {
       // The remainder ran out inside this group: its trailing zeros are not
@@ -558,9 +632,8 @@ Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
   }
   Truncado t{q, escala, 0, false};
   while (r != 0) {
-    const u128 rr = r * 10;
-    const unsigned digito = static_cast<unsigned>(rr / d);
-    const u128 siguiente = rr % d;
+    u128 siguiente = 0;
+    const unsigned digito = static_cast<unsigned>(dividir_d(r * 10, siguiente));
     const u128 nuevo = q * 10 + digito;
     if (escala == ESCALA_MAX || nuevo > MAX) {
       t = Truncado{q, escala, digito, siguiente != 0};

@@ -57,9 +57,26 @@ class Decimal {
   /// Appends the text form to `destino` (no temporary string).
   void escribir(std::string& destino) const;
 
-  Resultado<Decimal> sumar(const Decimal& otro) const;
-  Resultado<Decimal> restar(const Decimal& otro) const;
-  Resultado<Decimal> multiplicar(const Decimal& otro) const;
+  Resultado<Decimal> sumar(const Decimal& otro) const {
+    if (escala_ == otro.escala_ && mantisa_ < LIMITE_RAPIDO && otro.mantisa_ < LIMITE_RAPIDO) [[likely]]
+      return sumar_rapido(otro.mantisa_, otro.es_negativo());
+    return sumar_general(otro);
+  }
+  Resultado<Decimal> restar(const Decimal& otro) const {
+    if (escala_ == otro.escala_ && mantisa_ < LIMITE_RAPIDO && otro.mantisa_ < LIMITE_RAPIDO) [[likely]]
+      return sumar_rapido(otro.mantisa_, otro.mantisa_ != 0 && !otro.negativo_);
+    return sumar_general(otro.negado());
+  }
+  Resultado<Decimal> multiplicar(const Decimal& otro) const {
+    // Both below 2^48: the product is below 2^96 and needs no rounding
+    // while the scales add up to at most 28.
+    if (mantisa_ < LIMITE_PRODUCTO && otro.mantisa_ < LIMITE_PRODUCTO && escala_ + otro.escala_ <= ESCALA_MAX)
+        [[likely]] {
+      const u128 m = mantisa_ * otro.mantisa_;
+      return Decimal(m, escala_ + otro.escala_, es_negativo() != otro.es_negativo() && m != 0);
+    }
+    return multiplicar_general(otro);
+  }
   /// Fails with a division-by-zero text when `otro` is zero.
   Resultado<Decimal> dividir(const Decimal& otro) const;
 
@@ -96,6 +113,32 @@ class Decimal {
  private:
   constexpr Decimal(u128 mantisa, std::uint32_t escala, bool negativo)
       : mantisa_(mantisa), escala_(escala), negativo_(negativo) {}
+
+  /// Mantissas below 2^95: the sum of two at one scale always fits.
+  static constexpr u128 LIMITE_RAPIDO = static_cast<u128>(1) << 95;
+  /// Mantissas below 2^48: the product of two always fits.
+  static constexpr u128 LIMITE_PRODUCTO = static_cast<u128>(1) << 48;
+
+  /// The sum with a value of the same scale, both mantissas below
+  /// LIMITE_RAPIDO: exact, nothing to round.
+  Decimal sumar_rapido(u128 otra, bool otra_negativa) const {
+    const bool neg = es_negativo();
+    u128 m;
+    bool negativo;
+    if (neg == otra_negativa) {
+      m = mantisa_ + otra;
+      negativo = neg;
+    } else if (mantisa_ >= otra) {
+      m = mantisa_ - otra;
+      negativo = neg;
+    } else {
+      m = otra - mantisa_;
+      negativo = otra_negativa;
+    }
+    return Decimal(m, escala_, negativo && m != 0);
+  }
+  Resultado<Decimal> sumar_general(const Decimal& otro) const;
+  Resultado<Decimal> multiplicar_general(const Decimal& otro) const;
 
   u128 mantisa_ = 0;
   std::uint32_t escala_ = 0;
