@@ -67,14 +67,18 @@ void anotar_entrada(Entrada e) {
 }
 
 void anotar(std::string_view etiqueta, std::string_view clase, bool activado) {
+  anotar_ultimo(parte_id(etiqueta), parte_visible(etiqueta), clase, activado);
+}
+
+void anotar_ultimo(std::string_view segmento, std::string_view visible, std::string_view clase, bool activado) {
   if (!estado().activo) return;
   ImGuiContext& g = *GImGui;
   Entrada e;
   std::string ruta = ruta_actual();
   if (!ruta.empty()) ruta += '/';
-  ruta += parte_id(etiqueta);
+  ruta += segmento;
   e.ruta = std::move(ruta);
-  e.etiqueta = std::string(parte_visible(etiqueta));
+  e.etiqueta = std::string(visible);
   e.clase = std::string(clase);
   e.id = g.LastItemData.ID;
   e.min = g.LastItemData.Rect.Min;

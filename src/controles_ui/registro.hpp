@@ -49,6 +49,9 @@ std::string ruta_actual();
 
 /// Notes the last item Dear ImGui drew under `etiqueta`.
 void anotar(std::string_view etiqueta, std::string_view clase, bool activado);
+/// Notes the last item Dear ImGui drew at path segment `segmento` under the
+/// current path, shown as `visible`.
+void anotar_ultimo(std::string_view segmento, std::string_view visible, std::string_view clase, bool activado);
 /// Notes an entry with explicit values.
 void anotar_entrada(Entrada e);
 

@@ -28,25 +28,6 @@ namespace {
 
 constexpr Color kBordeActivo = rgb(111, 148, 202);
 
-// Notes the last item in the widget record under `nombre`.
-void anotar_como(std::string_view nombre, std::string_view etiqueta, std::string_view clase,
-                 bool activado) {
-  if (!registro::activo()) return;
-  ImGuiContext& g = *GImGui;
-  registro::Entrada e;
-  const std::string ruta = registro::ruta_actual();
-  e.ruta = ruta.empty() ? std::string(nombre) : ruta + "/" + std::string(nombre);
-  e.etiqueta = std::string(etiqueta);
-  e.clase = std::string(clase);
-  e.id = g.LastItemData.ID;
-  e.min = g.LastItemData.Rect.Min;
-  e.max = g.LastItemData.Rect.Max;
-  e.activado = activado;
-  e.flotando = ImGui::IsItemHovered();
-  e.ventana = g.CurrentWindow ? g.CurrentWindow->Name : "";
-  registro::anotar_entrada(std::move(e));
-}
-
 bool sin_teclado(sistema::Contexto& ctx) { return ctx.sistema.config_interfaz->bloquear()->sin_teclado; }
 
 // Puts the text cursor at the end, nothing selected, once.
@@ -73,7 +54,7 @@ bool caja_texto(ImGuiID id, std::string_view nombre, ImVec2 margen, float ancho,
                                : ImGui::InputText("##caja", &texto);
   ImGui::PopStyleVar();
   ImGui::PopID();
-  anotar_como(nombre, texto, "texto", cambio);
+  registro::anotar_ultimo(nombre, texto, "texto", cambio);
   return cambio;
 }
 
@@ -261,7 +242,7 @@ void campo_texto(sistema::Contexto& ctx, std::string_view titulo, std::optional<
   }
   const ImVec2 margen(margen_h ? *margen_h + 6.0f : 18.0f, margen_v ? *margen_v + 1.0f : 10.0f);
   const RespuestaCampo r = campo_entrada(margen, 300, texto);
-  anotar_como(nombre, texto, "campo", r.clic);
+  registro::anotar_ultimo(nombre, texto, "campo", r.clic);
   if (r.clic) ctx.modal_texto->bloquear()->abrir(r.id, std::string(titulo), texto, *ctx.reloj);
 
   auto m = ctx.modal_texto->bloquear();
@@ -283,7 +264,7 @@ void campo_numerico(sistema::Contexto& ctx, std::string_view titulo, std::string
     return;
   }
   const RespuestaCampo r = campo_entrada(ImVec2(18, 10), 120, texto);
-  anotar_como(nombre, texto, "campo", r.clic);
+  registro::anotar_ultimo(nombre, texto, "campo", r.clic);
   if (r.clic) ctx.modal_numero->bloquear()->abrir(r.id, std::string(titulo), texto, modo, *ctx.reloj);
 
   auto m = ctx.modal_numero->bloquear();

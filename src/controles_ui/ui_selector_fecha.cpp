@@ -44,18 +44,7 @@ std::optional<std::size_t> lista(const std::string& id, const std::string& vista
     ImGui::PushID(static_cast<int>(i));
     const bool sel = elegido && *elegido == i;
     const bool clic = ImGui::Selectable(entradas[i].c_str(), sel);
-    if (registro::activo()) {
-      registro::Entrada e;
-      e.ruta = registro::ruta_actual() + "/" + std::to_string(i);
-      e.etiqueta = entradas[i];
-      e.clase = "opcion";
-      e.id = GImGui->LastItemData.ID;
-      e.min = GImGui->LastItemData.Rect.Min;
-      e.max = GImGui->LastItemData.Rect.Max;
-      e.activado = clic;
-      e.ventana = GImGui->CurrentWindow->Name;
-      registro::anotar_entrada(std::move(e));
-    }
+    registro::anotar_ultimo(std::to_string(i), entradas[i], "opcion", clic);
     if (clic) elegida = i;
     if (sel) ImGui::SetItemDefaultFocus();
     ImGui::PopID();

@@ -63,18 +63,7 @@ void etiqueta_rica(const TextoRico& t) {
     ImGui::TextUnformatted(s.data(), s.data() + s.size());
     if (t.color) ImGui::PopStyleColor();
   }
-  if (registro::activo()) {
-    ImGuiContext& g = *GImGui;
-    registro::Entrada e;
-    const std::string ruta = registro::ruta_actual();
-    e.ruta = ruta.empty() ? t.texto : ruta + "/" + t.texto;
-    e.etiqueta = t.texto;
-    e.clase = "etiqueta";
-    e.min = g.LastItemData.Rect.Min;
-    e.max = g.LastItemData.Rect.Max;
-    e.ventana = g.CurrentWindow ? g.CurrentWindow->Name : "";
-    registro::anotar_entrada(std::move(e));
-  }
+  registro::anotar_ultimo(t.texto, t.texto, "etiqueta", false);
 }
 
 }  // namespace controles_ui

@@ -36,21 +36,7 @@ void texto_con_color(const std::string& t, std::optional<Color> color, bool envu
   if (color) ImGui::PopStyleColor();
 }
 
-void anotar_etiqueta(std::string_view texto) {
-  if (!registro::activo()) return;
-  ImGuiContext& g = *GImGui;
-  registro::Entrada e;
-  std::string ruta = registro::ruta_actual();
-  if (!ruta.empty()) ruta += '/';
-  ruta += texto;
-  e.ruta = std::move(ruta);
-  e.etiqueta = std::string(texto);
-  e.clase = "etiqueta";
-  e.min = g.LastItemData.Rect.Min;
-  e.max = g.LastItemData.Rect.Max;
-  e.ventana = g.CurrentWindow ? g.CurrentWindow->Name : "";
-  registro::anotar_entrada(std::move(e));
-}
+void anotar_etiqueta(std::string_view texto) { registro::anotar_ultimo(texto, texto, "etiqueta", false); }
 }  // namespace
 
 void etiqueta(std::string_view texto) {
@@ -106,17 +92,7 @@ bool combo(std::string_view etiqueta, int& seleccion, std::span<const std::strin
       const bool elegido = static_cast<int>(i) == seleccion;
       const std::string o = texto_imgui(opciones[i]);
       const bool clic = ImGui::Selectable(o.c_str(), elegido);
-      registro::Entrada e;
-      e.ruta = registro::ruta_actual() + "/" + std::to_string(i);
-      e.etiqueta = opciones[i];
-      e.clase = "opcion";
-      e.id = GImGui->LastItemData.ID;
-      e.min = GImGui->LastItemData.Rect.Min;
-      e.max = GImGui->LastItemData.Rect.Max;
-      e.activado = clic;
-      e.flotando = ImGui::IsItemHovered();
-      e.ventana = GImGui->CurrentWindow->Name;
-      registro::anotar_entrada(std::move(e));
+      registro::anotar_ultimo(std::to_string(i), opciones[i], "opcion", clic);
       if (clic) {
         seleccion = static_cast<int>(i);
         cambio = true;

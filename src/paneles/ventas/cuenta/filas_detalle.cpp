@@ -194,21 +194,8 @@ void opciones_tipo_anulacion(const modelo::anulaciones::TiposAnulacion& tipos, s
     const std::string t = controles_ui::texto_imgui(tipo.nom_tip_an_art);
     const bool sel = elegido == tipo.id_tip_an_art;
     const bool clic = ImGui::Selectable(t.c_str(), sel);
-    if (controles_ui::registro::activo()) {
-      ImGuiContext& g = *GImGui;
-      controles_ui::registro::Entrada e;
-      const std::string ruta = controles_ui::registro::ruta_actual();
-      e.ruta = (ruta.empty() ? "" : ruta + "/") + "tipo " + std::to_string(id);
-      e.etiqueta = tipo.nom_tip_an_art;
-      e.clase = "opcion";
-      e.id = g.LastItemData.ID;
-      e.min = g.LastItemData.Rect.Min;
-      e.max = g.LastItemData.Rect.Max;
-      e.activado = clic;
-      e.flotando = ImGui::IsItemHovered();
-      e.ventana = g.CurrentWindow->Name;
-      controles_ui::registro::anotar_entrada(std::move(e));
-    }
+    if (controles_ui::registro::activo())
+      controles_ui::registro::anotar_ultimo("tipo " + std::to_string(id), tipo.nom_tip_an_art, "opcion", clic);
     if (clic && !sel) elegido = tipo.id_tip_an_art;
     ImGui::PopID();
   }
