@@ -74,10 +74,12 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
       op.reloj, op.cola, std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen()));
   if (op.iconos) sistema::texturas::registrar_iconos(*ctx.texturas);
   if (op.leer_pandora) {
-    auto r = basedatos::leer_archivo<modelo::pandora::Pandora>("", "pandora", true);
+    // An unreadable record is set aside, so that linking again never
+    // writes over it.
+    auto r = basedatos::leer_fijo<modelo::pandora::Pandora>("", "pandora", *ctx.reloj);
     Resultado<void> ok;
     if (!r) {
-      ok = falla(std::move(r.error()));
+      ok = falla("no se pudo leer \"pandora\": " + r.error());
     } else if (!*r) {
       ok = falla("No existe el archivo");
     } else if (auto v = sistema::revisar_pandora(**r); !v) {
