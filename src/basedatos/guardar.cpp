@@ -314,7 +314,8 @@ Resultado<std::vector<archivos::EntradaCarpeta>> listar(const fs::path& base, st
   std::vector<archivos::EntradaCarpeta> entradas;
   const int e = archivos::sistema_archivos()->listar(*ruta, entradas);
   if (e == ENOENT) return entradas;
-  if (e == ELOOP)
+  archivos::Estado est;
+  if ((e == ELOOP || e == ENOTDIR) && archivos::sistema_archivos()->estado(*ruta, est) == 0 && est.enlace)
     return falla(fmt::format(
         "La carpeta \"{}\" es un enlace simbólico: se rechaza, los registros no se guardan fuera de la carpeta de datos",
         carpeta));

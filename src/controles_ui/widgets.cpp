@@ -18,7 +18,8 @@ std::string texto_imgui(std::string_view s) {
   // 16-bit indices of a draw list: it is cut here, for every widget. A
   // short "##…" id suffix stays, so the widget keeps its id.
   constexpr std::size_t kSufijoMaximo = 200;
-  const std::size_t id = s.rfind("##");
+  std::size_t id = s.rfind("##");
+  while (id != std::string_view::npos && id > 0 && s[id - 1] == '#') --id;  // "###id" whole
   if (id != std::string_view::npos && s.size() - id <= kSufijoMaximo)
     return simbolos::texto(librerias::utf8::recortar(s.substr(0, id)) + std::string(s.substr(id)));
   return simbolos::texto(librerias::utf8::recortar(s));

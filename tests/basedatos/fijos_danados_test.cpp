@@ -44,14 +44,14 @@ class ConClave {
 };
 constexpr const char* kOtraClave = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
-class Fijos : public prueba::ConCarpeta {
+class FijosDanados : public prueba::ConCarpeta {
  protected:
   std::string cifrado(const std::string& json) { return *basedatos::cifrado::encriptar(json); }
 };
 
 // Before, an empty file read as absent and the next save wrote over the
 // damage (the day counters restarted at 0: duplicate folios).
-TEST_F(Fijos, DanadoSeApartaYSeConserva) {
+TEST_F(FijosDanados, DanadoSeApartaYSeConserva) {
   const std::string bueno = cifrado(R"({"dob":"2025-03-10"})");
   struct Caso {
     const char* nombre;
@@ -85,7 +85,7 @@ TEST_F(Fijos, DanadoSeApartaYSeConserva) {
   }
 }
 
-TEST_F(Fijos, AusenteNoEsDano) {
+TEST_F(FijosDanados, AusenteNoEsDano) {
   auto r = basedatos::leer_fijo<modelo::vars::VarsLocal>("data\\b\\", "00vl", kReloj);
   ASSERT_TRUE(r) << r.error();
   EXPECT_FALSE(*r);
@@ -94,7 +94,7 @@ TEST_F(Fijos, AusenteNoEsDano) {
 // A wrong key reads as damage and the file is set aside (a restart with the
 // right key reads the kept copy); a key setting of the wrong form is no
 // damage of the file, which stays where it is.
-TEST_F(Fijos, ClaveEquivocadaYClaveMalFormada) {
+TEST_F(FijosDanados, ClaveEquivocadaYClaveMalFormada) {
   const std::string bueno = cifrado(R"({"dob":"2025-03-10"})");
   prueba::escribir_crudo(base() / "pandora", bueno);
   {
@@ -116,7 +116,7 @@ TEST_F(Fijos, ClaveEquivocadaYClaveMalFormada) {
   EXPECT_FALSE(fs::exists(base() / "pandora"));
 }
 
-TEST_F(Fijos, DosApartadosEnElMismoSegundoSeConservanAmbos) {
+TEST_F(FijosDanados, DosApartadosEnElMismoSegundoSeConservanAmbos) {
   prueba::escribir_crudo(base() / "data/b/cat", "uno");
   ASSERT_EQ(*basedatos::apartar_ilegible("data\\b\\", "cat", kReloj), fmt::format("cat.roto.{}", kFecha));
   prueba::escribir_crudo(base() / "data/b/cat", "dos");
@@ -131,7 +131,7 @@ TEST_F(Fijos, DosApartadosEnElMismoSegundoSeConservanAmbos) {
 // A damaged catalogue table or index left a login with no branch and no
 // word about which file: now each is named, set aside, and "cat" is never
 // rewritten from a failed read.
-TEST_F(Fijos, CatalogoDanadoSeNombraYSeAparta) {
+TEST_F(FijosDanados, CatalogoDanadoSeNombraYSeAparta) {
   basedatos::TablasCatalogo t = basedatos::tablas_nuevas();
   t.reloj = std::make_shared<librerias::RelojFijo>(kInstante);
   IndiceCatalogo indice;
