@@ -122,6 +122,7 @@ Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas, InformeCarga
     recordar();
     return falla(std::move(leido.error()));
   }
+  const bool sin_indice = !*leido;
   if (*leido) *indice = std::move(**leido);
 
   const std::size_t n = indice->size();
@@ -168,6 +169,9 @@ Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas, InformeCarga
   }
   recordar();
 
+  // With no "cat" and the role unknown (an earlier one was set aside), no
+  // index is made up from memory: the disk stays as the damage left it.
+  if (sin_indice && inf.configuracion_ilegible) return {};
   return escribir(CARPETA_INDICES, "cat", *indice, true);
 }
 
