@@ -123,6 +123,9 @@ std::string texto_progreso_imagenes(const Contexto& ctx);
 
 /// The texture names of the built-in icons, in table order ("sistema/ico_sistema.svg" …).
 std::vector<std::string> nombres_iconos();
+/// The SVG document of a built-in icon by its group and name without the
+/// format ("sistema/ico_ok"); empty for a name that is not in the table.
+std::string documento_icono(std::string_view nombre);
 /// Rasterises every built-in icon and registers it (`fija`, `vigente`,
 /// empty hash); an icon that cannot be rasterised is skipped.
 void registrar_iconos(Compartido<EstadoTexturas>& texturas);
