@@ -525,6 +525,14 @@ std::shared_ptr<void> buscar(texturas::EstadoTexturas& e, std::string_view nombr
   return nullptr;
 }
 
+// The largest size within `caja` with the picture's proportions (the box
+// itself for a picture without a size).
+ImVec2 tam_dentro(ImVec2 caja, ImVec2 imagen) {
+  if (imagen.x <= 0 || imagen.y <= 0) return caja;
+  const float escala = std::min(caja.x / imagen.x, caja.y / imagen.y);
+  return ImVec2(imagen.x * escala, imagen.y * escala);
+}
+
 void anotar_imagen(std::string_view nombre, bool clic) {
   if (controles_ui::registro::activo()) controles_ui::registro::anotar(nombre, "imagen", clic);
 }
@@ -560,7 +568,7 @@ bool imagen_textura_opc(const Contexto& ctx, std::string_view nombre, ImVec2 tam
   if (!m) m = buscar(*g, ICONO_SISTEMA);
   if (!m) return false;
   const ImVec4 t = tinte ? controles_ui::imgui_vec4(*tinte) : ImVec4(1, 1, 1, 1);
-  ImGui::Image(texturas::id_textura(m), tam, ImVec2(0, 0), ImVec2(1, 1), t);
+  ImGui::Image(texturas::id_textura(m), tam_dentro(tam, texturas::tam_textura(m)), ImVec2(0, 0), ImVec2(1, 1), t);
   const bool clic = ImGui::IsItemClicked();
   anotar_imagen(nombre, clic);
   return clic;

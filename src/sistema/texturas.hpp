@@ -141,8 +141,9 @@ bool imagen_articulo(const Contexto& ctx, std::string_view nombre, ImVec2 tam);
 /// given), else an empty image of the same size.
 void imagen_textura(const Contexto& ctx, std::string_view nombre, ImVec2 tam,
                     std::optional<std::string_view> respaldo = std::nullopt);
-/// The named texture or `ICONO_SISTEMA`, tinted when a colour is given; true
-/// when clicked. Nothing drawn (false) when neither exists.
+/// The named texture or `ICONO_SISTEMA`, as large as fits in `tam` with its
+/// own proportions, tinted when a colour is given; true when clicked.
+/// Nothing drawn (false) when neither exists.
 bool imagen_textura_opc(const Contexto& ctx, std::string_view nombre, ImVec2 tam,
                         std::optional<controles_ui::Color> tinte = std::nullopt);
 

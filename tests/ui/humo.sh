@@ -7,8 +7,9 @@
 # refused with exit code 2 and the guard message, and that closing the window
 # (SIGTERM, which SDL delivers as a quit request) ends it with code 0.
 # Given the demo writer, it then opens the program on the demo branch, logs
-# in with "1111", keeps a screenshot of the main menu (menu.png) and checks
-# that the pictures of its tiles (logout and the five options) differ.
+# in with "1111", keeps screenshots of its welcome screen (bienvenida_demo.png),
+# login screen (entrar.png) and main menu (menu.png), and checks that the
+# pictures of the menu's tiles (logout and the five options) differ.
 # Exits 77 (skipped) when Xvfb is not installed.
 set -uo pipefail
 programa=${1:?program}
@@ -84,7 +85,7 @@ rm -rf "$demo"
 mkdir -p "$demo"
 ln -f "$programa" "$demo/quovi-pos" 2>/dev/null || cp "$programa" "$demo/quovi-pos"
 "$datos_demo" "$demo" >"$salida/datos_demo.out" 2>&1 || { echo "humo: demo writer failed"; cat "$salida/datos_demo.out"; exit 1; }
-rm -f "$aviso" "$salida/menu.png"
+rm -f "$aviso" "$salida/menu.png" "$salida/entrar.png" "$salida/bienvenida_demo.png"
 export PROGRAMA="$demo/quovi-pos"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   set -u
@@ -103,9 +104,16 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$PROGRAMA" >"$SALIDA/demo.out" 2>"$SALIDA/demo.err" &
   pid=$!
   fin() { kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; }
+  for _ in $(seq 1 300); do
+    [ -f "$AVISO" ] && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -f "$AVISO" ] && import -window root "$SALIDA/bienvenida_demo.png"
   if ! esperar_color "#FFFFFF"; then
     echo "humo: the demo branch did not reach the login screen"; cat "$SALIDA/demo.err"; fin; exit 1
   fi
+  cp "$SALIDA/paso.png" "$SALIDA/entrar.png"
   xdotool type --delay 80 1111 && xdotool key Return
   if ! esperar_color "#F7F7F7"; then
     echo "humo: \"1111\" did not open the main menu"; cat "$SALIDA/demo.out"; fin; exit 1
