@@ -17,8 +17,8 @@
 #include "modelo/archivos.hpp"
 #include "modelo/archivos_nube.hpp"
 #include "sincronizador/http.hpp"
-#include "sistema/iconos_glifos.hpp"
 #include "sistema/contexto.hpp"
+#include "sistema/iconos_glifos.hpp"
 
 namespace sistema::texturas {
 
@@ -475,7 +475,6 @@ std::string svg_triangulo(bool arriba) {
 // into SVG by the build, or the project's own artwork; empty for a name
 // that is not in the table.
 std::string svg_icono(std::string_view nombre) {
-  static_assert(std::size(kGlifosIconos) > 0);
   for (std::size_t i = 0; i < std::size(kGlifosIconos); ++i)
     if (nombre == kGlifosIconos[i].icono)
       return i < glifos::kNumDocumentos ? std::string(glifos::kDocumentos[i]) : std::string();
