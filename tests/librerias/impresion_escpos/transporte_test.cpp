@@ -48,7 +48,7 @@ class Transporte : public ::testing::Test {
     ParametrosTransporte p;
     p.conexion = 500ms;
     p.escritura = 500ms;
-    p.escaneo = 2s;
+    p.escaneo = 300ms;  // loopback answers at once; .0 and .255 never do
     ctx.impresion->poner_parametros(p);
     char plantilla[] = "/tmp/quovi_vecinos_XXXXXX";
     ASSERT_NE(::mkdtemp(plantilla), nullptr);
