@@ -30,6 +30,21 @@ std::span<const unsigned char> datos_fuente(Estilo estilo) {
   return {incrustado::fuente_roboto_bold, incrustado::fuente_roboto_bold_tam};
 }
 
+std::uint8_t Lienzo::mezcla(std::uint8_t c, std::uint8_t v) {
+  // Every (coverage, old value) pair computed once, in single precision.
+  static const std::vector<std::uint8_t> tabla = [] {
+    std::vector<std::uint8_t> t(256 * 256);
+    for (int cob = 0; cob < 256; ++cob)
+      for (int viejo = 0; viejo < 256; ++viejo) {
+        const float f = static_cast<float>(cob) / 255.0f;
+        const float n = f * 0.0f + (1.0f - f) * static_cast<float>(viejo);
+        t[cob * 256 + viejo] = static_cast<std::uint8_t>(n < 0 ? 0.0f : (n > 255.0f ? 255.0f : n));
+      }
+    return t;
+  }();
+  return tabla[c * 256u + v];
+}
+
 std::optional<Caja> caja_glifo(const Cara& cara, char32_t c, float s, float x, float y_base) {
   const auto l = cara.limites(c);
   if (!l) return std::nullopt;
@@ -126,8 +141,8 @@ void pintar_tramos(int y, int cuenta, const FT_Span* tramos, void* usuario) {
   for (int i = 0; i < cuenta; ++i) {
     const long x0 = std::max<long>(tramos[i].x, 0);
     const long x1 = std::min<long>(static_cast<long>(tramos[i].x) + tramos[i].len, l.ancho);
-    for (long x = x0; x < x1; ++x)
-      l.cubrir(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(fila), tramos[i].coverage);
+    std::uint8_t* d = &l.gris[static_cast<std::size_t>(fila) * l.ancho];
+    for (long x = x0; x < x1; ++x) d[x] = Lienzo::mezcla(tramos[i].coverage, d[x]);
   }
 }
 
@@ -164,10 +179,11 @@ class CaraFreeType final : public Cara {
     if (izq > lienzo.ancho || static_cast<double>(x) + g.limites->x_max * k < 0) return;
     // Font units to 26.6 dots, y upwards with the band's top row at 0.
     const double base_banda = static_cast<double>(y_base) - banda0;
-    std::vector<FT_Vector> puntos(g.puntos.size());
+    std::vector<FT_Vector>& puntos = puntos_;
+    puntos.resize(g.puntos.size());
     for (std::size_t i = 0; i < puntos.size(); ++i) {
-      puntos[i].x = static_cast<FT_Pos>(std::lround((x + g.puntos[i].x * k) * 64.0));
-      puntos[i].y = static_cast<FT_Pos>(std::lround((g.puntos[i].y * k - base_banda) * 64.0));
+      puntos[i].x = static_cast<FT_Pos>(std::lrint((x + g.puntos[i].x * k) * 64.0));
+      puntos[i].y = static_cast<FT_Pos>(std::lrint((g.puntos[i].y * k - base_banda) * 64.0));
     }
     FT_Outline contorno{};
     contorno.n_points = static_cast<short>(puntos.size());
@@ -215,6 +231,7 @@ class CaraFreeType final : public Cara {
   FT_Library biblioteca_ = nullptr;
   FT_Face cara_ = nullptr;
   mutable std::unordered_map<char32_t, Glifo> cache_;  // outlines loaded in this document
+  mutable std::vector<FT_Vector> puntos_;              // the outline being drawn, in dots
 };
 
 }  // namespace

@@ -48,13 +48,14 @@ struct Lienzo {
         gris(static_cast<std::size_t>(ancho_) * alto_, 255) {}
 
   /// Blends coverage `c` (0 to 255) of the text colour black into the dot at
-  /// column x and band row y: truncate((1 - c/255) × old value).
+  /// column x and band row y: truncate(clamp(c/255 × 0 + (1 - c/255) × old)).
   void cubrir(std::uint32_t x, std::uint32_t y, std::uint8_t c) {
     std::uint8_t& v = gris[static_cast<std::size_t>(y) * ancho + x];
-    const float f = static_cast<float>(c) / 255.0f;
-    const float n = f * 0.0f + (1.0f - f) * static_cast<float>(v);
-    v = static_cast<std::uint8_t>(n < 0 ? 0.0f : (n > 255.0f ? 255.0f : n));
+    v = mezcla(c, v);
   }
+
+  /// The blend of coverage c over the value v, from a table of every pair.
+  static std::uint8_t mezcla(std::uint8_t c, std::uint8_t v);
 };
 
 class Cara {

@@ -86,6 +86,7 @@ ImpresionEscpos ImpresionEscpos::con_caras(MetodoCom metodo_com, std::string dir
   d.ancho_puntos = ancho_puntos;
   d.escala = static_cast<float>(ancho_puntos) * 2.2f / 576.0f;
   d.copias = copias;
+  d.bytes.reserve(std::size_t{64} << 10);
   agregar(d.bytes, {0x1B, 0x40, 0x1B, 0x53, 0x1B, 0x32});
   return d;
 }
@@ -175,10 +176,17 @@ void ImpresionEscpos::raster(std::uint32_t ancho, std::uint64_t alto, std::uint8
       pintar(l);
       const std::size_t base = bytes.size();
       bytes.resize(base + static_cast<std::size_t>(por_fila) * m, 0);
+      const std::uint32_t enteros = ancho / 8;
       for (std::uint32_t y = 0; y < m; ++y) {
         const std::uint8_t* fila = &l.gris[static_cast<std::size_t>(y) * ancho];
         std::uint8_t* destino = &bytes[base + static_cast<std::size_t>(y) * por_fila];
-        for (std::uint32_t x = 0; x < ancho; ++x)
+        for (std::uint32_t xb = 0; xb < enteros; ++xb) {
+          const std::uint8_t* p = fila + xb * 8;
+          unsigned v = 0;
+          for (unsigned k = 0; k < 8; ++k) v |= static_cast<unsigned>(p[k] < umbral) << (7 - k);
+          destino[xb] = static_cast<std::uint8_t>(v);
+        }
+        for (std::uint32_t x = enteros * 8; x < ancho; ++x)
           if (fila[x] < umbral) destino[x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
       }
     }
