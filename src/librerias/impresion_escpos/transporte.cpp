@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <utility>
 
@@ -76,19 +78,39 @@ struct ConexionCups {
   ConexionCups& operator=(const ConexionCups&) = delete;
 };
 
+/// The queue names of the server, through one CUPS-Get-Printers request
+/// (cupsGetDests2 would also browse the network for printers).
+Resultado<std::vector<std::string>> nombres_colas(http_t* http) {
+  ipp_t* pedido = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+  static const char* const atributos[] = {"printer-name"};
+  ippAddStrings(pedido, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, atributos);
+  ipp_t* respuesta = cupsDoRequest(http, pedido, "/");
+  std::vector<std::string> nombres;
+  const ipp_status_t estado = cupsLastError();
+  if (!respuesta || (estado > IPP_STATUS_OK_EVENTS_COMPLETE && estado != IPP_STATUS_ERROR_NOT_FOUND)) {
+    ippDelete(respuesta);
+    return falla(ultimo_error_cups());
+  }
+  for (ipp_attribute_t* a = ippFindAttribute(respuesta, "printer-name", IPP_TAG_NAME); a;
+       a = ippFindNextAttribute(respuesta, "printer-name", IPP_TAG_NAME))
+    if (const char* n = ippGetString(a, 0, nullptr)) nombres.emplace_back(n);
+  ippDelete(respuesta);
+  return nombres;
+}
+
 Resultado<void> enviar_cola(const std::string& nombre, std::span<const std::uint8_t> bytes) {
   ConexionCups c;
   if (!c.http) return falla("Error al seleccionar la impresora: " + ultimo_error_cups());
-  cups_dest_t* destinos = nullptr;
-  const int n = cupsGetDests2(c.http, &destinos);
-  const bool existe = cupsGetDest(nombre.c_str(), nullptr, n, destinos) != nullptr;
-  cupsFreeDests(n, destinos);
-  if (!existe) {
-    std::string causa = ultimo_error_cups();
-    if (causa.empty() || cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE)
-      causa = fmt::format("no existe la cola \"{}\"", nombre);
-    return falla("Error al seleccionar la impresora: " + causa);
-  }
+  auto colas = nombres_colas(c.http);
+  if (!colas) return falla("Error al seleccionar la impresora: " + colas.error());
+  // Queue names are compared without regard to case, as the spooler does.
+  const bool existe = std::any_of(colas->begin(), colas->end(), [&](const std::string& n) {
+    return n.size() == nombre.size() &&
+           std::equal(n.begin(), n.end(), nombre.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  });
+  if (!existe) return falla(fmt::format("Error al seleccionar la impresora: no existe la cola \"{}\"", nombre));
   const int trabajo = cupsCreateJob(c.http, nombre.c_str(), "Quovi POS", 0, nullptr);
   if (trabajo == 0) return falla("Error al iniciar el documento de la impresora: " + ultimo_error_cups());
   const auto cancelar = [&] { cupsCancelJob2(c.http, nombre.c_str(), trabajo, 0); };
@@ -201,13 +223,9 @@ Resultado<void> enviar_bytes(MetodoCom metodo, std::string_view direccion_final,
 Resultado<std::vector<std::string>> impresoras_del_sistema() {
   ConexionCups c;
   if (!c.http) return falla("No se pudo leer la lista de impresoras: " + ultimo_error_cups());
-  cups_dest_t* destinos = nullptr;
-  const int n = cupsGetDests2(c.http, &destinos);
-  std::vector<std::string> nombres;
-  for (int i = 0; i < n; ++i)
-    if (destinos[i].instance == nullptr) nombres.emplace_back(destinos[i].name);
-  cupsFreeDests(n, destinos);
-  return nombres;
+  auto colas = nombres_colas(c.http);
+  if (!colas) return falla("No se pudo leer la lista de impresoras: " + colas.error());
+  return colas;
 }
 
 // ---------------------------------------------------------------------------
