@@ -452,36 +452,20 @@ std::vector<HostRed> escanear_red_local(std::chrono::milliseconds tiempo) {
   ::setsockopt(s.fd(), IPPROTO_IP, IP_MTU_DISCOVER, &df, sizeof df);
   const auto id = static_cast<std::uint16_t>(::getpid() ^ reinterpret_cast<std::uintptr_t>(&hosts));
 
+  // 256 replies (and, on a raw socket, our own requests looped back) must
+  // fit while they wait to be read.
+  const int recibir = 1 << 20;
+  ::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUF, &recibir, sizeof recibir);
+
   std::vector<bool> pendiente(256, false);
   int pendientes = 0;
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    sockaddr_in d{};
-    d.sin_family = AF_INET;
-    d.sin_addr.s_addr = htonl(red | i);
-    if (!verificar_destino(reinterpret_cast<const sockaddr*>(&d), sizeof d)) continue;
-    std::uint8_t paquete[12] = {8, 0, 0, 0, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id),
-                                0, static_cast<std::uint8_t>(i), 1, 2, 3, 4};
-    const std::uint16_t suma = suma_icmp(paquete, sizeof paquete);
-    paquete[2] = static_cast<std::uint8_t>(suma >> 8);
-    paquete[3] = static_cast<std::uint8_t>(suma);
-    if (::sendto(s.fd(), paquete, sizeof paquete, 0, reinterpret_cast<const sockaddr*>(&d), sizeof d) ==
-        static_cast<ssize_t>(sizeof paquete)) {
-      pendiente[i] = true;
-      ++pendientes;
-    }
-  }
-  const auto limite = std::chrono::steady_clock::now() + tiempo;
-  while (pendientes > 0) {
-    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
-    if (resta.count() <= 0) break;
-    auto listo = esperar(s.fd(), POLLIN, resta);
-    if (!listo || !*listo) break;
+  const auto recoger = [&] {
     for (;;) {
       std::uint8_t buf[1500];
       sockaddr_in origen{};
       socklen_t largo = sizeof origen;
       const ssize_t n = ::recvfrom(s.fd(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&origen), &largo);
-      if (n <= 0) break;
+      if (n <= 0) return;
       std::size_t salto = 0;
       if (crudo) salto = static_cast<std::size_t>(buf[0] & 0x0F) * 4;
       if (static_cast<std::size_t>(n) < salto + 8) continue;
@@ -497,6 +481,33 @@ std::vector<HostRed> escanear_red_local(std::chrono::milliseconds tiempo) {
       ::inet_ntop(AF_INET, &origen.sin_addr, texto, sizeof texto);
       hosts.push_back(HostRed{std::nullopt, texto});
     }
+  };
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    sockaddr_in d{};
+    d.sin_family = AF_INET;
+    d.sin_addr.s_addr = htonl(red | i);
+    if (!verificar_destino(reinterpret_cast<const sockaddr*>(&d), sizeof d)) continue;
+    std::uint8_t paquete[12] = {8, 0, 0, 0, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id),
+                                0, static_cast<std::uint8_t>(i), 1, 2, 3, 4};
+    const std::uint16_t suma = suma_icmp(paquete, sizeof paquete);
+    paquete[2] = static_cast<std::uint8_t>(suma >> 8);
+    paquete[3] = static_cast<std::uint8_t>(suma);
+    pendiente[i] = true;  // before sending: a loopback reply can come back at once
+    ++pendientes;
+    if (::sendto(s.fd(), paquete, sizeof paquete, 0, reinterpret_cast<const sockaddr*>(&d), sizeof d) !=
+        static_cast<ssize_t>(sizeof paquete)) {
+      pendiente[i] = false;
+      --pendientes;
+    }
+    recoger();
+  }
+  const auto limite = std::chrono::steady_clock::now() + tiempo;
+  while (pendientes > 0) {
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    if (resta.count() <= 0) break;
+    auto listo = esperar(s.fd(), POLLIN, resta);
+    if (!listo || !*listo) break;
+    recoger();
   }
   const auto vecinos = tabla_vecinos();
   for (HostRed& h : hosts) {
