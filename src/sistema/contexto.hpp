@@ -51,6 +51,9 @@ class Pantalla;
 namespace librerias::vireon {
 struct EstadoVireon;
 }
+namespace librerias::impresion_escpos {
+class EntornoImpresion;
+}
 namespace mensajes {
 struct Confirmacion;
 struct Cola;
@@ -278,6 +281,9 @@ struct Contexto {
   // Not parts: shared, never-changing links that every clone carries.
   std::shared_ptr<librerias::Reloj> reloj;  // where time and sleeping come from
   std::shared_ptr<const Enlaces> enlaces;   // data store and sales-logic operations
+  /// The printers' time-outs and default port, and the observer of the
+  /// documents printed through this context.
+  std::shared_ptr<librerias::impresion_escpos::EntornoImpresion> impresion;
 
   /// Every part at its initial value. The clock defaults to the process
   /// clock, the message queue to the process-wide one; the links default to
