@@ -105,8 +105,9 @@ Sistema Sistema::nuevo() {
 
 Contexto Contexto::nuevo(std::shared_ptr<librerias::Reloj> reloj,
                          std::shared_ptr<Compartido<mensajes::Cola>> cola,
-                         std::shared_ptr<const Enlaces> enlaces) {
+                         std::shared_ptr<const Enlaces> enlaces, std::filesystem::path carpeta) {
   Contexto c;
+  c.carpeta = std::move(carpeta);
   c.modo = nueva_parte<interface::ModoAplicacion>(interface::ModoAplicacion::normal);
   c.idioma = nueva_parte<std::uint32_t>(0u);
   c.vireon = nueva_parte<librerias::vireon::EstadoVireon>(librerias::vireon::Vireon::nuevo());

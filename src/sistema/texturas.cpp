@@ -152,7 +152,7 @@ namespace {
 void descargar_lista(const PartesImagenes& p, const std::vector<modelo::archivos::InfoPic>& lista) {
   std::filesystem::path carpeta = p.carpeta;
   if (carpeta.empty()) {
-    auto c = basedatos::archivos::crear_carpeta(CARPETA_IMAGENES);
+    auto c = basedatos::archivos::crear_carpeta(p.base, CARPETA_IMAGENES);
     if (!c) {
       fmt::print("Error en la descarga de imagen: {}\n", c.error());
       std::fflush(stdout);
@@ -242,6 +242,7 @@ PartesImagenes partes_imagenes(const Contexto& ctx) {
   p.arbol_imagenes = ctx.sistema.arbol_imagenes;
   p.version_imagenes = ctx.sistema.version_imagenes;
   p.texturas = ctx.texturas;
+  p.base = ctx.carpeta;
   return p;
 }
 

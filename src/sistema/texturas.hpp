@@ -95,8 +95,9 @@ struct PartesImagenes {
   Parte<std::vector<modelo::archivos::InfoPic>> arbol_imagenes;
   Parte<std::string> version_imagenes;
   Parte<EstadoTexturas> texturas;
-  /// The pictures folder; empty: data\p\ below the data folder.
+  /// The pictures folder; empty: data\p\ below the data folder `base`.
   std::filesystem::path carpeta;
+  std::filesystem::path base;  // the context's data folder
   /// How one picture is made current (tests replace the download).
   std::function<Resultado<void>(const std::filesystem::path&, const modelo::archivos::InfoPic&)> descargar;
 };
