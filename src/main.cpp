@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
   if (!puerto) return linea(puerto.error());
   auto guardia = interface::abrir_guardia(interface::kDireccionGuardia, *puerto);
   if (!guardia) return linea(interface::mensaje_guardia(guardia.error(), interface::kDireccionGuardia, *puerto));
+  // The data folder is the executable's: the one locked here is the one
+  // the context works in.
   const auto carpeta = basedatos::archivos::ruta_ejecutable();
   if (!carpeta) return linea(carpeta.error());
   // Held (never closed) for the life of the process.
@@ -56,7 +58,7 @@ int main(int argc, char** argv) {
   // 6-8. The run loop, until the window closes. The guard, the loader and
   // any job still running are not waited for; the process ends without
   // running static destructors under their feet.
-  const int codigo = interface::ejecutar(opciones, [] { return interface::crear_aplicacion(); });
+  const int codigo = interface::ejecutar(opciones, [&] { return interface::crear_aplicacion(*carpeta); });
   std::fflush(nullptr);
   std::_Exit(codigo);
 }

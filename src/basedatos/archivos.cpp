@@ -136,7 +136,6 @@ namespace {
 struct EstadoGlobal {
   std::mutex mutex;
   std::shared_ptr<SistemaArchivos> sistema;  // the seam in use; null until first asked
-  fs::path base;                             // set base folder; empty: the executable's
 };
 
 EstadoGlobal& global() {
@@ -167,18 +166,7 @@ std::string descripcion_so(int numero) {
 // Paths
 // =============================================================================
 
-void poner_carpeta_base(fs::path carpeta) {
-  auto& g = global();
-  std::lock_guard<std::mutex> cerrojo(g.mutex);
-  g.base = std::move(carpeta);
-}
-
 Resultado<fs::path> ruta_ejecutable() {
-  {
-    auto& g = global();
-    std::lock_guard<std::mutex> cerrojo(g.mutex);
-    if (!g.base.empty()) return g.base;
-  }
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return falla("No se pudo obtener la ruta actual del ejecutable, " + descripcion_so(ec.value()));
@@ -318,27 +306,26 @@ Resultado<void> crear_partes(SistemaArchivos& sis, const fs::path& base, const f
 
 }  // namespace
 
-Resultado<fs::path> crear_carpeta(std::string_view carpeta) {
-  auto base = ruta_ejecutable();
-  if (!base) return falla(std::move(base.error()));
-  auto ruta = unir_carpeta(*base, carpeta);
+Resultado<fs::path> crear_carpeta(const fs::path& base, std::string_view carpeta) {
+  if (base.empty()) return falla(std::string(SIN_CARPETA_DATOS));
+  auto ruta = unir_carpeta(base, carpeta);
   if (!ruta) return falla(std::move(ruta.error()));
-  if (auto c = crear_partes(*sistema_archivos(), *base, *ruta, carpeta); !c) return falla(std::move(c.error()));
+  if (auto c = crear_partes(*sistema_archivos(), base, *ruta, carpeta); !c) return falla(std::move(c.error()));
   return ruta;
 }
 
 Resultado<void> crear_carpetas_bajo(const fs::path& base, const fs::path& ruta) {
+  if (base.empty()) return falla(std::string(SIN_CARPETA_DATOS));
   const fs::path relativa = ruta.lexically_relative(base);
   if (relativa.empty() || *relativa.begin() == "..")
     return falla(fmt::format("Carpeta no permitida: \"{}\"", ruta.string()));
   return crear_partes(*sistema_archivos(), base, ruta, ruta.string());
 }
 
-Resultado<std::optional<std::string>> leer_archivo_local(std::string_view carpeta, std::string_view nombre,
-                                                         Vacio vacio) {
-  auto base = ruta_ejecutable();
-  if (!base) return falla(std::move(base.error()));
-  auto ruta = unir_carpeta(*base, carpeta);
+Resultado<std::optional<std::string>> leer_archivo_local(const fs::path& base, std::string_view carpeta,
+                                                        std::string_view nombre, Vacio vacio) {
+  if (base.empty()) return falla(std::string(SIN_CARPETA_DATOS));
+  auto ruta = unir_carpeta(base, carpeta);
   if (!ruta) return falla(std::move(ruta.error()));
   if (auto v = validar_nombre(nombre); !v) return falla(std::move(v.error()));
   *ruta /= fs::path(std::string(nombre));
@@ -412,9 +399,10 @@ Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string bytes
   return {};
 }
 
-Resultado<void> escribir_archivo(std::string_view carpeta, std::string_view nombre, std::string bytes) {
+Resultado<void> escribir_archivo(const fs::path& base, std::string_view carpeta, std::string_view nombre,
+                                 std::string bytes) {
   if (auto v = validar_nombre(nombre); !v) return falla(std::move(v.error()));
-  auto ruta = crear_carpeta(carpeta);
+  auto ruta = crear_carpeta(base, carpeta);
   if (!ruta) return falla(std::move(ruta.error()));
   return escribir_archivo_atomico(*ruta / fs::path(std::string(nombre)), std::move(bytes));
 }

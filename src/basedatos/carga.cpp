@@ -9,8 +9,9 @@
 
 namespace basedatos {
 
-TablasCatalogo tablas_nuevas() {
+TablasCatalogo tablas_nuevas(std::filesystem::path carpeta) {
   TablasCatalogo t;
+  t.carpeta = std::move(carpeta);
   t.identidad = sistema::nueva_parte<modelo::pandora::Identidad>();
   t.configuracion = sistema::nueva_parte<modelo::config::Configuracion>();
   t.terminales = sistema::nueva_parte<modelo::terminales::Terminales>();
@@ -115,7 +116,7 @@ Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas, InformeCarga
   auto indice = tablas.indice_catalogo->bloquear();
 
   // A damaged index is set aside and never rewritten from a failed read.
-  auto leido = leer_fijo<IndiceCatalogo>(CARPETA_INDICES, "cat", *reloj);
+  auto leido = leer_fijo<IndiceCatalogo>(tablas.carpeta, CARPETA_INDICES, "cat", *reloj);
   if (!leido) {
     inf.ilegibles.push_back(fmt::format("{}cat: {}", CARPETA_INDICES, leido.error()));
     inf.configuracion_ilegible = true;  // which tables there are is not known
@@ -132,7 +133,8 @@ Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas, InformeCarga
     const std::string_view carpeta = modelo::archivos::CARPETA_CATALOGO;
     auto ilegible = [&](std::string causa, bool apartar) {
       entrada.version.clear();
-      std::string texto = detalle::fijo_ilegible(carpeta, entrada.nom_arch, std::move(causa), apartar, *reloj);
+      std::string texto =
+          detalle::fijo_ilegible(tablas.carpeta, carpeta, entrada.nom_arch, std::move(causa), apartar, *reloj);
       inf.ilegibles.push_back(fmt::format("{}{}: {}", carpeta, entrada.nom_arch, texto));
       if (entrada.tipo == TipoArchivoNube::configuracion) inf.configuracion_ilegible = true;
     };
@@ -140,7 +142,7 @@ Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas, InformeCarga
       entrada.version.clear();  // a name from outside never reaches the disk
       continue;
     }
-    auto bytes = archivos::leer_archivo_local(carpeta, entrada.nom_arch, archivos::Vacio::danado);
+    auto bytes = archivos::leer_archivo_local(tablas.carpeta, carpeta, entrada.nom_arch, archivos::Vacio::danado);
     if (!bytes) {
       ilegible(std::move(bytes.error()), true);
       continue;
@@ -172,7 +174,7 @@ Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas, InformeCarga
   // With no "cat" and the role unknown (an earlier one was set aside), no
   // index is made up from memory: the disk stays as the damage left it.
   if (sin_indice && inf.configuracion_ilegible) return {};
-  return escribir(CARPETA_INDICES, "cat", *indice, true);
+  return escribir(tablas.carpeta, CARPETA_INDICES, "cat", *indice, true);
 }
 
 std::string texto_carga(const InformeCarga& informe) {

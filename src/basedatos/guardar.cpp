@@ -19,8 +19,9 @@ namespace basedatos {
 namespace fs = std::filesystem;
 using librerias::tiempo::Fecha;
 
-PartesAlmacen partes_nuevas() {
+PartesAlmacen partes_nuevas(std::filesystem::path carpeta) {
   PartesAlmacen p;
+  p.carpeta = std::move(carpeta);
   p.pandora = sistema::nueva_parte<modelo::pandora::Pandora>();
   p.configuracion = sistema::nueva_parte<modelo::config::Configuracion>();
   p.vars_local = sistema::nueva_parte<modelo::vars::VarsLocal>();
@@ -203,7 +204,7 @@ Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLoc
   }
 
   if (con_archivo) {
-    if (auto w = archivos::escribir_archivo(carpeta, *clave, std::move(bytes)); !w) return falla(std::move(w.error()));
+    if (auto w = archivos::escribir_archivo(partes.carpeta, carpeta, *clave, std::move(bytes)); !w) return falla(std::move(w.error()));
   }
 
   auto indice = partes.indice_local->bloquear();
@@ -226,7 +227,7 @@ Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLoc
     indice->insertar(*clave, std::move(nueva));
   }
   if (con_archivo) {
-    if (auto w = escribir(CARPETA_INDICES, "trn", *indice, true); !w) return falla(std::move(w.error()));
+    if (auto w = escribir(partes.carpeta, CARPETA_INDICES, "trn", *indice, true); !w) return falla(std::move(w.error()));
   }
   return version;
 }
@@ -242,14 +243,13 @@ Resultado<std::uint64_t> guardar_volatil(const PartesAlmacen& partes) {
 // Setting unreadable files aside
 // =============================================================================
 
-Resultado<std::string> apartar_ilegible(std::string_view carpeta, std::string_view nombre,
+Resultado<std::string> apartar_ilegible(const fs::path& base, std::string_view carpeta, std::string_view nombre,
                                         const librerias::Reloj& reloj) {
   auto no_apartado = [&](std::string causa) {
     return falla(fmt::format("No se pudo apartar el archivo ilegible \"{}{}\", {}", carpeta, nombre, causa));
   };
-  auto base = archivos::ruta_ejecutable();
-  if (!base) return no_apartado(std::move(base.error()));
-  auto ruta = archivos::unir_carpeta(*base, carpeta);
+  if (base.empty()) return no_apartado(std::string(archivos::SIN_CARPETA_DATOS));
+  auto ruta = archivos::unir_carpeta(base, carpeta);
   if (!ruta) return no_apartado(std::move(ruta.error()));
   if (auto v = archivos::validar_nombre(nombre); !v) return no_apartado(std::move(v.error()));
   auto sis = archivos::sistema_archivos();
@@ -276,11 +276,11 @@ Resultado<std::string> apartar_ilegible(std::string_view carpeta, std::string_vi
 
 namespace detalle {
 
-std::string fijo_ilegible(std::string_view carpeta, std::string_view nombre, std::string causa, bool apartar,
-                          const librerias::Reloj& reloj) {
+std::string fijo_ilegible(const fs::path& base, std::string_view carpeta, std::string_view nombre, std::string causa,
+                          bool apartar, const librerias::Reloj& reloj) {
   std::string texto = std::move(causa);
   if (apartar) {
-    auto aparte = apartar_ilegible(carpeta, nombre, reloj);
+    auto aparte = apartar_ilegible(base, carpeta, nombre, reloj);
     texto += aparte ? fmt::format("; se apartó como \"{}\"", *aparte) : "; " + aparte.error();
   }
   const std::string linea = fmt::format("No se pudo leer el archivo \"{}{}\": {}", carpeta, nombre, texto);
@@ -338,15 +338,15 @@ IndiceArchivoLocal entrada_primera(TipoArchivoLocal tipo) {
 }  // namespace
 
 Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
-  auto base = archivos::ruta_ejecutable();
-  if (!base) return falla(std::move(base.error()));
+  if (partes.carpeta.empty()) return falla(std::string(archivos::SIN_CARPETA_DATOS));
+  const fs::path& base = partes.carpeta;
   Reconciliacion r;
   auto sis = archivos::sistema_archivos();
 
   // Temporary files left by a replacement that never finished.
   auto quitar_temporales = [&](std::string_view carpeta, std::vector<archivos::EntradaCarpeta>& entradas,
                                std::string_view solo_de = {}) -> Resultado<void> {
-    auto ruta = archivos::unir_carpeta(*base, carpeta);
+    auto ruta = archivos::unir_carpeta(base, carpeta);
     if (!ruta) return falla(std::move(ruta.error()));
     std::erase_if(entradas, [&](const archivos::EntradaCarpeta& x) {
       if (!archivos::es_nombre_temporal(x.nombre)) return false;
@@ -363,12 +363,13 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
 
   // The index as "trn" has it; an unreadable one is kept aside.
   // A replace never leaves an empty file: an empty "trn" is damage too.
-  auto trn = leer_archivo<IndiceLocal>(CARPETA_INDICES, "trn", true, archivos::Vacio::danado);
+  auto trn = leer_archivo<IndiceLocal>(base, CARPETA_INDICES, "trn", true, archivos::Vacio::danado);
   if (trn) {
     *indice = trn->value_or(IndiceLocal{});
   } else {
     const std::string causa = trn.error();
-    auto aparte = apartar_ilegible(CARPETA_INDICES, "trn", partes.reloj ? *partes.reloj : *librerias::reloj_actual());
+    auto aparte =
+        apartar_ilegible(base, CARPETA_INDICES, "trn", partes.reloj ? *partes.reloj : *librerias::reloj_actual());
     if (!aparte) return falla(std::move(aparte.error()));
     std::fprintf(stderr, "El índice local \"trn\" no se pudo leer (%s); se apartó como \"%s\" y se reconstruye\n",
                  causa.c_str(), aparte->c_str());
@@ -383,7 +384,7 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
   };
 
   for (const CarpetaRegistros& c : CARPETAS_REGISTROS) {
-    auto entradas = listar(*base, c.texto);
+    auto entradas = listar(base, c.texto);
     if (!entradas) return falla(std::move(entradas.error()));
     if (auto q = quitar_temporales(c.texto, *entradas); !q) return falla(std::move(q.error()));
     for (const auto& e : *entradas)
@@ -391,7 +392,7 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
   }
 
   {
-    auto entradas = listar(*base, CARPETA_INDICES);
+    auto entradas = listar(base, CARPETA_INDICES);
     if (!entradas) return falla(std::move(entradas.error()));
     if (auto q = quitar_temporales(CARPETA_INDICES, *entradas); !q) return falla(std::move(q.error()));
     for (const auto& e : *entradas) {
@@ -401,18 +402,18 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
     }
   }
   for (std::string_view otra : {std::string_view("data\\a\\")}) {
-    auto entradas = listar(*base, otra);
+    auto entradas = listar(base, otra);
     if (!entradas) return falla(std::move(entradas.error()));
     if (auto q = quitar_temporales(otra, *entradas); !q) return falla(std::move(q.error()));
   }
   {
-    auto entradas = listar(*base, "");
+    auto entradas = listar(base, "");
     if (!entradas) return falla(std::move(entradas.error()));
     if (auto q = quitar_temporales("", *entradas, "pandora"); !q) return falla(std::move(q.error()));
   }
   agregar("000", TipoArchivoLocal::Volatil);
 
-  if (auto w = escribir(CARPETA_INDICES, "trn", *indice, true); !w) return falla(std::move(w.error()));
+  if (auto w = escribir(partes.carpeta, CARPETA_INDICES, "trn", *indice, true); !w) return falla(std::move(w.error()));
   return r;
 }
 

@@ -28,6 +28,7 @@
 // On the local server's start `reconciliar` makes the index match the
 // folders after a crash: see there.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,10 +69,12 @@ struct PartesAlmacen {
   sistema::Parte<std::uint32_t> usuario_sesion;  // logged-in user; 0: nobody
   sistema::Parte<std::uint64_t> ultimo_id;      // last id issued by nuevo_id
   std::shared_ptr<librerias::Reloj> reloj;      // null: the process clock
+  std::filesystem::path carpeta;                // the data folder every file lies below
 };
 
-/// Parts with the initial values of a fresh state (tests, tools).
-PartesAlmacen partes_nuevas();
+/// Parts with the initial values of a fresh state (tests, tools) over the
+/// data folder `carpeta`.
+PartesAlmacen partes_nuevas(std::filesystem::path carpeta = {});
 
 /// The folder text of "trn", "cat", "00vl", "01vl", "02vl" and "dirord".
 inline constexpr std::string_view CARPETA_INDICES = "data\\b\\";
@@ -131,8 +134,8 @@ std::optional<librerias::tiempo::Fecha> caducidad(const PartesAlmacen& partes, s
 /// date and time ("trn.roto.20250105140312"; "-2", "-3" … follow when that
 /// name is taken). The new name, or "No se pudo apartar el archivo ilegible
 /// \"{carpeta}{nombre}\", " and the system's description.
-Resultado<std::string> apartar_ilegible(std::string_view carpeta, std::string_view nombre,
-                                        const librerias::Reloj& reloj);
+Resultado<std::string> apartar_ilegible(const std::filesystem::path& base, std::string_view carpeta,
+                                        std::string_view nombre, const librerias::Reloj& reloj);
 
 /// The deciphering failure as a fixed file's read reports it.
 inline constexpr std::string_view kNoDescifrado = "no se pudo descifrar: clave de datos incorrecta o archivo dañado";
@@ -142,8 +145,8 @@ namespace detalle {
 /// `apartar` (not for a key setting of the wrong form, which damages no
 /// file), writes one line to stderr naming the file, and returns the cause
 /// followed by "; se apartó como \"{new name}\"" (or the set-aside's error).
-std::string fijo_ilegible(std::string_view carpeta, std::string_view nombre, std::string causa, bool apartar,
-                          const librerias::Reloj& reloj);
+std::string fijo_ilegible(const std::filesystem::path& base, std::string_view carpeta, std::string_view nombre,
+                          std::string causa, bool apartar, const librerias::Reloj& reloj);
 }  // namespace detalle
 
 /// Reads a fixed file that a save replaces whole ("pandora", "cat", "00vl",
@@ -153,21 +156,21 @@ std::string fijo_ilegible(std::string_view carpeta, std::string_view nombre, std
 /// save writes a new file beside the kept one and never over it, and the
 /// error says why and where the file went.
 template <class T>
-Resultado<std::optional<T>> leer_fijo(std::string_view carpeta, std::string_view nombre,
-                                      const librerias::Reloj& reloj) {
-  auto bytes = archivos::leer_archivo_local(carpeta, nombre, archivos::Vacio::danado);
-  if (!bytes) return falla(detalle::fijo_ilegible(carpeta, nombre, std::move(bytes.error()), true, reloj));
+Resultado<std::optional<T>> leer_fijo(const std::filesystem::path& base, std::string_view carpeta,
+                                      std::string_view nombre, const librerias::Reloj& reloj) {
+  auto bytes = archivos::leer_archivo_local(base, carpeta, nombre, archivos::Vacio::danado);
+  if (!bytes) return falla(detalle::fijo_ilegible(base, carpeta, nombre, std::move(bytes.error()), true, reloj));
   if (!*bytes) return std::optional<T>{};
   auto claro = cifrado::desencriptar(std::move(**bytes));
   if (!claro) {
     const bool danado = claro.error() == cifrado::kFallaDatos;
-    return falla(detalle::fijo_ilegible(carpeta, nombre, danado ? std::string(kNoDescifrado) : claro.error(), danado,
-                                        reloj));
+    return falla(detalle::fijo_ilegible(base, carpeta, nombre, danado ? std::string(kNoDescifrado) : claro.error(),
+                                        danado, reloj));
   }
   auto valor = modelo::deserializar<T>(std::string_view(*claro));
   if (!valor)
-    return falla(
-        detalle::fijo_ilegible(carpeta, nombre, "No se pudo deserealizar bytes json, " + valor.error(), true, reloj));
+    return falla(detalle::fijo_ilegible(base, carpeta, nombre, "No se pudo deserealizar bytes json, " + valor.error(),
+                                        true, reloj));
   return std::optional<T>(std::move(*valor));
 }
 

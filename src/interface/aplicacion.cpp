@@ -70,13 +70,20 @@ void aplicar_estilo(ImGuiStyle& s, const modelo::interfaz::Configuracion& a) {
 }
 
 sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
+  std::filesystem::path carpeta = op.carpeta;
+  std::optional<std::string> sin_carpeta;
+  if (carpeta.empty()) {
+    if (auto exe = basedatos::archivos::ruta_ejecutable()) carpeta = std::move(*exe);
+    else sin_carpeta = std::move(exe.error());
+  }
   sistema::Contexto ctx = sistema::Contexto::nuevo(
-      op.reloj, op.cola, std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen()));
+      op.reloj, op.cola, std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen()), std::move(carpeta));
+  if (sin_carpeta) mensajes::agregar(*ctx.mensajes, mensajes::kRojo, *sin_carpeta, std::nullopt, *ctx.reloj);
   if (op.iconos) sistema::texturas::registrar_iconos(*ctx.texturas);
   if (op.leer_pandora) {
     // An unreadable record is set aside, so that linking again never
     // writes over it.
-    auto r = basedatos::leer_fijo<modelo::pandora::Pandora>("", "pandora", *ctx.reloj);
+    auto r = basedatos::leer_fijo<modelo::pandora::Pandora>(ctx.carpeta, "", "pandora", *ctx.reloj);
     Resultado<void> ok;
     if (!r) {
       ok = falla("no se pudo leer \"pandora\": " + r.error());
@@ -160,8 +167,10 @@ void Aplicacion::update() {
   controles_ui::elevar_capas(*contexto.capas_modal);
 }
 
-std::unique_ptr<Aplicacion> crear_aplicacion() {
-  return std::make_unique<Aplicacion>(Aplicacion::nuevo(), std::make_unique<paneles::bienvenida::Bienvenida>());
+std::unique_ptr<Aplicacion> crear_aplicacion(std::filesystem::path carpeta) {
+  OpcionesAplicacion op;
+  op.carpeta = std::move(carpeta);
+  return std::make_unique<Aplicacion>(Aplicacion::nuevo(op), std::make_unique<paneles::bienvenida::Bienvenida>());
 }
 
 }  // namespace interface

@@ -46,6 +46,8 @@ struct OpcionesAplicacion {
   bool iconos = true;             // rasterise the built-in icons
   bool leer_pandora = true;       // load the installation record from its file
   bool cargador = true;           // start the start-up loader thread
+  /// The context's data folder; empty: the executable's folder.
+  std::filesystem::path carpeta;
 };
 
 class Aplicacion {
@@ -88,7 +90,8 @@ class Aplicacion {
 };
 
 /// The factory the run loop calls once the window is open: the shared
-/// state, and the welcome screen as the first screen.
-std::unique_ptr<Aplicacion> crear_aplicacion();
+/// state on the data folder `carpeta` (empty: the executable's folder), and
+/// the welcome screen as the first screen.
+std::unique_ptr<Aplicacion> crear_aplicacion(std::filesystem::path carpeta = {});
 
 }  // namespace interface

@@ -36,7 +36,7 @@ namespace {
 // its name.
 template <class T>
 Resultado<void> leer_fijo(const sistema::Contexto& ctx, std::string_view nombre, sistema::Compartido<T>& parte) {
-  auto r = basedatos::leer_fijo<T>(basedatos::CARPETA_INDICES, nombre, *ctx.reloj);
+  auto r = basedatos::leer_fijo<T>(ctx.carpeta, basedatos::CARPETA_INDICES, nombre, *ctx.reloj);
   if (!r) return falla(fmt::format("{}: {}", nombre, r.error()));
   if (*r) parte.poner(std::move(**r));
   return {};

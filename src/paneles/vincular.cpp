@@ -33,16 +33,16 @@ inline auto descriptor_json(const CuerpoVinculo*) {
 
 namespace sistema {
 
-Resultado<void> guardar_pandora(const modelo::pandora::Pandora& pandora, const librerias::Reloj& reloj) {
+Resultado<void> guardar_pandora(const std::filesystem::path& carpeta, const modelo::pandora::Pandora& pandora,
+                                const librerias::Reloj& reloj) {
   // A record that is there but cannot be read is set aside first, never
   // replaced: under a wrong data key it is still the good one.
-  if (auto actual = basedatos::leer_fijo<modelo::pandora::Pandora>("", "pandora", reloj); !actual) {
-    auto base = basedatos::archivos::ruta_ejecutable();
+  if (auto actual = basedatos::leer_fijo<modelo::pandora::Pandora>(carpeta, "", "pandora", reloj); !actual) {
     basedatos::archivos::Estado est;
-    if (!base || basedatos::archivos::sistema_archivos()->estado(*base / "pandora", est) != ENOENT)
+    if (carpeta.empty() || basedatos::archivos::sistema_archivos()->estado(carpeta / "pandora", est) != ENOENT)
       return falla(fmt::format("Pandora: G: no se reemplaza \"pandora\", que no se pudo leer: {}", actual.error()));
   }
-  auto r = basedatos::escribir("", "pandora", pandora, true);
+  auto r = basedatos::escribir(carpeta, "", "pandora", pandora, true);
   if (!r) return falla("Pandora: G: " + r.error());
   return {};
 }
@@ -65,8 +65,8 @@ Resultado<Pandora> vincular(const sistema::Contexto& ctx, sistema::Parte<std::st
   if (auto v = sistema::revisar_pandora(p); !v) return falla(std::move(v.error()));
   p.version = 10;
   p.primera_vez = true;
-  if (auto g = sistema::guardar_pandora(p, *ctx.reloj); !g) return falla(std::move(g.error()));
-  auto leido = basedatos::leer_archivo<Pandora>("", "pandora", true);
+  if (auto g = sistema::guardar_pandora(ctx.carpeta, p, *ctx.reloj); !g) return falla(std::move(g.error()));
+  auto leido = basedatos::leer_archivo<Pandora>(ctx.carpeta, "", "pandora", true);
   if (!leido) return falla("Pandora: L: " + leido.error());
   if (!*leido) return falla("Pandora: L: No existe el archivo");
   ctx.pandora->poner(**leido);

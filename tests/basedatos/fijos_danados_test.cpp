@@ -72,7 +72,7 @@ TEST_F(FijosDanados, DanadoSeApartaYSeConserva) {
       fs::remove_all(base() / "data");
       prueba::escribir_crudo(base() / "data/b" / nombre, c.bytes);
       testing::internal::CaptureStderr();
-      auto r = basedatos::leer_fijo<modelo::vars::VarsLocal>("data\\b\\", nombre, kReloj);
+      auto r = basedatos::leer_fijo<modelo::vars::VarsLocal>(base(), "data\\b\\", nombre, kReloj);
       const std::string err = testing::internal::GetCapturedStderr();
       ASSERT_FALSE(r);
       const std::string aparte = fmt::format("{}.roto.{}", nombre, kFecha);
@@ -86,7 +86,7 @@ TEST_F(FijosDanados, DanadoSeApartaYSeConserva) {
 }
 
 TEST_F(FijosDanados, AusenteNoEsDano) {
-  auto r = basedatos::leer_fijo<modelo::vars::VarsLocal>("data\\b\\", "00vl", kReloj);
+  auto r = basedatos::leer_fijo<modelo::vars::VarsLocal>(base(), "data\\b\\", "00vl", kReloj);
   ASSERT_TRUE(r) << r.error();
   EXPECT_FALSE(*r);
 }
@@ -99,7 +99,7 @@ TEST_F(FijosDanados, ClaveEquivocadaYClaveMalFormada) {
   prueba::escribir_crudo(base() / "pandora", bueno);
   {
     ConClave otra("no-es-hex");
-    auto r = basedatos::leer_fijo<modelo::vars::VarsLocal>("", "pandora", kReloj);
+    auto r = basedatos::leer_fijo<modelo::vars::VarsLocal>(base(), "", "pandora", kReloj);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Generación de Cipher para Desencriptación Fallida, InvalidKeyIvLength");
     EXPECT_EQ(prueba::leer_crudo(base() / "pandora"), bueno);
@@ -107,7 +107,7 @@ TEST_F(FijosDanados, ClaveEquivocadaYClaveMalFormada) {
   {
     ConClave otra(kOtraClave);
     testing::internal::CaptureStderr();
-    auto r = basedatos::leer_fijo<modelo::vars::VarsLocal>("", "pandora", kReloj);
+    auto r = basedatos::leer_fijo<modelo::vars::VarsLocal>(base(), "", "pandora", kReloj);
     testing::internal::GetCapturedStderr();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), fmt::format("{}; se apartó como \"pandora.roto.{}\"", basedatos::kNoDescifrado, kFecha));
@@ -118,12 +118,12 @@ TEST_F(FijosDanados, ClaveEquivocadaYClaveMalFormada) {
 
 TEST_F(FijosDanados, DosApartadosEnElMismoSegundoSeConservanAmbos) {
   prueba::escribir_crudo(base() / "data/b/cat", "uno");
-  ASSERT_EQ(*basedatos::apartar_ilegible("data\\b\\", "cat", kReloj), fmt::format("cat.roto.{}", kFecha));
+  ASSERT_EQ(*basedatos::apartar_ilegible(base(), "data\\b\\", "cat", kReloj), fmt::format("cat.roto.{}", kFecha));
   prueba::escribir_crudo(base() / "data/b/cat", "dos");
-  ASSERT_EQ(*basedatos::apartar_ilegible("data\\b\\", "cat", kReloj), fmt::format("cat.roto.{}-2", kFecha));
+  ASSERT_EQ(*basedatos::apartar_ilegible(base(), "data\\b\\", "cat", kReloj), fmt::format("cat.roto.{}-2", kFecha));
   EXPECT_EQ(prueba::leer_crudo(base() / fmt::format("data/b/cat.roto.{}", kFecha)), "uno");
   EXPECT_EQ(prueba::leer_crudo(base() / fmt::format("data/b/cat.roto.{}-2", kFecha)), "dos");
-  auto falta = basedatos::apartar_ilegible("data\\b\\", "00vl", kReloj);
+  auto falta = basedatos::apartar_ilegible(base(), "data\\b\\", "00vl", kReloj);
   ASSERT_FALSE(falta);
   EXPECT_TRUE(falta.error().starts_with("No se pudo apartar el archivo ilegible \"data\\b\\00vl\", ")) << falta.error();
 }
@@ -132,16 +132,16 @@ TEST_F(FijosDanados, DosApartadosEnElMismoSegundoSeConservanAmbos) {
 // word about which file: now each is named, set aside, and "cat" is never
 // rewritten from a failed read.
 TEST_F(FijosDanados, CatalogoDanadoSeNombraYSeAparta) {
-  basedatos::TablasCatalogo t = basedatos::tablas_nuevas();
+  basedatos::TablasCatalogo t = basedatos::tablas_nuevas(base());
   t.reloj = std::make_shared<librerias::RelojFijo>(kInstante);
   IndiceCatalogo indice;
   using modelo::archivos::IndiceArchivoNube;
   indice.insertar(TipoArchivoNube::usuarios, IndiceArchivoNube{TipoArchivoNube::usuarios, "u1", "2.0.7", "usuarios"});
   indice.insertar(TipoArchivoNube::configuracion,
                   IndiceArchivoNube{TipoArchivoNube::configuracion, "c1", "2.0.7", "configuracion"});
-  ASSERT_TRUE(basedatos::escribir("data\\a\\", "configuracion", modelo::config::Configuracion{}, true));
+  ASSERT_TRUE(basedatos::escribir(base(), "data\\a\\", "configuracion", modelo::config::Configuracion{}, true));
   prueba::escribir_crudo(base() / "data/a/usuarios", "dañado");
-  ASSERT_TRUE(basedatos::escribir("data\\b\\", "cat", indice, true));
+  ASSERT_TRUE(basedatos::escribir(base(), "data\\b\\", "cat", indice, true));
 
   basedatos::InformeCarga inf;
   testing::internal::CaptureStderr();

@@ -41,7 +41,6 @@ class Arranque : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("quovi_arranque_" + std::to_string(rd()) + std::to_string(rd()));
   }
   void TearDown() override {
-    basedatos::archivos::poner_carpeta_base({});
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -51,6 +50,7 @@ class Arranque : public ::testing::Test {
 TEST_F(Arranque, LaConstruccionLeePandoraYRegistraLosIconos) {
   ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
   interface::OpcionesAplicacion op;
+  op.carpeta = dir_;
   op.reloj = std::make_shared<librerias::RelojFijo>(sistema::prueba::inicio_predeterminado());
   op.cola = std::make_shared<mensajes::ColaMensajes>();
   op.cargador = false;
@@ -68,8 +68,8 @@ TEST_F(Arranque, LaConstruccionLeePandoraYRegistraLosIconos) {
 
 TEST_F(Arranque, SinPandoraQuedaSinConfigurarYLoAvisa) {
   fs::create_directories(dir_);
-  basedatos::archivos::poner_carpeta_base(dir_);
   interface::OpcionesAplicacion op;
+  op.carpeta = dir_;
   op.cola = std::make_shared<mensajes::ColaMensajes>();
   op.cargador = false;
   op.iconos = false;
@@ -84,6 +84,7 @@ TEST_F(Arranque, SinPandoraQuedaSinConfigurarYLoAvisa) {
 TEST_F(Arranque, LaCargaDelServidorLocalLeeCatalogoYRegistrosLocales) {
   ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
   auto p = sistema::prueba::contexto_de_prueba();
+  p.ctx.carpeta = dir_;
   p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
   p.ctx.sistema.arranque_completo->poner(false);
   p.ctx.sistema.config_interfaz->bloquear()->aplicada = true;
@@ -105,6 +106,7 @@ TEST_F(Arranque, UnCatalogoIlegibleSeNombraYNoSigueComoCliente) {
   ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
   { std::ofstream(dir_ / "data" / "b" / "cat", std::ios::trunc) << "esto no se descifra"; }
   auto p = sistema::prueba::contexto_de_prueba();
+  p.ctx.carpeta = dir_;
   p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
   p.ctx.sistema.arranque_completo->poner(false);
   testing::internal::CaptureStderr();
@@ -129,6 +131,7 @@ TEST_F(Arranque, UnRegistroLocalIlegibleSeAvisaYNoCompleta) {
   ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
   { std::ofstream(dir_ / "data" / "b" / "00vl", std::ios::trunc) << "esto no se descifra"; }
   auto p = sistema::prueba::contexto_de_prueba();
+  p.ctx.carpeta = dir_;
   p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
   p.ctx.sistema.arranque_completo->poner(false);
   testing::internal::CaptureStderr();
@@ -148,6 +151,7 @@ TEST_F(Arranque, UnContadorDelDiaVacioEsDanoNoAusencia) {
   ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
   { std::ofstream(dir_ / "data" / "b" / "00vl", std::ios::trunc); }
   auto p = sistema::prueba::contexto_de_prueba();
+  p.ctx.carpeta = dir_;
   p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
   p.ctx.sistema.arranque_completo->poner(false);
   testing::internal::CaptureStderr();
@@ -175,6 +179,7 @@ TEST_F(Arranque, PandoraConClaveEquivocadaSeApartaYNoSeSobrescribe) {
   const std::string guardada = antes ? antes : "";
   ::setenv("QUOVI_CLAVE_DATOS", "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff", 1);
   interface::OpcionesAplicacion op;
+  op.carpeta = dir_;
   op.cola = std::make_shared<mensajes::ColaMensajes>();
   op.cargador = false;
   op.iconos = false;
@@ -188,7 +193,7 @@ TEST_F(Arranque, PandoraConClaveEquivocadaSeApartaYNoSeSobrescribe) {
                                      "incorrecta o archivo dañado; se apartó como \"pandora.roto."))
       << m[0].texto;
   // Linking under the wrong key writes a new record beside the kept one.
-  ASSERT_TRUE(sistema::guardar_pandora(datos_demo::pandora(datos_demo::Rol::servidor), *ctx.reloj));
+  ASSERT_TRUE(sistema::guardar_pandora(ctx.carpeta, datos_demo::pandora(datos_demo::Rol::servidor), *ctx.reloj));
   if (antes) ::setenv("QUOVI_CLAVE_DATOS", guardada.c_str(), 1);
   else ::unsetenv("QUOVI_CLAVE_DATOS");
   int apartados = 0;
@@ -207,6 +212,7 @@ TEST_F(Arranque, ElCargadorEsperaLaConfiguracionYRegistraElInicioUnaVez) {
   op.configurado = false;
   op.arranque_completo = false;
   auto p = sistema::prueba::contexto_de_prueba(sistema::prueba::inicio_predeterminado(), op);
+  p.ctx.carpeta = dir_;
   std::thread cargador([c = p.ctx] { interface::cargador_inicial(c); });
   // The clock advances as the loader sleeps: it checks every 7 s.
   for (int i = 0; i < 1000000 && p.reloj->ahora() < sistema::prueba::inicio_predeterminado() + 30s; ++i)
