@@ -27,3 +27,13 @@ cuentas::Precuenta precuenta_de(const apps::Precuenta& entrada, const DetallePre
 }
 
 }  // namespace basedatos::precuentas
+
+// The JSON reader and writer of the records of precuentas.hpp.
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::SubArticulo)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::Articulo)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::DetallePrecuenta)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::Prepago)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::Prepagos)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::apps::Precuenta)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::InfoApp)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::Precuentas)

@@ -243,3 +243,13 @@ inline auto descriptor_json(const Precuentas*) {
 }
 
 }  // namespace basedatos::precuentas
+
+// Their JSON reader and writer are compiled once, in precuentas.cpp.
+QUOVI_JSON_EXTERNO(basedatos::precuentas::SubArticulo)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::Articulo)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::DetallePrecuenta)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::Prepago)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::Prepagos)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::apps::Precuenta)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::InfoApp)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::Precuentas)

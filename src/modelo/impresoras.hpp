@@ -100,3 +100,6 @@ void registrar_impresion(const Impresora& impresora, std::optional<std::string> 
 void retener(const Impresora& impresora, bool retenida);
 
 }  // namespace modelo::impresoras
+
+// Their JSON reader and writer are compiled once, in impresoras.cpp.
+QUOVI_JSON_EXTERNO(modelo::impresoras::Impresora)
