@@ -46,6 +46,8 @@ struct OpcionesAplicacion {
   bool iconos = true;             // rasterise the built-in icons
   bool leer_pandora = true;       // load the installation record from its file
   bool cargador = true;           // start the start-up loader thread
+  /// The context's data folder; empty: the executable's folder.
+  std::filesystem::path carpeta;
 };
 
 class Aplicacion {

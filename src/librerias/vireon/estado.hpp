@@ -9,7 +9,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "librerias/subhilo.hpp"
 #include "sistema/compartido.hpp"
 #include "sistema/servicios.hpp"
 
@@ -36,6 +38,9 @@ struct EstadoVireon {
   EstadoCliente estado_cliente;  // this terminal's link to the local server
   /// Held by a client job for its whole pull, change and push sequence.
   std::shared_ptr<std::mutex> operacion = std::make_shared<std::mutex>();
+  /// The print log: one line per document sent and per kitchen-ticket step,
+  /// the ten most recent, appended through `librerias::subhilo::anotar`.
+  std::vector<librerias::subhilo::Anotacion> log;
 };
 
 class Vireon {
