@@ -7,6 +7,7 @@
 #include "basedatos/almacen_contexto.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/guardar_fijos.hpp"
+#include "basedatos/rutina_dia.hpp"
 #include "controles_ui/colores.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
@@ -21,6 +22,8 @@
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
 #include "paneles/bienvenida.hpp"
+#include "plataforma/audio.hpp"
+#include "sistema/hilos.hpp"
 #include "sistema/enlaces.hpp"
 #include "sistema/instalacion.hpp"
 #include "sistema/textos.hpp"
@@ -89,9 +92,27 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
       mensajes::agregar(*ctx.mensajes, mensajes::kRojo, "Pandora: L: " + ok.error(), std::nullopt, *ctx.reloj);
   }
   if (op.cargador) iniciar_cargador(ctx);
-  // The cloud synchronizer, the day routine and the sync server and client
-  // are started here once they exist.
+  // The cloud synchronizer and the sync server and client join the day
+  // routine here once they exist.
+  if (op.servicios) sistema::lanzar_servicios(ctx, tareas_servicios());
   return ctx;
+}
+
+basedatos::precuentas::AccionesRutina acciones_rutina() {
+  basedatos::precuentas::AccionesRutina a;
+  // Kitchen tickets are not printed yet: the pass counts each printer's
+  // waiting orders and starts no print thread.
+  a.actualizar = [] { return Resultado<void>(falla(std::string(kSinActualizador))); };
+  a.sonar_alerta = [] { return plataforma::audio::sonar_alerta_precuentas(); };
+  return a;
+}
+
+sistema::TareasServicios tareas_servicios() {
+  sistema::TareasServicios t;
+  t.rutina_dia = [acciones = acciones_rutina()](const sistema::Contexto& ctx) {
+    return basedatos::precuentas::rutina_diaria(ctx, acciones);
+  };
+  return t;
 }
 
 Aplicacion::Aplicacion(sistema::Contexto ctx, std::unique_ptr<Pantalla> primera)

@@ -16,7 +16,9 @@
 
 #include "interface/pantalla.hpp"
 #include "paneles/facturacion.hpp"
+#include "basedatos/rutina_dia.hpp"
 #include "sistema/contexto.hpp"
+#include "sistema/hilos.hpp"
 
 namespace modelo::interfaz {
 struct Configuracion;
@@ -46,6 +48,7 @@ struct OpcionesAplicacion {
   bool iconos = true;             // rasterise the built-in icons
   bool leer_pandora = true;       // load the installation record from its file
   bool cargador = true;           // start the start-up loader thread
+  bool servicios = true;          // start the supervised services (the day routine)
 };
 
 class Aplicacion {
@@ -57,7 +60,8 @@ class Aplicacion {
 
   /// Builds the shared state: every part at its initial value, the built-in
   /// icons as textures, the installation record from "pandora" (a red toast
-  /// "Pandora: L: …" when it cannot be read), then the start-up loader.
+  /// "Pandora: L: …" when it cannot be read), then the start-up loader and
+  /// the supervised services.
   static sistema::Contexto nuevo(const OpcionesAplicacion& opciones = {});
 
   /// Before NewFrame: applies the interface configuration when `aplicada`
@@ -86,6 +90,14 @@ class Aplicacion {
   DialogoFactura dialogo_factura_;  // draws the pending invoice-status dialog
   float zoom_ = 1.0f;
 };
+
+/// What the program's day routine reaches: no kitchen printing yet, the
+/// updater launcher (failing with `kSinActualizador` until one is plugged
+/// in), the alert through the default audio output.
+basedatos::precuentas::AccionesRutina acciones_rutina();
+
+/// The program's supervised services, for `sistema::lanzar_servicios`.
+sistema::TareasServicios tareas_servicios();
 
 /// The factory the run loop calls once the window is open: the shared
 /// state, and the welcome screen as the first screen.

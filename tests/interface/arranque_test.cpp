@@ -51,6 +51,7 @@ TEST_F(Arranque, LaConstruccionLeePandoraYRegistraLosIconos) {
   op.reloj = std::make_shared<librerias::RelojFijo>(sistema::prueba::inicio_predeterminado());
   op.cola = std::make_shared<mensajes::ColaMensajes>();
   op.cargador = false;
+  op.servicios = false;
   const sistema::Contexto ctx = interface::Aplicacion::nuevo(op);
   EXPECT_EQ(ctx.pandora->copia(), datos_demo::pandora(datos_demo::Rol::servidor));
   EXPECT_TRUE(ctx.mensajes->copia().mensajes.empty());
@@ -69,6 +70,7 @@ TEST_F(Arranque, SinPandoraQuedaSinConfigurarYLoAvisa) {
   interface::OpcionesAplicacion op;
   op.cola = std::make_shared<mensajes::ColaMensajes>();
   op.cargador = false;
+  op.servicios = false;
   op.iconos = false;
   const sistema::Contexto ctx = interface::Aplicacion::nuevo(op);
   EXPECT_FALSE(ctx.pandora->copia().configurado);

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <string>
 
+#include <vector>
+
+#include "librerias/subhilo.hpp"
 #include "sistema/compartido.hpp"
 #include "sistema/servicios.hpp"
 
@@ -32,6 +35,8 @@ struct EstadoVireon {
   sistema::Parte<EstadoServicio> servidor;       // sync server (interval 10)
   sistema::Parte<EstadoServicio> cliente;        // sync client (interval 2)
   bool detener = false;          // set: every supervised service ends
+  /// The kitchen print threads' progress lines, oldest first.
+  std::vector<librerias::subhilo::Anotacion> bitacora_impresion;
   bool servidor_activo = false;  // the sync server is listening on this terminal
   EstadoCliente estado_cliente;  // this terminal's link to the local server
   /// Held by a client job for its whole pull, change and push sequence.
