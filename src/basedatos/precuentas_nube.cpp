@@ -78,7 +78,7 @@ std::vector<cuentas::Nota> notas_de(const std::optional<std::string>& notas) {
 
 /// Measure and tax rates of an article; 0 for one the catalogue lacks.
 void datos_catalogo(const sistema::PorId<modelo::menus::Articulo>& articulos, std::int32_t id_art,
-                    std::int32_t& med, cuentas::TasasImpuestos& tasas) {
+                    std::int32_t& med, responsable::TasasImpuestos& tasas) {
   if (const auto* a = articulos.buscar(id_art)) {
     med = a->med_min_art;
     tasas.imp1 = a->p_i_v_art;
