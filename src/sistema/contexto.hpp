@@ -20,6 +20,7 @@
 //   config_interfaz → config_interfaces → pandora      (frame update)
 //   texturas → version_imagenes;  pandora → arranque_completo
 //   vireon → a service status record inside it
+//   impresoras → ordenes | impresoras_imprimiendo | one printer's status  (day routine)
 // Code that needs the business date (`vars`) or the device number (`pandora`)
 // while it holds the cut table reads them before it takes the cut table; in
 // the same way, a folio or the business date needed while an account is

@@ -4,6 +4,7 @@
 #include "basedatos/peticion_ws.hpp"
 #include "basedatos/precuentas_nube.hpp"
 #include "nube_entorno.hpp"
+#include "nube_local/crudo.hpp"
 
 namespace {
 
@@ -56,8 +57,24 @@ TEST_F(PeticionWs, EncabezadosDelDispositivo) {
   EXPECT_EQ(p.encabezado("Usu"), "0");
   EXPECT_EQ(p.encabezado("Disp-Id"), "-7");
   EXPECT_EQ(p.encabezado("Disp-Tip"), "None");
-  EXPECT_EQ(p.encabezado("Hll"), "");
-  EXPECT_EQ(p.encabezado("Tkn"), "");
+  // The stand-in's HTTP server drops empty headers: the raw responder sees
+  // the request line by line.
+  {
+    ::setenv("QUOVI_HTTP_LOOPBACK", "1", 1);
+    nube_local::RespondedorCrudo crudo(
+        "HTTP/1.1 200 OK\r\nContent-Length: 36\r\nConnection: close\r\n\r\n{\"ok\":true,\"error\":\"\",\"contenido\":1}");
+    ASSERT_TRUE(crudo.activo()) << crudo.error_inicio();
+    e.ctx.pandora->bloquear()->host = crudo.base();
+    auto cr = peticion_ws<RespuestaWs>(e.ctx, PuntoNube::reabrir_cuenta, sincronizador::SinCuerpo{});
+    ASSERT_TRUE(cr) << cr.error();
+    ASSERT_EQ(crudo.peticiones().size(), 1u);
+    const std::string bruto = crudo.peticiones()[0];
+    EXPECT_NE(bruto.find("\r\nHll:"), std::string::npos) << bruto;
+    EXPECT_NE(bruto.find("\r\nTkn:"), std::string::npos) << bruto;
+    EXPECT_NE(bruto.find("\r\n\r\nnull"), std::string::npos) << bruto;
+    e.ctx.pandora->bloquear()->host = nube_->base();
+    ::unsetenv("QUOVI_HTTP_LOOPBACK");
+  }
 
   // A logged-in user, the installation's token, and a caller's token that wins.
   e.ctx.usuario->poner(42);

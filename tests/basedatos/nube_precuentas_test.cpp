@@ -10,6 +10,7 @@
 #include "modelo/descuentos.hpp"
 #include "nube_entorno.hpp"
 #include "paneles/menu_principal_pendientes.hpp"
+#include "sistema/textos.hpp"
 
 namespace {
 

@@ -231,8 +231,12 @@ TEST_F(RutinaDia, ServidorOtraTerminalYPantalla) {
     const int antes_imp = impresora_llamadas.cuantas();
     const int antes_alerta = alerta_llamadas.cuantas();
     pasada();
-    if (c.imprime) ASSERT_TRUE(impresora_llamadas.esperar(antes_imp + 1)) << c.que;
-    if (c.suena) ASSERT_TRUE(alerta_llamadas.esperar(antes_alerta + 1)) << c.que;
+    if (c.imprime) {
+      ASSERT_TRUE(impresora_llamadas.esperar(antes_imp + 1)) << c.que;
+    }
+    if (c.suena) {
+      ASSERT_TRUE(alerta_llamadas.esperar(antes_alerta + 1)) << c.que;
+    }
     EXPECT_TRUE(sin_impresiones(e.ctx));
     for (int i = 0; i < 2000 && e.ctx.bandera_rutina_dia->copia(); ++i) std::this_thread::sleep_for(2ms);
     EXPECT_EQ(impresora_llamadas.cuantas(), antes_imp + (c.imprime ? 1 : 0)) << c.que;
