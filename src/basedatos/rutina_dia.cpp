@@ -56,8 +56,8 @@ void liberar_impresora(const sistema::Contexto& ctx, const Impresora& impresora)
   ctx.impresoras_imprimiendo->bloquear()->erase(impresora.id);
 }
 
-/// Step 1. True when the pass must stop here (never: the check only starts
-/// things); the stop flag ends the runner after this pass.
+/// Step 1. It only starts things: the stop flag it sets ends the runner
+/// after this pass.
 void revisar_version(const sistema::Contexto& ctx, const AccionesRutina& acciones) {
   std::string version;
   {

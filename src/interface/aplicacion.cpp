@@ -72,6 +72,30 @@ void aplicar_estilo(ImGuiStyle& s, const modelo::interfaz::Configuracion& a) {
   s.GrabMinSize = 12;
 }
 
+namespace {
+
+/// What the program's day routine reaches: no kitchen printing yet, the
+/// updater launcher (failing with `kSinActualizador` until one is plugged
+/// in), the alert through the default audio output.
+basedatos::precuentas::AccionesRutina acciones_rutina() {
+  basedatos::precuentas::AccionesRutina a;
+  // Kitchen tickets are not printed yet: the pass counts each printer's
+  // waiting orders and starts no print thread.
+  a.actualizar = [] { return Resultado<void>(falla(std::string(kSinActualizador))); };
+  a.sonar_alerta = [] { return plataforma::audio::sonar_alerta_precuentas(); };
+  return a;
+}
+
+sistema::TareasServicios tareas_servicios() {
+  sistema::TareasServicios t;
+  t.rutina_dia = [acciones = acciones_rutina()](const sistema::Contexto& ctx) {
+    return basedatos::precuentas::rutina_diaria(ctx, acciones);
+  };
+  return t;
+}
+
+}  // namespace
+
 sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
   sistema::Contexto ctx = sistema::Contexto::nuevo(
       op.reloj, op.cola, std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen()));
@@ -98,22 +122,6 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
   return ctx;
 }
 
-basedatos::precuentas::AccionesRutina acciones_rutina() {
-  basedatos::precuentas::AccionesRutina a;
-  // Kitchen tickets are not printed yet: the pass counts each printer's
-  // waiting orders and starts no print thread.
-  a.actualizar = [] { return Resultado<void>(falla(std::string(kSinActualizador))); };
-  a.sonar_alerta = [] { return plataforma::audio::sonar_alerta_precuentas(); };
-  return a;
-}
-
-sistema::TareasServicios tareas_servicios() {
-  sistema::TareasServicios t;
-  t.rutina_dia = [acciones = acciones_rutina()](const sistema::Contexto& ctx) {
-    return basedatos::precuentas::rutina_diaria(ctx, acciones);
-  };
-  return t;
-}
 
 Aplicacion::Aplicacion(sistema::Contexto ctx, std::unique_ptr<Pantalla> primera)
     : contexto(std::move(ctx)), pantalla(std::move(primera)) {}

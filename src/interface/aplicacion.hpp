@@ -16,9 +16,7 @@
 
 #include "interface/pantalla.hpp"
 #include "paneles/facturacion.hpp"
-#include "basedatos/rutina_dia.hpp"
 #include "sistema/contexto.hpp"
-#include "sistema/hilos.hpp"
 
 namespace modelo::interfaz {
 struct Configuracion;
@@ -90,14 +88,6 @@ class Aplicacion {
   DialogoFactura dialogo_factura_;  // draws the pending invoice-status dialog
   float zoom_ = 1.0f;
 };
-
-/// What the program's day routine reaches: no kitchen printing yet, the
-/// updater launcher (failing with `kSinActualizador` until one is plugged
-/// in), the alert through the default audio output.
-basedatos::precuentas::AccionesRutina acciones_rutina();
-
-/// The program's supervised services, for `sistema::lanzar_servicios`.
-sistema::TareasServicios tareas_servicios();
 
 /// The factory the run loop calls once the window is open: the shared
 /// state, and the welcome screen as the first screen.
