@@ -122,9 +122,9 @@ basedatos::cuentas::Cuenta cuenta_tipica() {
 /// A server store whose index holds `n` entries, on disk and in memory.
 struct Almacen {
   fs::path raiz;
-  basedatos::PartesAlmacen partes = basedatos::partes_nuevas();
-  explicit Almacen(std::size_t n) : raiz(carpeta() / fmt::format("guardar-{}", n)) {
-    basedatos::archivos::poner_carpeta_base(raiz);
+  basedatos::PartesAlmacen partes;
+  explicit Almacen(std::size_t n)
+      : raiz(carpeta() / fmt::format("guardar-{}", n)), partes(basedatos::partes_nuevas(raiz)) {
     fs::create_directories(raiz);
     partes.pandora->bloquear()->tipo_disp = modelo::TipoDisp::Trm;
     partes.pandora->bloquear()->id_disp = 1;
@@ -138,7 +138,7 @@ struct Almacen {
       e.version_local = 1 + i % 5;
       indice->insertar(fmt::format("13D2MX{:05}", i), std::move(e));
     }
-    (void)basedatos::escribir(basedatos::CARPETA_INDICES, "trn", *indice, true);
+    (void)basedatos::escribir(raiz, basedatos::CARPETA_INDICES, "trn", *indice, true);
   }
 };
 
@@ -146,7 +146,6 @@ Almacen& almacen(std::size_t n) {
   static std::map<std::size_t, std::unique_ptr<Almacen>> todos;
   auto& a = todos[n];
   if (!a) a = std::make_unique<Almacen>(n);
-  basedatos::archivos::poner_carpeta_base(a->raiz);
   return *a;
 }
 
@@ -233,9 +232,8 @@ BENCHMARK(Sqlite_guardar)->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime()->Uni
 const fs::path& carpeta_catalogo() {
   static const fs::path ruta = [] {
     const fs::path r = carpeta() / "catalogo";
-    basedatos::archivos::poner_carpeta_base(r);
     fs::create_directories(r);
-    if (auto w = datos_demo::escribir_catalogo(datos_demo::catalogo_grande(10000, 5000)); !w) {
+    if (auto w = datos_demo::escribir_catalogo(r, datos_demo::catalogo_grande(10000, 5000)); !w) {
       std::fprintf(stderr, "%s\n", w.error().c_str());
       std::abort();
     }
@@ -245,9 +243,8 @@ const fs::path& carpeta_catalogo() {
 }
 
 void Almacen_cargar_catalogo(benchmark::State& s) {
-  basedatos::archivos::poner_carpeta_base(carpeta_catalogo());
   for (auto _ : s) {
-    auto tablas = basedatos::tablas_nuevas();
+    auto tablas = basedatos::tablas_nuevas(carpeta_catalogo());
     const auto t0 = Reloj::now();
     auto r = basedatos::cargar_catalogo_local(tablas);
     anotar("cargar_catalogo", t0);
@@ -266,7 +263,7 @@ void Sqlite_cargar_catalogo(benchmark::State& s) {
     sqlite3_stmt* ins = db->preparar("INSERT INTO tablas VALUES(?, ?)");
     for (const auto& e : fs::directory_iterator(base / "data" / "a")) {
       const std::string nombre = e.path().filename().string();
-      auto bytes = basedatos::archivos::leer_archivo_local("data\\a\\", nombre);
+      auto bytes = basedatos::archivos::leer_archivo_local(base, "data\\a\\", nombre);
       sqlite3_bind_text(ins, 1, nombre.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_blob(ins, 2, (*bytes)->data(), static_cast<int>((*bytes)->size()), SQLITE_TRANSIENT);
       ok(sqlite3_step(ins), db->db);

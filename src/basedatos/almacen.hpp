@@ -5,8 +5,10 @@
 // alone say what it holds.
 //
 //   deserializar_bytes<T>(bytes, cifrado)       the file's bytes → T
-//   leer_archivo<T>(carpeta, nombre, cifrado)   a named file → T, or absent
-//   escribir<T>(carpeta, nombre, valor, cifrar) T → a named file
+//   leer_archivo<T>(base, carpeta, nombre, cifrado)   a named file → T, or absent
+//   escribir<T>(base, carpeta, nombre, valor, cifrar) T → a named file
+//
+// `base` is the data folder (archivos.hpp).
 //
 // Every caller of the system passes the flags as true; false reads or writes
 // plain JSON. Error texts: the file layer's (archivos.hpp) and the cipher's
@@ -42,8 +44,9 @@ Resultado<T> deserializar_bytes(std::string bytes, bool cifrado) {
 
 /// Reads the named file as one T; absent when the file is missing or empty.
 template <class T>
-Resultado<std::optional<T>> leer_archivo(std::string_view carpeta, std::string_view nombre, bool cifrado) {
-  auto bytes = archivos::leer_archivo_local(carpeta, nombre);
+Resultado<std::optional<T>> leer_archivo(const std::filesystem::path& base, std::string_view carpeta,
+                                         std::string_view nombre, bool cifrado) {
+  auto bytes = archivos::leer_archivo_local(base, carpeta, nombre);
   if (!bytes) return falla(std::move(bytes.error()));
   if (!*bytes) return std::optional<T>{};
   auto valor = deserializar_bytes<T>(std::move(**bytes), cifrado);
@@ -68,10 +71,11 @@ Resultado<std::string> bytes_de_registro(std::string_view nombre, const T& valor
 /// Writes `valor` as the named file: the folder is created when missing and
 /// the file replaced atomically; a failure leaves the previous file whole.
 template <class T>
-Resultado<void> escribir(std::string_view carpeta, std::string_view nombre, const T& valor, bool cifrar) {
+Resultado<void> escribir(const std::filesystem::path& base, std::string_view carpeta, std::string_view nombre,
+                         const T& valor, bool cifrar) {
   auto bytes = bytes_de_registro(nombre, valor, cifrar);
   if (!bytes) return falla(std::move(bytes.error()));
-  return archivos::escribir_archivo(carpeta, nombre, std::move(*bytes));
+  return archivos::escribir_archivo(base, carpeta, nombre, std::move(*bytes));
 }
 
 }  // namespace basedatos

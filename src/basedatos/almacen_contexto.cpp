@@ -21,6 +21,7 @@ PartesAlmacen partes_almacen(const sistema::Contexto& ctx) {
   p.usuario_sesion = ctx.usuario;
   p.ultimo_id = ctx.ultimo_id;
   p.reloj = ctx.reloj;
+  p.carpeta = ctx.carpeta;
   return p;
 }
 
@@ -56,6 +57,7 @@ TablasCatalogo tablas_de(const sistema::Sistema& s, const sistema::Contexto& ctx
   t.empleados_hll = s.empleados_hll;
   t.indice_catalogo = s.indice_catalogo;
   t.version_imagenes = s.version_imagenes;
+  t.carpeta = ctx.carpeta;
   t.texto_arranque = [vireon = ctx.vireon](const std::string& texto) {
     auto v = vireon->bloquear();  // the sync state first, then the text
     v->sincronizador->bloquear()->progreso = texto;

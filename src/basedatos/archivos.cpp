@@ -127,7 +127,6 @@ namespace {
 struct EstadoGlobal {
   std::mutex mutex;
   std::shared_ptr<SistemaArchivos> sistema;  // the seam in use; null until first asked
-  fs::path base;                             // set base folder; empty: the executable's
 };
 
 EstadoGlobal& global() {
@@ -158,18 +157,7 @@ std::string descripcion_so(int numero) {
 // Paths
 // =============================================================================
 
-void poner_carpeta_base(fs::path carpeta) {
-  auto& g = global();
-  std::lock_guard<std::mutex> cerrojo(g.mutex);
-  g.base = std::move(carpeta);
-}
-
 Resultado<fs::path> ruta_ejecutable() {
-  {
-    auto& g = global();
-    std::lock_guard<std::mutex> cerrojo(g.mutex);
-    if (!g.base.empty()) return g.base;
-  }
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return falla("No se pudo obtener la ruta actual del ejecutable, " + descripcion_so(ec.value()));
@@ -266,9 +254,8 @@ bool es_nombre_temporal(std::string_view nombre) {
 // Primitives
 // =============================================================================
 
-Resultado<fs::path> crear_carpeta(std::string_view carpeta) {
-  auto base = ruta_ejecutable();
-  if (!base) return falla(std::move(base.error()));
+Resultado<fs::path> crear_carpeta(const fs::path& base, std::string_view carpeta) {
+  if (base.empty()) return falla(std::string(SIN_CARPETA_DATOS));
   auto no_creada = [&](int e) {
     return falla(fmt::format("No se pudo crear la carpeta \"{}\", {}", carpeta, descripcion_so(e)));
   };
@@ -276,7 +263,7 @@ Resultado<fs::path> crear_carpeta(std::string_view carpeta) {
   if (!partes) return falla(fmt::format("Carpeta no permitida: \"{}\"", carpeta));
   auto sis = sistema_archivos();
 
-  fs::path ruta = *base;
+  fs::path ruta = base;
   for (std::string_view p : *partes) ruta /= fs::path(std::string(p));
   Estado est;
   const int e = sis->estado(ruta, est);
@@ -284,7 +271,7 @@ Resultado<fs::path> crear_carpeta(std::string_view carpeta) {
   if (e != ENOENT) return no_creada(e);
 
   // Create every missing part from the base down.
-  fs::path actual = *base;
+  fs::path actual = base;
   for (std::string_view p : *partes) {
     actual /= fs::path(std::string(p));
     Estado ep;
@@ -297,10 +284,10 @@ Resultado<fs::path> crear_carpeta(std::string_view carpeta) {
   return ruta;
 }
 
-Resultado<std::optional<std::string>> leer_archivo_local(std::string_view carpeta, std::string_view nombre) {
-  auto base = ruta_ejecutable();
-  if (!base) return falla(std::move(base.error()));
-  auto ruta = unir_carpeta(*base, carpeta);
+Resultado<std::optional<std::string>> leer_archivo_local(const fs::path& base, std::string_view carpeta,
+                                                        std::string_view nombre) {
+  if (base.empty()) return falla(std::string(SIN_CARPETA_DATOS));
+  auto ruta = unir_carpeta(base, carpeta);
   if (!ruta) return falla(std::move(ruta.error()));
   if (auto v = validar_nombre(nombre); !v) return falla(std::move(v.error()));
   *ruta /= fs::path(std::string(nombre));
@@ -371,9 +358,10 @@ Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string bytes
   return {};
 }
 
-Resultado<void> escribir_archivo(std::string_view carpeta, std::string_view nombre, std::string bytes) {
+Resultado<void> escribir_archivo(const fs::path& base, std::string_view carpeta, std::string_view nombre,
+                                 std::string bytes) {
   if (auto v = validar_nombre(nombre); !v) return falla(std::move(v.error()));
-  auto ruta = crear_carpeta(carpeta);
+  auto ruta = crear_carpeta(base, carpeta);
   if (!ruta) return falla(std::move(ruta.error()));
   return escribir_archivo_atomico(*ruta / fs::path(std::string(nombre)), std::move(bytes));
 }

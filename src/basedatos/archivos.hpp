@@ -1,9 +1,11 @@
 #pragma once
 // The data folder and its file primitives.
 //
-// Every file the system keeps lies below one base folder: the folder of the
-// running executable, unless a test or a tool set another with
-// `poner_carpeta_base`. A file is addressed by a relative folder as stored in
+// Every file the system keeps lies below one base folder, the data folder
+// that each `Contexto` carries from its construction (the folder of the
+// running executable in the program, any folder in tests and tools), so one
+// process can hold several installations side by side. Every primitive takes
+// that folder as its first argument; an empty one is refused. A file is addressed by a relative folder as stored in
 // records, written with the backslash and ending with it ("data\c\"; the
 // empty text is the base folder itself), and a file name without extension.
 // Stored folder texts keep that form; they become native paths only here,
@@ -119,14 +121,13 @@ std::string descripcion_so(int numero);
 // Paths
 // =============================================================================
 
-/// Sets the base folder in place of the executable's (a test's temporary
-/// folder, the demo tool's installation folder); an empty path undoes it.
-void poner_carpeta_base(std::filesystem::path carpeta);
-
-/// The base folder: the one set with `poner_carpeta_base`, else the folder
-/// of the running executable, or "No se pudo obtener la ruta actual del
-/// ejecutable, " and the system's description.
+/// The folder of the running executable (the program's data folder), or
+/// "No se pudo obtener la ruta actual del ejecutable, " and the system's
+/// description.
 Resultado<std::filesystem::path> ruta_ejecutable();
+
+/// The text of a primitive given no data folder.
+inline constexpr std::string_view SIN_CARPETA_DATOS = "Carpeta de datos no asignada";
 
 /// The native path of a stored relative folder below `base`. Parts are
 /// separated by "\" (or "/"); one trailing separator is allowed; an empty,
@@ -153,16 +154,20 @@ bool es_nombre_temporal(std::string_view nombre);
 // Primitives
 // =============================================================================
 
+// Each primitive takes the data folder `base` first: an empty one fails with
+// SIN_CARPETA_DATOS and touches nothing.
+
 /// Makes sure the relative folder exists below the base folder and returns
 /// its absolute path. Nothing is created when anything (a folder or a file)
 /// already stands there. Failure: "No se pudo crear la carpeta \"{carpeta}\", "
 /// and the system's description (parents created so far stay).
-Resultado<std::filesystem::path> crear_carpeta(std::string_view carpeta);
+Resultado<std::filesystem::path> crear_carpeta(const std::filesystem::path& base, std::string_view carpeta);
 
 /// The whole file, or absent when it does not exist or holds zero bytes.
 /// Any other failure is an error: "No se pudo abrir el archivo local, "
 /// (status check or opening) or "No se pudo leer el archivo local, ".
-Resultado<std::optional<std::string>> leer_archivo_local(std::string_view carpeta, std::string_view nombre);
+Resultado<std::optional<std::string>> leer_archivo_local(const std::filesystem::path& base, std::string_view carpeta,
+                                                        std::string_view nombre);
 
 /// Replaces the file at `ruta` (absolute) atomically; creates no folder.
 /// Failures: "No se pudo crear el archivo, " (the temporary file; the target
@@ -174,6 +179,7 @@ Resultado<void> escribir_archivo_atomico(const std::filesystem::path& ruta, std:
 
 /// Creates the relative folder when needed and replaces the named file in it
 /// atomically; the errors of both steps are returned unchanged.
-Resultado<void> escribir_archivo(std::string_view carpeta, std::string_view nombre, std::string bytes);
+Resultado<void> escribir_archivo(const std::filesystem::path& base, std::string_view carpeta, std::string_view nombre,
+                                 std::string bytes);
 
 }  // namespace basedatos::archivos

@@ -8,8 +8,9 @@
 
 namespace basedatos {
 
-TablasCatalogo tablas_nuevas() {
+TablasCatalogo tablas_nuevas(std::filesystem::path carpeta) {
   TablasCatalogo t;
+  t.carpeta = std::move(carpeta);
   t.identidad = sistema::nueva_parte<modelo::pandora::Identidad>();
   t.configuracion = sistema::nueva_parte<modelo::config::Configuracion>();
   t.terminales = sistema::nueva_parte<modelo::terminales::Terminales>();
@@ -99,7 +100,7 @@ bool cargar_tabla(const TablasCatalogo& t, TipoArchivoNube tipo, std::string byt
 Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas) {
   auto indice = tablas.indice_catalogo->bloquear();
 
-  auto leido = leer_archivo<IndiceCatalogo>("data\\b\\", "cat", true);
+  auto leido = leer_archivo<IndiceCatalogo>(tablas.carpeta, "data\\b\\", "cat", true);
   if (!leido) return falla(std::move(leido.error()));
   if (*leido) *indice = std::move(**leido);
 
@@ -107,7 +108,7 @@ Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas) {
   for (std::size_t i = 0; i < n; ++i) {
     tablas.texto_arranque(texto_progreso(i, n));
     auto& entrada = indice->en(i).second;
-    auto bytes = archivos::leer_archivo_local(modelo::archivos::CARPETA_CATALOGO, entrada.nom_arch);
+    auto bytes = archivos::leer_archivo_local(tablas.carpeta, modelo::archivos::CARPETA_CATALOGO, entrada.nom_arch);
     if (!bytes || !*bytes) {
       entrada.version.clear();
       continue;
@@ -119,7 +120,7 @@ Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas) {
     if (entrada.tipo == TipoArchivoNube::arbol_imagenes) tablas.version_imagenes->poner(entrada.version);
   }
 
-  return escribir("data\\b\\", "cat", *indice, true);
+  return escribir(tablas.carpeta, "data\\b\\", "cat", *indice, true);
 }
 
 }  // namespace basedatos

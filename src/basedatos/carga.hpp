@@ -14,6 +14,7 @@
 // Locks: `indice_catalogo` for the whole load; inside it, one at a time, a
 // table (only to swap in a value parsed beforehand), `version_imagenes`, or
 // the status text.
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -78,11 +79,12 @@ struct TablasCatalogo {
   sistema::Parte<std::string> version_imagenes;  // version of the picture list last stored
   /// Sets the start-up status text (under the sync state's lock, then the text's).
   std::function<void(const std::string&)> texto_arranque;
+  std::filesystem::path carpeta;  // the data folder "cat" and the tables lie below
 };
 
 /// Tables as a fresh `Sistema` holds them: empty tables and lists, single
 /// records at their defaults; the status text goes nowhere.
-TablasCatalogo tablas_nuevas();
+TablasCatalogo tablas_nuevas(std::filesystem::path carpeta = {});
 
 /// The progress text before the entry `i` of `n`: "🌔   " and i / n × 100
 /// in single precision with two decimals, then "%".

@@ -18,8 +18,9 @@ namespace basedatos {
 namespace fs = std::filesystem;
 using librerias::tiempo::Fecha;
 
-PartesAlmacen partes_nuevas() {
+PartesAlmacen partes_nuevas(std::filesystem::path carpeta) {
   PartesAlmacen p;
+  p.carpeta = std::move(carpeta);
   p.pandora = sistema::nueva_parte<modelo::pandora::Pandora>();
   p.configuracion = sistema::nueva_parte<modelo::config::Configuracion>();
   p.vars_local = sistema::nueva_parte<modelo::vars::VarsLocal>();
@@ -202,7 +203,7 @@ Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLoc
   }
 
   if (con_archivo) {
-    if (auto w = archivos::escribir_archivo(carpeta, *clave, std::move(bytes)); !w) return falla(std::move(w.error()));
+    if (auto w = archivos::escribir_archivo(partes.carpeta, carpeta, *clave, std::move(bytes)); !w) return falla(std::move(w.error()));
   }
 
   auto indice = partes.indice_local->bloquear();
@@ -225,7 +226,7 @@ Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLoc
     indice->insertar(*clave, std::move(nueva));
   }
   if (con_archivo) {
-    if (auto w = escribir(CARPETA_INDICES, "trn", *indice, true); !w) return falla(std::move(w.error()));
+    if (auto w = escribir(partes.carpeta, CARPETA_INDICES, "trn", *indice, true); !w) return falla(std::move(w.error()));
   }
   return version;
 }
@@ -279,15 +280,15 @@ IndiceArchivoLocal entrada_primera(TipoArchivoLocal tipo) {
 }  // namespace
 
 Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
-  auto base = archivos::ruta_ejecutable();
-  if (!base) return falla(std::move(base.error()));
+  if (partes.carpeta.empty()) return falla(std::string(archivos::SIN_CARPETA_DATOS));
+  const fs::path& base = partes.carpeta;
   Reconciliacion r;
   auto sis = archivos::sistema_archivos();
 
   // Temporary files left by a replacement that never finished.
   auto quitar_temporales = [&](std::string_view carpeta, std::vector<archivos::EntradaCarpeta>& entradas,
                                std::string_view solo_de = {}) -> Resultado<void> {
-    auto ruta = archivos::unir_carpeta(*base, carpeta);
+    auto ruta = archivos::unir_carpeta(base, carpeta);
     if (!ruta) return falla(std::move(ruta.error()));
     std::erase_if(entradas, [&](const archivos::EntradaCarpeta& x) {
       if (!archivos::es_nombre_temporal(x.nombre)) return false;
@@ -303,14 +304,14 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
   auto indice = partes.indice_local->bloquear();
 
   // The index as "trn" has it; an unreadable one is kept aside.
-  auto trn = leer_archivo<IndiceLocal>(CARPETA_INDICES, "trn", true);
+  auto trn = leer_archivo<IndiceLocal>(partes.carpeta, CARPETA_INDICES, "trn", true);
   if (trn) {
     *indice = trn->value_or(IndiceLocal{});
   } else {
     const std::string causa = trn.error();
     const auto ahora = librerias::tiempo::ahora_local(partes.reloj ? *partes.reloj : *librerias::reloj_actual());
     const std::string aparte = "trn.roto." + librerias::tiempo::con_formato(ahora, "%Y%m%d%H%M%S");
-    auto ruta = archivos::unir_carpeta(*base, CARPETA_INDICES);
+    auto ruta = archivos::unir_carpeta(base, CARPETA_INDICES);
     if (!ruta) return falla(std::move(ruta.error()));
     if (const int e = sis->renombrar(*ruta / "trn", *ruta / aparte); e != 0)
       return falla(fmt::format("No se pudo apartar el índice local ilegible, {}", archivos::descripcion_so(e)));
@@ -327,7 +328,7 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
   };
 
   for (const CarpetaRegistros& c : CARPETAS_REGISTROS) {
-    auto entradas = listar(*base, c.texto);
+    auto entradas = listar(base, c.texto);
     if (!entradas) return falla(std::move(entradas.error()));
     if (auto q = quitar_temporales(c.texto, *entradas); !q) return falla(std::move(q.error()));
     for (const auto& e : *entradas)
@@ -335,7 +336,7 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
   }
 
   {
-    auto entradas = listar(*base, CARPETA_INDICES);
+    auto entradas = listar(base, CARPETA_INDICES);
     if (!entradas) return falla(std::move(entradas.error()));
     if (auto q = quitar_temporales(CARPETA_INDICES, *entradas); !q) return falla(std::move(q.error()));
     for (const auto& e : *entradas) {
@@ -345,18 +346,18 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
     }
   }
   for (std::string_view otra : {std::string_view("data\\a\\")}) {
-    auto entradas = listar(*base, otra);
+    auto entradas = listar(base, otra);
     if (!entradas) return falla(std::move(entradas.error()));
     if (auto q = quitar_temporales(otra, *entradas); !q) return falla(std::move(q.error()));
   }
   {
-    auto entradas = listar(*base, "");
+    auto entradas = listar(base, "");
     if (!entradas) return falla(std::move(entradas.error()));
     if (auto q = quitar_temporales("", *entradas, "pandora"); !q) return falla(std::move(q.error()));
   }
   agregar("000", TipoArchivoLocal::Volatil);
 
-  if (auto w = escribir(CARPETA_INDICES, "trn", *indice, true); !w) return falla(std::move(w.error()));
+  if (auto w = escribir(partes.carpeta, CARPETA_INDICES, "trn", *indice, true); !w) return falla(std::move(w.error()));
   return r;
 }
 

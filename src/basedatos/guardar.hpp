@@ -28,6 +28,7 @@
 // On the local server's start `reconciliar` makes the index match the
 // folders after a crash: see there.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,10 +69,12 @@ struct PartesAlmacen {
   sistema::Parte<std::uint32_t> usuario_sesion;  // logged-in user; 0: nobody
   sistema::Parte<std::uint64_t> ultimo_id;      // last id issued by nuevo_id
   std::shared_ptr<librerias::Reloj> reloj;      // null: the process clock
+  std::filesystem::path carpeta;                // the data folder every file lies below
 };
 
-/// Parts with the initial values of a fresh state (tests, tools).
-PartesAlmacen partes_nuevas();
+/// Parts with the initial values of a fresh state (tests, tools) over the
+/// data folder `carpeta`.
+PartesAlmacen partes_nuevas(std::filesystem::path carpeta = {});
 
 /// The folder text of "trn", "cat", "00vl", "01vl", "02vl" and "dirord".
 inline constexpr std::string_view CARPETA_INDICES = "data\\b\\";

@@ -48,7 +48,7 @@ bool en_hilo_hijo(const std::function<void()>& cuerpo) {
 
 void anotar_impresion(const sistema::Contexto& ctx, std::string linea) {
   auto v = ctx.vireon->bloquear();
-  librerias::subhilo::anotar(v->bitacora_impresion, std::move(linea), *ctx.reloj);
+  librerias::subhilo::anotar(v->log, std::move(linea), *ctx.reloj);
 }
 
 void liberar_impresora(const sistema::Contexto& ctx, const Impresora& impresora) {

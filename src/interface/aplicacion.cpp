@@ -97,11 +97,18 @@ sistema::TareasServicios tareas_servicios() {
 }  // namespace
 
 sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
+  std::filesystem::path carpeta = op.carpeta;
+  std::optional<std::string> sin_carpeta;
+  if (carpeta.empty()) {
+    if (auto exe = basedatos::archivos::ruta_ejecutable()) carpeta = std::move(*exe);
+    else sin_carpeta = std::move(exe.error());
+  }
   sistema::Contexto ctx = sistema::Contexto::nuevo(
-      op.reloj, op.cola, std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen()));
+      op.reloj, op.cola, std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen()), std::move(carpeta));
+  if (sin_carpeta) mensajes::agregar(*ctx.mensajes, mensajes::kRojo, *sin_carpeta, std::nullopt, *ctx.reloj);
   if (op.iconos) sistema::texturas::registrar_iconos(*ctx.texturas);
   if (op.leer_pandora) {
-    auto r = basedatos::leer_archivo<modelo::pandora::Pandora>("", "pandora", true);
+    auto r = basedatos::leer_archivo<modelo::pandora::Pandora>(ctx.carpeta, "", "pandora", true);
     Resultado<void> ok;
     if (!r) {
       ok = falla(std::move(r.error()));

@@ -47,6 +47,8 @@ struct OpcionesAplicacion {
   bool leer_pandora = true;       // load the installation record from its file
   bool cargador = true;           // start the start-up loader thread
   bool servicios = true;          // start the supervised services (the day routine)
+  /// The context's data folder; empty: the executable's folder.
+  std::filesystem::path carpeta;
 };
 
 class Aplicacion {

@@ -31,8 +31,9 @@ namespace {
 // Reads one fixed-name record of "data\b\" into its part; an absent file
 // leaves the part as it is.
 template <class T>
-Resultado<void> leer_fijo(std::string_view nombre, sistema::Compartido<T>& parte) {
-  auto r = basedatos::leer_archivo<T>(basedatos::CARPETA_INDICES, nombre, true);
+Resultado<void> leer_fijo(const std::filesystem::path& carpeta, std::string_view nombre,
+                          sistema::Compartido<T>& parte) {
+  auto r = basedatos::leer_archivo<T>(carpeta, basedatos::CARPETA_INDICES, nombre, true);
   if (!r) return falla(fmt::format("{}: {}", nombre, r.error()));
   if (*r) parte.poner(std::move(**r));
   return {};
@@ -41,10 +42,10 @@ Resultado<void> leer_fijo(std::string_view nombre, sistema::Compartido<T>& parte
 Resultado<void> cargar_locales(const sistema::Contexto& ctx) {
   const basedatos::PartesAlmacen partes = basedatos::partes_almacen(ctx);
   if (auto r = basedatos::reconciliar(partes); !r) return falla(std::move(r.error()));
-  if (auto r = leer_fijo<modelo::vars::VarsLocal>("00vl", *ctx.sistema.vars); !r) return r;
-  if (auto r = leer_fijo<modelo::interfaz::ConfigsInterfaz>("01vl", *ctx.sistema.config_interfaces); !r)
+  if (auto r = leer_fijo<modelo::vars::VarsLocal>(ctx.carpeta, "00vl", *ctx.sistema.vars); !r) return r;
+  if (auto r = leer_fijo<modelo::interfaz::ConfigsInterfaz>(ctx.carpeta, "01vl", *ctx.sistema.config_interfaces); !r)
     return r;
-  if (auto r = leer_fijo<basedatos::ordenes::DirOrdenes>("dirord", *ctx.sistema.dir_ordenes); !r) return r;
+  if (auto r = leer_fijo<basedatos::ordenes::DirOrdenes>(ctx.carpeta, "dirord", *ctx.sistema.dir_ordenes); !r) return r;
   // The stored configurations are applied on the next frame.
   ctx.sistema.config_interfaz->bloquear()->aplicada = false;
   return {};

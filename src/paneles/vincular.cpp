@@ -31,8 +31,8 @@ inline auto descriptor_json(const CuerpoVinculo*) {
 
 namespace sistema {
 
-Resultado<void> guardar_pandora(const modelo::pandora::Pandora& pandora) {
-  auto r = basedatos::escribir("", "pandora", pandora, true);
+Resultado<void> guardar_pandora(const std::filesystem::path& carpeta, const modelo::pandora::Pandora& pandora) {
+  auto r = basedatos::escribir(carpeta, "", "pandora", pandora, true);
   if (!r) return falla("Pandora: G: " + r.error());
   return {};
 }
@@ -55,8 +55,8 @@ Resultado<Pandora> vincular(const sistema::Contexto& ctx, sistema::Parte<std::st
   if (auto v = sistema::revisar_pandora(p); !v) return falla(std::move(v.error()));
   p.version = 10;
   p.primera_vez = true;
-  if (auto g = sistema::guardar_pandora(p); !g) return falla(std::move(g.error()));
-  auto leido = basedatos::leer_archivo<Pandora>("", "pandora", true);
+  if (auto g = sistema::guardar_pandora(ctx.carpeta, p); !g) return falla(std::move(g.error()));
+  auto leido = basedatos::leer_archivo<Pandora>(ctx.carpeta, "", "pandora", true);
   if (!leido) return falla("Pandora: L: " + leido.error());
   if (!*leido) return falla("Pandora: L: No existe el archivo");
   ctx.pandora->poner(**leido);

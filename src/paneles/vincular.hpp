@@ -20,10 +20,10 @@ struct Pandora;
 
 namespace sistema {
 
-/// Writes the installation record as "pandora" in the data folder through
-/// the store's enciphered writer; "Pandora: G: " and the writer's error on
-/// failure.
-Resultado<void> guardar_pandora(const modelo::pandora::Pandora& pandora);
+/// Writes the installation record as "pandora" in the data folder `carpeta`
+/// through the store's enciphered writer; "Pandora: G: " and the writer's
+/// error on failure.
+Resultado<void> guardar_pandora(const std::filesystem::path& carpeta, const modelo::pandora::Pandora& pandora);
 
 }  // namespace sistema
 

@@ -13,6 +13,7 @@
 #include "controles_ui/modal_entrada.hpp"
 #include "interface/estado_ventana.hpp"
 #include "interface/pantalla.hpp"
+#include "librerias/impresion_escpos/entorno.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
@@ -104,8 +105,9 @@ Sistema Sistema::nuevo() {
 
 Contexto Contexto::nuevo(std::shared_ptr<librerias::Reloj> reloj,
                          std::shared_ptr<Compartido<mensajes::Cola>> cola,
-                         std::shared_ptr<const Enlaces> enlaces) {
+                         std::shared_ptr<const Enlaces> enlaces, std::filesystem::path carpeta) {
   Contexto c;
+  c.carpeta = std::move(carpeta);
   c.modo = nueva_parte<interface::ModoAplicacion>(interface::ModoAplicacion::normal);
   c.idioma = nueva_parte<std::uint32_t>(0u);
   c.vireon = nueva_parte<librerias::vireon::EstadoVireon>(librerias::vireon::Vireon::nuevo());
@@ -132,6 +134,7 @@ Contexto Contexto::nuevo(std::shared_ptr<librerias::Reloj> reloj,
   c.precuentas_aceptadas = nueva_parte<std::set<std::int32_t>>();
   c.reloj = reloj ? std::move(reloj) : librerias::reloj_actual();
   c.enlaces = enlaces ? std::move(enlaces) : std::make_shared<const Enlaces>();
+  c.impresion = std::make_shared<librerias::impresion_escpos::EntornoImpresion>();
   return c;
 }
 

@@ -30,6 +30,7 @@
 // header of the record it holds. The element types are forward-declared so
 // that changing one record's header rebuilds its users only.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -52,6 +53,9 @@ class Pantalla;
 }  // namespace interface
 namespace librerias::vireon {
 struct EstadoVireon;
+}
+namespace librerias::impresion_escpos {
+class EntornoImpresion;
 }
 namespace mensajes {
 struct Confirmacion;
@@ -287,13 +291,22 @@ struct Contexto {
   // Not parts: shared, never-changing links that every clone carries.
   std::shared_ptr<librerias::Reloj> reloj;  // where time and sleeping come from
   std::shared_ptr<const Enlaces> enlaces;   // data store and sales-logic operations
+  /// The printers' time-outs and default port, and the observer of the
+  /// documents printed through this context.
+  std::shared_ptr<librerias::impresion_escpos::EntornoImpresion> impresion;
+  /// The data folder every file of this installation lies below (the store,
+  /// the pictures, the packages, the tickets): the executable's folder in
+  /// the program, any folder in tests and tools. Empty: no file is touched
+  /// (file operations fail with "Carpeta de datos no asignada").
+  std::filesystem::path carpeta;
 
   /// Every part at its initial value. The clock defaults to the process
   /// clock, the message queue to the process-wide one; the links default to
-  /// none (saves report "Almacén de datos no enlazado").
+  /// none (saves report "Almacén de datos no enlazado"); the data folder to
+  /// none.
   static Contexto nuevo(std::shared_ptr<librerias::Reloj> reloj = librerias::reloj_actual(),
                         std::shared_ptr<Compartido<mensajes::Cola>> cola = nullptr,
-                        std::shared_ptr<const Enlaces> enlaces = nullptr);
+                        std::shared_ptr<const Enlaces> enlaces = nullptr, std::filesystem::path carpeta = {});
 };
 
 /// The number of parts of Contexto.

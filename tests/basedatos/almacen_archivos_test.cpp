@@ -28,23 +28,23 @@ unsigned modo(const fs::path& p) {
 using Primitivas = ConCarpeta;
 
 TEST_F(Primitivas, AusenteSoloCuandoNoExisteOEstaVacio) {
-  auto falta = ar::leer_archivo_local("data\\c\\", "X1");
+  auto falta = ar::leer_archivo_local(base(), "data\\c\\", "X1");
   ASSERT_TRUE(falta) << falta.error();
   EXPECT_FALSE(*falta);
 
   prueba::escribir_crudo(base() / "data" / "c" / "vacio", "");
-  auto vacio = ar::leer_archivo_local("data\\c\\", "vacio");
+  auto vacio = ar::leer_archivo_local(base(), "data\\c\\", "vacio");
   ASSERT_TRUE(vacio) << vacio.error();
   EXPECT_FALSE(*vacio);
 
   prueba::escribir_crudo(base() / "data" / "c" / "lleno", std::string("a\0b", 3));
-  auto lleno = ar::leer_archivo_local("data\\c\\", "lleno");
+  auto lleno = ar::leer_archivo_local(base(), "data\\c\\", "lleno");
   ASSERT_TRUE(lleno && *lleno);
   EXPECT_EQ(**lleno, std::string("a\0b", 3));
 
   // A folder where the file should be is an error, not an absent file.
   fs::create_directories(base() / "data" / "c" / "carpeta");
-  auto carpeta = ar::leer_archivo_local("data\\c\\", "carpeta");
+  auto carpeta = ar::leer_archivo_local(base(), "data\\c\\", "carpeta");
   ASSERT_FALSE(carpeta);
   EXPECT_EQ(carpeta.error(), "No se pudo leer el archivo local, " + ar::descripcion_so(EISDIR));
 }
@@ -65,14 +65,14 @@ TEST_F(Primitivas, UnaFallaDeEstadoOLecturaEsError) {
   for (const Caso& c : casos) {
     auto f = prueba::instalar_fallas();
     f->agregar({c.llamada, 1, c.error});
-    auto r = ar::leer_archivo_local("data\\b\\", "trn");
+    auto r = ar::leer_archivo_local(base(), "data\\b\\", "trn");
     ASSERT_FALSE(r) << static_cast<int>(c.llamada);
     EXPECT_EQ(r.error(), c.prefijo + ar::descripcion_so(c.error));
   }
 }
 
 TEST_F(Primitivas, LaPrimeraEscrituraCreaLasCarpetas) {
-  ASSERT_TRUE(ar::escribir_archivo("data\\l\\", "L1", "uno"));
+  ASSERT_TRUE(ar::escribir_archivo(base(), "data\\l\\", "L1", "uno"));
   EXPECT_EQ(prueba::leer_crudo(base() / "data" / "l" / "L1"), "uno");
   EXPECT_EQ(modo(base() / "data"), 0700u);
   EXPECT_EQ(modo(base() / "data" / "l"), 0700u);
@@ -80,31 +80,31 @@ TEST_F(Primitivas, LaPrimeraEscrituraCreaLasCarpetas) {
   EXPECT_EQ(prueba::nombres_en(base() / "data" / "l"), std::vector<std::string>{"L1"});
 
   // The empty folder is the base folder itself.
-  ASSERT_TRUE(ar::escribir_archivo("", "pandora", "p"));
+  ASSERT_TRUE(ar::escribir_archivo(base(), "", "pandora", "p"));
   EXPECT_EQ(prueba::leer_crudo(base() / "pandora"), "p");
-  auto r = ar::crear_carpeta("");
+  auto r = ar::crear_carpeta(base(), "");
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, base());
 }
 
 TEST_F(Primitivas, UnArchivoDondeVaUnaCarpeta) {
   prueba::escribir_crudo(base() / "data" / "c", "soy un archivo");
-  auto c = ar::crear_carpeta("data\\c\\");
+  auto c = ar::crear_carpeta(base(), "data\\c\\");
   ASSERT_TRUE(c) << c.error();  // something stands there: left alone
-  auto w = ar::escribir_archivo("data\\c\\", "X", "x");
+  auto w = ar::escribir_archivo(base(), "data\\c\\", "X", "x");
   ASSERT_FALSE(w);
   EXPECT_EQ(w.error(), "No se pudo crear el archivo, " + ar::descripcion_so(ENOTDIR));
   EXPECT_EQ(prueba::leer_crudo(base() / "data" / "c"), "soy un archivo");
 
   // Below that file no folder can be made.
-  auto d = ar::crear_carpeta("data\\c\\x\\");
+  auto d = ar::crear_carpeta(base(), "data\\c\\x\\");
   ASSERT_FALSE(d);
   EXPECT_EQ(d.error(), "No se pudo crear la carpeta \"data\\c\\x\\\", " + ar::descripcion_so(ENOTDIR));
 }
 
 TEST_F(Primitivas, ReemplazoYSusFallas) {
-  ASSERT_TRUE(ar::escribir_archivo("data\\e\\", "E1", "primero"));
-  ASSERT_TRUE(ar::escribir_archivo("data\\e\\", "E1", "segundo"));
+  ASSERT_TRUE(ar::escribir_archivo(base(), "data\\e\\", "E1", "primero"));
+  ASSERT_TRUE(ar::escribir_archivo(base(), "data\\e\\", "E1", "segundo"));
   EXPECT_EQ(prueba::leer_crudo(base() / "data" / "e" / "E1"), "segundo");
   const fs::path carpeta = base() / "data" / "e";
 
@@ -122,7 +122,7 @@ TEST_F(Primitivas, ReemplazoYSusFallas) {
   for (const Caso& c : casos) {
     auto f = prueba::instalar_fallas();
     f->agregar({c.llamada, 1, ENOSPC});
-    auto r = ar::escribir_archivo("data\\e\\", "E1", "tercero");
+    auto r = ar::escribir_archivo(base(), "data\\e\\", "E1", "tercero");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.prefijo + ar::descripcion_so(ENOSPC));
     EXPECT_EQ(prueba::leer_crudo(carpeta / "E1"), "segundo");
@@ -141,14 +141,14 @@ TEST_F(Primitivas, ReemplazoYSusFallas) {
   // bytes are in place but might not survive a power cut.
   auto f = prueba::instalar_fallas();
   f->agregar({Llamada::sincronizar_carpeta, 1, EIO});
-  auto r = ar::escribir_archivo("data\\e\\", "E1", "cuarto");
+  auto r = ar::escribir_archivo(base(), "data\\e\\", "E1", "cuarto");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "No se pudo consolidar el archivo, " + ar::descripcion_so(EIO));
   EXPECT_EQ(prueba::leer_crudo(carpeta / "E1"), "cuarto");
 }
 
 TEST_F(Primitivas, OrdenDelReemplazoYNombresOcupados) {
-  ASSERT_TRUE(ar::crear_carpeta("data\\d\\"));
+  ASSERT_TRUE(ar::crear_carpeta(base(), "data\\d\\"));
   auto f = prueba::instalar_fallas();
   // Three names already taken: other names are drawn until one is free.
   for (int i = 1; i <= 3; ++i) f->agregar({Llamada::crear_exclusivo, i, EEXIST});
@@ -204,16 +204,15 @@ TEST(Rutas, LasPartesNoSalenDeLaBase) {
 }
 
 TEST_F(Primitivas, NombresDeFueraNoSeEscriben) {
-  auto r = ar::escribir_archivo("data\\..\\..\\", "x", "x");
+  auto r = ar::escribir_archivo(base(), "data\\..\\..\\", "x", "x");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Carpeta no permitida: \"data\\..\\..\\\"");
-  EXPECT_FALSE(ar::escribir_archivo("data\\c\\", "..", "x"));
-  EXPECT_FALSE(ar::leer_archivo_local("data\\c\\", "../../pandora"));
+  EXPECT_FALSE(ar::escribir_archivo(base(), "data\\c\\", "..", "x"));
+  EXPECT_FALSE(ar::leer_archivo_local(base(), "data\\c\\", "../../pandora"));
   EXPECT_TRUE(prueba::nombres_en(base()).empty());
 }
 
 TEST(RutaEjecutable, EsLaCarpetaDelPrograma) {
-  ar::poner_carpeta_base({});
   auto r = ar::ruta_ejecutable();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, fs::read_symlink("/proc/self/exe").parent_path());

@@ -22,7 +22,7 @@ class ConContexto : public prueba::ConCarpeta {
       : ctx_(sistema::Contexto::nuevo(
             std::make_shared<librerias::RelojFijo>(librerias::Instante(std::chrono::seconds(1741600000))),
             std::make_shared<mensajes::ColaMensajes>(),
-            std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen()))) {
+            std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen()), base())) {
     ctx_.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
     ctx_.sistema.configuracion->bloquear()->servidor_local = 1;
   }
@@ -48,16 +48,16 @@ TEST_F(ConContexto, LosEnlacesLleganAlDisco) {
   EXPECT_EQ(idx.buscar("000")->version_local, 1u);
   EXPECT_NE(ctx_.sistema.fines_de_dia->copia().buscar("13D2MX4W07"), nullptr);
   const std::string clave_log = idx.en(2).first;
-  auto log = basedatos::leer_archivo<basedatos::logs::Log>("data\\l\\", clave_log, true);
+  auto log = basedatos::leer_archivo<basedatos::logs::Log>(base(), "data\\l\\", clave_log, true);
   ASSERT_TRUE(log && *log);
   EXPECT_EQ((*log)->usu, 3);
   EXPECT_EQ((*log)->trm, 1);
-  EXPECT_EQ((*basedatos::leer_archivo<modelo::vars::VarsLocal>("data\\b\\", "00vl", true))->folio_diario_cuentas, 8u);
+  EXPECT_EQ((*basedatos::leer_archivo<modelo::vars::VarsLocal>(base(), "data\\b\\", "00vl", true))->folio_diario_cuentas, 8u);
   EXPECT_EQ(basedatos::nuevo_registro(ctx_).usu, 3);
 }
 
 TEST_F(ConContexto, LaCargaLlenaLasTablasDelContexto) {
-  ASSERT_TRUE(datos_demo::escribir_catalogo(datos_demo::catalogo()));
+  ASSERT_TRUE(datos_demo::escribir_catalogo(base(), datos_demo::catalogo()));
   ASSERT_TRUE(basedatos::cargar_catalogo_local(ctx_.sistema, ctx_));
   EXPECT_EQ(ctx_.sistema.usuarios->copia(), datos_demo::catalogo().usuarios);
   EXPECT_EQ(ctx_.sistema.menus->copia(), datos_demo::catalogo().menus);

@@ -20,8 +20,8 @@ using datos_demo::Rol;
 using Demo = prueba::ConCarpeta;
 
 template <class T>
-T leer(std::string_view carpeta, std::string_view nombre) {
-  auto r = basedatos::leer_archivo<T>(carpeta, nombre, true);
+T leer(const fs::path& base, std::string_view carpeta, std::string_view nombre) {
+  auto r = basedatos::leer_archivo<T>(base, carpeta, nombre, true);
   EXPECT_TRUE(r) << nombre << ": " << r.error();
   EXPECT_TRUE(r && *r) << nombre;
   return r && *r ? **r : T{};
@@ -29,7 +29,7 @@ T leer(std::string_view carpeta, std::string_view nombre) {
 
 TEST_F(Demo, ElServidorSeCargaEntero) {
   ASSERT_TRUE(datos_demo::escribir_demo(base(), Rol::servidor));
-  auto t = basedatos::tablas_nuevas();
+  auto t = basedatos::tablas_nuevas(base());
   std::vector<std::string> textos;
   t.texto_arranque = [&](const std::string& s) { textos.push_back(s); };
   ASSERT_TRUE(basedatos::cargar_catalogo_local(t));
@@ -79,13 +79,13 @@ TEST_F(Demo, ElServidorSeCargaEntero) {
   }
 
   // The local records of the server.
-  const auto p = leer<modelo::pandora::Pandora>("", "pandora");
+  const auto p = leer<modelo::pandora::Pandora>(base(), "", "pandora");
   EXPECT_EQ(p, datos_demo::pandora(Rol::servidor));
   EXPECT_TRUE(modelo::pandora::es_servidor_local(p, c.configuracion.servidor_local));
-  EXPECT_EQ(leer<modelo::vars::VarsLocal>("data\\b\\", "00vl"), modelo::demo_config::vars_local());
-  EXPECT_EQ(leer<modelo::interfaz::ConfigsInterfaz>("data\\b\\", "01vl"), modelo::demo_config::configs_interfaz());
-  EXPECT_EQ(leer<basedatos::ordenes::DirOrdenes>("data\\b\\", "dirord"), datos_demo::direccion_ordenes());
-  const auto trn = leer<basedatos::IndiceLocal>("data\\b\\", "trn");
+  EXPECT_EQ(leer<modelo::vars::VarsLocal>(base(), "data\\b\\", "00vl"), modelo::demo_config::vars_local());
+  EXPECT_EQ(leer<modelo::interfaz::ConfigsInterfaz>(base(), "data\\b\\", "01vl"), modelo::demo_config::configs_interfaz());
+  EXPECT_EQ(leer<basedatos::ordenes::DirOrdenes>(base(), "data\\b\\", "dirord"), datos_demo::direccion_ordenes());
+  const auto trn = leer<basedatos::IndiceLocal>(base(), "data\\b\\", "trn");
   ASSERT_EQ(trn.size(), 4u);
   EXPECT_EQ(trn.en(0).first, "000");
   EXPECT_EQ(trn.buscar("00vl")->tipo, TipoArchivoLocal::Vars);
@@ -93,7 +93,7 @@ TEST_F(Demo, ElServidorSeCargaEntero) {
   EXPECT_EQ(trn.buscar("dirord")->tipo, TipoArchivoLocal::DirOrdenes);
 
   // The server's start finds it consistent.
-  auto partes = basedatos::partes_nuevas();
+  auto partes = basedatos::partes_nuevas(base());
   auto r = basedatos::reconciliar(partes);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->agregadas.empty());
@@ -101,13 +101,13 @@ TEST_F(Demo, ElServidorSeCargaEntero) {
 
 TEST_F(Demo, CadaRolSuInstalacion) {
   ASSERT_TRUE(datos_demo::escribir_demo(base() / "terminal", Rol::terminal));
-  EXPECT_EQ(leer<modelo::pandora::Pandora>("", "pandora").id_disp, 2);
+  EXPECT_EQ(leer<modelo::pandora::Pandora>(base() / "terminal", "", "pandora").id_disp, 2);
   EXPECT_FALSE(fs::exists(base() / "terminal/data/b/trn"));
   EXPECT_TRUE(fs::exists(base() / "terminal/data/b/cat"));
 
   ASSERT_TRUE(datos_demo::escribir_demo(base() / "kds", Rol::kds));
-  EXPECT_EQ(leer<modelo::pandora::Pandora>("", "pandora").tipo_disp, modelo::TipoDisp::Vid);
-  EXPECT_FLOAT_EQ(leer<modelo::interfaz::Configuracion>("data\\b\\", "02vl").factoraje_zoom, 1.1f);
+  EXPECT_EQ(leer<modelo::pandora::Pandora>(base() / "kds", "", "pandora").tipo_disp, modelo::TipoDisp::Vid);
+  EXPECT_FLOAT_EQ(leer<modelo::interfaz::Configuracion>(base() / "kds", "data\\b\\", "02vl").factoraje_zoom, 1.1f);
   EXPECT_FALSE(fs::exists(base() / "kds/data/b/00vl"));
 
   EXPECT_EQ(datos_demo::leer_rol("kds"), Rol::kds);
@@ -116,7 +116,7 @@ TEST_F(Demo, CadaRolSuInstalacion) {
 
 // Every local record type reads back equal through its own file.
 TEST_F(Demo, CadaRegistroLocalIdaYVuelta) {
-  auto partes = basedatos::partes_nuevas();
+  auto partes = basedatos::partes_nuevas(base());
   partes.pandora->poner(datos_demo::pandora(Rol::servidor));
   partes.configuracion->poner(datos_demo::catalogo().configuracion);
   partes.reloj = std::make_shared<librerias::RelojFijo>(librerias::Instante(std::chrono::seconds(1741600000)));
@@ -127,34 +127,34 @@ TEST_F(Demo, CadaRegistroLocalIdaYVuelta) {
   cuenta.cerrado = true;
   cuenta.registro = basedatos::nuevo_registro(partes);
   ASSERT_TRUE(basedatos::guardar(partes, TipoArchivoLocal::Cuentas, cuenta.id, cuenta, 5));
-  EXPECT_EQ(leer<basedatos::cuentas::Cuenta>("data\\c\\", cuenta.id), cuenta);
+  EXPECT_EQ(leer<basedatos::cuentas::Cuenta>(base(), "data\\c\\", cuenta.id), cuenta);
 
   basedatos::ordenes::Orden orden;
   orden.id_ord = "13D2MX4W04";
   orden.id_c = cuenta.id;
   orden.dispositivo = modelo::Dispositivo::vid(1);
   ASSERT_TRUE(basedatos::guardar(partes, TipoArchivoLocal::Ordenes, "13D2MX4W04.Vid(1).1.1", orden, 1));
-  EXPECT_EQ(leer<basedatos::ordenes::Orden>("data\\d\\", "13D2MX4W04.Vid(1).1.1"), orden);
+  EXPECT_EQ(leer<basedatos::ordenes::Orden>(base(), "data\\d\\", "13D2MX4W04.Vid(1).1.1"), orden);
 
   basedatos::cortes::Corte corte;
   corte.id = "13D2MX4W05";
   corte.es_abierto = true;
   ASSERT_TRUE(basedatos::guardar(partes, TipoArchivoLocal::Cortes, corte.id, corte, std::nullopt));
-  EXPECT_EQ(leer<basedatos::cortes::Corte>("data\\e\\", corte.id), corte);
+  EXPECT_EQ(leer<basedatos::cortes::Corte>(base(), "data\\e\\", corte.id), corte);
 
   const basedatos::fines_de_dia::FinDeDia fin{"13D2MX4W06", {2025, 3, 9}, {2025, 3, 10}, {6, 0, 0, 0}};
   ASSERT_TRUE(basedatos::guardar_fin_de_dia(fin, partes));
-  EXPECT_EQ(leer<basedatos::fines_de_dia::FinDeDia>("data\\f\\", fin.id), fin);
+  EXPECT_EQ(leer<basedatos::fines_de_dia::FinDeDia>(base(), "data\\f\\", fin.id), fin);
 
   ASSERT_TRUE(basedatos::registrar_log(partes, modelo::EventoLog::Corte, "apertura"));
   const auto idx = partes.indice_local->copia();
   const std::string clave_log = idx.en(idx.size() - 1).first;
-  EXPECT_EQ(leer<basedatos::logs::Log>("data\\l\\", clave_log).detalle, "apertura");
+  EXPECT_EQ(leer<basedatos::logs::Log>(base(), "data\\l\\", clave_log).detalle, "apertura");
 
   ASSERT_TRUE(basedatos::guardar_volatil(partes));
-  EXPECT_EQ(leer<basedatos::IndiceLocal>("data\\b\\", "trn").size(), 5u);  // "000" not yet on disk
+  EXPECT_EQ(leer<basedatos::IndiceLocal>(base(), "data\\b\\", "trn").size(), 5u);  // "000" not yet on disk
   ASSERT_TRUE(basedatos::guardar_vars(modelo::vars::VarsLocal{}, partes));
-  EXPECT_EQ(leer<basedatos::IndiceLocal>("data\\b\\", "trn"), partes.indice_local->copia());
+  EXPECT_EQ(leer<basedatos::IndiceLocal>(base(), "data\\b\\", "trn"), partes.indice_local->copia());
 }
 
 }  // namespace

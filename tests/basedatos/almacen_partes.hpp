@@ -13,7 +13,7 @@ namespace prueba {
 
 class ConPartes : public ConCarpeta {
  protected:
-  ConPartes() : partes_(basedatos::partes_nuevas()) {
+  ConPartes() : partes_(basedatos::partes_nuevas(base())) {
     partes_.configuracion->bloquear()->servidor_local = 1;
     ser_servidor(true);
   }
@@ -27,7 +27,7 @@ class ConPartes : public ConCarpeta {
 
   /// "trn" as it is on disk (absent when there is no file).
   std::optional<basedatos::IndiceLocal> trn_en_disco() {
-    auto r = basedatos::leer_archivo<basedatos::IndiceLocal>("data\\b\\", "trn", true);
+    auto r = basedatos::leer_archivo<basedatos::IndiceLocal>(base(), "data\\b\\", "trn", true);
     EXPECT_TRUE(r) << r.error();
     return r ? *r : std::nullopt;
   }

@@ -36,8 +36,8 @@ using Registros = ConCarpeta;
 
 TEST_F(Registros, IdaYVuelta) {
   const Ficha f{7, "Barra ñ", {3, -1}};
-  ASSERT_TRUE(basedatos::escribir("data\\x\\y\\", "F1", f, true));
-  auto r = basedatos::leer_archivo<Ficha>("data\\x\\y\\", "F1", true);
+  ASSERT_TRUE(basedatos::escribir(base(), "data\\x\\y\\", "F1", f, true));
+  auto r = basedatos::leer_archivo<Ficha>(base(), "data\\x\\y\\", "F1", true);
   ASSERT_TRUE(r) << r.error();
   ASSERT_TRUE(*r);
   EXPECT_EQ(**r, f);
@@ -45,24 +45,24 @@ TEST_F(Registros, IdaYVuelta) {
   const std::string crudo = prueba::leer_crudo(base() / "data" / "x" / "y" / "F1");
   EXPECT_EQ(*basedatos::cifrado::desencriptar(crudo), R"({"id":7,"nom":"Barra ñ","mesas":[3,-1]})");
 
-  ASSERT_TRUE(basedatos::escribir("data\\x\\", "plano", f, false));
+  ASSERT_TRUE(basedatos::escribir(base(), "data\\x\\", "plano", f, false));
   EXPECT_EQ(prueba::leer_crudo(base() / "data" / "x" / "plano"), R"({"id":7,"nom":"Barra ñ","mesas":[3,-1]})");
-  EXPECT_EQ(**basedatos::leer_archivo<Ficha>("data\\x\\", "plano", false), f);
+  EXPECT_EQ(**basedatos::leer_archivo<Ficha>(base(), "data\\x\\", "plano", false), f);
 }
 
 TEST_F(Registros, AusenteYRechazos) {
-  auto falta = basedatos::leer_archivo<Ficha>("data\\b\\", "F", true);
+  auto falta = basedatos::leer_archivo<Ficha>(base(), "data\\b\\", "F", true);
   ASSERT_TRUE(falta) << falta.error();
   EXPECT_FALSE(*falta);
   prueba::escribir_crudo(base() / "data" / "b" / "vacio", "");
-  EXPECT_FALSE(*basedatos::leer_archivo<Ficha>("data\\b\\", "vacio", true));
+  EXPECT_FALSE(*basedatos::leer_archivo<Ficha>(base(), "data\\b\\", "vacio", true));
 
   prueba::escribir_crudo(base() / "data" / "b" / "corto", std::string(15, 'x'));
-  EXPECT_EQ(basedatos::leer_archivo<Ficha>("data\\b\\", "corto", true).error(), "Error 1129772");
+  EXPECT_EQ(basedatos::leer_archivo<Ficha>(base(), "data\\b\\", "corto", true).error(), "Error 1129772");
 
   // Valid enciphered JSON of another shape.
   prueba::escribir_crudo(base() / "data" / "b" / "otro", *basedatos::cifrado::encriptar(R"({"nom":"x"})"));
-  EXPECT_EQ(basedatos::leer_archivo<Ficha>("data\\b\\", "otro", true).error(),
+  EXPECT_EQ(basedatos::leer_archivo<Ficha>(base(), "data\\b\\", "otro", true).error(),
             "No se pudo deserealizar bytes json, missing field `id` at line 1 column 11");
 }
 

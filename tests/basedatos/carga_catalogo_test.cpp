@@ -21,7 +21,7 @@ using prueba::Llamada;
 
 class Carga : public prueba::ConCarpeta {
  protected:
-  Carga() : tablas_(basedatos::tablas_nuevas()) {
+  Carga() : tablas_(basedatos::tablas_nuevas(base())) {
     tablas_.texto_arranque = [this](const std::string& t) {
       textos_.push_back(t);
       if (fallas_) aperturas_.push_back(fallas_->cuenta(Llamada::abrir_lectura));
@@ -32,11 +32,11 @@ class Carga : public prueba::ConCarpeta {
   }
   template <class T>
   void tabla(const std::string& nom_arch, const T& valor) {
-    ASSERT_TRUE(basedatos::escribir("data\\a\\", nom_arch, valor, true));
+    ASSERT_TRUE(basedatos::escribir(base(), "data\\a\\", nom_arch, valor, true));
   }
-  void escribir_indice() { ASSERT_TRUE(basedatos::escribir("data\\b\\", "cat", indice_, true)); }
+  void escribir_indice() { ASSERT_TRUE(basedatos::escribir(base(), "data\\b\\", "cat", indice_, true)); }
   IndiceCatalogo cat_en_disco() {
-    return **basedatos::leer_archivo<IndiceCatalogo>("data\\b\\", "cat", true);
+    return **basedatos::leer_archivo<IndiceCatalogo>(base(), "data\\b\\", "cat", true);
   }
 
   basedatos::TablasCatalogo tablas_;

@@ -29,11 +29,10 @@ class EnlacesAlmacen : public ::testing::Test {
     carpeta_ = fs::temp_directory_path() /
                ("quovi-contexto-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     fs::create_directories(carpeta_);
-    basedatos::archivos::poner_carpeta_base(carpeta_);
+    p.ctx.carpeta = carpeta_;
     p.ctx.enlaces = std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen());
   }
   ~EnlacesAlmacen() override {
-    basedatos::archivos::poner_carpeta_base({});
     std::error_code ec;
     fs::remove_all(carpeta_, ec);
   }
@@ -44,7 +43,7 @@ class EnlacesAlmacen : public ::testing::Test {
 
 TEST_F(EnlacesAlmacen, LosFoliosElFinDeDiaYLasSesionesLleganAlAlmacen) {
   ASSERT_EQ(sistema::siguiente_folio_cuenta(p.ctx), 1u);
-  auto leido = basedatos::leer_archivo<modelo::vars::VarsLocal>("data\\b\\", "00vl", true);
+  auto leido = basedatos::leer_archivo<modelo::vars::VarsLocal>(carpeta_, "data\\b\\", "00vl", true);
   ASSERT_TRUE(leido) << leido.error();
   ASSERT_TRUE(*leido);
   EXPECT_EQ((*leido)->folio_diario_cuentas, 1u);
@@ -64,7 +63,7 @@ TEST_F(EnlacesAlmacen, LosFoliosElFinDeDiaYLasSesionesLleganAlAlmacen) {
     // The vars, the end-of-day record and the audit entry.
     EXPECT_EQ(indice->size(), 3u);
   }
-  leido = basedatos::leer_archivo<modelo::vars::VarsLocal>("data\\b\\", "00vl", true);
+  leido = basedatos::leer_archivo<modelo::vars::VarsLocal>(carpeta_, "data\\b\\", "00vl", true);
   ASSERT_TRUE(leido && *leido);
   EXPECT_EQ((*leido)->dob, (librerias::tiempo::Fecha{2025, 8, 12}));
   EXPECT_EQ((*leido)->folio_diario_cuentas, 0u);

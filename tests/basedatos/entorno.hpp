@@ -50,15 +50,11 @@ class CarpetaTemporal {
   fs::path ruta_;
 };
 
-/// A test whose base folder is a fresh temporary folder; the POSIX seam is
+/// A test whose data folder is a fresh temporary folder; the POSIX seam is
 /// put back at the end.
 class ConCarpeta : public ::testing::Test {
  protected:
-  ConCarpeta() { basedatos::archivos::poner_carpeta_base(carpeta_.ruta()); }
-  ~ConCarpeta() override {
-    basedatos::archivos::poner_sistema_archivos(nullptr);
-    basedatos::archivos::poner_carpeta_base({});
-  }
+  ~ConCarpeta() override { basedatos::archivos::poner_sistema_archivos(nullptr); }
   const fs::path& base() const { return carpeta_.ruta(); }
 
  private:

@@ -59,7 +59,7 @@ TEST_F(Fijos, SelloYBitacoraLeenElRelojUnaVez) {
   ASSERT_TRUE(basedatos::registrar_log(partes_, modelo::EventoLog::AccesoEntrar, ""));
   const auto idx = indice();
   const std::string clave = idx.en(0).first;
-  auto log = basedatos::leer_archivo<basedatos::logs::Log>("data\\l\\", clave, true);
+  auto log = basedatos::leer_archivo<basedatos::logs::Log>(base(), "data\\l\\", clave, true);
   ASSERT_TRUE(log && *log);
   EXPECT_EQ((*log)->fecha, (Fecha{2025, 3, 10}));
   EXPECT_EQ((*log)->hora, (Hora{23, 59, 59, 500000000}));
@@ -73,7 +73,7 @@ TEST_F(Fijos, BitacoraEnElServidor) {
   ASSERT_EQ(idx.size(), 2u);
   EXPECT_NE(idx.en(0).first, idx.en(1).first);
   EXPECT_EQ(prueba::nombres_en(base() / "data" / "l").size(), 2u);
-  auto log = **basedatos::leer_archivo<basedatos::logs::Log>("data\\l\\", idx.en(0).first, true);
+  auto log = **basedatos::leer_archivo<basedatos::logs::Log>(base(), "data\\l\\", idx.en(0).first, true);
   EXPECT_EQ(log.evento, modelo::EventoLog::InicioSistema);
   EXPECT_EQ(log.detalle, "");
   EXPECT_EQ(log.usu, 0);  // nobody logged in
@@ -99,7 +99,7 @@ TEST_F(Fijos, ContadoresYConfiguraciones) {
     vars->folio_diario_cuentas = 12;
     ASSERT_EQ(*basedatos::guardar_vars(*vars, partes_), 1u);
   }
-  EXPECT_EQ((*basedatos::leer_archivo<modelo::vars::VarsLocal>("data\\b\\", "00vl", true))->folio_diario_cuentas, 12u);
+  EXPECT_EQ((*basedatos::leer_archivo<modelo::vars::VarsLocal>(base(), "data\\b\\", "00vl", true))->folio_diario_cuentas, 12u);
   EXPECT_EQ(indice().buscar("00vl")->tipo, TipoArchivoLocal::Vars);
   EXPECT_EQ(indice().buscar("00vl")->carp, "data\\b\\");
 
@@ -109,7 +109,7 @@ TEST_F(Fijos, ContadoresYConfiguraciones) {
   EXPECT_TRUE(partes_.config_interfaz->bloquear()->aplicada);
   ASSERT_EQ(*basedatos::guardar_config_interf(partes_, true), 2u);
   EXPECT_FALSE(partes_.config_interfaz->bloquear()->aplicada);
-  auto leidas = basedatos::leer_archivo<modelo::interfaz::ConfigsInterfaz>("data\\b\\", "01vl", true);
+  auto leidas = basedatos::leer_archivo<modelo::interfaz::ConfigsInterfaz>(base(), "data\\b\\", "01vl", true);
   ASSERT_TRUE(leidas && *leidas);
   EXPECT_TRUE((*leidas)->contiene(3));
 
@@ -130,7 +130,7 @@ TEST_F(Fijos, FinDeDiaQuedaEnMemoriaAunqueFalle) {
   EXPECT_FALSE(indice().contiene("13D2MX4W05"));
   basedatos::archivos::poner_sistema_archivos(nullptr);
   ASSERT_EQ(*basedatos::guardar_fin_de_dia(fin, partes_), 1u);
-  EXPECT_EQ(**basedatos::leer_archivo<basedatos::fines_de_dia::FinDeDia>("data\\f\\", "13D2MX4W05", true), fin);
+  EXPECT_EQ(**basedatos::leer_archivo<basedatos::fines_de_dia::FinDeDia>(base(), "data\\f\\", "13D2MX4W05", true), fin);
 }
 
 }  // namespace

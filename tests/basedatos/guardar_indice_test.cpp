@@ -39,7 +39,7 @@ class Guardar : public prueba::ConPartes {
 
 TEST_F(Guardar, EnElServidor) {
   ASSERT_EQ(*guardar_cuenta(cuenta("X1")), 1u);
-  auto leida = basedatos::leer_archivo<basedatos::cuentas::Cuenta>("data\\c\\", "X1", true);
+  auto leida = basedatos::leer_archivo<basedatos::cuentas::Cuenta>(base(), "data\\c\\", "X1", true);
   ASSERT_TRUE(leida && *leida);
   EXPECT_EQ((*leida)->id, "X1");
   ASSERT_EQ(*guardar_cuenta(cuenta("X2")), 1u);
@@ -177,7 +177,7 @@ TEST_F(Guardar, EscrituraFallida) {
   EXPECT_EQ(r.error(), "No se pudo crear el archivo, " + basedatos::archivos::descripcion_so(EACCES));
   EXPECT_EQ(indice().buscar("X1")->version_local, 2u);
   EXPECT_EQ(trn_en_disco()->buscar("X1")->version_local, 1u);
-  EXPECT_TRUE((*basedatos::leer_archivo<basedatos::cuentas::Cuenta>("data\\c\\", "X1", true))->cerrado);
+  EXPECT_TRUE((*basedatos::leer_archivo<basedatos::cuentas::Cuenta>(base(), "data\\c\\", "X1", true))->cerrado);
 }
 
 TEST_F(Guardar, ClavesPorTipo) {
@@ -281,7 +281,7 @@ TEST_F(Guardar, GuardadosConcurrentesDeUnaClave) {
   ASSERT_EQ(versiones.size(), static_cast<std::size_t>(HILOS * VECES));  // each save had its turn
   EXPECT_EQ(*versiones.rbegin(), static_cast<std::uint64_t>(HILOS * VECES));
   // The file holds the record of the save that took the last version.
-  EXPECT_EQ((*basedatos::leer_archivo<basedatos::cuentas::Cuenta>("data\\c\\", "MISMA", true))->nom, ultimo);
+  EXPECT_EQ((*basedatos::leer_archivo<basedatos::cuentas::Cuenta>(base(), "data\\c\\", "MISMA", true))->nom, ultimo);
   auto trn = trn_en_disco();
   EXPECT_EQ(*trn, indice());
   EXPECT_EQ(trn->size(), 1u + HILOS);

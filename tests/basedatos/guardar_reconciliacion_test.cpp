@@ -49,7 +49,7 @@ class Reconciliar : public prueba::ConPartes {
                              Carpeta{"data\\l\\", "data/l", TipoArchivoLocal::Logs}}) {
       for (const std::string& n : prueba::nombres_en(base() / c.nativa)) {
         ASSERT_FALSE(basedatos::archivos::es_nombre_temporal(n)) << n;
-        auto bytes = basedatos::archivos::leer_archivo_local(c.texto, n);
+        auto bytes = basedatos::archivos::leer_archivo_local(base(), c.texto, n);
         ASSERT_TRUE(bytes && *bytes) << n;
         if (c.tipo == TipoArchivoLocal::Cuentas) {
           auto r = basedatos::deserializar_bytes<basedatos::cuentas::Cuenta>(**bytes, true);
@@ -90,7 +90,7 @@ TEST_F(Reconciliar, ArchivosSinEntradaYTemporales) {
   conocida.version_nube = 6;
   basedatos::IndiceLocal trn;
   trn.insertar("A1", conocida);
-  ASSERT_TRUE(basedatos::escribir("data\\b\\", "trn", trn, true));
+  ASSERT_TRUE(basedatos::escribir(base(), "data\\b\\", "trn", trn, true));
   for (const char* n : {"A1", "A2"}) poner_cifrado(base() / "data/c" / n, "{}");
   poner_cifrado(base() / "data/d" / "13D2MX4W03.Vid(5).2.1", "{}");
   poner_cifrado(base() / "data/e" / "K1", "{}");
@@ -181,14 +181,14 @@ class Cortes : public Reconciliar {
     return basedatos::guardar(partes_, TipoArchivoLocal::Cuentas, c.id, c, 5);
   }
   std::string nom_en_disco() {
-    auto r = basedatos::leer_archivo<basedatos::cuentas::Cuenta>("data\\c\\", "C1", true);
+    auto r = basedatos::leer_archivo<basedatos::cuentas::Cuenta>(base(), "data\\c\\", "C1", true);
     EXPECT_TRUE(r && *r);
     return r && *r ? (*r)->nom : "";
   }
   /// As after a restart: fresh parts over the same folder, reconciled.
   void reiniciar() {
     basedatos::archivos::poner_sistema_archivos(nullptr);
-    partes_ = basedatos::partes_nuevas();
+    partes_ = basedatos::partes_nuevas(base());
     partes_.configuracion->bloquear()->servidor_local = 1;
     ser_servidor(true);
     auto r = basedatos::reconciliar(partes_);
@@ -209,7 +209,7 @@ TEST_F(Cortes, CadaPasoDeUnGuardado) {
     for (int paso = 1; paso <= pasos; ++paso) {
       SCOPED_TRACE(fmt::format("{} en el paso {}", corte ? "corte" : "falla", paso));
       for (const std::string& n : prueba::nombres_en(base())) fs::remove_all(base() / n);
-      partes_ = basedatos::partes_nuevas();
+      partes_ = basedatos::partes_nuevas(base());
       partes_.configuracion->bloquear()->servidor_local = 1;
       ser_servidor(true);
       preparar();

@@ -316,7 +316,7 @@ TEST_F(RutinaDia, BitacoraYErrorDeImpresion) {
   ASSERT_TRUE(impresora_llamadas.esperar(1));
   ASSERT_TRUE(sin_impresiones(e.ctx));
   EXPECT_EQ(modelo::impresoras::estado(copia_impresora(3)).error, "Conexión fallida 1: rechazada");
-  auto bitacora = e.ctx.vireon->bloquear()->bitacora_impresion;
+  auto bitacora = e.ctx.vireon->bloquear()->log;
   ASSERT_EQ(bitacora.size(), 2u);
   EXPECT_EQ(bitacora[0].second, "Cocina 3 (3) [TcpIpv4 127.0.0.2:9100]: IMPRIMIENDO 1 COMANDAS");
   EXPECT_EQ(bitacora[1].second, "Cocina 3 (3) [TcpIpv4 127.0.0.2:9100]: ERROR Conexión fallida 1: rechazada");
@@ -325,7 +325,7 @@ TEST_F(RutinaDia, BitacoraYErrorDeImpresion) {
   ASSERT_TRUE(impresora_llamadas.esperar(2));
   ASSERT_TRUE(sin_impresiones(e.ctx));
   EXPECT_FALSE(modelo::impresoras::estado(copia_impresora(3)).error);
-  EXPECT_EQ(e.ctx.vireon->bloquear()->bitacora_impresion.size(), 3u);
+  EXPECT_EQ(e.ctx.vireon->bloquear()->log.size(), 3u);
 }
 
 TEST_F(RutinaDia, ImpresionQueLanzaLiberaLaImpresora) {

@@ -38,7 +38,6 @@ class Arranque : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("quovi_arranque_" + std::to_string(rd()) + std::to_string(rd()));
   }
   void TearDown() override {
-    basedatos::archivos::poner_carpeta_base({});
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -48,6 +47,7 @@ class Arranque : public ::testing::Test {
 TEST_F(Arranque, LaConstruccionLeePandoraYRegistraLosIconos) {
   ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
   interface::OpcionesAplicacion op;
+  op.carpeta = dir_;
   op.reloj = std::make_shared<librerias::RelojFijo>(sistema::prueba::inicio_predeterminado());
   op.cola = std::make_shared<mensajes::ColaMensajes>();
   op.cargador = false;
@@ -66,8 +66,8 @@ TEST_F(Arranque, LaConstruccionLeePandoraYRegistraLosIconos) {
 
 TEST_F(Arranque, SinPandoraQuedaSinConfigurarYLoAvisa) {
   fs::create_directories(dir_);
-  basedatos::archivos::poner_carpeta_base(dir_);
   interface::OpcionesAplicacion op;
+  op.carpeta = dir_;
   op.cola = std::make_shared<mensajes::ColaMensajes>();
   op.cargador = false;
   op.servicios = false;
@@ -83,6 +83,7 @@ TEST_F(Arranque, SinPandoraQuedaSinConfigurarYLoAvisa) {
 TEST_F(Arranque, LaCargaDelServidorLocalLeeCatalogoYRegistrosLocales) {
   ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
   auto p = sistema::prueba::contexto_de_prueba();
+  p.ctx.carpeta = dir_;
   p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
   p.ctx.sistema.arranque_completo->poner(false);
   p.ctx.sistema.config_interfaz->bloquear()->aplicada = true;
@@ -99,8 +100,8 @@ TEST_F(Arranque, LaCargaDelServidorLocalLeeCatalogoYRegistrosLocales) {
 TEST_F(Arranque, UnCatalogoIlegibleNoDetieneElArranque) {
   fs::create_directories(dir_ / "data" / "b");
   { std::ofstream(dir_ / "data" / "b" / "cat") << "esto no se descifra"; }
-  basedatos::archivos::poner_carpeta_base(dir_);
   auto p = sistema::prueba::contexto_de_prueba();
+  p.ctx.carpeta = dir_;
   p.ctx.sistema.arranque_completo->poner(false);
   interface::carga_inicial(p.ctx);
   EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
@@ -111,6 +112,7 @@ TEST_F(Arranque, UnRegistroLocalIlegibleSeAvisaYNoCompleta) {
   ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
   { std::ofstream(dir_ / "data" / "b" / "00vl", std::ios::trunc) << "esto no se descifra"; }
   auto p = sistema::prueba::contexto_de_prueba();
+  p.ctx.carpeta = dir_;
   p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
   p.ctx.sistema.arranque_completo->poner(false);
   interface::carga_inicial(p.ctx);
@@ -128,6 +130,7 @@ TEST_F(Arranque, ElCargadorEsperaLaConfiguracionYRegistraElInicioUnaVez) {
   op.configurado = false;
   op.arranque_completo = false;
   auto p = sistema::prueba::contexto_de_prueba(sistema::prueba::inicio_predeterminado(), op);
+  p.ctx.carpeta = dir_;
   std::thread cargador([c = p.ctx] { interface::cargador_inicial(c); });
   // The clock advances as the loader sleeps: it checks every 7 s.
   for (int i = 0; i < 1000000 && p.reloj->ahora() < sistema::prueba::inicio_predeterminado() + 30s; ++i)

@@ -138,12 +138,10 @@ class ConcurrenciaAlmacen : public ::testing::Test {
     carpeta_ = fs::temp_directory_path() /
                fmt::format("quovi-concurrencia-{}-{}", static_cast<long>(::getpid()), rd());
     fs::create_directories(carpeta_);
-    basedatos::archivos::poner_carpeta_base(carpeta_);
     basedatos::archivos::poner_sistema_archivos(std::make_shared<SinSincronizar>());
   }
   ~ConcurrenciaAlmacen() override {
     basedatos::archivos::poner_sistema_archivos(nullptr);
-    basedatos::archivos::poner_carpeta_base({});
     std::error_code ec;
     fs::remove_all(carpeta_, ec);
   }
@@ -153,6 +151,7 @@ class ConcurrenciaAlmacen : public ::testing::Test {
 TEST_F(ConcurrenciaAlmacen, FinDeDiaFoliosSesionesYCortesRealesNuncaSeTraban) {
   auto banco = std::make_shared<Banco>();
   banco->p.ctx.enlaces = std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen());
+  banco->p.ctx.carpeta = carpeta_;
   const auto& ctx = banco->p.ctx;
   {
     auto t = ctx.sistema.terminales->bloquear();
@@ -223,7 +222,7 @@ TEST_F(ConcurrenciaAlmacen, FinDeDiaFoliosSesionesYCortesRealesNuncaSeTraban) {
   // The counters on disk are the ones in memory: every change of them was
   // saved while they were held.
   const auto vars = ctx.sistema.vars->copia();
-  auto en_disco = basedatos::leer_archivo<modelo::vars::VarsLocal>("data\\b\\", "00vl", true);
+  auto en_disco = basedatos::leer_archivo<modelo::vars::VarsLocal>(carpeta_, "data\\b\\", "00vl", true);
   ASSERT_TRUE(en_disco) << en_disco.error();
   ASSERT_TRUE(*en_disco);
   EXPECT_EQ((*en_disco)->dob, vars.dob);
@@ -234,7 +233,7 @@ TEST_F(ConcurrenciaAlmacen, FinDeDiaFoliosSesionesYCortesRealesNuncaSeTraban) {
             static_cast<std::uint64_t>(VUELTAS));
   // "trn" holds the index (but for the session list's entry, whose saves
   // write no file), and every cut it names reads as its record.
-  auto trn = basedatos::leer_archivo<basedatos::IndiceLocal>("data\\b\\", "trn", true);
+  auto trn = basedatos::leer_archivo<basedatos::IndiceLocal>(carpeta_, "data\\b\\", "trn", true);
   ASSERT_TRUE(trn && *trn);
   auto indice = ctx.sistema.indice_local->copia();
   EXPECT_EQ((*trn)->size(), indice.size());
@@ -247,7 +246,7 @@ TEST_F(ConcurrenciaAlmacen, FinDeDiaFoliosSesionesYCortesRealesNuncaSeTraban) {
   std::size_t cortes_en_disco = 0;
   for (const auto& [clave, entrada] : indice) {
     if (entrada.tipo != modelo::TipoArchivoLocal::Cortes) continue;
-    auto c = basedatos::leer_archivo<Corte>(entrada.carp, clave, true);
+    auto c = basedatos::leer_archivo<Corte>(carpeta_, entrada.carp, clave, true);
     ASSERT_TRUE(c && *c) << clave;
     ++cortes_en_disco;
   }

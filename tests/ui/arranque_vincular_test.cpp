@@ -39,7 +39,6 @@ class Vinculo : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / fmt_nombre();
     fs::create_directories(dir_);
-    basedatos::archivos::poner_carpeta_base(dir_);
     ::setenv("QUOVI_HTTP_LOOPBACK", "1", 1);
     ASSERT_TRUE(nube_.activo()) << nube_.error_inicio();
     ::setenv("QUOVI_CELVO_URL", nube_.base().c_str(), 1);
@@ -47,6 +46,7 @@ class Vinculo : public ::testing::Test {
     op.configurado = false;
     op.tipo_disp = modelo::TipoDisp::Ninguno;
     p_ = sistema::prueba::contexto_de_prueba(a_.reloj, op);
+    p_.ctx.carpeta = dir_;
     app_ = std::make_unique<interface::Aplicacion>(p_.ctx, std::make_unique<PantallaVinculacion>());
     a_.dibujar = [this] { app_->update(); };
   }
@@ -55,7 +55,6 @@ class Vinculo : public ::testing::Test {
     app_.reset();
     ::unsetenv("QUOVI_HTTP_LOOPBACK");
     ::unsetenv("QUOVI_CELVO_URL");
-    basedatos::archivos::poner_carpeta_base({});
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -101,7 +100,7 @@ TEST_F(Vinculo, ElCodigoDelTecladoVinculaYGuardaPandora) {
   struct stat st {};
   ASSERT_EQ(::stat(archivo().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600);
-  auto leido = basedatos::leer_archivo<modelo::pandora::Pandora>("", "pandora", true);
+  auto leido = basedatos::leer_archivo<modelo::pandora::Pandora>(dir_, "", "pandora", true);
   ASSERT_TRUE(leido && *leido);
   EXPECT_EQ((*leido)->version, 10u);
   EXPECT_TRUE((*leido)->primera_vez);

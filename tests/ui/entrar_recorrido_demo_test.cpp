@@ -43,6 +43,7 @@ class RecorridoDemo : public ::testing::Test {
     op.reloj = a_.reloj;
     op.cola = sistema::nueva_parte<mensajes::Cola>();
     op.servicios = false;
+    op.carpeta = dir_;
     app_ = std::make_unique<interface::Aplicacion>(interface::Aplicacion::nuevo(op),
                                                    std::make_unique<paneles::bienvenida::Bienvenida>());
     a_.dibujar = [this] { app_->update(); };
@@ -56,7 +57,6 @@ class RecorridoDemo : public ::testing::Test {
       app_->contexto.pantalla_pendiente->bloquear()->reset();
       app_.reset();
     }
-    basedatos::archivos::poner_carpeta_base({});
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }

@@ -172,10 +172,10 @@ modelo::catalogo::TipoPago tipo_pago(std::int32_t id, std::string nom, modelo::C
 
 /// Writes one table and records its entry in the index.
 template <class T>
-Resultado<void> tabla(modelo::archivos::IndiceCatalogo& indice, modelo::archivos::TipoArchivoNube tipo,
-                      const T& valor) {
+Resultado<void> tabla(const std::filesystem::path& carpeta, modelo::archivos::IndiceCatalogo& indice,
+                      modelo::archivos::TipoArchivoNube tipo, const T& valor) {
   const std::string nombre(modelo::nombre_variante(tipo));
-  if (auto w = basedatos::escribir(modelo::archivos::CARPETA_CATALOGO, nombre, valor, true); !w)
+  if (auto w = basedatos::escribir(carpeta, modelo::archivos::CARPETA_CATALOGO, nombre, valor, true); !w)
     return falla(fmt::format("{}: {}", nombre, w.error()));
   indice.insertar(tipo, modelo::archivos::IndiceArchivoNube{tipo, std::string(VERSION_TABLAS),
                                                             std::string(modelo::pandora::VERSION_PROGRAMA), nombre});
@@ -473,12 +473,12 @@ basedatos::ordenes::DirOrdenes direccion_ordenes() {
 // Writing the folder
 // =============================================================================
 
-Resultado<void> escribir_catalogo(const Catalogo& c) {
+Resultado<void> escribir_catalogo(const std::filesystem::path& carpeta, const Catalogo& c) {
   using K = modelo::archivos::TipoArchivoNube;
   modelo::archivos::IndiceCatalogo indice;
   Resultado<void> r;
   auto paso = [&](auto tipo, const auto& valor) {
-    if (r) r = tabla(indice, tipo, valor);
+    if (r) r = tabla(carpeta, indice, tipo, valor);
   };
   paso(K::identidad, c.identidad);
   paso(K::configuracion, c.configuracion);
@@ -507,29 +507,28 @@ Resultado<void> escribir_catalogo(const Catalogo& c) {
   paso(K::empleados, c.empleados);
   paso(K::empleados_hll, c.empleados_hll);
   if (!r) return r;
-  return basedatos::escribir(basedatos::CARPETA_INDICES, "cat", indice, true);
+  return basedatos::escribir(carpeta, basedatos::CARPETA_INDICES, "cat", indice, true);
 }
 
 Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol) {
   std::error_code ec;
   std::filesystem::create_directories(carpeta, ec);
   if (ec) return falla(fmt::format("No se pudo crear la carpeta \"{}\", {}", carpeta.string(), ec.message()));
-  basedatos::archivos::poner_carpeta_base(carpeta);
 
-  if (auto w = basedatos::escribir("", "pandora", pandora(rol), true); !w) return falla("Pandora: G: " + w.error());
+  if (auto w = basedatos::escribir(carpeta, "", "pandora", pandora(rol), true); !w) return falla("Pandora: G: " + w.error());
   const Catalogo c = catalogo();
-  if (auto w = escribir_catalogo(c); !w) return w;
+  if (auto w = escribir_catalogo(carpeta, c); !w) return w;
 
   if (rol == Rol::kds) {
     // The kitchen display reads its own interface configuration at start.
     modelo::interfaz::Configuracion kds = modelo::interfaz::configuracion_inicial();
     kds.factoraje_zoom = 1.1f;
-    return basedatos::escribir(basedatos::CARPETA_INDICES, "02vl", kds, true);
+    return basedatos::escribir(carpeta, basedatos::CARPETA_INDICES, "02vl", kds, true);
   }
   if (rol != Rol::servidor) return {};
 
   // The local server's own records, saved as the server saves them.
-  basedatos::PartesAlmacen p = basedatos::partes_nuevas();
+  basedatos::PartesAlmacen p = basedatos::partes_nuevas(carpeta);
   p.pandora->poner(pandora(rol));
   p.configuracion->poner(c.configuracion);
   p.configs_interfaz->poner(modelo::demo_config::configs_interfaz());

@@ -79,12 +79,12 @@ modelo::pandora::Pandora pandora(Rol rol);
 /// The order-routing rules of the demo branch.
 basedatos::ordenes::DirOrdenes direccion_ordenes();
 
-/// Writes the catalogue tables into data\a\ and "cat" below the current base
-/// folder.
-Resultado<void> escribir_catalogo(const Catalogo& catalogo);
+/// Writes the catalogue tables into data\a\ and "cat" below the data folder
+/// `carpeta`.
+Resultado<void> escribir_catalogo(const std::filesystem::path& carpeta, const Catalogo& catalogo);
 
-/// Makes `carpeta` the base folder and writes the whole demo installation of
-/// the role into it. The base folder stays set to `carpeta`.
+/// Writes the whole demo installation of the role into the data folder
+/// `carpeta` (created when missing).
 Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol);
 
 }  // namespace datos_demo

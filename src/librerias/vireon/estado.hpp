@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-
 #include <vector>
 
 #include "librerias/subhilo.hpp"
@@ -35,12 +34,13 @@ struct EstadoVireon {
   sistema::Parte<EstadoServicio> servidor;       // sync server (interval 10)
   sistema::Parte<EstadoServicio> cliente;        // sync client (interval 2)
   bool detener = false;          // set: every supervised service ends
-  /// The kitchen print threads' progress lines, oldest first.
-  std::vector<librerias::subhilo::Anotacion> bitacora_impresion;
   bool servidor_activo = false;  // the sync server is listening on this terminal
   EstadoCliente estado_cliente;  // this terminal's link to the local server
   /// Held by a client job for its whole pull, change and push sequence.
   std::shared_ptr<std::mutex> operacion = std::make_shared<std::mutex>();
+  /// The print log: one line per document sent and per kitchen-ticket step,
+  /// the ten most recent, appended through `librerias::subhilo::anotar`.
+  std::vector<librerias::subhilo::Anotacion> log;
 };
 
 class Vireon {
