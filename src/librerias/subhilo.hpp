@@ -113,7 +113,12 @@ class SubHilo {
 /// A timestamped line: local date and time (no offset) and a text.
 using Anotacion = std::pair<tiempo::FechaHora, std::string>;
 
-/// Appends (the current local date and time, `texto`) to `log`.
+/// The most lines the print log keeps.
+inline constexpr std::size_t MAX_ANOTACIONES = 10;
+
+/// Appends (the current local date and time, `texto`) to `log`, first
+/// dropping the oldest lines so that at most MAX_ANOTACIONES remain. The
+/// caller holds the lock of the list's owner (the sync state).
 void anotar(std::vector<Anotacion>& log, std::string texto);
 void anotar(std::vector<Anotacion>& log, std::string texto, const Reloj& reloj);
 
