@@ -15,6 +15,7 @@
 #include "interface/arranque.hpp"
 #include "interface/pantalla_actualizacion.hpp"
 #include "librerias/subhilo.hpp"
+#include "librerias/vireon/servidor.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/config.hpp"
@@ -22,6 +23,7 @@
 #include "modelo/pandora.hpp"
 #include "paneles/bienvenida.hpp"
 #include "sistema/enlaces.hpp"
+#include "sistema/hilos.hpp"
 #include "sistema/instalacion.hpp"
 #include "sistema/textos.hpp"
 #include "sistema/texturas.hpp"
@@ -96,8 +98,15 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
       mensajes::agregar(*ctx.mensajes, mensajes::kRojo, "Pandora: L: " + ok.error(), std::nullopt, *ctx.reloj);
   }
   if (op.cargador) iniciar_cargador(ctx);
-  // The cloud synchronizer, the day routine and the sync server and client
-  // are started here once they exist.
+  // The supervised services. The cloud synchronizer, the day routine and the
+  // sync client join the sync server here once they exist.
+  if (op.servicios) {
+    sistema::TareasServicios tareas;
+    tareas.servidor = [opciones = op.servidor](const sistema::Contexto& c) -> Resultado<void> {
+      return opciones ? librerias::vireon::servidor::servir(c, *opciones) : librerias::vireon::servidor::servir(c);
+    };
+    sistema::lanzar_servicios(ctx, tareas);
+  }
   return ctx;
 }
 
