@@ -117,8 +117,7 @@ void anotar(std::vector<Anotacion>& log, std::string texto) {
 }
 
 void anotar(std::vector<Anotacion>& log, std::string texto, const Reloj& reloj) {
-  if (log.size() >= MAX_ANOTACIONES)
-    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - MAX_ANOTACIONES + 1));
+  if (log.size() >= kLineasLog) log.erase(log.begin(), log.end() - (kLineasLog - 1));
   log.emplace_back(tiempo::ahora_local(reloj), std::move(texto));
 }
 

@@ -10,6 +10,7 @@
 // The supervised services and the job wrapper live in `sistema::servicios`;
 // their names are also reachable from here.
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -113,12 +114,12 @@ class SubHilo {
 /// A timestamped line: local date and time (no offset) and a text.
 using Anotacion = std::pair<tiempo::FechaHora, std::string>;
 
-/// The most lines the print log keeps.
-inline constexpr std::size_t MAX_ANOTACIONES = 10;
+/// Lines a log keeps: the oldest is dropped before an eleventh.
+inline constexpr std::size_t kLineasLog = 10;
 
-/// Appends (the current local date and time, `texto`) to `log`, first
-/// dropping the oldest lines so that at most MAX_ANOTACIONES remain. The
-/// caller holds the lock of the list's owner (the sync state).
+/// Appends (the current local date and time, `texto`) to `log`, keeping the
+/// newest `kLineasLog` lines. It takes no lock: callers hold the one of the
+/// state that owns the log.
 void anotar(std::vector<Anotacion>& log, std::string texto);
 void anotar(std::vector<Anotacion>& log, std::string texto, const Reloj& reloj);
 

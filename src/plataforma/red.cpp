@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <netinet/ip.h>
+#include <netinet/ip_icmp.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -16,6 +19,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -377,6 +382,208 @@ Resultado<Socket> aceptar(const Socket& servidor, std::chrono::milliseconds tiem
     if (!listo) return falla(fmt::format("No se pudo aceptar la conexión: {}", listo.error()));
     if (!*listo) return falla("Tiempo agotado esperando una conexión");
   }
+}
+
+// ---------------------------------------------------------------------------
+// TCP options
+// ---------------------------------------------------------------------------
+
+Resultado<void> poner_sin_retardo(const Socket& s) {
+  const int si = 1;
+  if (::setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &si, sizeof si) != 0)
+    return falla(texto_errno(errno));
+  return {};
+}
+
+void apagar(const Socket& s) {
+  if (s.valido()) ::shutdown(s.fd(), SHUT_RDWR);
+}
+
+// ---------------------------------------------------------------------------
+// The local network
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_mutex_local;
+std::optional<std::filesystem::path> g_tabla_vecinos;  // tests: a fixture table
+std::optional<std::string> g_ip_local;                 // tests: a loopback address
+
+std::uint16_t suma_icmp(const std::uint8_t* d, std::size_t n) {
+  std::uint32_t suma = 0;
+  for (std::size_t i = 0; i + 1 < n; i += 2) suma += static_cast<std::uint32_t>(d[i] << 8 | d[i + 1]);
+  if (n % 2) suma += static_cast<std::uint32_t>(d[n - 1] << 8);
+  while (suma >> 16) suma = (suma & 0xFFFF) + (suma >> 16);
+  return static_cast<std::uint16_t>(~suma);
+}
+
+bool privada_o_local(std::uint32_t ip) {
+  const std::uint32_t a = ip >> 24, b = (ip >> 16) & 0xFF;
+  return a == 10 || (a == 172 && (b & 0xF0) == 16) || (a == 192 && b == 168) || a == 127;
+}
+
+}  // namespace
+
+std::string texto_mac(const std::array<std::uint8_t, 6>& m) {
+  return fmt::format("{:02X}:{:02X}:{:02X}:{:02X}:{:02X}:{:02X}", m[0], m[1], m[2], m[3], m[4], m[5]);
+}
+
+void poner_tabla_vecinos(std::optional<std::filesystem::path> archivo) {
+  std::lock_guard g(g_mutex_local);
+  g_tabla_vecinos = std::move(archivo);
+}
+
+std::vector<VecinoRed> tabla_vecinos() {
+  std::filesystem::path ruta = "/proc/net/arp";
+  {
+    std::lock_guard g(g_mutex_local);
+    if (g_tabla_vecinos) ruta = *g_tabla_vecinos;
+  }
+  std::vector<VecinoRed> filas;
+  std::ifstream f(ruta);
+  std::string linea;
+  if (!std::getline(f, linea)) return filas;  // the heading
+  while (std::getline(f, linea)) {
+    std::istringstream campos(linea);
+    std::string ip, tipo, banderas, mac;
+    if (!(campos >> ip >> tipo >> banderas >> mac)) continue;
+    in_addr a{};
+    if (::inet_pton(AF_INET, ip.c_str(), &a) != 1) continue;
+    VecinoRed v;
+    v.ip = ip;
+    unsigned b[6];
+    char resto = 0;
+    if (mac.size() != 17 ||
+        std::sscanf(mac.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &resto) != 6)
+      continue;
+    for (int i = 0; i < 6; ++i) v.mac[i] = static_cast<std::uint8_t>(b[i]);
+    filas.push_back(std::move(v));
+  }
+  return filas;
+}
+
+void poner_ip_local(std::optional<std::string> ip) {
+  std::lock_guard g(g_mutex_local);
+  g_ip_local = std::move(ip);
+}
+
+std::optional<std::string> obt_ip_local() {
+  {
+    std::lock_guard g(g_mutex_local);
+    if (g_ip_local) return g_ip_local;
+  }
+  auto destino = direccion_numerica("8.8.8.8", 80);
+  if (!destino || !verificar_destino(destino->sa(), destino->largo)) return std::nullopt;
+  Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!s.valido()) return std::nullopt;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  if (::bind(s.fd(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) return std::nullopt;
+  // A UDP connect sends nothing: it only chooses the route.
+  if (::connect(s.fd(), destino->sa(), destino->largo) != 0) return std::nullopt;
+  socklen_t largo = sizeof local;
+  if (::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&local), &largo) != 0) return std::nullopt;
+  char buf[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &local.sin_addr, buf, sizeof buf);
+  return std::string(buf);
+}
+
+std::vector<HostRed> escanear_red_local(std::chrono::milliseconds tiempo) {
+  std::vector<HostRed> hosts;
+  const auto local = obt_ip_local();
+  in_addr a{};
+  if (!local || ::inet_pton(AF_INET, local->c_str(), &a) != 1) return hosts;
+  const std::uint32_t ip = ntohl(a.s_addr);
+  if (!privada_o_local(ip)) return hosts;
+  const std::uint32_t red = ip & 0xFFFFFF00u;
+
+  // A ping socket where the system allows one, a raw socket otherwise.
+  bool crudo = false;
+  Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP));
+  if (!s.valido()) {
+    s = Socket(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP));
+    crudo = true;
+  }
+  if (!s.valido()) return hosts;
+  const int ttl = 128;
+  ::setsockopt(s.fd(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
+  const int df = IP_PMTUDISC_DO;
+  ::setsockopt(s.fd(), IPPROTO_IP, IP_MTU_DISCOVER, &df, sizeof df);
+  const auto id = static_cast<std::uint16_t>(::getpid() ^ reinterpret_cast<std::uintptr_t>(&hosts));
+
+  // 256 replies (and, on a raw socket, our own requests looped back) must
+  // fit while they wait to be read.
+  const int recibir = 1 << 20;
+  ::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUF, &recibir, sizeof recibir);
+
+  std::vector<bool> pendiente(256, false);
+  int pendientes = 0;
+  const auto recoger = [&] {
+    for (;;) {
+      std::uint8_t buf[1500];
+      sockaddr_in origen{};
+      socklen_t largo = sizeof origen;
+      const ssize_t n = ::recvfrom(s.fd(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&origen), &largo);
+      if (n <= 0) return;
+      std::size_t salto = 0;
+      if (crudo) salto = static_cast<std::size_t>(buf[0] & 0x0F) * 4;
+      if (static_cast<std::size_t>(n) < salto + 8) continue;
+      const std::uint8_t* icmp = buf + salto;
+      if (icmp[0] != 0) continue;  // echo replies only
+      if (crudo && (static_cast<std::uint16_t>(icmp[4] << 8 | icmp[5]) != id)) continue;
+      const std::uint32_t de = ntohl(origen.sin_addr.s_addr);
+      const std::uint32_t i = icmp[7];
+      if ((de & 0xFFFFFF00u) != red || (de & 0xFF) != i || !pendiente[i]) continue;
+      pendiente[i] = false;
+      --pendientes;
+      char texto[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &origen.sin_addr, texto, sizeof texto);
+      hosts.push_back(HostRed{std::nullopt, texto});
+    }
+  };
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    sockaddr_in d{};
+    d.sin_family = AF_INET;
+    d.sin_addr.s_addr = htonl(red | i);
+    if (!verificar_destino(reinterpret_cast<const sockaddr*>(&d), sizeof d)) continue;
+    std::uint8_t paquete[12] = {8, 0, 0, 0, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id),
+                                0, static_cast<std::uint8_t>(i), 1, 2, 3, 4};
+    const std::uint16_t suma = suma_icmp(paquete, sizeof paquete);
+    paquete[2] = static_cast<std::uint8_t>(suma >> 8);
+    paquete[3] = static_cast<std::uint8_t>(suma);
+    pendiente[i] = true;  // before sending: a loopback reply can come back at once
+    ++pendientes;
+    if (::sendto(s.fd(), paquete, sizeof paquete, 0, reinterpret_cast<const sockaddr*>(&d), sizeof d) !=
+        static_cast<ssize_t>(sizeof paquete)) {
+      pendiente[i] = false;
+      --pendientes;
+    }
+    recoger();
+  }
+  const auto limite = std::chrono::steady_clock::now() + tiempo;
+  while (pendientes > 0) {
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    if (resta.count() <= 0) break;
+    auto listo = esperar(s.fd(), POLLIN, resta);
+    if (!listo || !*listo) break;
+    recoger();
+  }
+  const auto vecinos = tabla_vecinos();
+  for (HostRed& h : hosts) {
+    for (const VecinoRed& v : vecinos) {
+      if (v.ip == h.ip) {
+        h.mac = texto_mac(v.mac);
+        break;
+      }
+    }
+  }
+  return hosts;
+}
+
+std::optional<std::string> obt_ip_por_mac(std::string_view mac, std::chrono::milliseconds tiempo) {
+  for (const HostRed& h : escanear_red_local(tiempo))
+    if (h.mac && *h.mac == mac) return h.ip;
+  return std::nullopt;
 }
 
 }  // namespace plataforma

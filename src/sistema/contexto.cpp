@@ -13,6 +13,7 @@
 #include "controles_ui/modal_entrada.hpp"
 #include "interface/estado_ventana.hpp"
 #include "interface/pantalla.hpp"
+#include "librerias/impresion_escpos/entorno.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
@@ -131,6 +132,7 @@ Contexto Contexto::nuevo(std::shared_ptr<librerias::Reloj> reloj,
   c.bandera_rutina_dia = nueva_parte<bool>(false);
   c.reloj = reloj ? std::move(reloj) : librerias::reloj_actual();
   c.enlaces = enlaces ? std::move(enlaces) : std::make_shared<const Enlaces>();
+  c.impresion = std::make_shared<librerias::impresion_escpos::EntornoImpresion>();
   return c;
 }
 

@@ -52,6 +52,9 @@ class Pantalla;
 namespace librerias::vireon {
 struct EstadoVireon;
 }
+namespace librerias::impresion_escpos {
+class EntornoImpresion;
+}
 namespace mensajes {
 struct Confirmacion;
 struct Cola;
@@ -279,6 +282,9 @@ struct Contexto {
   // Not parts: shared, never-changing links that every clone carries.
   std::shared_ptr<librerias::Reloj> reloj;  // where time and sleeping come from
   std::shared_ptr<const Enlaces> enlaces;   // data store and sales-logic operations
+  /// The printers' time-outs and default port, and the observer of the
+  /// documents printed through this context.
+  std::shared_ptr<librerias::impresion_escpos::EntornoImpresion> impresion;
   /// The data folder every file of this installation lies below (the store,
   /// the pictures, the packages, the tickets): the executable's folder in
   /// the program, any folder in tests and tools. Empty: no file is touched

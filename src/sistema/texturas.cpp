@@ -1,8 +1,10 @@
 #include "sistema/texturas.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "modelo/archivos_nube.hpp"
 #include "sincronizador/http.hpp"
 #include "sistema/contexto.hpp"
+#include "sistema/iconos_glifos.hpp"
 
 namespace sistema::texturas {
 
@@ -285,6 +288,13 @@ std::string texto_progreso_imagenes(const Contexto& ctx) {
 // Built-in icons
 // ---------------------------------------------------------------------------
 
+namespace glifos {
+// Written by the build (quovi-glifos): one document per entry of
+// kGlifosIconos, in its order.
+extern const char* const kDocumentos[];
+extern const std::size_t kNumDocumentos;
+}  // namespace glifos
+
 namespace {
 
 constexpr const char* kIconos[] = {
@@ -306,34 +316,184 @@ constexpr const char* kIconos[] = {
 
 constexpr const char* kFormato = "svg";
 
-// The artwork: plain shapes in white on black, so a tint colours them.
-std::string svg_icono(std::string_view nombre) {
-  const std::string_view cab =
-      R"(<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 128 128">)";
-  std::string cuerpo;
-  if (nombre == "sistema/ico_sistema" || nombre == "sistema/logo_quovi") {
-    cuerpo = R"(<circle cx="60" cy="60" r="40" fill="none" stroke="#fff" stroke-width="14"/>)"
-             R"(<path d="M78 78 L108 108" stroke="#fff" stroke-width="16" stroke-linecap="round"/>)";
-  } else if (nombre == "sistema/ico_descargar") {
-    cuerpo = R"(<path d="M64 12 V84 M34 56 L64 88 L94 56" fill="none" stroke="#fff" stroke-width="12" stroke-linecap="round" stroke-linejoin="round"/>)"
-             R"(<rect x="18" y="102" width="92" height="12" rx="4" fill="#fff"/>)";
-  } else if (nombre == "sistema/ico_triangulo_arriba") {
-    cuerpo = R"(<path d="M64 24 L112 104 H16 Z" fill="#fff"/>)";
-  } else if (nombre == "sistema/ico_triangulo_abajo") {
-    cuerpo = R"(<path d="M16 24 H112 L64 104 Z" fill="#fff"/>)";
-  } else if (nombre.starts_with("mesas/")) {
-    const char forma = nombre.size() > 6 ? nombre[6] : 'a';
-    cuerpo = forma == 'b' || forma == 'd'
-                 ? R"(<circle cx="64" cy="64" r="44" fill="#fff"/>)"
-                 : R"(<rect x="20" y="28" width="88" height="72" rx="8" fill="#fff"/>)";
-  } else {
-    cuerpo = R"(<rect x="16" y="16" width="96" height="96" rx="18" fill="none" stroke="#fff" stroke-width="12"/>)"
-             R"(<circle cx="64" cy="64" r="16" fill="#fff"/>)";
+// --- The project's own artwork --------------------------------------------
+// Every icon is white on transparent, so that a tint colours it. The mark is
+// the exception, as it must read on the login screen's white panel as well
+// as on the welcome screen's dark one and on whatever the idle view shows
+// behind it: the fallback icon keeps a white body (a tint still colours it)
+// inside a bold dark contour; the logo is a violet ring and tail with an
+// orange dot, rimmed in white.
+
+constexpr std::string_view kSvgAbre = R"(<svg xmlns="http://www.w3.org/2000/svg" )";
+constexpr std::string_view kOscuro = "#1e0a46";  // the fallback's contour
+constexpr std::string_view kVioleta = "#5b2bd6";  // the logo's body
+constexpr std::string_view kNaranja = "#ff9f1c";  // the logo's dot
+
+// The mark: a ring with a tail, drawn at 512 px so that the welcome screen
+// and the idle view show it sharp at full size; `borde` is a wider stroke
+// under `cuerpo`.
+std::string svg_marca(bool logo) {
+  constexpr std::string_view forma =
+      R"(<circle cx="226" cy="226" r="140"/><path d="M326 326 L430 430"/>)";
+  const std::string_view borde = logo ? "#fff" : kOscuro;
+  const std::string_view cuerpo = logo ? kVioleta : "#fff";
+  std::string s = fmt::format(R"({}width="512" height="512" viewBox="0 0 512 512">)", kSvgAbre);
+  s += fmt::format(R"(<g fill="none" stroke="{}" stroke-width="{}" stroke-linecap="round">{}</g>)", borde,
+                   logo ? 100 : 116, forma);
+  s += fmt::format(R"(<g fill="none" stroke="{}" stroke-width="68" stroke-linecap="round">{}</g>)", cuerpo, forma);
+  if (logo)
+    s += fmt::format(R"(<circle cx="226" cy="226" r="46" fill="{}" stroke="#fff" stroke-width="16"/>)", kNaranja);
+  return s + "</svg>";
+}
+
+// A table shape: table tops and seats as filled white shapes on a canvas
+// with the picture's own proportions, so that the floor map, which fills a
+// table's rectangle with it, does not squash a tall or a long table. Seats
+// stand apart from the top by a clear gap that stays visible at 40 px.
+class Mesa {
+ public:
+  Mesa(float ancho, float alto) : w_(ancho), h_(alto) {}
+  float w() const { return w_; }
+  float h() const { return h_; }
+  void rect(float x, float y, float ancho, float alto, float radio) {
+    cuerpo_ += fmt::format(R"(<rect x="{:.1f}" y="{:.1f}" width="{:.1f}" height="{:.1f}" rx="{:.1f}"/>)", x, y,
+                           ancho, alto, radio);
   }
-  return fmt::format("{}{}</svg>", cab, cuerpo);
+  void circulo(float cx, float cy, float r) {
+    cuerpo_ += fmt::format(R"(<circle cx="{:.1f}" cy="{:.1f}" r="{:.1f}"/>)", cx, cy, r);
+  }
+  std::string documento() const {
+    return fmt::format(R"({}width="{:.0f}" height="{:.0f}" viewBox="0 0 {:.0f} {:.0f}"><g fill="#fff">{}</g></svg>)",
+                       kSvgAbre, w_, h_, w_, h_, cuerpo_);
+  }
+
+ private:
+  float w_, h_;
+  std::string cuerpo_;
+};
+
+constexpr float kBorde = 6;     // canvas edge to seat
+constexpr float kAsiento = 34;  // seat depth
+constexpr float kHueco = 12;    // seat to table top
+
+// A rectangular top with n seats along each side (top, bottom, left, right).
+std::string mesa_rectangular(float ancho, float alto, int arriba, int abajo, int izq, int der) {
+  Mesa m(ancho, alto);
+  const float e = kBorde + kAsiento + kHueco;
+  const float x0 = e, y0 = e, x1 = ancho - e, y1 = alto - e;
+  m.rect(x0, y0, x1 - x0, y1 - y0, 14);
+  auto fila = [&](int n, float desde, float hasta, auto&& poner) {
+    if (n <= 0) return;
+    const float paso = (hasta - desde) / static_cast<float>(n);
+    const float largo = std::min(paso * 0.72f, 84.0f);
+    for (int i = 0; i < n; ++i) poner(desde + paso * (static_cast<float>(i) + 0.5f) - largo / 2, largo);
+  };
+  fila(arriba, x0, x1, [&](float x, float l) { m.rect(x, kBorde, l, kAsiento, 10); });
+  fila(abajo, x0, x1, [&](float x, float l) { m.rect(x, alto - kBorde - kAsiento, l, kAsiento, 10); });
+  fila(izq, y0, y1, [&](float y, float l) { m.rect(kBorde, y, kAsiento, l, 10); });
+  fila(der, y0, y1, [&](float y, float l) { m.rect(ancho - kBorde - kAsiento, y, kAsiento, l, 10); });
+  return m.documento();
+}
+
+// A round top with n round seats evenly around it, the first at the top.
+std::string mesa_redonda(float lado, int n) {
+  Mesa m(lado, lado);
+  const float c = lado / 2;
+  const float r_asiento = kAsiento / 2 + 2;
+  const float r_mesa = c - kBorde - 2 * r_asiento - kHueco;
+  const float a_centro = c - kBorde - r_asiento;
+  m.circulo(c, c, r_mesa);
+  constexpr float kPi = 3.14159265f;
+  for (int i = 0; i < n; ++i) {
+    const float ang = 2 * kPi * static_cast<float>(i) / static_cast<float>(n) - kPi / 2;
+    m.circulo(c + a_centro * std::cos(ang), c + a_centro * std::sin(ang), r_asiento);
+  }
+  return m.documento();
+}
+
+// A bar counter along the top with n stools below it.
+std::string barra(float ancho, int taburetes) {
+  constexpr float kMostrador = 66;
+  const float r = kAsiento / 2 + 2;
+  Mesa m(ancho, kBorde + kMostrador + kHueco + 2 * r + kBorde);
+  m.rect(kBorde, kBorde, ancho - 2 * kBorde, kMostrador, 10);
+  const float paso = (ancho - 2 * kBorde) / static_cast<float>(taburetes);
+  for (int i = 0; i < taburetes; ++i)
+    m.circulo(kBorde + paso * (static_cast<float>(i) + 0.5f), kBorde + kMostrador + kHueco + r, r);
+  return m.documento();
+}
+
+// A booth: a table between two benches; `asientos_por_banca` cushions per
+// bench. Two seats stand one above the other (a tall picture); four sit
+// two to a bench at the left and right of a long table (taller still).
+std::string gabinete(int asientos_por_banca) {
+  constexpr float kBanca = 44;
+  if (asientos_por_banca == 1) {
+    Mesa m(192, 256);
+    m.rect(kBorde, kBorde, m.w() - 2 * kBorde, kBanca, 14);
+    m.rect(kBorde, m.h() - kBorde - kBanca, m.w() - 2 * kBorde, kBanca, 14);
+    const float y0 = kBorde + kBanca + kHueco;
+    m.rect(kBorde + 16, y0, m.w() - 2 * (kBorde + 16), m.h() - 2 * y0, 12);
+    return m.documento();
+  }
+  Mesa m(256, 320);
+  const float largo = (m.h() - 2 * kBorde - 8) / 2;
+  for (float x : {kBorde, m.w() - kBorde - kBanca})
+    for (int i = 0; i < 2; ++i) m.rect(x, kBorde + static_cast<float>(i) * (largo + 8), kBanca, largo, 14);
+  const float x0 = kBorde + kBanca + kHueco;
+  m.rect(x0, kBorde + 16, m.w() - 2 * x0, m.h() - 2 * (kBorde + 16), 12);
+  return m.documento();
+}
+
+// The table shapes by family and seat variant: "a" square (2, 4, 6 and 8
+// seats), "b" round (4, 6), "c" long rectangle (6, 8), "d" large round
+// (8, 12), "e" bar with 2 or 4 stools and booth for 2 or 4.
+std::string svg_mesa(std::string_view forma) {
+  if (forma == "a-1") return mesa_rectangular(256, 256, 1, 1, 0, 0);
+  if (forma == "a-2") return mesa_rectangular(256, 256, 1, 1, 1, 1);
+  if (forma == "a-3") return mesa_rectangular(256, 256, 2, 2, 1, 1);
+  if (forma == "a-4") return mesa_rectangular(256, 256, 2, 2, 2, 2);
+  if (forma == "b-1") return mesa_redonda(256, 4);
+  if (forma == "b-2") return mesa_redonda(256, 6);
+  if (forma == "c-1") return mesa_rectangular(384, 192, 3, 3, 0, 0);
+  if (forma == "c-2") return mesa_rectangular(384, 192, 3, 3, 1, 1);
+  if (forma == "d-1") return mesa_redonda(320, 8);
+  if (forma == "d-2") return mesa_redonda(320, 12);
+  if (forma == "e-1") return barra(256, 2);
+  if (forma == "e-2") return barra(384, 4);
+  if (forma == "e-3") return gabinete(1);
+  if (forma == "e-4") return gabinete(2);
+  return "";
+}
+
+// The two arrow heads of the scroll and sort buttons fill their box.
+std::string svg_triangulo(bool arriba) {
+  return fmt::format(R"({}width="128" height="128" viewBox="0 0 128 128"><path d="{}" fill="#fff"/></svg>)",
+                     kSvgAbre, arriba ? "M64 24 L112 104 H16 Z" : "M16 24 H112 L64 104 Z");
+}
+
+// The document of one entry of the table: a Material Icons glyph turned
+// into SVG by the build, or the project's own artwork; empty for a name
+// that is not in the table.
+std::string svg_icono(std::string_view nombre) {
+  for (std::size_t i = 0; i < std::size(kGlifosIconos); ++i)
+    if (nombre == kGlifosIconos[i].icono)
+      return i < glifos::kNumDocumentos ? std::string(glifos::kDocumentos[i]) : std::string();
+  if (nombre == "sistema/ico_sistema") return svg_marca(false);
+  if (nombre == "sistema/logo_quovi") return svg_marca(true);
+  if (nombre == "sistema/ico_triangulo_arriba") return svg_triangulo(true);
+  if (nombre == "sistema/ico_triangulo_abajo") return svg_triangulo(false);
+  if (nombre.starts_with("mesas/")) return svg_mesa(nombre.substr(6));
+  return "";
 }
 
 }  // namespace
+
+std::string documento_icono(std::string_view nombre) {
+  for (const char* n : kIconos)
+    if (nombre == n) return svg_icono(nombre);
+  return "";
+}
 
 std::vector<std::string> nombres_iconos() {
   std::vector<std::string> v;
@@ -363,6 +523,14 @@ using texturas::ICONO_SISTEMA;
 std::shared_ptr<void> buscar(texturas::EstadoTexturas& e, std::string_view nombre) {
   if (auto* t = e.texturas.buscar(std::string(nombre))) return t->manejador;
   return nullptr;
+}
+
+// The largest size within `caja` with the picture's proportions (the box
+// itself for a picture without a size).
+ImVec2 tam_dentro(ImVec2 caja, ImVec2 imagen) {
+  if (imagen.x <= 0 || imagen.y <= 0) return caja;
+  const float escala = std::min(caja.x / imagen.x, caja.y / imagen.y);
+  return ImVec2(imagen.x * escala, imagen.y * escala);
 }
 
 void anotar_imagen(std::string_view nombre, bool clic) {
@@ -400,7 +568,7 @@ bool imagen_textura_opc(const Contexto& ctx, std::string_view nombre, ImVec2 tam
   if (!m) m = buscar(*g, ICONO_SISTEMA);
   if (!m) return false;
   const ImVec4 t = tinte ? controles_ui::imgui_vec4(*tinte) : ImVec4(1, 1, 1, 1);
-  ImGui::Image(texturas::id_textura(m), tam, ImVec2(0, 0), ImVec2(1, 1), t);
+  ImGui::Image(texturas::id_textura(m), tam_dentro(tam, texturas::tam_textura(m)), ImVec2(0, 0), ImVec2(1, 1), t);
   const bool clic = ImGui::IsItemClicked();
   anotar_imagen(nombre, clic);
   return clic;

@@ -124,6 +124,9 @@ std::string texto_progreso_imagenes(const Contexto& ctx);
 
 /// The texture names of the built-in icons, in table order ("sistema/ico_sistema.svg" …).
 std::vector<std::string> nombres_iconos();
+/// The SVG document of a built-in icon by its group and name without the
+/// format ("sistema/ico_ok"); empty for a name that is not in the table.
+std::string documento_icono(std::string_view nombre);
 /// Rasterises every built-in icon and registers it (`fija`, `vigente`,
 /// empty hash); an icon that cannot be rasterised is skipped.
 void registrar_iconos(Compartido<EstadoTexturas>& texturas);
@@ -139,8 +142,9 @@ bool imagen_articulo(const Contexto& ctx, std::string_view nombre, ImVec2 tam);
 /// given), else an empty image of the same size.
 void imagen_textura(const Contexto& ctx, std::string_view nombre, ImVec2 tam,
                     std::optional<std::string_view> respaldo = std::nullopt);
-/// The named texture or `ICONO_SISTEMA`, tinted when a colour is given; true
-/// when clicked. Nothing drawn (false) when neither exists.
+/// The named texture or `ICONO_SISTEMA`, as large as fits in `tam` with its
+/// own proportions, tinted when a colour is given; true when clicked.
+/// Nothing drawn (false) when neither exists.
 bool imagen_textura_opc(const Contexto& ctx, std::string_view nombre, ImVec2 tam,
                         std::optional<controles_ui::Color> tinte = std::nullopt);
 

@@ -174,4 +174,25 @@ TEST(Imagenes, LosWidgetsUsanElRespaldo) {
   EXPECT_TRUE(a.existe("falta.svg"));     // drawn with the system icon
 }
 
+// The welcome screen gives the logo a wide box: the square mark fills its
+// height, centred, and is not stretched.
+TEST(Imagenes, ElIconoConservaSuProporcionDentroDeSuCaja) {
+  arnes::Arnes a;
+  auto p = sistema::prueba::contexto_de_prueba(a.reloj);
+  tx::registrar_iconos(*p.ctx.texturas);
+  a.dibujar = [&] {
+    sistema::imagen_textura_opc(p.ctx, "sistema/logo_quovi.svg", ImVec2(400, 100));
+    sistema::imagen_textura_opc(p.ctx, "mesas/c-1.svg", ImVec2(100, 100));
+  };
+  a.cuadro();
+  const auto* logo = a.buscar("sistema/logo_quovi.svg");
+  ASSERT_NE(logo, nullptr);
+  EXPECT_FLOAT_EQ(logo->max.x - logo->min.x, 100);
+  EXPECT_FLOAT_EQ(logo->max.y - logo->min.y, 100);
+  const auto* mesa = a.buscar("mesas/c-1.svg");  // twice as wide as tall
+  ASSERT_NE(mesa, nullptr);
+  EXPECT_FLOAT_EQ(mesa->max.x - mesa->min.x, 100);
+  EXPECT_FLOAT_EQ(mesa->max.y - mesa->min.y, 50);
+}
+
 }  // namespace

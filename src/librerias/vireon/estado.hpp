@@ -74,7 +74,9 @@ struct EstadoVireon {
   std::shared_ptr<std::mutex> operacion = std::make_shared<std::mutex>();
   sistema::Parte<ClientesServidor> clientes;  // the sync server's connections
   std::uint64_t rechazadas = 0;   // connections the server closed unread (foreign peer, caps)
-  std::vector<Anotacion> log;     // the print log, the ten newest lines (`subhilo::anotar`)
+  /// The print log: one line per document sent and per kitchen-ticket step,
+  /// the ten most recent, appended through `librerias::subhilo::anotar`.
+  std::vector<librerias::subhilo::Anotacion> log;
   sistema::Parte<EstadoKds> ordenes_kds;  // the kitchen display's orders
 };
 
