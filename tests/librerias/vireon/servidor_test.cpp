@@ -122,6 +122,25 @@ TEST(Servidor, LosTopesDeConexiones) {
   EXPECT_EQ(otra.texto("id", "null").size(), 66u);
 }
 
+TEST(Servidor, GuardaSoloLosCerradosMasRecientes) {
+  srv::OpcionesServidor op;
+  op.max_cerrados = 2;
+  Nodo n(op);
+  Cliente abierta(n, "127.0.0.2");
+  EXPECT_EQ(abierta.texto("id", "null").size(), 66u);
+  for (int i = 0; i < 4; ++i) {
+    Cliente c(n, fmt::format("127.0.0.{}", 3 + i));
+    EXPECT_EQ(c.texto("id", "null").size(), 66u);
+  }
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) {
+    return r.size() == 3 && r[0].conectado && !r[1].conectado && !r[2].conectado;
+  }));
+  auto r = registros(n.ctx);
+  EXPECT_TRUE(r[0].dir.starts_with("127.0.0.2:"));
+  EXPECT_TRUE(r[1].dir.starts_with("127.0.0.5:")) << r[1].dir;
+  EXPECT_TRUE(r[2].dir.starts_with("127.0.0.6:")) << r[2].dir;
+}
+
 TEST(Servidor, ElPuertoOcupadoSeReintentaCadaDiezSegundos) {
   auto ocupado = plataforma::escuchar_tcp("127.0.0.1", 0);
   ASSERT_TRUE(ocupado);
