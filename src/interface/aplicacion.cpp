@@ -16,6 +16,7 @@
 #include "interface/arranque.hpp"
 #include "interface/pantalla_actualizacion.hpp"
 #include "librerias/subhilo.hpp"
+#include "librerias/vireon/servidor.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/config.hpp"
@@ -23,8 +24,8 @@
 #include "modelo/pandora.hpp"
 #include "paneles/bienvenida.hpp"
 #include "plataforma/audio.hpp"
-#include "sistema/hilos.hpp"
 #include "sistema/enlaces.hpp"
+#include "sistema/hilos.hpp"
 #include "sistema/instalacion.hpp"
 #include "sistema/textos.hpp"
 #include "sistema/texturas.hpp"
@@ -123,9 +124,15 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
       mensajes::agregar(*ctx.mensajes, mensajes::kRojo, "Pandora: L: " + ok.error(), std::nullopt, *ctx.reloj);
   }
   if (op.cargador) iniciar_cargador(ctx);
-  // The cloud synchronizer and the sync server and client join the day
-  // routine here once they exist.
-  if (op.servicios) sistema::lanzar_servicios(ctx, tareas_servicios());
+  // The supervised services: the day routine and the sync server. The cloud
+  // synchronizer and the sync client join them here once they exist.
+  if (op.servicios) {
+    sistema::TareasServicios tareas = tareas_servicios();
+    tareas.servidor = [opciones = op.servidor](const sistema::Contexto& c) -> Resultado<void> {
+      return opciones ? librerias::vireon::servidor::servir(c, *opciones) : librerias::vireon::servidor::servir(c);
+    };
+    sistema::lanzar_servicios(ctx, tareas);
+  }
   return ctx;
 }
 

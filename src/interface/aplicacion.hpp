@@ -18,6 +18,9 @@
 #include "paneles/facturacion.hpp"
 #include "sistema/contexto.hpp"
 
+namespace librerias::vireon::servidor {
+struct OpcionesServidor;
+}
 namespace modelo::interfaz {
 struct Configuracion;
 }
@@ -46,9 +49,11 @@ struct OpcionesAplicacion {
   bool iconos = true;             // rasterise the built-in icons
   bool leer_pandora = true;       // load the installation record from its file
   bool cargador = true;           // start the start-up loader thread
-  bool servicios = true;          // start the supervised services (the day routine)
   /// The context's data folder; empty: the executable's folder.
   std::filesystem::path carpeta;
+  bool servicios = true;          // start the supervised services (day routine, sync server)
+  /// The sync server's address, port and limits; null: its defaults.
+  std::shared_ptr<const librerias::vireon::servidor::OpcionesServidor> servidor;
 };
 
 class Aplicacion {

@@ -48,6 +48,7 @@ TEST_F(Arranque, LaConstruccionLeePandoraYRegistraLosIconos) {
   ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
   interface::OpcionesAplicacion op;
   op.carpeta = dir_;
+  op.servicios = false;
   op.reloj = std::make_shared<librerias::RelojFijo>(sistema::prueba::inicio_predeterminado());
   op.cola = std::make_shared<mensajes::ColaMensajes>();
   op.cargador = false;
@@ -68,6 +69,7 @@ TEST_F(Arranque, SinPandoraQuedaSinConfigurarYLoAvisa) {
   fs::create_directories(dir_);
   interface::OpcionesAplicacion op;
   op.carpeta = dir_;
+  op.servicios = false;
   op.cola = std::make_shared<mensajes::ColaMensajes>();
   op.cargador = false;
   op.servicios = false;
