@@ -4,6 +4,14 @@
 
 namespace basedatos::precuentas {
 
+bool version_al_dia(const Precuentas& lista, std::string_view version) {
+  return lista.obtenida && lista.version == version;
+}
+
+bool version_al_dia(const Prepagos& lista, std::string_view version) {
+  return lista.obtenida && lista.version == version;
+}
+
 std::vector<apps::Precuenta> por_aceptar_solas(const Precuentas& lista, std::int32_t id_disp) {
   std::vector<apps::Precuenta> r;
   for (const auto& [clave, app] : lista.apps) {

@@ -24,6 +24,7 @@ struct EstadoImpresora {
   std::optional<std::string> error;  // the last failed kitchen print; none after a good one
   std::uint32_t en_cola = 0;         // orders waiting, as last counted
   bool retenida = false;             // no printing is started while true
+  bool imprimiendo = false;          // a kitchen print thread runs (mirror for the printer list)
   friend bool operator==(const EstadoImpresora&, const EstadoImpresora&) = default;
 };
 
