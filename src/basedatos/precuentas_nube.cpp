@@ -212,7 +212,7 @@ Resultado<cuentas::Cuenta> crear_cuenta(const sistema::Contexto& ctx, apps::Prec
   c.id = std::move(*id);
   c.precuenta = precuenta_de(entrada, *detalle);
   c.nom = entrada.nom_c_prc;
-  c.cli = "1";
+  c.cli.assign(1, '1');  // (assigning the literal trips g++ 12's bogus -Wrestrict)
   c.ms = 0;
   c.num_comensales = 1;
   c.dob = dob;

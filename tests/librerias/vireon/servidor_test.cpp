@@ -91,8 +91,12 @@ TEST(Servidor, LogDeOnceFallas) {
   Nodo n;
   Cliente c(n);
   for (int i = 0; i < 12; ++i) EXPECT_TRUE(c.texto(fmt::format("m{}", i), "").starts_with("0: "));
-  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return r.size() == 1 && r[0].log.size() == 11; }));
+  // The log holds 11 lines from the 11th failure on: wait for the 12th.
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) {
+    return r.size() == 1 && !r[0].log.empty() && r[0].log.back().second == "Metodo inválido: m11";
+  }));
   auto r = registros(n.ctx)[0];
+  EXPECT_EQ(r.log.size(), 11u);
   EXPECT_EQ(r.log.front().second, "Metodo inválido: m1");
   EXPECT_EQ(r.log.back().second, "Metodo inválido: m11");
 }
