@@ -10,6 +10,8 @@
 // at the end.
 #include <benchmark/benchmark.h>
 
+#include "medianas.hpp"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -82,14 +84,8 @@ void rutina_escaneo(benchmark::State& state) {
 BENCHMARK(rutina_pasada)->Name("rutina/pasada_servidor")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(rutina_escaneo)->Name("rutina/escaneo")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
-class Medianas : public benchmark::ConsoleReporter {
+class Medianas : public bench::ColectorMedianas {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
-        us_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
   void imprimir() const {
     const double pasada = valor("rutina/pasada_servidor");
     const double escaneo = valor("rutina/escaneo");
@@ -99,13 +95,6 @@ class Medianas : public benchmark::ConsoleReporter {
     std::printf("  pass %.1f, per printer %.1f   yardstick (one bare scan) %.1f   ratio %.2fx   target <= 1.5x: %s\n",
                 pasada, por_impresora, escaneo, razon, razon > 0 && razon <= 1.5 ? "met" : "MISSED");
   }
-
- private:
-  double valor(const std::string& n) const {
-    auto it = us_.find(n);
-    return it == us_.end() ? 0.0 : it->second;
-  }
-  std::map<std::string, double> us_;
 };
 
 }  // namespace
