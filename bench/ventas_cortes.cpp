@@ -16,6 +16,8 @@
 // Target: the recomputation over 3,000 accounts below 10 ms.
 #include <benchmark/benchmark.h>
 
+#include "medianas.hpp"
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -214,14 +216,8 @@ BENCHMARK(ordenes_comandar)->Name("ordenes/comandar")->Unit(benchmark::kMicrosec
 BENCHMARK(ordenes_serializar)->Name("ordenes/serializar")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 /// Keeps the median of every benchmark and prints them with the ratios.
-class Medianas : public benchmark::ConsoleReporter {
+class Medianas : public bench::ColectorMedianas {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && !r.error_occurred)
-        us_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
   void imprimir() const {
     std::printf("\nMedians in microseconds and ratios (ours / yardstick):\n");
     linea("cut recomputation, 3,000 accounts", "cortes/recalcular", "cortes/vector", 10000.0);
@@ -235,11 +231,6 @@ class Medianas : public benchmark::ConsoleReporter {
     if (objetivo > 0) std::printf("   target < %.0f: %s", objetivo, n > 0 && n < objetivo ? "met" : "MISSED");
     std::printf("\n");
   }
-  double valor(const std::string& n) const {
-    auto it = us_.find(n);
-    return it == us_.end() ? 0.0 : it->second;
-  }
-  std::map<std::string, double> us_;
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 // once (its screens pass the same value to every sales operation); tests pass
 // fakes. A call left empty is not made: the operation goes on without it (no
 // drawer pulse, no ticket), except the cloud request, whose absence is an
-// error text.
+// error text; it defaults to the real request.
 //
 // Every printing call starts its own thread and returns at once: none is
 // made while the sales logic holds an account or the cut table.
@@ -22,6 +22,11 @@
 
 namespace basedatos {
 
+namespace cuentas {
+/// The real request (basedatos/pagos_nube.hpp).
+Resultado<std::vector<Pago>> pedir_pagos_nube(const sistema::Contexto& ctx, const std::string& id_c);
+}  // namespace cuentas
+
 /// The error of a cloud request when no cloud client is plugged in.
 inline constexpr std::string_view SIN_NUBE = "Cliente de la nube no enlazado";
 
@@ -34,9 +39,10 @@ struct AccionesVentas {
   /// Prints the ticket of a manual cash movement, with a copy of its cut.
   std::function<void(const sistema::Contexto&, cortes::Corte, cortes::MovimientoFisico)> imprimir_movimiento;
   /// Asks the cloud for the payments registered elsewhere for an account
-  /// (body {"id_c": id}); the payments or the request's error text.
+  /// (body {"id_c": id}); the payments or the request's error text. The
+  /// cloud request with the device headers unless a caller replaces it.
   std::function<Resultado<std::vector<cuentas::Pago>>(const sistema::Contexto&, const std::string& id_c)>
-      pagos_nube;
+      pagos_nube = &cuentas::pedir_pagos_nube;
   /// A terminal that is not the local server: pulls the current data from
   /// it, with retries, before a change.
   std::function<void(const sistema::Contexto&)> recibir_datos;

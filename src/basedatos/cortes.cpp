@@ -148,3 +148,8 @@ Resultado<void> cerrar(Corte& corte, const Responsable& respon_cierre, const std
 }
 
 }  // namespace basedatos::cortes
+
+// The JSON reader and writer of the records of cortes.hpp.
+QUOVI_JSON_INSTANCIA(basedatos::cortes::MovimientoFisico)
+QUOVI_JSON_INSTANCIA(basedatos::cortes::TipoPago)
+QUOVI_JSON_INSTANCIA(basedatos::cortes::Corte)

@@ -200,3 +200,8 @@ inline auto descriptor_json(const Corte*) {
 }
 
 }  // namespace basedatos::cortes
+
+// Their JSON reader and writer are compiled once, in cortes.cpp.
+QUOVI_JSON_EXTERNO(basedatos::cortes::MovimientoFisico)
+QUOVI_JSON_EXTERNO(basedatos::cortes::TipoPago)
+QUOVI_JSON_EXTERNO(basedatos::cortes::Corte)

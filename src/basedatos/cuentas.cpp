@@ -55,3 +55,18 @@ Resultado<void> devolver_cambio(Cuenta& cuenta) {
 }
 
 }  // namespace basedatos::cuentas
+
+// The JSON reader and writer of the records of cuentas.hpp.
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::Nota)
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::DescuentoPartida)
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::InfoTraslados)
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::SubPartida)
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::Partida)
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::Descuento)
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::ServExtra)
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::Pago)
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::Anulacion)
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::Reapertura)
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::InfoTrasladosMesa)
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::Precuenta)
+QUOVI_JSON_INSTANCIA(basedatos::cuentas::Cuenta)

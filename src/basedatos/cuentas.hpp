@@ -541,3 +541,18 @@ Resultado<void> sumar_pagos(Cuenta& cuenta);
 Resultado<void> devolver_cambio(Cuenta& cuenta);
 
 }  // namespace basedatos::cuentas
+
+// Their JSON reader and writer are compiled once, in cuentas.cpp.
+QUOVI_JSON_EXTERNO(basedatos::cuentas::Nota)
+QUOVI_JSON_EXTERNO(basedatos::cuentas::DescuentoPartida)
+QUOVI_JSON_EXTERNO(basedatos::cuentas::InfoTraslados)
+QUOVI_JSON_EXTERNO(basedatos::cuentas::SubPartida)
+QUOVI_JSON_EXTERNO(basedatos::cuentas::Partida)
+QUOVI_JSON_EXTERNO(basedatos::cuentas::Descuento)
+QUOVI_JSON_EXTERNO(basedatos::cuentas::ServExtra)
+QUOVI_JSON_EXTERNO(basedatos::cuentas::Pago)
+QUOVI_JSON_EXTERNO(basedatos::cuentas::Anulacion)
+QUOVI_JSON_EXTERNO(basedatos::cuentas::Reapertura)
+QUOVI_JSON_EXTERNO(basedatos::cuentas::InfoTrasladosMesa)
+QUOVI_JSON_EXTERNO(basedatos::cuentas::Precuenta)
+QUOVI_JSON_EXTERNO(basedatos::cuentas::Cuenta)

@@ -17,3 +17,6 @@ std::string detalle_fin_de_dia(const Fecha& anterior, const Fecha& nueva) {
 }
 
 }  // namespace basedatos::fines_de_dia
+
+// The JSON reader and writer of the records of fines_de_dia.hpp.
+QUOVI_JSON_INSTANCIA(basedatos::fines_de_dia::FinDeDia)

@@ -39,3 +39,6 @@ inline auto descriptor_json(const FinDeDia*) {
 }
 
 }  // namespace basedatos::fines_de_dia
+
+// Their JSON reader and writer are compiled once, in fines_de_dia.cpp.
+QUOVI_JSON_EXTERNO(basedatos::fines_de_dia::FinDeDia)

@@ -37,3 +37,6 @@ inline auto descriptor_json(const Log*) {
 }
 
 }  // namespace basedatos::logs
+
+// Their JSON reader and writer are compiled once, in logs.cpp.
+QUOVI_JSON_EXTERNO(basedatos::logs::Log)

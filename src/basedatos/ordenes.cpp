@@ -78,3 +78,12 @@ VersionesOrdenes versiones_para(const Dispositivo& id_disp, const MapaOrdenado<s
 }
 
 }  // namespace basedatos::ordenes
+
+// The JSON reader and writer of the records of ordenes.hpp.
+QUOVI_JSON_INSTANCIA(basedatos::ordenes::SubArtGrup)
+QUOVI_JSON_INSTANCIA(basedatos::ordenes::ArtGrup)
+QUOVI_JSON_INSTANCIA(basedatos::ordenes::Orden)
+QUOVI_JSON_INSTANCIA(basedatos::ordenes::DireccionOrden)
+QUOVI_JSON_INSTANCIA(basedatos::ordenes::OrdenVid)
+QUOVI_JSON_INSTANCIA(basedatos::ordenes::ParmsVidObtVersOrd)
+QUOVI_JSON_INSTANCIA(basedatos::ordenes::ParmsVidObtDetalleOrd)

@@ -234,3 +234,12 @@ inline auto descriptor_json(const ParmsVidObtDetalleOrd*) {
 }
 
 }  // namespace basedatos::ordenes
+
+// Their JSON reader and writer are compiled once, in ordenes.cpp.
+QUOVI_JSON_EXTERNO(basedatos::ordenes::SubArtGrup)
+QUOVI_JSON_EXTERNO(basedatos::ordenes::ArtGrup)
+QUOVI_JSON_EXTERNO(basedatos::ordenes::Orden)
+QUOVI_JSON_EXTERNO(basedatos::ordenes::DireccionOrden)
+QUOVI_JSON_EXTERNO(basedatos::ordenes::OrdenVid)
+QUOVI_JSON_EXTERNO(basedatos::ordenes::ParmsVidObtVersOrd)
+QUOVI_JSON_EXTERNO(basedatos::ordenes::ParmsVidObtDetalleOrd)

@@ -1,5 +1,6 @@
 #include "basedatos/ordenes_logica.hpp"
 
+#include "librerias/vireon/cuerpo.hpp"
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -206,7 +207,7 @@ Resultado<void> guardar_orden(const sistema::Contexto& ctx, const std::string& c
 // =============================================================================
 
 Resultado<std::string> vid_obt_vers_ord(const sistema::Contexto& ctx, std::string_view cuerpo) {
-  auto parms = modelo::deserializar<ParmsVidObtVersOrd>(cuerpo);
+  auto parms = librerias::vireon::deserializar_cuerpo<ParmsVidObtVersOrd>(cuerpo);
   if (!parms) return falla(std::move(parms.error()));
   VersionesOrdenes versiones;
   {
@@ -217,11 +218,11 @@ Resultado<std::string> vid_obt_vers_ord(const sistema::Contexto& ctx, std::strin
       return std::nullopt;
     });
   }
-  return modelo::serializar(versiones);
+  return librerias::vireon::serializar_cuerpo(versiones);
 }
 
 Resultado<std::string> vid_obt_detalle_ord(const sistema::Contexto& ctx, std::string_view cuerpo) {
-  auto parms = modelo::deserializar<ParmsVidObtDetalleOrd>(cuerpo);
+  auto parms = librerias::vireon::deserializar_cuerpo<ParmsVidObtDetalleOrd>(cuerpo);
   if (!parms) return falla(std::move(parms.error()));
   std::optional<Orden> orden;
   {
@@ -235,7 +236,7 @@ Resultado<std::string> vid_obt_detalle_ord(const sistema::Contexto& ctx, std::st
     if (const auto* e = indice->buscar(parms->id_hash)) version = e->version_local;
   }
   if (!version) return falla(std::string(ORDEN_NO_ENCONTRADA));
-  return modelo::serializar(OrdenVid{*version, false, std::move(*orden)});
+  return librerias::vireon::serializar_cuerpo(OrdenVid{*version, false, std::move(*orden)});
 }
 
 }  // namespace basedatos::ordenes

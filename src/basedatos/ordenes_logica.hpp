@@ -154,7 +154,7 @@ inline constexpr std::string_view ORDEN_NO_ENCONTRADA = "Orden no encontrada";
 /// "vid_obt_vers_ord": the body is `ParmsVidObtVersOrd`; the reply is the
 /// JSON object of the key of every order routed to that display, and found
 /// in the local file index, to its local version. A body that does not
-/// decode gives the decoder's error text. Holds the order table and then the
+/// decode gives the body codec's text ("Error al deserializar CuerpoVn: …"). Holds the order table and then the
 /// file index together.
 Resultado<std::string> vid_obt_vers_ord(const sistema::Contexto& ctx, std::string_view cuerpo);
 

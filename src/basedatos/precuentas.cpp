@@ -4,6 +4,14 @@
 
 namespace basedatos::precuentas {
 
+bool version_al_dia(const Precuentas& lista, std::string_view version) {
+  return lista.obtenida && lista.version == version;
+}
+
+bool version_al_dia(const Prepagos& lista, std::string_view version) {
+  return lista.obtenida && lista.version == version;
+}
+
 std::vector<apps::Precuenta> por_aceptar_solas(const Precuentas& lista, std::int32_t id_disp) {
   std::vector<apps::Precuenta> r;
   for (const auto& [clave, app] : lista.apps) {
@@ -27,3 +35,13 @@ cuentas::Precuenta precuenta_de(const apps::Precuenta& entrada, const DetallePre
 }
 
 }  // namespace basedatos::precuentas
+
+// The JSON reader and writer of the records of precuentas.hpp.
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::SubArticulo)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::Articulo)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::DetallePrecuenta)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::Prepago)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::Prepagos)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::apps::Precuenta)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::InfoApp)
+QUOVI_JSON_INSTANCIA(basedatos::precuentas::Precuentas)

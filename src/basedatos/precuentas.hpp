@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "librerias/decimal.hpp"
@@ -102,6 +103,7 @@ struct Prepagos {
   std::string version;               // asked again only when the cloud announces another
   std::uint32_t num_pendientes = 0;  // pending prepayments as the cloud counts them
   MapaOrdenado<std::int32_t, Prepago> listado;  // by id, in the order read
+  bool obtenida = false;  // working value: false until the first fetch succeeds
   friend bool operator==(const Prepagos&, const Prepagos&) = default;
 };
 
@@ -135,12 +137,19 @@ struct Precuentas {
   std::string version;               // asked again only when the cloud announces another
   std::uint32_t num_pendientes = 0;  // pending pre-accounts as the cloud counts them
   MapaOrdenado<std::string, InfoApp> apps;  // by app key, in the order read
+  bool obtenida = false;  // working value: false until the first fetch succeeds
   friend bool operator==(const Precuentas&, const Precuentas&) = default;
 };
 
 // =============================================================================
 // What the system does with them
 // =============================================================================
+
+/// Whether a held list is the one the cloud lists with `version`: it was
+/// fetched and carries that version. A list never fetched matches no
+/// version, not even the empty text.
+bool version_al_dia(const Precuentas& lista, std::string_view version);
+bool version_al_dia(const Prepagos& lista, std::string_view version);
 
 /// The pre-accounts that the terminal `id_disp` accepts without an operator:
 /// every pending ("P") entry whose `trm_autoacept` is `id_disp`, app by app
@@ -243,3 +252,13 @@ inline auto descriptor_json(const Precuentas*) {
 }
 
 }  // namespace basedatos::precuentas
+
+// Their JSON reader and writer are compiled once, in precuentas.cpp.
+QUOVI_JSON_EXTERNO(basedatos::precuentas::SubArticulo)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::Articulo)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::DetallePrecuenta)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::Prepago)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::Prepagos)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::apps::Precuenta)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::InfoApp)
+QUOVI_JSON_EXTERNO(basedatos::precuentas::Precuentas)

@@ -168,3 +168,12 @@ inline auto descriptor_json(const InfCategorias*) {
 }
 
 }  // namespace basedatos::produccion
+
+// Their JSON reader and writer are compiled once, in produccion.cpp.
+QUOVI_JSON_EXTERNO(basedatos::produccion::Articulo)
+QUOVI_JSON_EXTERNO(basedatos::produccion::Lote)
+QUOVI_JSON_EXTERNO(basedatos::produccion::Grupo)
+QUOVI_JSON_EXTERNO(basedatos::produccion::Partida)
+QUOVI_JSON_EXTERNO(basedatos::produccion::DetalleOrden)
+QUOVI_JSON_EXTERNO(basedatos::produccion::InfOrdenMini)
+QUOVI_JSON_EXTERNO(basedatos::produccion::InfCategorias)

@@ -77,3 +77,8 @@ using responsable::Montos;
 using responsable::Responsable;
 using responsable::TasasImpuestos;
 }  // namespace basedatos
+
+// Their JSON reader and writer are compiled once, in responsable.cpp.
+QUOVI_JSON_EXTERNO(basedatos::responsable::Responsable)
+QUOVI_JSON_EXTERNO(basedatos::responsable::Montos)
+QUOVI_JSON_EXTERNO(basedatos::responsable::TasasImpuestos)

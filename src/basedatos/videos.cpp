@@ -101,3 +101,8 @@ void recontar(std::vector<ContaArt>& contadores, const OrdenesVid& ordenes) {
 }
 
 }  // namespace basedatos::videos
+
+// The JSON reader and writer of the records of videos.hpp.
+QUOVI_JSON_INSTANCIA(basedatos::videos::TiemposParaColor)
+QUOVI_JSON_INSTANCIA(basedatos::videos::ContaArt)
+QUOVI_JSON_INSTANCIA(basedatos::videos::Video)

@@ -142,3 +142,8 @@ inline auto descriptor_json(const Video*) {
 }
 
 }  // namespace basedatos::videos
+
+// Their JSON reader and writer are compiled once, in videos.cpp.
+QUOVI_JSON_EXTERNO(basedatos::videos::TiemposParaColor)
+QUOVI_JSON_EXTERNO(basedatos::videos::ContaArt)
+QUOVI_JSON_EXTERNO(basedatos::videos::Video)

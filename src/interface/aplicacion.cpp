@@ -7,6 +7,7 @@
 #include "basedatos/almacen_contexto.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/guardar_fijos.hpp"
+#include "basedatos/rutina_dia.hpp"
 #include "controles_ui/colores.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
@@ -15,13 +16,16 @@
 #include "interface/arranque.hpp"
 #include "interface/pantalla_actualizacion.hpp"
 #include "librerias/subhilo.hpp"
+#include "librerias/vireon/servidor.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/config.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
 #include "paneles/bienvenida.hpp"
+#include "plataforma/audio.hpp"
 #include "sistema/enlaces.hpp"
+#include "sistema/hilos.hpp"
 #include "sistema/instalacion.hpp"
 #include "sistema/textos.hpp"
 #include "sistema/texturas.hpp"
@@ -69,6 +73,30 @@ void aplicar_estilo(ImGuiStyle& s, const modelo::interfaz::Configuracion& a) {
   s.GrabMinSize = 12;
 }
 
+namespace {
+
+/// What the program's day routine reaches: no kitchen printing yet, the
+/// updater launcher (failing with `kSinActualizador` until one is plugged
+/// in), the alert through the default audio output.
+basedatos::precuentas::AccionesRutina acciones_rutina() {
+  basedatos::precuentas::AccionesRutina a;
+  // Kitchen tickets are not printed yet: the pass counts each printer's
+  // waiting orders and starts no print thread.
+  a.actualizar = [] { return Resultado<void>(falla(std::string(kSinActualizador))); };
+  a.sonar_alerta = [] { return plataforma::audio::sonar_alerta_precuentas(); };
+  return a;
+}
+
+sistema::TareasServicios tareas_servicios() {
+  sistema::TareasServicios t;
+  t.rutina_dia = [acciones = acciones_rutina()](const sistema::Contexto& ctx) {
+    return basedatos::precuentas::rutina_diaria(ctx, acciones);
+  };
+  return t;
+}
+
+}  // namespace
+
 sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
   std::filesystem::path carpeta = op.carpeta;
   std::optional<std::string> sin_carpeta;
@@ -98,10 +126,18 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
       mensajes::agregar(*ctx.mensajes, mensajes::kRojo, "Pandora: L: " + ok.error(), std::nullopt, *ctx.reloj);
   }
   if (op.cargador) iniciar_cargador(ctx);
-  // The cloud synchronizer, the day routine and the sync server and client
-  // are started here once they exist.
+  // The supervised services: the day routine and the sync server. The cloud
+  // synchronizer and the sync client join them here once they exist.
+  if (op.servicios) {
+    sistema::TareasServicios tareas = tareas_servicios();
+    tareas.servidor = [opciones = op.servidor](const sistema::Contexto& c) -> Resultado<void> {
+      return opciones ? librerias::vireon::servidor::servir(c, *opciones) : librerias::vireon::servidor::servir(c);
+    };
+    sistema::lanzar_servicios(ctx, tareas);
+  }
   return ctx;
 }
+
 
 Aplicacion::Aplicacion(sistema::Contexto ctx, std::unique_ptr<Pantalla> primera)
     : contexto(std::move(ctx)), pantalla(std::move(primera)) {}

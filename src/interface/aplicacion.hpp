@@ -18,6 +18,9 @@
 #include "paneles/facturacion.hpp"
 #include "sistema/contexto.hpp"
 
+namespace librerias::vireon::servidor {
+struct OpcionesServidor;
+}
 namespace modelo::interfaz {
 struct Configuracion;
 }
@@ -48,6 +51,9 @@ struct OpcionesAplicacion {
   bool cargador = true;           // start the start-up loader thread
   /// The context's data folder; empty: the executable's folder.
   std::filesystem::path carpeta;
+  bool servicios = true;          // start the supervised services (day routine, sync server)
+  /// The sync server's address, port and limits; null: its defaults.
+  std::shared_ptr<const librerias::vireon::servidor::OpcionesServidor> servidor;
 };
 
 class Aplicacion {
@@ -59,7 +65,8 @@ class Aplicacion {
 
   /// Builds the shared state: every part at its initial value, the built-in
   /// icons as textures, the installation record from "pandora" (a red toast
-  /// "Pandora: L: …" when it cannot be read), then the start-up loader.
+  /// "Pandora: L: …" when it cannot be read), then the start-up loader and
+  /// the supervised services.
   static sistema::Contexto nuevo(const OpcionesAplicacion& opciones = {});
 
   /// Before NewFrame: applies the interface configuration when `aplicada`

@@ -62,3 +62,7 @@ using TablaModosOrden = librerias::MapaOrdenado<std::int32_t, ModoOrden>;
 using TablaAmbitos = librerias::MapaOrdenado<std::int32_t, Ambito>;
 
 }  // namespace modelo::ambitos
+
+// Their JSON reader and writer are compiled once, in ambitos.cpp.
+QUOVI_JSON_EXTERNO(modelo::ambitos::ModoOrden)
+QUOVI_JSON_EXTERNO(modelo::ambitos::Ambito)

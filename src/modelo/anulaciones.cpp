@@ -38,3 +38,6 @@ std::optional<std::uint32_t> rechazo_anulacion(std::optional<std::int32_t> elegi
 }
 
 }  // namespace modelo::anulaciones
+
+// The JSON reader and writer of the records of anulaciones.hpp.
+QUOVI_JSON_INSTANCIA(modelo::anulaciones::TipoAnulacionPart)

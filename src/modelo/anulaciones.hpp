@@ -54,3 +54,6 @@ std::optional<std::uint32_t> rechazo_anulacion(std::optional<std::int32_t> elegi
                                                std::string_view motivo);
 
 }  // namespace modelo::anulaciones
+
+// Their JSON reader and writer are compiled once, in anulaciones.cpp.
+QUOVI_JSON_EXTERNO(modelo::anulaciones::TipoAnulacionPart)

@@ -171,3 +171,10 @@ using VersionesNube = librerias::MapaOrdenado<TipoArchivoNube, std::string>;
 using ArbolImagenes = std::vector<InfoPic>;
 
 }  // namespace modelo::archivos
+
+// Their JSON reader and writer are compiled once, in archivos.cpp.
+QUOVI_JSON_EXTERNO(modelo::archivos::IndiceArchivoNube)
+QUOVI_JSON_EXTERNO(modelo::archivos::IndiceArchivoLocal)
+QUOVI_JSON_EXTERNO(modelo::archivos::InfoPic)
+QUOVI_JSON_EXTERNO(modelo::archivos::InfoSistema)
+QUOVI_JSON_EXTERNO(modelo::archivos::ParmsFacturacionDireccion)

@@ -66,3 +66,8 @@ Resultado<std::filesystem::path> ruta_imagen(const std::filesystem::path& carpet
 }
 
 }  // namespace modelo::archivos_nube
+
+// The JSON reader and writer of the records of archivos_nube.hpp.
+QUOVI_JSON_INSTANCIA(modelo::archivos_nube::IndArchLocalMini)
+QUOVI_JSON_INSTANCIA(modelo::archivos_nube::RespaldoNubeIndiceArchivoLocal)
+QUOVI_JSON_INSTANCIA(modelo::archivos_nube::InfoPaq)

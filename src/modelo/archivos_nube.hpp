@@ -105,3 +105,8 @@ Resultado<std::filesystem::path> ruta_imagen(const std::filesystem::path& carpet
                                              const archivos::InfoPic& pic);
 
 }  // namespace modelo::archivos_nube
+
+// Their JSON reader and writer are compiled once, in archivos_nube.cpp.
+QUOVI_JSON_EXTERNO(modelo::archivos_nube::IndArchLocalMini)
+QUOVI_JSON_EXTERNO(modelo::archivos_nube::RespaldoNubeIndiceArchivoLocal)
+QUOVI_JSON_EXTERNO(modelo::archivos_nube::InfoPaq)

@@ -46,3 +46,7 @@ using TablaCategorias = librerias::MapaOrdenado<std::int32_t, Categoria>;
 using TablaMedidas = librerias::MapaOrdenado<std::int32_t, Medida>;
 
 }  // namespace modelo::articulos
+
+// Their JSON reader and writer are compiled once, in articulos.cpp.
+QUOVI_JSON_EXTERNO(modelo::articulos::Categoria)
+QUOVI_JSON_EXTERNO(modelo::articulos::Medida)

@@ -121,3 +121,9 @@ using TablaCatImpr = librerias::MapaOrdenado<std::int32_t, CatImpr>;
 using TablaCatVid = librerias::MapaOrdenado<std::int32_t, CatVid>;
 
 }  // namespace modelo::catalogo
+
+// Their JSON reader and writer are compiled once, in catalogo.cpp.
+QUOVI_JSON_EXTERNO(modelo::catalogo::TipoPagoAppag)
+QUOVI_JSON_EXTERNO(modelo::catalogo::TipoPago)
+QUOVI_JSON_EXTERNO(modelo::catalogo::CatImpr)
+QUOVI_JSON_EXTERNO(modelo::catalogo::CatVid)

@@ -28,3 +28,6 @@ inline auto descriptor_json(const Cliente*) {
 using Clientes = librerias::MapaOrdenado<std::string, Cliente>;
 
 }  // namespace modelo::clientes
+
+// Their JSON reader and writer are compiled once, in clientes.cpp.
+QUOVI_JSON_EXTERNO(modelo::clientes::Cliente)

@@ -62,3 +62,7 @@ std::optional<BloqueFacturacion> bloque_facturacion(const ConfiguracionTicket& t
 }
 
 }  // namespace modelo::config
+
+// The JSON reader and writer of the records of config.hpp.
+QUOVI_JSON_INSTANCIA(modelo::config::ConfiguracionTicket)
+QUOVI_JSON_INSTANCIA(modelo::config::Configuracion)

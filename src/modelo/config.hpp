@@ -150,3 +150,7 @@ std::optional<BloqueFacturacion> bloque_facturacion(const ConfiguracionTicket& t
                                                     const BuscarTexto& texto);
 
 }  // namespace modelo::config
+
+// Their JSON reader and writer are compiled once, in config.cpp.
+QUOVI_JSON_EXTERNO(modelo::config::ConfiguracionTicket)
+QUOVI_JSON_EXTERNO(modelo::config::Configuracion)

@@ -24,3 +24,14 @@ bool Descuento::admite_hora(std::uint8_t dia_semana, const librerias::tiempo::Ho
 }
 
 }  // namespace modelo::descuentos
+
+// The JSON reader and writer of the records of descuentos.hpp.
+QUOVI_JSON_INSTANCIA(modelo::descuentos::ModoAcumulacion)
+QUOVI_JSON_INSTANCIA(modelo::descuentos::ReglaExtraAgrupacion)
+QUOVI_JSON_INSTANCIA(modelo::descuentos::AccionAfectacion)
+QUOVI_JSON_INSTANCIA(modelo::descuentos::Grupo)
+QUOVI_JSON_INSTANCIA(modelo::descuentos::ReglasAgrupacion)
+QUOVI_JSON_INSTANCIA(modelo::descuentos::RangoFechas)
+QUOVI_JSON_INSTANCIA(modelo::descuentos::RangoHoras)
+QUOVI_JSON_INSTANCIA(modelo::descuentos::ReglaEstandar)
+QUOVI_JSON_INSTANCIA(modelo::descuentos::Descuento)

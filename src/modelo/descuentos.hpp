@@ -211,3 +211,14 @@ inline auto descriptor_json(const Descuento*) {
 using TablaDescuentos = librerias::MapaOrdenado<std::int32_t, Descuento>;
 
 }  // namespace modelo::descuentos
+
+// Their JSON reader and writer are compiled once, in descuentos.cpp.
+QUOVI_JSON_EXTERNO(modelo::descuentos::ModoAcumulacion)
+QUOVI_JSON_EXTERNO(modelo::descuentos::ReglaExtraAgrupacion)
+QUOVI_JSON_EXTERNO(modelo::descuentos::AccionAfectacion)
+QUOVI_JSON_EXTERNO(modelo::descuentos::Grupo)
+QUOVI_JSON_EXTERNO(modelo::descuentos::ReglasAgrupacion)
+QUOVI_JSON_EXTERNO(modelo::descuentos::RangoFechas)
+QUOVI_JSON_EXTERNO(modelo::descuentos::RangoHoras)
+QUOVI_JSON_EXTERNO(modelo::descuentos::ReglaEstandar)
+QUOVI_JSON_EXTERNO(modelo::descuentos::Descuento)

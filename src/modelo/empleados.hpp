@@ -39,3 +39,7 @@ using Empleados = librerias::MapaOrdenado<std::int32_t, Empleado>;
 using EmpleadosHll = std::vector<InfoHll>;
 
 }  // namespace modelo::empleados
+
+// Their JSON reader and writer are compiled once, in empleados.cpp.
+QUOVI_JSON_EXTERNO(modelo::empleados::Empleado)
+QUOVI_JSON_EXTERNO(modelo::empleados::InfoHll)

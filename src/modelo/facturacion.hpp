@@ -118,3 +118,11 @@ inline auto descriptor_json(const WSRespSesionIniciar*) {
 }
 
 }  // namespace modelo::facturacion
+
+// Their JSON reader and writer are compiled once, in facturacion.cpp.
+QUOVI_JSON_EXTERNO(modelo::facturacion::DatosFacturaMex)
+QUOVI_JSON_EXTERNO(modelo::facturacion::DatosFacturaGtm)
+QUOVI_JSON_EXTERNO(modelo::facturacion::mex::Resp)
+QUOVI_JSON_EXTERNO(modelo::facturacion::gtm::Resp)
+QUOVI_JSON_EXTERNO(modelo::facturacion::FacturarResp)
+QUOVI_JSON_EXTERNO(modelo::facturacion::WSRespSesionIniciar)

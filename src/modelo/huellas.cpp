@@ -45,3 +45,6 @@ Resultado<std::int32_t> buscar_empleado(std::span<const empleados::InfoHll> plan
 }
 
 }  // namespace modelo::huellas
+
+// The JSON reader and writer of the records of huellas.hpp.
+QUOVI_JSON_INSTANCIA(modelo::huellas::InfoRegistro)

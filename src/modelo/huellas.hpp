@@ -59,3 +59,6 @@ Resultado<std::int32_t> buscar_empleado(std::span<const empleados::InfoHll> plan
                                         const Consulta& consultar);
 
 }  // namespace modelo::huellas
+
+// Their JSON reader and writer are compiled once, in huellas.cpp.
+QUOVI_JSON_EXTERNO(modelo::huellas::InfoRegistro)

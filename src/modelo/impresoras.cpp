@@ -29,3 +29,6 @@ void retener(const Impresora& impresora, bool retenida) {
 }
 
 }  // namespace modelo::impresoras
+
+// The JSON reader and writer of the records of impresoras.hpp.
+QUOVI_JSON_INSTANCIA(modelo::impresoras::Impresora)

@@ -24,6 +24,7 @@ struct EstadoImpresora {
   std::optional<std::string> error;  // the last failed kitchen print; none after a good one
   std::uint32_t en_cola = 0;         // orders waiting, as last counted
   bool retenida = false;             // no printing is started while true
+  bool imprimiendo = false;          // a kitchen print thread runs (mirror for the printer list)
   friend bool operator==(const EstadoImpresora&, const EstadoImpresora&) = default;
 };
 
@@ -100,3 +101,6 @@ void registrar_impresion(const Impresora& impresora, std::optional<std::string> 
 void retener(const Impresora& impresora, bool retenida);
 
 }  // namespace modelo::impresoras
+
+// Their JSON reader and writer are compiled once, in impresoras.cpp.
+QUOVI_JSON_EXTERNO(modelo::impresoras::Impresora)

@@ -72,3 +72,8 @@ TeclasKds leer_teclas(const MapeoTeclado& mapeo, std::span<const std::string> te
 }
 
 }  // namespace modelo::interfaz
+
+// The JSON reader and writer of the records of interfaz.hpp.
+QUOVI_JSON_INSTANCIA(modelo::interfaz::InfoImpresora)
+QUOVI_JSON_INSTANCIA(modelo::interfaz::MapeoTeclado)
+QUOVI_JSON_INSTANCIA(modelo::interfaz::Configuracion)

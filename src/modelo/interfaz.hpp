@@ -140,3 +140,8 @@ struct TeclasKds {
 TeclasKds leer_teclas(const MapeoTeclado& mapeo, std::span<const std::string> textos);
 
 }  // namespace modelo::interfaz
+
+// Their JSON reader and writer are compiled once, in interfaz.cpp.
+QUOVI_JSON_EXTERNO(modelo::interfaz::InfoImpresora)
+QUOVI_JSON_EXTERNO(modelo::interfaz::MapeoTeclado)
+QUOVI_JSON_EXTERNO(modelo::interfaz::Configuracion)

@@ -152,3 +152,10 @@ using TablaArticulos = librerias::MapaOrdenado<std::int32_t, Articulo>;
 using TablaMenus = librerias::MapaOrdenado<std::string, Menu>;
 
 }  // namespace modelo::menus
+
+// Their JSON reader and writer are compiled once, in menus.cpp.
+QUOVI_JSON_EXTERNO(modelo::menus::Articulo)
+QUOVI_JSON_EXTERNO(modelo::menus::Categoria)
+QUOVI_JSON_EXTERNO(modelo::menus::ArticuloElemento)
+QUOVI_JSON_EXTERNO(modelo::menus::Menu)
+QUOVI_JSON_EXTERNO(modelo::menus::RangoFechas)

@@ -68,3 +68,7 @@ std::string descripcion(const Pandora& p) {
 }
 
 }  // namespace modelo::pandora
+
+// The JSON reader and writer of the records of pandora.hpp.
+QUOVI_JSON_INSTANCIA(modelo::pandora::Pandora)
+QUOVI_JSON_INSTANCIA(modelo::pandora::Identidad)

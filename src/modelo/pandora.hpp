@@ -116,3 +116,7 @@ std::string linea_identidad(const Identidad& identidad, std::string_view en_uso 
 std::string descripcion(const Pandora& pandora);
 
 }  // namespace modelo::pandora
+
+// Their JSON reader and writer are compiled once, in pandora.cpp.
+QUOVI_JSON_EXTERNO(modelo::pandora::Pandora)
+QUOVI_JSON_EXTERNO(modelo::pandora::Identidad)

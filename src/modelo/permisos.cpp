@@ -24,3 +24,6 @@ std::int32_t permiso_entero(const Permiso& nivel, std::string_view clave) {
 }
 
 }  // namespace modelo::permisos
+
+// The JSON reader and writer of the records of permisos.hpp.
+QUOVI_JSON_INSTANCIA(modelo::permisos::Permiso)

@@ -47,3 +47,6 @@ std::int32_t permiso_entero(const Permiso& nivel, std::string_view clave);
 bool valor_concede(std::string_view valor);
 
 }  // namespace modelo::permisos
+
+// Their JSON reader and writer are compiled once, in permisos.cpp.
+QUOVI_JSON_EXTERNO(modelo::permisos::Permiso)

@@ -36,3 +36,7 @@ std::string nombre_mesa(const Pisos& pisos, std::int32_t id) {
 }
 
 }  // namespace modelo::pisos
+
+// The JSON reader and writer of the records of pisos.hpp.
+QUOVI_JSON_INSTANCIA(modelo::pisos::Mesa)
+QUOVI_JSON_INSTANCIA(modelo::pisos::Piso)

@@ -85,3 +85,7 @@ const Mesa* buscar_mesa(const Pisos& pisos, std::int32_t id);
 std::string nombre_mesa(const Pisos& pisos, std::int32_t id);
 
 }  // namespace modelo::pisos
+
+// Their JSON reader and writer are compiled once, in pisos.cpp.
+QUOVI_JSON_EXTERNO(modelo::pisos::Mesa)
+QUOVI_JSON_EXTERNO(modelo::pisos::Piso)

@@ -204,3 +204,15 @@ inline auto descriptor_json(const Receta*) {
 }
 
 }  // namespace modelo::recetas
+
+// Their JSON reader and writer are compiled once, in recetas.cpp.
+QUOVI_JSON_EXTERNO(modelo::recetas::CantPu)
+QUOVI_JSON_EXTERNO(modelo::recetas::PropOpcion)
+QUOVI_JSON_EXTERNO(modelo::recetas::GrupoOpciones)
+QUOVI_JSON_EXTERNO(modelo::recetas::PropNota)
+QUOVI_JSON_EXTERNO(modelo::recetas::GrupoNotas)
+QUOVI_JSON_EXTERNO(modelo::recetas::PropSubArticulo)
+QUOVI_JSON_EXTERNO(modelo::recetas::GrupoArticulos)
+QUOVI_JSON_EXTERNO(modelo::recetas::Conexiones)
+QUOVI_JSON_EXTERNO(modelo::recetas::PropArticulo)
+QUOVI_JSON_EXTERNO(modelo::recetas::Receta)

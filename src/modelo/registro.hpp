@@ -68,6 +68,12 @@
 // Lists are std::vector, pairs and triples std::pair / std::tuple, any JSON
 // value kept as its text `modelo::ValorJson` (valores.hpp lists every kind).
 //
+// Compile time: the reader and writer of a record are compiled once. The
+// record's header ends with QUOVI_JSON_EXTERNO(ns::T) (at global scope, after
+// its descriptor) and the header's own .cpp says QUOVI_JSON_INSTANCIA(ns::T);
+// every other unit only calls them. A record without these lines (one local
+// to a .cpp or a test) is compiled where it is used, as any template.
+//
 // A record with a JSON form of its own (no descriptor) defines its own
 // `modelo::Json<T>` with `leer(Lector&, T&)` / `escribir(Escritor&, const T&)`
 // and uses the building blocks below.
@@ -409,3 +415,20 @@ Resultado<std::optional<T>> deserializar_opcion_txt(Lector& l) { return leer_val
 }  // namespace modelo
 
 #include "modelo/registro_impl.hpp"
+
+// The reader and writer of a record, declared as specializations so that no
+// unit but the one that defines them compiles their bodies.
+#define QUOVI_JSON_EXTERNO(...)                                              \
+  template <>                                                                \
+  bool ::modelo::Json<__VA_ARGS__>::leer(::modelo::Lector&, __VA_ARGS__&);   \
+  template <>                                                                \
+  void ::modelo::Json<__VA_ARGS__>::escribir(::modelo::Escritor&, const __VA_ARGS__&);
+#define QUOVI_JSON_INSTANCIA(...)                                                      \
+  template <>                                                                          \
+  bool modelo::Json<__VA_ARGS__>::leer(modelo::Lector& l, __VA_ARGS__& v) {            \
+    return modelo::detalle::leer_registro<__VA_ARGS__>(l, v);                          \
+  }                                                                                    \
+  template <>                                                                          \
+  void modelo::Json<__VA_ARGS__>::escribir(modelo::Escritor& e, const __VA_ARGS__& v) { \
+    modelo::detalle::escribir_registro_entero<__VA_ARGS__>(e, v);                      \
+  }

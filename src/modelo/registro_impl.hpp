@@ -176,6 +176,11 @@ void escribir_registro(Escritor& e, const T& v, std::index_sequence<I...>) {
   e.caracter('}');
 }
 
+template <class T>
+void escribir_registro_entero(Escritor& e, const T& v) {
+  escribir_registro<T>(e, v, std::make_index_sequence<cantidad_campos<T>>{});
+}
+
 // =============================================================================
 // Enumerations: names
 // =============================================================================
@@ -253,16 +258,14 @@ constexpr auto tabla_unidad(std::index_sequence<I...>) {
 // Json<T> for records and enumerations
 // =============================================================================
 
-template <Registro T>
-struct Json<T> {
+template <class T>
+struct Json<T, std::enable_if_t<Registro<T>>> {
   static bool leer(Lector& l, T& v) { return detalle::leer_registro<T>(l, v); }
-  static void escribir(Escritor& e, const T& v) {
-    detalle::escribir_registro<T>(e, v, std::make_index_sequence<detalle::cantidad_campos<T>>{});
-  }
+  static void escribir(Escritor& e, const T& v) { detalle::escribir_registro_entero<T>(e, v); }
 };
 
-template <EnumUnidad E>
-struct Json<E> {
+template <class E>
+struct Json<E, std::enable_if_t<EnumUnidad<E>>> {
   static bool leer(Lector& l, E& v) {
     const Siguiente s = l.mirar();
     std::size_t i = 0;
@@ -285,8 +288,8 @@ struct Json<E> {
   }
 };
 
-template <EnumConDato T>
-struct Json<T> {
+template <class T>
+struct Json<T, std::enable_if_t<EnumConDato<T>>> {
   static bool leer(Lector& l, T& v) {
     const auto& d = detalle::desc<T>();
     const Siguiente s = l.mirar();
@@ -313,8 +316,8 @@ struct Json<T> {
   }
 };
 
-template <EnumVariantes V>
-struct Json<V> {
+template <class V>
+struct Json<V, std::enable_if_t<EnumVariantes<V>>> {
   static constexpr std::size_t N = std::variant_size_v<detalle::VariantBase<V>>;
   static bool leer(Lector& l, V& v) {
     static constexpr auto leer_alt = detalle::tabla_alternativas<V>(std::make_index_sequence<N>{});
@@ -368,8 +371,8 @@ struct Json<V> {
 };
 
 /// Map keys of a unit enumeration (the table kind): the key names a variant.
-template <EnumUnidad E>
-struct ClaveJson<E> {
+template <class E>
+struct ClaveJson<E, std::enable_if_t<EnumUnidad<E>>> {
   static bool leer(Lector& l, bool& hay, bool& primero, E& k) {
     std::string_view v;
     if (!l.siguiente_clave(hay, primero, v) || !hay) return !l.fallo();

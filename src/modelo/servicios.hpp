@@ -31,3 +31,6 @@ inline auto descriptor_json(const ServExtra*) {
 using TablaServExtras = librerias::MapaOrdenado<std::int32_t, ServExtra>;
 
 }  // namespace modelo::servicios
+
+// Their JSON reader and writer are compiled once, in servicios.cpp.
+QUOVI_JSON_EXTERNO(modelo::servicios::ServExtra)

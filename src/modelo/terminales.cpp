@@ -8,3 +8,7 @@ std::string nombre_terminal(const Terminales& terminales, std::int32_t id) {
 }
 
 }  // namespace modelo::terminales
+
+// The JSON reader and writer of the records of terminales.hpp.
+QUOVI_JSON_INSTANCIA(modelo::terminales::Terminal)
+QUOVI_JSON_INSTANCIA(modelo::terminales::EstadoTerminal)

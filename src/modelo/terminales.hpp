@@ -40,3 +40,7 @@ inline auto descriptor_json(const EstadoTerminal*) {
 std::string nombre_terminal(const Terminales& terminales, std::int32_t id);
 
 }  // namespace modelo::terminales
+
+// Their JSON reader and writer are compiled once, in terminales.cpp.
+QUOVI_JSON_EXTERNO(modelo::terminales::Terminal)
+QUOVI_JSON_EXTERNO(modelo::terminales::EstadoTerminal)

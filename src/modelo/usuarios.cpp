@@ -99,3 +99,7 @@ std::vector<std::int32_t> usuarios_asignables(const Usuarios& usuarios,
 }
 
 }  // namespace modelo::usuarios
+
+// The JSON reader and writer of the records of usuarios.hpp.
+QUOVI_JSON_INSTANCIA(modelo::usuarios::Usuario)
+QUOVI_JSON_INSTANCIA(modelo::usuarios::InfoHll)

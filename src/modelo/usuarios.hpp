@@ -131,3 +131,7 @@ std::vector<std::int32_t> usuarios_asignables(const Usuarios& usuarios,
                                               std::int32_t usuario_sesion, std::int32_t id_suc);
 
 }  // namespace modelo::usuarios
+
+// Their JSON reader and writer are compiled once, in usuarios.cpp.
+QUOVI_JSON_EXTERNO(modelo::usuarios::Usuario)
+QUOVI_JSON_EXTERNO(modelo::usuarios::InfoHll)

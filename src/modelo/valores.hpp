@@ -41,7 +41,12 @@ namespace modelo {
 
 /// The JSON form of a type: `static bool leer(Lector&, T&)` and
 /// `static void escribir(Escritor&, const T&)`.
-template <class T>
+///
+/// Partial specializations choose by `std::enable_if_t` on the second
+/// parameter, not by requires-clauses: g++ 12 gives the specializations of a
+/// template with two or more constrained partial specializations internal
+/// linkage, so no reader could be compiled once and shared between units.
+template <class T, class = void>
 struct Json;
 
 /// Any JSON value, kept as the exact text it had in the input (a ticket
@@ -116,8 +121,7 @@ struct Json<bool> {
 };
 
 template <class T>
-  requires detalle::es_entero_json<T>
-struct Json<T> {
+struct Json<T, std::enable_if_t<detalle::es_entero_json<T>>> {
   static bool leer(Lector& l, T& v) {
     Numero n;
     if (!l.leer_numero(n, detalle::nombre_entero<T>())) return false;
@@ -252,8 +256,7 @@ struct Json<std::pair<A, B>> {
 };
 
 template <class... T>
-  requires(sizeof...(T) == 2 || sizeof...(T) == 3)
-struct Json<std::tuple<T...>> {
+struct Json<std::tuple<T...>, std::enable_if_t<sizeof...(T) == 2 || sizeof...(T) == 3>> {
   static bool leer(Lector& l, std::tuple<T...>& v) {
     return detalle::leer_tupla(l, v, std::index_sequence_for<T...>{});
   }
@@ -268,7 +271,7 @@ struct Json<std::tuple<T...>> {
 /// primero, K&)` reads one member's key (`hay` false after "}") up to and
 /// including its ":";
 /// `static void escribir(Escritor&, const K&)` writes the quoted key.
-template <class K>
+template <class K, class = void>
 struct ClaveJson;
 
 /// Text keys: any key string, the empty one included, verbatim.
@@ -286,10 +289,9 @@ struct ClaveJson<std::string> {
 /// Integer keys (signed 32-bit ids, unsigned 8-bit numbers): the key string
 /// holds exactly a JSON integer literal.
 template <class K>
-  requires(std::is_same_v<K, std::int32_t> || std::is_same_v<K, std::uint8_t> ||
-           std::is_same_v<K, std::int64_t> || std::is_same_v<K, std::uint32_t> ||
-           std::is_same_v<K, std::uint64_t>)
-struct ClaveJson<K> {
+struct ClaveJson<K, std::enable_if_t<std::is_same_v<K, std::int32_t> || std::is_same_v<K, std::uint8_t> ||
+                                     std::is_same_v<K, std::int64_t> || std::is_same_v<K, std::uint32_t> ||
+                                     std::is_same_v<K, std::uint64_t>>> {
   static bool leer(Lector& l, bool& hay, bool& primero, K& k) {
     if (!l.siguiente_clave_abierta(hay, primero) || !hay) return !l.fallo();
     Numero n;

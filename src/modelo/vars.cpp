@@ -32,3 +32,6 @@ bool fin_de_dia(VarsLocal& vars, const librerias::tiempo::Fecha& hoy) {
 bool dob_fijado(const VarsLocal& vars) { return vars.dob != DOB_SIN_FIJAR; }
 
 }  // namespace modelo::vars
+
+// The JSON reader and writer of the records of vars.hpp.
+QUOVI_JSON_INSTANCIA(modelo::vars::VarsLocal)

@@ -75,3 +75,6 @@ bool fin_de_dia(VarsLocal& vars, const librerias::tiempo::Fecha& hoy);
 bool dob_fijado(const VarsLocal& vars);
 
 }  // namespace modelo::vars
+
+// Their JSON reader and writer are compiled once, in vars.cpp.
+QUOVI_JSON_EXTERNO(modelo::vars::VarsLocal)

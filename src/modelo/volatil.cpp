@@ -54,3 +54,7 @@ void liberar_mesas(std::vector<SesionUsuario>& sesiones, std::span<const std::in
 }
 
 }  // namespace modelo::volatil
+
+// The JSON reader and writer of the records of volatil.hpp.
+QUOVI_JSON_INSTANCIA(modelo::volatil::SesionUsuario)
+QUOVI_JSON_INSTANCIA(modelo::volatil::Volatil)

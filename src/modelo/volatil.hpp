@@ -74,3 +74,7 @@ ResultadoTomar tomar_mesas(std::vector<SesionUsuario>& sesiones, std::int32_t us
 void liberar_mesas(std::vector<SesionUsuario>& sesiones, std::span<const std::int32_t> mesas);
 
 }  // namespace modelo::volatil
+
+// Their JSON reader and writer are compiled once, in volatil.cpp.
+QUOVI_JSON_EXTERNO(modelo::volatil::SesionUsuario)
+QUOVI_JSON_EXTERNO(modelo::volatil::Volatil)

@@ -1,5 +1,6 @@
 #include "paneles/menu_principal_pendientes.hpp"
 
+#include "basedatos/precuentas_nube.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/widgets.hpp"
 
@@ -9,6 +10,6 @@ void PanelPendiente::mostrar(controles_ui::disposicion::Rect, const sistema::Con
   controles_ui::etiqueta(texto_, controles_ui::fuentes::kTitulo);
 }
 
-void tarea_prepagos(const sistema::Contexto&) {}
+void tarea_prepagos(const sistema::Contexto& ctx) { basedatos::precuentas::refrescar_listas(ctx); }
 
 }  // namespace paneles::menu_principal

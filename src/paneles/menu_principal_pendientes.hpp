@@ -24,8 +24,8 @@ class PanelPendiente final : public PanelMenu {
 };
 
 /// The refresh of the external-app lists that choosing their option starts
-/// in the worker slot (prepayments, then pre-accounts); its cloud requests
-/// come with the external-app orders screen, so for now it returns at once.
+/// in the worker slot: prepayments, then, only when they came, pre-accounts;
+/// the first error is a red toast without lifetime.
 void tarea_prepagos(const sistema::Contexto& ctx);
 
 }  // namespace paneles::menu_principal

@@ -263,6 +263,59 @@ Resultado<void> Socket::escribir(std::string_view datos, std::chrono::millisecon
   return {};
 }
 
+void Socket::cerrar_ambos() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+std::string DireccionIp::texto() const {
+  return v6 ? fmt::format("[{}]:{}", ip, puerto) : fmt::format("{}:{}", ip, puerto);
+}
+
+namespace {
+
+Resultado<DireccionIp> direccion_de(const sockaddr_storage& a) {
+  char buf[INET6_ADDRSTRLEN] = {};
+  DireccionIp d;
+  if (a.ss_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a);
+    ::inet_ntop(AF_INET, &v4->sin_addr, buf, sizeof buf);
+    d.ip = buf;
+    d.puerto = ntohs(v4->sin_port);
+    return d;
+  }
+  if (a.ss_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a);
+    d.puerto = ntohs(v6->sin6_port);
+    if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+      ::inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], buf, sizeof buf);
+    } else {
+      ::inet_ntop(AF_INET6, &v6->sin6_addr, buf, sizeof buf);
+      d.v6 = true;
+    }
+    d.ip = buf;
+    return d;
+  }
+  return falla(fmt::format("Familia de dirección no soportada: {}", a.ss_family));
+}
+
+}  // namespace
+
+Resultado<DireccionIp> Socket::direccion_remota() const {
+  sockaddr_storage a{};
+  socklen_t largo = sizeof a;
+  if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&a), &largo) != 0)
+    return falla(fmt::format("No se pudo leer la dirección remota: {}", texto_errno(errno)));
+  return direccion_de(a);
+}
+
+Resultado<DireccionIp> Socket::direccion_local() const {
+  sockaddr_storage a{};
+  socklen_t largo = sizeof a;
+  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &largo) != 0)
+    return falla(fmt::format("No se pudo leer la dirección local: {}", texto_errno(errno)));
+  return direccion_de(a);
+}
+
 Resultado<std::uint16_t> Socket::puerto_local() const {
   sockaddr_storage a{};
   socklen_t largo = sizeof a;
@@ -274,13 +327,19 @@ Resultado<std::uint16_t> Socket::puerto_local() const {
 }
 
 Resultado<Socket> conectar_tcp(std::string_view ip, std::uint16_t puerto,
-                               std::chrono::milliseconds tiempo) {
+                               std::chrono::milliseconds tiempo, std::string_view origen) {
   auto d = direccion_numerica(ip, puerto);
   if (!d) return falla(d.error());
   if (auto ok = verificar_destino(d->sa(), d->largo); !ok) return falla(ok.error());
   Socket s(::socket(d->almacen.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!s.valido()) return falla(fmt::format("No se pudo abrir el socket: {}", texto_errno(errno)));
   const std::string destino = texto_direccion(d->sa(), d->largo);
+  if (!origen.empty()) {
+    auto o = direccion_numerica(origen, 0);
+    if (!o) return falla(o.error());
+    if (::bind(s.fd(), o->sa(), o->largo) != 0)
+      return falla(fmt::format("No se pudo usar la dirección {}: {}", origen, texto_errno(errno)));
+  }
   if (::connect(s.fd(), d->sa(), d->largo) != 0) {
     if (errno != EINPROGRESS && errno != EINTR)
       return falla(fmt::format("No se pudo conectar con {}: {}", destino, texto_errno(errno)));

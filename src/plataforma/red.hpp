@@ -70,6 +70,15 @@ void conectar_curl_a_guardia(void* curl);
 // Sockets
 // ---------------------------------------------------------------------------
 
+/// A numeric address and a port, as a socket names its ends.
+struct DireccionIp {
+  std::string ip;           // dotted IPv4 or IPv6 text (no brackets); IPv4-mapped IPv6 as IPv4
+  std::uint16_t puerto = 0;
+  bool v6 = false;          // an IPv6 address
+  /// "ip:puerto", an IPv6 address in square brackets.
+  std::string texto() const;
+};
+
 /// One open descriptor, owned; closed by the destructor. Move-only.
 class Socket {
  public:
@@ -86,6 +95,9 @@ class Socket {
   void cerrar();
   /// Ends our sending side (the peer reads end of stream) and keeps reading.
   void cerrar_escritura();
+  /// Shuts both directions down (a thread blocked on it wakes up); the
+  /// descriptor stays open until `cerrar`. Failures are ignored.
+  void cerrar_ambos();
 
   /// Reads what is there, at most `maximo` bytes, waiting up to `tiempo` for
   /// the first byte. 0 means the peer closed its side.
@@ -95,14 +107,20 @@ class Socket {
 
   /// The local port (listeners bound to port 0 learn theirs here).
   Resultado<std::uint16_t> puerto_local() const;
+  /// The peer's address of a connected socket.
+  Resultado<DireccionIp> direccion_remota() const;
+  /// The local address the connection arrived on (or the listener's).
+  Resultado<DireccionIp> direccion_local() const;
 
  private:
   int fd_ = -1;
 };
 
-/// Connects over TCP to a numeric address, waiting at most `tiempo`.
+/// Connects over TCP to a numeric address, waiting at most `tiempo`; a
+/// numeric `origen` binds the local end to that address first (tests speak
+/// from their own 127.0.0.x).
 Resultado<Socket> conectar_tcp(std::string_view ip, std::uint16_t puerto,
-                               std::chrono::milliseconds tiempo);
+                               std::chrono::milliseconds tiempo, std::string_view origen = {});
 /// Listens on a numeric address (port 0 takes a free one). Under the test
 /// policy only loopback addresses may be bound.
 Resultado<Socket> escuchar_tcp(std::string_view ip, std::uint16_t puerto, int cola = 64);

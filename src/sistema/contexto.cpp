@@ -131,6 +131,8 @@ Contexto Contexto::nuevo(std::shared_ptr<librerias::Reloj> reloj,
   c.mosaico_menu = vacia<std::string>();
   c.modal_factura = vacia<std::optional<paneles::facturacion::ModalFacturacion>>();
   c.bandera_rutina_dia = nueva_parte<bool>(false);
+  c.impresoras_imprimiendo = nueva_parte<std::set<std::int32_t>>();
+  c.precuentas_aceptadas = nueva_parte<std::set<std::int32_t>>();
   c.reloj = reloj ? std::move(reloj) : librerias::reloj_actual();
   c.enlaces = enlaces ? std::move(enlaces) : std::make_shared<const Enlaces>();
   c.impresion = std::make_shared<librerias::impresion_escpos::EntornoImpresion>();

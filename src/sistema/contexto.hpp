@@ -1,5 +1,5 @@
 #pragma once
-// The shared state of the application: `Contexto`, a fixed list of 68 parts,
+// The shared state of the application: `Contexto`, a fixed list of 70 parts,
 // and `Sistema`, the block of catalogue and configuration tables and local
 // sales records (42 of those parts).
 //
@@ -20,6 +20,7 @@
 //   config_interfaz → config_interfaces → pandora      (frame update)
 //   texturas → version_imagenes;  pandora → arranque_completo
 //   vireon → a service status record inside it
+//   impresoras → ordenes | impresoras_imprimiendo | one printer's status  (day routine)
 // Code that needs the business date (`vars`) or the device number (`pandora`)
 // while it holds the cut table reads them before it takes the cut table; in
 // the same way, a folio or the business date needed while an account is
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -278,7 +280,14 @@ struct Contexto {
   Parte<std::uint32_t> usuario;             // user logged in here; 0: nobody
   Parte<std::string> mosaico_menu;          // selected main-menu tile
   Parte<std::optional<paneles::facturacion::ModalFacturacion>> modal_factura;
-  Parte<bool> bandera_rutina_dia;           // the day routine's flag (`alerta_appex`)
+  Parte<bool> bandera_rutina_dia;           // the pre-account alert is sounding (`alerta_appex`)
+  /// Printers with a kitchen print thread running: the day routine inserts
+  /// the id before it starts the thread; the thread (or a failed start)
+  /// removes it. One print thread per printer, whatever its status record.
+  Parte<std::set<std::int32_t>> impresoras_imprimiendo;
+  /// Pre-accounts this run has accepted or is accepting (`id_prc`); an id is
+  /// taken before the cloud is told and freed only when the acceptance failed.
+  Parte<std::set<std::int32_t>> precuentas_aceptadas;
 
   // Not parts: shared, never-changing links that every clone carries.
   std::shared_ptr<librerias::Reloj> reloj;  // where time and sleeping come from
@@ -302,7 +311,7 @@ struct Contexto {
 };
 
 /// The number of parts of Contexto.
-inline constexpr int NUM_PARTES = 68;
+inline constexpr int NUM_PARTES = 70;
 
 /// A new handle holding one more reference to every part, taken in order.
 Contexto clonar_contexto(const Contexto& ctx);

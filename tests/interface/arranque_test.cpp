@@ -51,9 +51,11 @@ TEST_F(Arranque, LaConstruccionLeePandoraYRegistraLosIconos) {
   ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
   interface::OpcionesAplicacion op;
   op.carpeta = dir_;
+  op.servicios = false;
   op.reloj = std::make_shared<librerias::RelojFijo>(sistema::prueba::inicio_predeterminado());
   op.cola = std::make_shared<mensajes::ColaMensajes>();
   op.cargador = false;
+  op.servicios = false;
   const sistema::Contexto ctx = interface::Aplicacion::nuevo(op);
   EXPECT_EQ(ctx.pandora->copia(), datos_demo::pandora(datos_demo::Rol::servidor));
   EXPECT_TRUE(ctx.mensajes->copia().mensajes.empty());
@@ -70,8 +72,10 @@ TEST_F(Arranque, SinPandoraQuedaSinConfigurarYLoAvisa) {
   fs::create_directories(dir_);
   interface::OpcionesAplicacion op;
   op.carpeta = dir_;
+  op.servicios = false;
   op.cola = std::make_shared<mensajes::ColaMensajes>();
   op.cargador = false;
+  op.servicios = false;
   op.iconos = false;
   const sistema::Contexto ctx = interface::Aplicacion::nuevo(op);
   EXPECT_FALSE(ctx.pandora->copia().configurado);

@@ -90,6 +90,7 @@ TEST(ConfigPandora, ComparacionDeVersiones) {
       {"2.0.7", false}, {"2.0.10", true}, {"2.0.6", false}, {"1.9", false},  {"2.1", true},
       {"", false},      {"abc", false},   {"2.0.8", true},  {"3", true},     {"2.0.7.1", false},
       {"2.0.07", false}, {"02.0.8", true}, {"2..8", true}, {"2.0.x", false}, {"2.0.99999999999", false},
+      {"+2.+0.+8", true}, {"2.0.4294967296", false}, {"4294967296", false}, {"2.-1.9", true}, {"2.-1.5", false},
   };
   for (const auto& c : casos)
     EXPECT_EQ(modelo::pandora::requiere_actualizacion(c.reportada), c.actualiza) << c.reportada;
@@ -99,6 +100,10 @@ TEST(ConfigPandora, ComparacionDeVersiones) {
   EXPECT_EQ(leer_version("2.1"), (Version{2, 1, 0}));
   EXPECT_EQ(leer_version("4.x.3.9"), (Version{4, 0, 3}));
   EXPECT_EQ(leer_version(""), (Version{0, 0, 0}));
+  EXPECT_EQ(leer_version("+2"), (Version{2, 0, 0}));
+  EXPECT_EQ(leer_version("4294967296.1"), (Version{0, 1, 0}));
+  EXPECT_EQ(leer_version("4294967295.1"), (Version{4294967295u, 1, 0}));
+  EXPECT_EQ(leer_version("++2"), (Version{0, 0, 0}));
 }
 
 TEST(ConfigPandora, ReglasDelRegistro) {

@@ -54,10 +54,10 @@ std::vector<const void*> partes(const sistema::Contexto& c) {
           // after Sistema
           c.pregunta_ticket.get(), c.ultimo_id.get(), c.sesiones.get(), c.texturas.get(),
           c.ips_por_mac.get(), c.usuario.get(), c.mosaico_menu.get(), c.modal_factura.get(),
-          c.bandera_rutina_dia.get()};
+          c.bandera_rutina_dia.get(), c.impresoras_imprimiendo.get(), c.precuentas_aceptadas.get()};
 }
 
-TEST(Contexto, SesentaYOchoPartesDistintasYUnClonLasComparteTodas) {
+TEST(Contexto, SetentaPartesDistintasYUnClonLasComparteTodas) {
   const auto ctx = sistema::Contexto::nuevo();
   const auto todas = partes(ctx);
   ASSERT_EQ(todas.size(), static_cast<std::size_t>(sistema::NUM_PARTES));

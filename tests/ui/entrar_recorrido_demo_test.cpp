@@ -42,7 +42,9 @@ class RecorridoDemo : public ::testing::Test {
     interface::OpcionesAplicacion op;
     op.reloj = a_.reloj;
     op.cola = sistema::nueva_parte<mensajes::Cola>();
+    op.servicios = false;
     op.carpeta = dir_;
+    op.servicios = false;
     app_ = std::make_unique<interface::Aplicacion>(interface::Aplicacion::nuevo(op),
                                                    std::make_unique<paneles::bienvenida::Bienvenida>());
     a_.dibujar = [this] { app_->update(); };

@@ -91,11 +91,13 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   set -u
   # The colour of one pixel of a picture, as #RRGGBB.
   pixel() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | tail -n 1 | grep -o "#[0-9A-F]\{6\}"; }
-  # Waits (at most 30 s) until the point (700, 150) has the colour $1: it
-  # lies on the login screen'"'"'s white logo panel and on the menu'"'"'s body.
+  # Waits (at most 30 s) until the point ($2, $3) has the colour $1. (700,
+  # 100) lies on the login screen'"'"'s white logo panel and on the welcome
+  # screen'"'"'s dark ground, clear of the logo'"'"'s white rim; (700, 150) on the
+  # menu'"'"'s body.
   esperar_color() {
     for _ in $(seq 1 60); do
-      import -window root "$SALIDA/paso.png" 2>/dev/null && [ "$(pixel "$SALIDA/paso.png" 700 150)" = "$1" ] && return 0
+      import -window root "$SALIDA/paso.png" 2>/dev/null && [ "$(pixel "$SALIDA/paso.png" "$2" "$3")" = "$1" ] && return 0
       kill -0 $pid 2>/dev/null || return 1
       sleep 0.5
     done
@@ -110,12 +112,12 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep 0.1
   done
   [ -f "$AVISO" ] && import -window root "$SALIDA/bienvenida_demo.png"
-  if ! esperar_color "#FFFFFF"; then
+  if ! esperar_color "#FFFFFF" 700 100; then
     echo "humo: the demo branch did not reach the login screen"; cat "$SALIDA/demo.err"; fin; exit 1
   fi
   cp "$SALIDA/paso.png" "$SALIDA/entrar.png"
   xdotool type --delay 80 1111 && xdotool key Return
-  if ! esperar_color "#F7F7F7"; then
+  if ! esperar_color "#F7F7F7" 700 150; then
     echo "humo: \"1111\" did not open the main menu"; cat "$SALIDA/demo.out"; fin; exit 1
   fi
   sleep 0.5

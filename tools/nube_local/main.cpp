@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
   }
   nube_local::rol_estado_terminal(nube, version);
   nube_local::rol_vincular(nube, pandora);
+  nube_local::PrecuentasLocal precuentas;
+  precuentas.instalar(nube);
+  nube_local::PagosIntegradosLocal pagos;
+  pagos.instalar(nube);
   fmt::print("nube_local en {}\n", nube.base());
   fmt::print("  QUOVI_CA_ARCHIVO={}\n  QUOVI_CELVO_URL={}\n", certs->ca.string(), nube.base());
   fmt::print("Ctrl+C para terminar.\n");

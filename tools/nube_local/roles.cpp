@@ -1,5 +1,7 @@
 #include "nube_local/roles.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "sincronizador/servicios_nube.hpp"
@@ -28,6 +30,204 @@ void rol_vincular(NubeLocal& nube, std::string pandora_json) {
                return sobre(false, "Código de vinculación no válido", "\"\"", 400);
              return sobre(true, "", pandora_json);
            });
+}
+
+}  // namespace nube_local
+
+namespace nube_local {
+
+std::string ruta_punto(sincronizador::PuntoNube rol) { return "/" + sincronizador::id_punto(rol); }
+
+std::optional<std::int64_t> entero_en(std::string_view cuerpo, std::string_view nombre) {
+  const std::string clave = fmt::format("\"{}\":", nombre);
+  const auto i = cuerpo.find(clave);
+  if (i == std::string_view::npos) return std::nullopt;
+  std::size_t j = i + clave.size();
+  while (j < cuerpo.size() && cuerpo[j] == ' ') ++j;
+  bool negativo = false;
+  if (j < cuerpo.size() && cuerpo[j] == '-') {
+    negativo = true;
+    ++j;
+  }
+  std::int64_t v = 0;
+  bool alguno = false;
+  for (; j < cuerpo.size() && cuerpo[j] >= '0' && cuerpo[j] <= '9'; ++j) {
+    v = v * 10 + (cuerpo[j] - '0');
+    alguno = true;
+  }
+  if (!alguno) return std::nullopt;
+  return negativo ? -v : v;
+}
+
+// ---------------------------------------------------------------------------
+// Pre-accounts
+// ---------------------------------------------------------------------------
+
+void PrecuentasLocal::agregar(Entrada entrada) {
+  std::lock_guard<std::mutex> g(mutex_);
+  entradas_.push_back(std::move(entrada));
+  ++version_;
+}
+
+void PrecuentasLocal::poner_prepagos(std::string prepagos_json) {
+  std::lock_guard<std::mutex> g(mutex_);
+  prepagos_ = std::move(prepagos_json);
+}
+
+std::string PrecuentasLocal::lista_sin_bloqueo() const {
+  std::vector<std::string> orden_apps;
+  std::map<std::string, std::pair<std::string, std::vector<std::string>>> apps;
+  std::uint32_t pendientes = 0;
+  for (const auto& e : entradas_) {
+    if (e.estado == 'P') ++pendientes;
+    if (!apps.contains(e.app)) orden_apps.push_back(e.app);
+    auto& a = apps[e.app];
+    a.first = e.nom_app;
+    a.second.push_back(fmt::format(
+        R"({{"id_prc":"{}","nom_appex_prc":{},"trm_autoacept":"{}","status_prc":"{}","nom_c_prc":{},"nom_cli_prc":{},"fecha_creado_prc":"2025-08-12 11:30:00"}})",
+        e.id_prc, cadena_json(e.nom_app), e.trm_autoacept, e.estado, cadena_json(e.nom_c), cadena_json(e.nom_cli)));
+  }
+  std::string cuerpo_apps;
+  for (const auto& clave : orden_apps) {
+    const auto& a = apps[clave];
+    std::string lista;
+    for (const auto& p : a.second) lista += (lista.empty() ? "" : ",") + p;
+    cuerpo_apps += fmt::format("{}{}:{{\"nom\":{},\"precuentas\":[{}]}}", cuerpo_apps.empty() ? "" : ",",
+                               cadena_json(clave), cadena_json(a.first), lista);
+  }
+  return fmt::format(R"({{"version":"v{}","num_pendientes":{},"apps":{{{}}}}})", version_, pendientes, cuerpo_apps);
+}
+
+std::string PrecuentasLocal::lista_json() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return lista_sin_bloqueo();
+}
+
+std::uint32_t PrecuentasLocal::version() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return version_;
+}
+
+std::vector<std::int32_t> PrecuentasLocal::aceptadas() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return aceptadas_;
+}
+
+std::vector<std::int32_t> PrecuentasLocal::cerradas() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return cerradas_;
+}
+
+std::optional<char> PrecuentasLocal::estado(std::int32_t id_prc) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  for (const auto& e : entradas_)
+    if (e.id_prc == id_prc) return e.estado;
+  return std::nullopt;
+}
+
+Respuesta PrecuentasLocal::acuse(std::string_view cuerpo, bool aceptar) {
+  std::lock_guard<std::mutex> g(mutex_);
+  const auto& rechazo = aceptar ? guion_.rechazar_aceptar : guion_.rechazar_cerrar;
+  if (rechazo) return sobre(false, *rechazo, "\"\"", 400);
+  const auto id = entero_en(cuerpo, "id_prc");
+  auto it = std::find_if(entradas_.begin(), entradas_.end(),
+                         [&](const Entrada& e) { return id && e.id_prc == *id; });
+  if (it == entradas_.end()) return sobre(false, "Precuenta no encontrada", "\"\"", 404);
+  if (aceptar) {
+    aceptadas_.push_back(it->id_prc);
+    if (!guion_.mantener_en_p) it->estado = 'A';
+  } else {
+    cerradas_.push_back(it->id_prc);
+    entradas_.erase(it);
+  }
+  ++version_;
+  if (guion_.fallar_lista_tras_acuse) guion_.rechazar_lista = "Lista no disponible";
+  const std::string texto = aceptar ? "\"Precuenta aceptada\"" : "\"Precuenta cerrada\"";
+  return sobre(!guion_.ok_falso, guion_.ok_falso ? "aviso ignorado" : "", texto);
+}
+
+void PrecuentasLocal::instalar(NubeLocal& nube) {
+  using sincronizador::PuntoNube;
+  nube.rol(ruta_punto(PuntoNube::lista_precuentas), [this](const Peticion&) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (guion_.rechazar_lista) return sobre(false, *guion_.rechazar_lista, "\"\"", 500);
+    return sobre(true, "", lista_sin_bloqueo());
+  });
+  nube.rol(ruta_punto(PuntoNube::lista_prepagos), [this](const Peticion&) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (guion_.rechazar_prepagos) return sobre(false, *guion_.rechazar_prepagos, "\"\"", 500);
+    return sobre(true, "", prepagos_);
+  });
+  nube.rol(ruta_punto(PuntoNube::detalle_precuenta), [this](const Peticion& p) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (guion_.rechazar_detalle) return sobre(false, *guion_.rechazar_detalle, "\"\"", 400);
+    const auto id = entero_en(p.cuerpo, "id_prc");
+    for (const auto& e : entradas_)
+      if (id && e.id_prc == *id) return sobre(true, "", e.detalle_json);
+    return sobre(false, "Precuenta no encontrada", "\"\"", 404);
+  });
+  nube.rol(ruta_punto(PuntoNube::aceptar_precuenta), [this](const Peticion& p) { return acuse(p.cuerpo, true); });
+  nube.rol(ruta_punto(PuntoNube::cerrar_precuenta), [this](const Peticion& p) { return acuse(p.cuerpo, false); });
+}
+
+// ---------------------------------------------------------------------------
+// Integrated payments
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::string texto_en(std::string_view cuerpo, std::string_view nombre) {
+  const std::string clave = fmt::format("\"{}\":\"", nombre);
+  const auto i = cuerpo.find(clave);
+  if (i == std::string_view::npos) return {};
+  const auto fin = cuerpo.find('"', i + clave.size());
+  if (fin == std::string_view::npos) return {};
+  return std::string(cuerpo.substr(i + clave.size(), fin - i - clave.size()));
+}
+
+}  // namespace
+
+std::string PagosIntegradosLocal::respuesta_anulacion(std::string_view id_cp) {
+  return fmt::format(R"({{"id_cp":{},"estado":"cancelado"}})", cadena_json(id_cp));
+}
+
+void PagosIntegradosLocal::instalar(NubeLocal& nube) {
+  using sincronizador::PuntoNube;
+  nube.rol(ruta_punto(PuntoNube::anular_pago), [this](const Peticion& p) {
+    std::lock_guard<std::mutex> g(mutex_);
+    Respuesta r;
+    const std::string id = texto_en(p.cuerpo, "id_cp");
+    if (guion_.rechazar_anular) {
+      r = sobre(false, *guion_.rechazar_anular, "\"\"", 400);
+    } else {
+      anulados_.push_back(id);
+      r = sobre(true, "", respuesta_anulacion(id));
+    }
+    r.demora = guion_.demora_anular;
+    return r;
+  });
+  nube.rol(ruta_punto(PuntoNube::reimprimir_pago), [this](const Peticion& p) {
+    std::lock_guard<std::mutex> g(mutex_);
+    Respuesta r;
+    if (guion_.rechazar_reimprimir) {
+      r = sobre(false, *guion_.rechazar_reimprimir, "\"\"", 400);
+    } else {
+      reimpresos_.push_back(texto_en(p.cuerpo, "id_cp"));
+      r = sobre(true, "", "\"Comprobante reimpreso\"");
+    }
+    r.demora = guion_.demora_reimprimir;
+    return r;
+  });
+}
+
+std::vector<std::string> PagosIntegradosLocal::anulados() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return anulados_;
+}
+
+std::vector<std::string> PagosIntegradosLocal::reimpresos() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return reimpresos_;
 }
 
 }  // namespace nube_local

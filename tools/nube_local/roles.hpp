@@ -4,6 +4,7 @@
 #include <string>
 
 #include "nube_local/servidor.hpp"
+#include "sincronizador/servicios_nube.hpp"
 
 namespace nube_local {
 
@@ -14,5 +15,105 @@ void rol_estado_terminal(NubeLocal& nube, std::string version);
 /// The device link: replies `pandora_json` (the installation record as JSON
 /// text) as the payload.
 void rol_vincular(NubeLocal& nube, std::string pandora_json);
+
+}  // namespace nube_local
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace nube_local {
+
+/// The path of a request with device headers to a role: "/" and its id.
+std::string ruta_punto(sincronizador::PuntoNube rol);
+
+/// The value of the integer member `nombre` in a JSON body ({"id_prc":12}).
+std::optional<std::int64_t> entero_en(std::string_view cuerpo, std::string_view nombre);
+
+/// The external ordering apps' side: a list of pre-accounts with their
+/// details and the pre-payment list, answered on the five roles (list,
+/// detail, pre-payments, accept, close). An acknowledged acceptance turns its
+/// entry to "A" and moves the list version; a close acknowledgement takes
+/// the entry out of the list. Every switch scripts one way the cloud fails.
+class PrecuentasLocal {
+ public:
+  struct Entrada {
+    std::int32_t id_prc = 0;
+    std::string app = "app1";        // key of the app in the list
+    std::string nom_app = "Pedidos";
+    std::int32_t trm_autoacept = 0;
+    char estado = 'P';
+    std::string nom_c = "Pedido";
+    std::string nom_cli = "Cliente";
+    std::string detalle_json;        // the DetallePrecuenta payload, JSON text
+  };
+
+  /// Scripted failures; each stays until changed.
+  struct Guion {
+    std::optional<std::string> rechazar_lista;     // the list request refused with this text (500)
+    std::optional<std::string> rechazar_prepagos;  // the pre-payment request refused
+    std::optional<std::string> rechazar_detalle;   // every detail refused
+    std::optional<std::string> rechazar_aceptar;   // every acceptance refused
+    std::optional<std::string> rechazar_cerrar;    // every close refused
+    bool ok_falso = false;                 // acknowledgements answer 200 with `ok` false
+    bool fallar_lista_tras_acuse = false;  // a good acknowledgement makes the next lists fail
+    bool mantener_en_p = false;            // an accepted entry stays at "P"
+  };
+
+  void instalar(NubeLocal& nube);
+
+  void agregar(Entrada entrada);
+  void poner_prepagos(std::string prepagos_json);
+  Guion& guion() { return guion_; }  // change before requests arrive, or under `bloquear`
+  std::unique_lock<std::mutex> bloquear() { return std::unique_lock<std::mutex>(mutex_); }
+
+  /// The list as the cloud sends it now.
+  std::string lista_json() const;
+  std::uint32_t version() const;
+  std::vector<std::int32_t> aceptadas() const;  // acknowledged acceptances, in order
+  std::vector<std::int32_t> cerradas() const;   // acknowledged closings, in order
+  std::optional<char> estado(std::int32_t id_prc) const;
+
+ private:
+  std::string lista_sin_bloqueo() const;
+  Respuesta acuse(std::string_view cuerpo, bool aceptar);
+
+  mutable std::mutex mutex_;
+  Guion guion_;
+  std::vector<Entrada> entradas_;
+  std::string prepagos_ = R"({"version":"p1","num_pendientes":0,"listado":{}})";
+  std::uint32_t version_ = 1;
+  std::vector<std::int32_t> aceptadas_;
+  std::vector<std::int32_t> cerradas_;
+};
+
+/// The integrated payment services' side: cancellation and voucher reprint
+/// of a payment {"id_cp"}, each able to refuse with a text or to stall.
+class PagosIntegradosLocal {
+ public:
+  struct Guion {
+    std::optional<std::string> rechazar_anular;
+    std::optional<std::string> rechazar_reimprimir;
+    std::chrono::milliseconds demora_anular{0};      // past the client's time-out to stall it
+    std::chrono::milliseconds demora_reimprimir{0};
+  };
+
+  void instalar(NubeLocal& nube);
+  Guion& guion() { return guion_; }
+  std::vector<std::string> anulados() const;
+  std::vector<std::string> reimpresos() const;
+
+  /// The payload of a good cancellation reply for a payment.
+  static std::string respuesta_anulacion(std::string_view id_cp);
+
+ private:
+  mutable std::mutex mutex_;
+  Guion guion_;
+  std::vector<std::string> anulados_;
+  std::vector<std::string> reimpresos_;
+};
 
 }  // namespace nube_local

@@ -9,6 +9,8 @@ EstadoVireon Vireon::nuevo() {
   e.rutina_dia = sistema::nueva_parte<EstadoServicio>(nuevo_estado(INTERVALO_RUTINA_DIA));
   e.servidor = sistema::nueva_parte<EstadoServicio>(nuevo_estado(INTERVALO_SERVIDOR));
   e.cliente = sistema::nueva_parte<EstadoServicio>(nuevo_estado(INTERVALO_CLIENTE));
+  e.clientes = sistema::nueva_parte<ClientesServidor>();
+  e.ordenes_kds = sistema::nueva_parte<EstadoKds>();
   return e;
 }
 

@@ -1,0 +1,97 @@
+#include "librerias/vireon/vista_servidor.hpp"
+
+#include <imgui.h>
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "controles_ui/ui_tablas.hpp"
+#include "librerias/vireon/estado.hpp"
+#include "sistema/textos.hpp"
+
+namespace librerias::vireon::servidor {
+
+std::string linea_estado(const sistema::Contexto& ctx) {
+  EstadoServicio e;
+  {
+    auto v = ctx.vireon->bloquear();
+    e = v->servidor->copia();
+  }
+  if (!e.con_error) return std::string(sistema::texto(ctx, 254));
+  return fmt::format("{}: {}", sistema::texto(ctx, 255), e.error);
+}
+
+CeldasCliente encabezado_clientes() { return {"", "Cli", "Tiempo", "Ult Act", "Rec", "Env", "Err"}; }
+
+std::string con_miles(std::uint64_t n) {
+  const std::string d = std::to_string(n);
+  std::string r;
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    if (i > 0 && (d.size() - i) % 3 == 0) r += ',';
+    r += d[i];
+  }
+  return r;
+}
+
+namespace {
+/// Hours (always), two-digit minutes and seconds: "0:00:35", "-1:02:03".
+std::string hms(tiempo::Duracion d) {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(d).count();
+  const auto a = s < 0 ? -s : s;
+  return fmt::format("{}{}:{:02}:{:02}", s < 0 ? "-" : "", a / 3600, a / 60 % 60, a % 60);
+}
+}  // namespace
+
+CeldasCliente celdas_cliente(const ClienteServidor& r, const tiempo::FechaHora& ahora) {
+  const tiempo::FechaHora ref = r.desconectado_en.value_or(ahora);
+  return {r.conectado ? "🔃" : "⚪",
+          r.dir,
+          hms(tiempo::duracion_entre(r.conectado_en, ref)),
+          hms(tiempo::duracion_entre(r.ult_act, ref)),
+          con_miles(r.bytes_rec),
+          con_miles(r.bytes_env),
+          r.log.empty() ? std::string() : "Error: " + r.log.back().second};
+}
+
+std::array<float, 7> anchos_clientes(float disponible) {
+  constexpr std::array<float, 7> partes{0.05f, 0.27f, 0.12f, 0.12f, 0.14f, 0.14f, 0.16f};
+  const float w = disponible - 50.0f;
+  std::array<float, 7> a{};
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = w * partes[i];
+  return a;
+}
+
+namespace {
+void fila_de(const CeldasCliente& celdas, const std::array<float, 7>& anchos) {
+  controles_ui::tabla::fila([&] {
+    for (std::size_t i = 0; i < celdas.size(); ++i)
+      controles_ui::tabla::celda(anchos[i], controles_ui::Alineacion::izquierda, celdas[i]);
+  });
+}
+}  // namespace
+
+void fila_cliente(const ClienteServidor& registro, const tiempo::FechaHora& ahora,
+                  const std::array<float, 7>& anchos) {
+  fila_de(celdas_cliente(registro, ahora), anchos);
+}
+
+void tabla_clientes(const sistema::Contexto& ctx, float disponible) {
+  const auto anchos = anchos_clientes(disponible);
+  ImGui::PushID("tabla estatus vireon clientes");
+  fila_de(encabezado_clientes(), anchos);
+  const tiempo::FechaHora ahora = tiempo::ahora_local(*ctx.reloj);
+  {
+    auto v = ctx.vireon->bloquear();
+    auto tabla = v->clientes->bloquear();
+    for (const auto& [id, registro] : *tabla) {
+      ImGui::PushID(id.c_str());
+      auto r = registro->bloquear();
+      fila_cliente(*r, ahora, anchos);
+      ImGui::PopID();
+    }
+  }
+  ImGui::PopID();
+}
+
+}  // namespace librerias::vireon::servidor

@@ -1,0 +1,52 @@
+#pragma once
+// The sync server's status as the terminal settings panel shows it: the
+// status line and the connection table (id "tabla estatus vireon clientes").
+// The cell texts come from pure functions; the drawers only lay them out.
+//
+//   linea_estado(ctx)          "Activo", or "Inactivo: " and the last failure
+//   encabezado_clientes()      "", "Cli", "Tiempo", "Ult Act", "Rec", "Env", "Err"
+//   celdas_cliente(r, ahora)   one connection's seven cells
+//   tabla_clientes(ctx, w)     the header and one row per connection
+#include <array>
+#include <string>
+
+#include "librerias/tiempo.hpp"
+#include "sistema/contexto.hpp"
+
+namespace librerias::vireon {
+struct ClienteServidor;
+}
+
+namespace librerias::vireon::servidor {
+
+using CeldasCliente = std::array<std::string, 7>;
+
+/// The server's status line in the current language: text 254 while the
+/// last run did not fail (also before the first run), else text 255, ": "
+/// and the failure.
+std::string linea_estado(const sistema::Contexto& ctx);
+
+CeldasCliente encabezado_clientes();
+
+/// "🔃" while connected, "⚪" after; the address; the time since it connected
+/// and since its last request (measured against its disconnection once it
+/// has one, else against `ahora`); the byte counters with thousands commas;
+/// "Error: " and its last transport failure, or nothing.
+CeldasCliente celdas_cliente(const ClienteServidor& registro, const tiempo::FechaHora& ahora);
+
+/// A count with "," between groups of three digits: "1,234,567".
+std::string con_miles(std::uint64_t n);
+
+/// The seven column widths from the available width w: w − 50 shared as
+/// 5, 27, 12, 12, 14, 14 and 16 %.
+std::array<float, 7> anchos_clientes(float disponible);
+
+/// Draws one row.
+void fila_cliente(const ClienteServidor& registro, const tiempo::FechaHora& ahora, const std::array<float, 7>& anchos);
+
+/// Draws the table: the header, then, under the sync state's lock and the
+/// table's, one row per connection in order of acceptance, each record
+/// locked while its row is drawn. The current time is read once.
+void tabla_clientes(const sistema::Contexto& ctx, float disponible);
+
+}  // namespace librerias::vireon::servidor

@@ -1,0 +1,220 @@
+// The sync server on a real socket: the dispatch, the peer rule and the
+// caps, and the methods over the demo branch's server folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "basedatos/almacen.hpp"
+#include "basedatos/cortes.hpp"
+#include "basedatos/cuentas.hpp"
+#include "basedatos/fines_de_dia.hpp"
+#include "basedatos/logs.hpp"
+#include "basedatos/ordenes.hpp"
+#include "librerias/vireon/estado.hpp"
+#include "modelo/archivos.hpp"
+#include "modelo/vars.hpp"
+#include "modelo/volatil.hpp"
+#include "nodo.hpp"
+
+namespace {
+
+using namespace prueba_vireon;
+using namespace std::chrono_literals;
+using modelo::archivos::TipoArchivoLocal;
+namespace srv = librerias::vireon::servidor;
+
+TEST(ParAdmitido, LoopbackYLaMismaRed) {
+  const plataforma::DireccionIp local{"192.168.77.9", 6453, false};
+  struct Caso {
+    const char* ip;
+    bool v6;
+    bool servido;
+  };
+  for (const Caso& c : {Caso{"192.168.77.5", false, true}, Caso{"127.0.0.1", false, true},
+                        Caso{"127.9.9.9", false, true}, Caso{"::1", true, true},
+                        Caso{"192.168.78.5", false, false}, Caso{"10.0.0.1", false, false},
+                        Caso{"fe80::1", true, false}})
+    EXPECT_EQ(srv::par_admitido({c.ip, 1000, c.v6}, local), c.servido) << c.ip;
+}
+
+/// The connection records, copied.
+std::vector<vn::ClienteServidor> registros(const sistema::Contexto& ctx) {
+  std::vector<vn::ClienteServidor> r;
+  auto v = ctx.vireon->bloquear();
+  auto t = v->clientes->bloquear();
+  for (const auto& [id, c] : *t) r.push_back(c->copia());
+  return r;
+}
+
+/// Waits (bounded) until the server's records satisfy `cond`.
+template <class F>
+bool esperar(const sistema::Contexto& ctx, F cond) {
+  for (int i = 0; i < 2000; ++i) {
+    if (cond(registros(ctx))) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+TEST(Servidor, DespachoYRegistroDeLaConexion) {
+  Nodo n;
+  EXPECT_FALSE(n.ctx.vireon->bloquear()->servidor->copia().con_error);
+  Cliente c(n, "127.0.0.2");
+  auto id = c.pedir("id", "null");
+  ASSERT_TRUE(id) << id.error();
+  EXPECT_EQ(id->nombre, "1");
+  EXPECT_EQ(id->cuerpo, "\"" + vn::id_red_propio(n.ctx) + "\"");
+  EXPECT_EQ(c.texto("obt_tiempo", ""), "\"2025-08-12 12:00:00\"");
+  EXPECT_EQ(c.texto("ID", "null"), "0: Metodo inválido: ID");
+  EXPECT_EQ(c.texto("data", "\"no-hay\""), "0: Índice no-hay no existente");
+  // A name that is not UTF-8 gets no reply; the connection goes on.
+  ASSERT_TRUE(vn::escribir_mensaje(c.socket, std::string("\xff\tnull", 6)));
+  EXPECT_EQ(c.texto("id", "null").size(), 66u);
+
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return r.size() == 1 && r[0].log.size() == 2; }));
+  auto r = registros(n.ctx)[0];
+  EXPECT_TRUE(r.dir.starts_with("127.0.0.2:")) << r.dir;
+  EXPECT_TRUE(r.conectado);
+  EXPECT_EQ(r.log[0].second, "Metodo inválido: ID");
+  EXPECT_TRUE(r.log[1].second.starts_with("Error en mensaje rec VN: ")) << r.log[1].second;
+  // "id\tnull" is 7 bytes; the handler's failure ("data") is not logged.
+  EXPECT_EQ(r.bytes_rec, 7u + 11u + 7u + 13u + 6u + 7u);
+
+  c.socket.cerrar();
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return r.size() == 1 && !r[0].conectado; }));
+  EXPECT_TRUE(registros(n.ctx)[0].desconectado_en.has_value());
+}
+
+TEST(Servidor, LogDeOnceFallas) {
+  Nodo n;
+  Cliente c(n);
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(c.texto(fmt::format("m{}", i), "").starts_with("0: "));
+  // The log holds 11 lines from the 11th failure on: wait for the 12th.
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) {
+    return r.size() == 1 && !r[0].log.empty() && r[0].log.back().second == "Metodo inválido: m11";
+  }));
+  auto r = registros(n.ctx)[0];
+  EXPECT_EQ(r.log.size(), 11u);
+  EXPECT_EQ(r.log.front().second, "Metodo inválido: m1");
+  EXPECT_EQ(r.log.back().second, "Metodo inválido: m11");
+}
+
+TEST(Servidor, LosTopesDeConexiones) {
+  srv::OpcionesServidor op;
+  op.max_por_par = 2;
+  op.max_total = 3;
+  Nodo n(op);
+  std::vector<std::unique_ptr<Cliente>> abiertos;
+  for (const char* o : {"127.0.0.2", "127.0.0.2", "127.0.0.3"}) {
+    abiertos.push_back(std::make_unique<Cliente>(n, o));
+    EXPECT_EQ(abiertos.back()->texto("id", "null").size(), 66u) << o;
+  }
+  // The third from one address, and the fourth in all, are closed unread.
+  for (const char* o : {"127.0.0.2", "127.0.0.4"}) {
+    Cliente c(n, o);
+    auto r = c.pedir("id", "null");
+    EXPECT_FALSE(r) << o;
+  }
+  EXPECT_EQ(n.ctx.vireon->bloquear()->rechazadas, 2u);
+  EXPECT_EQ(registros(n.ctx).size(), 3u);
+  // A closed one frees its place.
+  abiertos[0].reset();
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return !r[0].conectado; }));
+  Cliente otra(n, "127.0.0.2");
+  EXPECT_EQ(otra.texto("id", "null").size(), 66u);
+}
+
+TEST(Servidor, GuardaSoloLosCerradosMasRecientes) {
+  srv::OpcionesServidor op;
+  op.max_cerrados = 2;
+  Nodo n(op);
+  Cliente abierta(n, "127.0.0.2");
+  EXPECT_EQ(abierta.texto("id", "null").size(), 66u);
+  for (int i = 0; i < 4; ++i) {
+    Cliente c(n, fmt::format("127.0.0.{}", 3 + i));
+    EXPECT_EQ(c.texto("id", "null").size(), 66u);
+  }
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) {
+    return r.size() == 3 && r[0].conectado && !r[1].conectado && !r[2].conectado;
+  }));
+  auto r = registros(n.ctx);
+  EXPECT_TRUE(r[0].dir.starts_with("127.0.0.2:"));
+  EXPECT_TRUE(r[1].dir.starts_with("127.0.0.5:")) << r[1].dir;
+  EXPECT_TRUE(r[2].dir.starts_with("127.0.0.6:")) << r[2].dir;
+}
+
+TEST(Servidor, ElPuertoOcupadoSeReintentaCadaDiezSegundos) {
+  auto ocupado = plataforma::escuchar_tcp("127.0.0.1", 0);
+  ASSERT_TRUE(ocupado);
+  const std::uint16_t puerto = *ocupado->puerto_local();
+
+  Nodo n;  // a node whose own server runs elsewhere; the service under test below
+  auto estado = n.ctx.vireon->bloquear()->servidor;
+  auto control = std::make_shared<srv::ControlServidor>();
+  srv::OpcionesServidor op;
+  op.ip = "127.0.0.1";
+  op.puerto = puerto;
+  op.control = control;
+  auto reloj = std::make_shared<librerias::RelojFijo>(sistema::prueba::inicio_predeterminado(), 0, false);
+  sistema::servicios::Condiciones cond;
+  cond.configurado = [] { return true; };
+  cond.arranque_completo = [] { return true; };
+  cond.detener = [control] { return control->detenido(); };
+  cond.reloj = reloj;
+  std::atomic<int> corridas{0};
+  std::atomic<bool> terminado{false};
+  std::thread servicio([&] {
+    sistema::servicios::repetir_tarea(*estado, cond, [&]() -> Resultado<void> {
+      ++corridas;
+      return srv::servir(n.ctx, op);
+    });
+    terminado = true;
+  });
+  ASSERT_TRUE(reloj->esperar_durmientes(1));
+  EXPECT_EQ(corridas.load(), 1);
+  {
+    auto e = estado->copia();
+    EXPECT_TRUE(e.con_error);
+    EXPECT_NE(e.error.find("Address already in use"), std::string::npos) << e.error;
+  }
+  // Ten ticks later the next run: still busy.
+  for (int i = 0; i < 10; ++i) {
+    reloj->avanzar(1s);
+    ASSERT_TRUE(reloj->esperar_durmientes(1));
+  }
+  EXPECT_EQ(corridas.load(), 2);
+  ocupado->cerrar();
+  for (int i = 0; i < 10; ++i) {
+    reloj->avanzar(1s);
+    if (i < 9) {
+      ASSERT_TRUE(reloj->esperar_durmientes(1));
+    }
+  }
+  // The third run binds and stays up.
+  for (int i = 0; i < 2000 && estado->copia().con_error; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(corridas.load(), 3);
+  EXPECT_FALSE(estado->copia().con_error);
+  auto c = plataforma::conectar_tcp("127.0.0.1", puerto, 5s);
+  ASSERT_TRUE(c) << c.error();
+  ASSERT_TRUE(vn::escribir_mensaje(*c, vn::armar_mensaje("id", "null")));
+  EXPECT_TRUE(vn::leer_mensaje(*c));
+  control->detener();
+  for (int i = 0; i < 4000 && !terminado; ++i) {
+    reloj->avanzar(1s);
+    std::this_thread::sleep_for(5ms);
+  }
+  servicio.join();
+}
+
+TEST(Servidor, OtraTerminalNoEscucha) {
+  Nodo n;
+  n.ctx.sistema.configuracion->bloquear()->servidor_local = 9;
+  srv::OpcionesServidor op;
+  op.ip = "127.0.0.1";
+  op.puerto = 0;
+  EXPECT_TRUE(srv::servir(n.ctx, op));  // returns at once
+}
+
+}  // namespace
