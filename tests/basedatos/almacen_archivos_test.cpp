@@ -12,7 +12,7 @@
 #include "basedatos/archivos.hpp"
 #include "entorno.hpp"
 
-namespace {
+namespace almacen_archivos_test {
 
 namespace fs = std::filesystem;
 namespace ar = basedatos::archivos;

@@ -12,7 +12,7 @@
 #include "mensajes/mensajes.hpp"
 #include "modelo/demo_config.hpp"
 
-namespace {
+namespace almacen_contexto_test {
 
 using basedatos::TipoArchivoLocal;
 

@@ -11,7 +11,7 @@
 #include "basedatos/guardar_fijos.hpp"
 #include "datos_demo/demo.hpp"
 
-namespace {
+namespace almacen_demo_test {
 
 namespace fs = std::filesystem;
 using basedatos::TipoArchivoLocal;

@@ -26,7 +26,7 @@ inline auto descriptor_json(const Ficha*) {
 
 }  // namespace prueba_registros
 
-namespace {
+namespace almacen_registros_test {
 
 namespace fs = std::filesystem;
 using prueba::ConCarpeta;

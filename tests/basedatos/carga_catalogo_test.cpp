@@ -12,7 +12,7 @@
 #include "entorno.hpp"
 #include "modelo/demo_config.hpp"
 
-namespace {
+namespace carga_catalogo_test {
 
 namespace fs = std::filesystem;
 using basedatos::IndiceCatalogo;

@@ -8,7 +8,7 @@
 
 #include "basedatos/cifrado.hpp"
 
-namespace {
+namespace cifrado_test {
 
 namespace ci = basedatos::cifrado;
 

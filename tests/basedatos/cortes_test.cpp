@@ -7,7 +7,7 @@
 #include "basedatos/cuentas.hpp"
 #include "fixturas_registros.hpp"
 
-namespace {
+namespace cortes_test {
 
 using basedatos::Responsable;
 using basedatos::cortes::Corte;

@@ -10,7 +10,7 @@
 #include "basedatos/cuentas.hpp"
 #include "cuentas_apoyo.hpp"
 
-namespace {
+namespace cuentas_errores_test {
 
 using namespace basedatos::cuentas;
 using basedatos::Montos;

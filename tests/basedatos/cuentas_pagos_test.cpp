@@ -8,7 +8,7 @@
 #include "basedatos/cuentas.hpp"
 #include "cuentas_apoyo.hpp"
 
-namespace {
+namespace cuentas_pagos_test {
 
 using namespace basedatos::cuentas;
 using basedatos::Responsable;

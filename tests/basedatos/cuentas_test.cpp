@@ -8,7 +8,7 @@
 #include "basedatos/cuentas.hpp"
 #include "cuentas_apoyo.hpp"
 
-namespace {
+namespace cuentas_test {
 
 using namespace basedatos::cuentas;
 using prueba_cuentas::dec;

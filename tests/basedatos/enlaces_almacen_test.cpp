@@ -18,7 +18,7 @@
 #include "sistema/prueba.hpp"
 #include "sistema/volatil.hpp"
 
-namespace {
+namespace enlaces_almacen_test {
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,7 @@
 #include "modelo/config.hpp"
 #include "modelo/vars.hpp"
 
-namespace {
+namespace fijos_danados_test {
 
 namespace fs = std::filesystem;
 using basedatos::IndiceCatalogo;

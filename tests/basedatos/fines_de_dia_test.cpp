@@ -4,7 +4,7 @@
 
 #include "fixturas_registros.hpp"
 
-namespace {
+namespace fines_de_dia_test {
 
 using basedatos::fines_de_dia::FinDeDia;
 using fixturas::Lectores;

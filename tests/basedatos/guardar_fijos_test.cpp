@@ -8,7 +8,7 @@
 #include "almacen_partes.hpp"
 #include "basedatos/guardar_fijos.hpp"
 
-namespace {
+namespace guardar_fijos_test {
 
 namespace fs = std::filesystem;
 using basedatos::TipoArchivoLocal;

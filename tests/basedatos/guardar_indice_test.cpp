@@ -15,7 +15,7 @@
 #include "basedatos/guardar.hpp"
 #include "basedatos/ordenes.hpp"
 
-namespace {
+namespace guardar_indice_test {
 
 namespace fs = std::filesystem;
 using basedatos::IndiceArchivoLocal;

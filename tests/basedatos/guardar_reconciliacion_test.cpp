@@ -20,7 +20,7 @@
 #include "basedatos/guardar_fijos.hpp"
 #include "basedatos/ordenes.hpp"
 
-namespace {
+namespace guardar_reconciliacion_test {
 
 namespace fs = std::filesystem;
 using basedatos::IndiceArchivoLocal;

@@ -5,7 +5,7 @@
 #include "fixturas_registros.hpp"
 #include "modelo/tablas.hpp"
 
-namespace {
+namespace logs_test {
 
 using basedatos::logs::Log;
 using fixturas::Caso;

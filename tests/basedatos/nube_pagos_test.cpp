@@ -10,7 +10,7 @@
 #include "basedatos/peticion_ws.hpp"
 #include "nube_entorno.hpp"
 
-namespace {
+namespace nube_pagos_test {
 
 using namespace nube_prueba;
 using basedatos::cuentas::Cuenta;

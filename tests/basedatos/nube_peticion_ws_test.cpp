@@ -6,7 +6,7 @@
 #include "nube_entorno.hpp"
 #include "nube_local/crudo.hpp"
 
-namespace {
+namespace nube_peticion_ws_test {
 
 using basedatos::peticion_ws;
 using basedatos::RespuestaWs;

@@ -12,7 +12,7 @@
 #include "paneles/menu_principal_pendientes.hpp"
 #include "sistema/textos.hpp"
 
-namespace {
+namespace nube_precuentas_test {
 
 using namespace nube_prueba;
 using basedatos::cuentas::Cuenta;

@@ -6,7 +6,7 @@
 
 #include "fixturas_registros.hpp"
 
-namespace {
+namespace ordenes_test {
 
 using basedatos::ordenes::ArtGrup;
 using basedatos::ordenes::DireccionOrden;

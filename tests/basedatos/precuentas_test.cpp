@@ -7,7 +7,7 @@
 #include "basedatos/cuentas.hpp"
 #include "fixturas_registros.hpp"
 
-namespace {
+namespace precuentas_test {
 
 using basedatos::precuentas::Articulo;
 using basedatos::precuentas::DetallePrecuenta;

@@ -6,7 +6,7 @@
 
 #include "fixturas_registros.hpp"
 
-namespace {
+namespace produccion_test {
 
 using basedatos::produccion::Articulo;
 using basedatos::produccion::DetalleOrden;

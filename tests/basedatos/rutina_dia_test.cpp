@@ -18,7 +18,7 @@
 #include "plataforma/audio.hpp"
 #include "sistema/hilos.hpp"
 
-namespace {
+namespace rutina_dia_test {
 
 using namespace std::chrono_literals;
 using basedatos::ordenes::Orden;

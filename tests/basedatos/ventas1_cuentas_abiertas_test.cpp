@@ -11,7 +11,7 @@
 #include "modelo/pisos.hpp"
 #include "ventas1_entorno.hpp"
 
-namespace {
+namespace ventas1_cuentas_abiertas_test {
 
 using namespace ventas1_prueba;
 using namespace basedatos::cuentas;

@@ -7,7 +7,7 @@
 #include "basedatos/partidas_operaciones.hpp"
 #include "ventas1_entorno.hpp"
 
-namespace {
+namespace ventas1_montos_test {
 
 using namespace ventas1_prueba;
 using basedatos::cuentas::calcular_montos;

@@ -17,7 +17,7 @@
 #include "sistema/textos.hpp"
 #include "ventas1_entorno.hpp"
 
-namespace {
+namespace ventas1_partidas_test {
 
 using namespace ventas1_prueba;
 using namespace basedatos::cuentas;

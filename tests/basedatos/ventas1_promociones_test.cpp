@@ -8,7 +8,7 @@
 #include "basedatos/promociones.hpp"
 #include "ventas1_entorno.hpp"
 
-namespace {
+namespace ventas1_promociones_test {
 
 using namespace ventas1_prueba;
 using basedatos::cuentas::calcular_montos;

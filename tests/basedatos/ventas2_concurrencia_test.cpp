@@ -32,7 +32,7 @@
 #include "ventas2_entorno.hpp"
 
 namespace ventas2 {
-namespace {
+namespace ventas2_concurrencia_test {
 
 using namespace std::chrono;
 using basedatos::cuentas::Cuenta;

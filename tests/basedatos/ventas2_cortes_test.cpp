@@ -14,7 +14,7 @@
 #include "ventas2_entorno.hpp"
 
 namespace ventas2 {
-namespace {
+namespace ventas2_cortes_test {
 
 using basedatos::cortes::Corte;
 using basedatos::cortes::MovimientoFisico;

@@ -13,7 +13,7 @@
 #include "ventas2_entorno.hpp"
 
 namespace ventas2 {
-namespace {
+namespace ventas2_ordenes_test {
 
 using basedatos::cuentas::Cuenta;
 using basedatos::cuentas::Nota;

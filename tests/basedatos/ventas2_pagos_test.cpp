@@ -19,7 +19,7 @@
 #include "ventas2_entorno.hpp"
 
 namespace ventas2 {
-namespace {
+namespace ventas2_pagos_test {
 
 using basedatos::AccionesVentas;
 using basedatos::cuentas::CierreCuenta;

@@ -7,7 +7,7 @@
 #include "fixturas_registros.hpp"
 #include "modelo/tablas.hpp"
 
-namespace {
+namespace videos_test {
 
 using basedatos::ordenes::ArtGrup;
 using basedatos::ordenes::Orden;

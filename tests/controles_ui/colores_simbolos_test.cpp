@@ -9,7 +9,7 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/simbolos.hpp"
 
-namespace {
+namespace colores_simbolos_test {
 
 using controles_ui::Color;
 

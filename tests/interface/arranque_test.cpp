@@ -29,7 +29,7 @@
 #include "sistema/prueba.hpp"
 #include "sistema/texturas.hpp"
 
-namespace {
+namespace arranque_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace decimal_test {
 
 using librerias::Decimal;
 using librerias::u128;
@@ -224,7 +224,7 @@ TEST(DecimalComparacion, PorValorSinImportarLaEscala) {
 
 }  // namespace
 
-namespace {
+namespace decimal_test {
 
 // ---------------------------------------------------------------------------
 // Arithmetic

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace formateos_test {
 
 using librerias::Decimal;
 using librerias::formateos::monto_con_miles;

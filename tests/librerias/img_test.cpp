@@ -17,7 +17,7 @@
 #include "controles_ui/fuentes_incrustadas.hpp"
 #include "librerias/img.hpp"
 
-namespace {
+namespace img_test {
 
 namespace img = librerias::img;
 using Bytes = std::vector<std::uint8_t>;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace mapa_ordenado_test {
 
 using librerias::MapaOrdenado;
 

@@ -11,7 +11,7 @@
 
 #include "librerias/sgr.hpp"
 
-namespace {
+namespace sgr_test {
 
 namespace fs = std::filesystem;
 

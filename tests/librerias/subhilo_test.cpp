@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace subhilo_test {
 
 using namespace std::chrono;
 using librerias::subhilo::Revision;

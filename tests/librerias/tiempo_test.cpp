@@ -16,7 +16,7 @@ void PrintTo(const Hora& h, std::ostream* os) { *os << texto_hora(h); }
 void PrintTo(const FechaHora& fh, std::ostream* os) { *os << texto_fecha_hora(fh) << " +" << fh.hora.nano << "ns"; }
 }  // namespace librerias::tiempo
 
-namespace {
+namespace tiempo_test {
 
 using namespace librerias::tiempo;
 using namespace std::chrono_literals;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace utf8_test {
 
 using librerias::utf8::primer_error;
 

@@ -8,7 +8,7 @@
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
 
-namespace {
+namespace mensajes_test {
 
 using namespace std::chrono_literals;
 using librerias::Instante;

@@ -7,7 +7,7 @@
 #include "casos.hpp"
 #include "modelo/archivos.hpp"
 
-namespace {
+namespace catalogo_archivos_test {
 
 using namespace modelo;
 using namespace modelo::archivos;

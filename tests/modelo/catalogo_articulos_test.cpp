@@ -7,7 +7,7 @@
 #include "modelo/articulos.hpp"
 #include "modelo/menus.hpp"
 
-namespace {
+namespace catalogo_articulos_test {
 
 using namespace modelo;
 

@@ -7,7 +7,7 @@
 #include "casos.hpp"
 #include "modelo/descuentos.hpp"
 
-namespace {
+namespace catalogo_descuentos_test {
 
 using namespace modelo;
 using namespace modelo::descuentos;

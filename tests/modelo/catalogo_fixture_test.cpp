@@ -17,7 +17,7 @@
 #include "modelo/recetas.hpp"
 #include "modelo/servicios.hpp"
 
-namespace {
+namespace catalogo_fixture_test {
 
 using namespace modelo;
 using librerias::Decimal;

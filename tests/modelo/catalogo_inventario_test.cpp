@@ -19,7 +19,7 @@
 #include "modelo/recetas.hpp"
 #include "modelo/servicios.hpp"
 
-namespace {
+namespace catalogo_inventario_test {
 
 using namespace modelo;
 using librerias::Decimal;

@@ -7,7 +7,7 @@
 #include "casos.hpp"
 #include "modelo/menus.hpp"
 
-namespace {
+namespace catalogo_menus_test {
 
 using namespace modelo;
 using menus::Elemento;

@@ -7,7 +7,7 @@
 #include "casos.hpp"
 #include "modelo/recetas.hpp"
 
-namespace {
+namespace catalogo_recetas_test {
 
 using namespace modelo;
 using namespace modelo::recetas;

@@ -9,7 +9,7 @@
 #include "modelo/catalogo.hpp"
 #include "modelo/servicios.hpp"
 
-namespace {
+namespace catalogo_tablas_test {
 
 using namespace modelo;
 using namespace modelo::catalogo;

@@ -7,7 +7,7 @@
 #include "modelo/integraciones.hpp"
 #include "modelo/modos_orden.hpp"
 
-namespace {
+namespace config_anulaciones_test {
 
 using modelo::anulaciones::TipoAnulacionPart;
 using modelo::anulaciones::TiposAnulacion;

@@ -9,7 +9,7 @@
 #include "config_ayuda.hpp"
 #include "modelo/demo_config.hpp"
 
-namespace {
+namespace config_fixtures_test {
 
 namespace demo = modelo::demo_config;
 

@@ -12,7 +12,7 @@
 #include "modelo/impresoras.hpp"
 #include "modelo/terminales.hpp"
 
-namespace {
+namespace config_impresoras_test {
 
 using modelo::impresoras::EstadoImpresora;
 using modelo::impresoras::Impresora;

@@ -12,7 +12,7 @@
 #include "config_ayuda.hpp"
 #include "modelo/interfaz.hpp"
 
-namespace {
+namespace config_interfaz_test {
 
 using modelo::MetodoCom;
 using modelo::interfaz::ConfigsInterfaz;

@@ -6,7 +6,7 @@
 
 #include "modelo/pantallas_kds.hpp"
 
-namespace {
+namespace config_kds_test {
 
 using basedatos::videos::TiemposParaColor;
 using basedatos::videos::Video;

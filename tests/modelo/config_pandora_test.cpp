@@ -6,7 +6,7 @@
 #include "config_ayuda.hpp"
 #include "modelo/pandora.hpp"
 
-namespace {
+namespace config_pandora_test {
 
 using modelo::pandora::Identidad;
 using modelo::pandora::Pandora;

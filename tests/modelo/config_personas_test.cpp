@@ -11,7 +11,7 @@
 #include "modelo/huellas.hpp"
 #include "modelo/usuarios.hpp"
 
-namespace {
+namespace config_personas_test {
 
 using modelo::clientes::Cliente;
 using modelo::clientes::Clientes;

@@ -5,7 +5,7 @@
 #include "config_ayuda.hpp"
 #include "modelo/pisos.hpp"
 
-namespace {
+namespace config_pisos_test {
 
 using librerias::Decimal;
 using modelo::pisos::Mesa;

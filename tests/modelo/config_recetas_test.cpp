@@ -8,7 +8,7 @@
 #include "modelo/reglas_receta.hpp"
 #include "sistema/textos.hpp"
 
-namespace {
+namespace config_recetas_test {
 
 using librerias::Decimal;
 using modelo::ambitos::Ambito;
@@ -206,7 +206,7 @@ TEST(ConfigRecetas, MensajesDeValidacion) {
 
 }  // namespace
 
-namespace {
+namespace config_recetas_test {
 
 TEST(ConfigRecetas, FormaJsonDeLaReceta) {
   const char* vacia = R"({"articulos":{},"grupo_articulos":{},"grupo_opciones":{},"grupo_notas":{}})";

@@ -9,7 +9,7 @@
 #include "config_ayuda.hpp"
 #include "modelo/config.hpp"
 
-namespace {
+namespace config_sistema_test {
 
 using librerias::Decimal;
 using librerias::tiempo::Fecha;

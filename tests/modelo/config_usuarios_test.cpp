@@ -9,7 +9,7 @@
 #include "modelo/permisos.hpp"
 #include "modelo/usuarios.hpp"
 
-namespace {
+namespace config_usuarios_test {
 
 using modelo::permisos::Permiso;
 using modelo::permisos::Permisos;

@@ -7,7 +7,7 @@
 #include "modelo/vars.hpp"
 #include "modelo/volatil.hpp"
 
-namespace {
+namespace config_vars_test {
 
 using librerias::tiempo::Fecha;
 using modelo::vars::VarsLocal;

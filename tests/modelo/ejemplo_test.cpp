@@ -41,7 +41,7 @@ inline auto descriptor_json(const Contador*) {
 
 }  // namespace ejemplo
 
-namespace {
+namespace ejemplo_test {
 
 using ejemplo::Contador;
 

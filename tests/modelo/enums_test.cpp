@@ -40,7 +40,7 @@ inline auto descriptor_json(const Elemento*) {
 
 }  // namespace pruebas_enum
 
-namespace {
+namespace enums_test {
 
 using casos::comprobar;
 using namespace modelo;

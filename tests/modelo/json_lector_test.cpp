@@ -8,7 +8,7 @@
 #include "casos.hpp"
 #include "modelo/registro.hpp"
 
-namespace {
+namespace json_lector_test {
 
 using casos::comprobar;
 using modelo::ValorJson;

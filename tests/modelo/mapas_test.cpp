@@ -9,7 +9,7 @@
 #include "modelo/enums.hpp"
 #include "modelo/tablas.hpp"
 
-namespace {
+namespace mapas_test {
 
 using casos::comprobar;
 using modelo::TablaId;

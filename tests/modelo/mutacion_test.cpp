@@ -80,7 +80,7 @@ inline auto descriptor_json(const Cuenta*) {
 
 }  // namespace mutacion
 
-namespace {
+namespace mutacion_test {
 
 // The text ends " at line L column C".
 bool con_posicion(const std::string& e) {

@@ -11,7 +11,7 @@
 #include "modelo/archivos.hpp"
 #include "modelo/archivos_nube.hpp"
 
-namespace {
+namespace nube_archivos_test {
 
 using casos::comprobar;
 using modelo::archivos::IndiceArchivoLocal;

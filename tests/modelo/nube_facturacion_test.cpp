@@ -9,7 +9,7 @@
 #include "modelo/facturacion.hpp"
 #include "modelo/nube.hpp"
 
-namespace {
+namespace nube_facturacion_test {
 
 using casos::comprobar;
 using namespace modelo::facturacion;

@@ -13,7 +13,7 @@
 #include "modelo/facturacion.hpp"
 #include "modelo/nube.hpp"
 
-namespace {
+namespace nube_fixture_test {
 
 using namespace modelo::archivos_nube;
 using namespace modelo::facturacion;

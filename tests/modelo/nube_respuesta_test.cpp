@@ -15,7 +15,7 @@
 #include "modelo/nube.hpp"
 #include "modelo/tablas.hpp"
 
-namespace {
+namespace nube_respuesta_test {
 
 using modelo::ValorJson;
 using modelo::nube::Nada;

@@ -120,7 +120,7 @@ inline auto descriptor_json(const Envoltura*) {
 
 }  // namespace pruebas
 
-namespace {
+namespace registro_test {
 
 using casos::comprobar;
 using namespace pruebas;
@@ -261,7 +261,7 @@ struct modelo::Json<lanza::Terco> {
   static void escribir(Escritor& e, const lanza::Terco&) { e.nulo(); }
 };
 
-namespace {
+namespace registro_test {
 TEST(Registros, UnaExcepcionDentroDeLaLecturaSeVuelveError) {
   auto r = modelo::deserializar<std::vector<lanza::Terco>>("[1]");
   ASSERT_FALSE(r);

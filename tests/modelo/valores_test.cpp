@@ -14,7 +14,7 @@
 #include "librerias/tiempo.hpp"
 #include "modelo/registro.hpp"
 
-namespace {
+namespace valores_test {
 
 using casos::comprobar;
 using librerias::Decimal;

@@ -18,7 +18,7 @@
 #include "paneles/entrar.hpp"
 #include "paneles/menu_principal.hpp"
 
-namespace {
+namespace entrar_test {
 
 using namespace std::chrono_literals;
 using paneles::entrar::Entrar;
@@ -394,7 +394,7 @@ TEST(MedidasLogin, ColumnaEIdioma) {
 
 }  // namespace
 
-namespace {
+namespace entrar_test {
 
 TEST(MedidasLogin, ElFondoCubreLaVentanaSinDeformarseYElLogoCabe) {
   using controles_ui::disposicion::Rect;

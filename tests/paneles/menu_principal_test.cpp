@@ -12,7 +12,7 @@
 #include "paneles/menu_principal.hpp"
 #include "paneles/menu_principal_reportes.hpp"
 
-namespace {
+namespace menu_principal_test {
 
 namespace mp = paneles::menu_principal;
 

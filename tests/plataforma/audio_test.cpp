@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+namespace audio_test {
 
 class Audio : public ::testing::Test {
  protected:

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace red_test {
 
 using namespace std::chrono_literals;
 using plataforma::PoliticaRed;

@@ -9,7 +9,7 @@
 
 #include "plataforma/red.hpp"
 
-namespace {
+namespace vecinos_test {
 
 using namespace std::chrono_literals;
 

@@ -11,7 +11,7 @@
 #include "modelo/archivos_nube.hpp"
 #include "modelo/facturacion.hpp"
 
-namespace {
+namespace cliente_ws_test {
 
 using namespace std::chrono_literals;
 using nube_local::Peticion;

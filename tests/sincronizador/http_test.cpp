@@ -10,7 +10,7 @@
 
 #include "entorno.hpp"
 
-namespace {
+namespace http_test {
 
 using namespace std::chrono_literals;
 using nube_local::Peticion;

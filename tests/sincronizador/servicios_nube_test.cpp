@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-namespace {
+namespace servicios_nube_test {
 
 using sincronizador::PuntoNube;
 

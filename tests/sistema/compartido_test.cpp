@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace compartido_test {
 
 using sistema::CerrojoRoto;
 using sistema::Compartido;

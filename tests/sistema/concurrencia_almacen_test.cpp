@@ -45,7 +45,7 @@
 #include "sistema/prueba.hpp"
 #include "sistema/volatil.hpp"
 
-namespace {
+namespace concurrencia_almacen_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;

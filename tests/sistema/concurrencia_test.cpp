@@ -37,7 +37,7 @@
 #include <fmt/format.h>
 #include "librerias/tiempo.hpp"
 
-namespace {
+namespace concurrencia_test {
 
 using namespace std::chrono;
 using basedatos::cortes::Corte;

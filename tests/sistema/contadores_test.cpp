@@ -7,7 +7,7 @@
 #include "modelo/vars.hpp"
 #include "sistema/prueba.hpp"
 
-namespace {
+namespace contadores_test {
 
 using modelo::TipoDisp;
 using sistema::prueba::contexto_de_prueba;

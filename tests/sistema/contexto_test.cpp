@@ -26,7 +26,7 @@
 #include "sistema/textos.hpp"
 #include "apoyo.hpp"
 
-namespace {
+namespace contexto_test {
 
 using namespace std::chrono;
 using sistema::prueba::contexto_de_prueba;

@@ -13,7 +13,7 @@
 #include "sistema/prueba.hpp"
 #include "sistema/textos.hpp"
 
-namespace {
+namespace fin_de_dia_test {
 
 using namespace std::chrono;
 using librerias::tiempo::Fecha;

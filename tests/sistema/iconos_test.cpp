@@ -21,7 +21,7 @@
 #include "sistema/iconos_glifos.hpp"
 #include "sistema/texturas.hpp"
 
-namespace {
+namespace iconos_test {
 
 namespace tx = sistema::texturas;
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace ids_test {
 
 using namespace std::chrono;
 using librerias::Instante;

@@ -9,7 +9,7 @@
 #include "modelo/usuarios.hpp"
 #include "sistema/prueba.hpp"
 
-namespace {
+namespace nombres_test {
 
 using sistema::prueba::contexto_de_prueba;
 

@@ -8,7 +8,7 @@
 #include "modelo/usuarios.hpp"
 #include "sistema/prueba.hpp"
 
-namespace {
+namespace permisos_test {
 
 using sistema::prueba::contexto_de_prueba;
 

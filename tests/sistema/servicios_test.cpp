@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace servicios_test {
 
 using namespace std::chrono;
 using librerias::Instante;

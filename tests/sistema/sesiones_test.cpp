@@ -9,7 +9,7 @@
 #include "modelo/volatil.hpp"
 #include "sistema/prueba.hpp"
 
-namespace {
+namespace sesiones_test {
 
 using modelo::volatil::SesionUsuario;
 using sistema::prueba::contexto_de_prueba;

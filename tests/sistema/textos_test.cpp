@@ -8,7 +8,7 @@
 #include <string_view>
 #include <thread>
 
-namespace {
+namespace textos_test {
 
 using sistema::Compartido;
 using sistema::NUM_IDIOMAS;

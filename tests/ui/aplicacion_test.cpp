@@ -21,7 +21,7 @@
 #include "librerias/vireon/estado.hpp"
 #include "sistema/contexto.hpp"
 
-namespace {
+namespace aplicacion_test {
 
 using sistema::Contexto;
 
@@ -175,7 +175,6 @@ TEST(Aplicacion, LaConfiguracionSeAplicaUnaVezHastaQueSeBorra) {
   ImGui::GetStyle() = ImGuiStyle();
 }
 
-}  // namespace
 
 TEST(Aplicacion, ElDialogoDeFacturaSeDibujaEnModoNormalYSeQuitaAlCerrarse) {
   Escena e;
@@ -221,3 +220,5 @@ TEST(EtiquetaVersion, RelojYProgresoDeImagenes) {
   interface::poner_reloj({});
   EXPECT_TRUE(a.existe("Quovi   v2.0.7   R    "));
 }
+
+}  // namespace aplicacion_test

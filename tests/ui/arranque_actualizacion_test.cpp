@@ -13,7 +13,7 @@
 #include "sistema/prueba.hpp"
 #include "sistema/textos.hpp"
 
-namespace {
+namespace arranque_actualizacion_test {
 
 struct Escena {
   arnes::Arnes a;

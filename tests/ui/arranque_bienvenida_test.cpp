@@ -16,7 +16,7 @@
 #include "sistema/prueba.hpp"
 #include "sistema/texturas.hpp"
 
-namespace {
+namespace arranque_bienvenida_test {
 
 using namespace std::chrono_literals;
 using paneles::bienvenida::Bienvenida;

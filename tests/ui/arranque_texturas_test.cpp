@@ -19,7 +19,7 @@
 #include "sistema/prueba.hpp"
 #include "sistema/texturas.hpp"
 
-namespace {
+namespace arranque_texturas_test {
 
 namespace fs = std::filesystem;
 namespace tx = sistema::texturas;

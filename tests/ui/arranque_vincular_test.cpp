@@ -25,7 +25,7 @@
 #include "sistema/textos.hpp"
 #include "sistema/prueba.hpp"
 
-namespace {
+namespace arranque_vincular_test {
 
 namespace fs = std::filesystem;
 using paneles::vincular::PantallaVinculacion;

@@ -7,7 +7,7 @@
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/widgets.hpp"
 
-namespace {
+namespace disposicion_test {
 
 namespace d = controles_ui::disposicion;
 using controles_ui::boton;

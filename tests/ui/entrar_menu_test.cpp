@@ -19,7 +19,7 @@
 #include "paneles/menu_principal_reportes.hpp"
 #include "sistema/texturas.hpp"
 
-namespace {
+namespace entrar_menu_test {
 
 namespace mp = paneles::menu_principal;
 using paneles::entrar::Entrar;
@@ -238,7 +238,7 @@ TEST(MenuUi, MosaicosRetornoYSalida) {
 
 }  // namespace
 
-namespace {
+namespace entrar_menu_test {
 
 TEST(MenuUi, AppsExternasMuestraSuInsigniaYAlElegirlaPideLasListas) {
   Terminal t;
@@ -272,7 +272,7 @@ TEST(MenuUi, AppsExternasMuestraSuInsigniaYAlElegirlaPideLasListas) {
 
 }  // namespace
 
-namespace {
+namespace entrar_menu_test {
 
 TEST(LoginUi, ElBotonDeIdiomaVuelveDelItalianoAlEspanol) {
   Terminal t;

@@ -25,7 +25,7 @@
 #include "paneles/menu_principal.hpp"
 #include "sistema/texturas.hpp"
 
-namespace {
+namespace entrar_recorrido_demo_test {
 
 namespace fs = std::filesystem;
 namespace mp = paneles::menu_principal;

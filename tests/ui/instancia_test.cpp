@@ -21,7 +21,7 @@
 #include "interface/bucle.hpp"
 #include "interface/instancia.hpp"
 
-namespace {
+namespace instancia_test {
 
 TEST(Guardia, UnaSegundaCopiaNoTomaElPuerto) {
   auto primera = interface::abrir_guardia("127.0.0.1", 0);

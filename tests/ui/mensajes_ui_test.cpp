@@ -11,7 +11,7 @@
 #include "mensajes/estado_tarea.hpp"
 #include "mensajes/mensajes.hpp"
 
-namespace {
+namespace mensajes_ui_test {
 
 using namespace std::chrono_literals;
 

@@ -12,7 +12,7 @@
 #include "controles_ui/modal.hpp"
 #include "controles_ui/widgets.hpp"
 
-namespace {
+namespace modal_test {
 
 using controles_ui::boton;
 using controles_ui::CapasModal;

@@ -12,7 +12,7 @@
 #include "paneles/funciones/sistema.hpp"
 #include "widgets_comun.hpp"
 
-namespace {
+namespace vistas_vireon_test {
 
 namespace srv = librerias::vireon::servidor;
 using librerias::tiempo::FechaHora;

@@ -12,7 +12,7 @@
 #include "controles_ui/ui_campos.hpp"
 #include "widgets_comun.hpp"
 
-namespace {
+namespace widgets_campos_test {
 
 using controles_ui::ModoTeclado;
 

@@ -16,7 +16,7 @@
 #include "paneles/ventas/texto_precio.hpp"
 #include "widgets_comun.hpp"
 
-namespace {
+namespace widgets_filas_cuenta_test {
 
 namespace cuenta = paneles::ventas::cuenta;
 using basedatos::cuentas::Descuento;
@@ -282,7 +282,7 @@ void fila_cuentas(sistema::Contexto&, Pantalla& p, controles_ui::desplazamiento:
 
 }  // namespace prueba_pantalla
 
-namespace {
+namespace widgets_filas_cuenta_test {
 
 struct Barra : ::testing::Test {
   widgets_prueba::Banco b{ImVec2(1000, 300)};

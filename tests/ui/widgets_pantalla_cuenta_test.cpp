@@ -11,7 +11,7 @@
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "widgets_comun.hpp"
 
-namespace {
+namespace widgets_pantalla_cuenta_test {
 
 namespace cuenta = paneles::ventas::cuenta;
 using basedatos::cuentas::Cuenta;

@@ -18,7 +18,7 @@
 #include "sistema/textos.hpp"
 #include "widgets_comun.hpp"
 
-namespace {
+namespace widgets_piezas_test {
 
 namespace piezas = controles_ui::piezas;
 

@@ -9,7 +9,7 @@
 #include "sistema/textos.hpp"
 #include "widgets_comun.hpp"
 
-namespace {
+namespace widgets_selector_fecha_test {
 
 using controles_ui::ui_selector_fecha::Revision;
 using controles_ui::ui_selector_fecha::SelectorFecha;

@@ -14,7 +14,7 @@
 #include "sistema/textos.hpp"
 #include "widgets_comun.hpp"
 
-namespace {
+namespace widgets_tablas_test {
 
 using controles_ui::Alineacion;
 using controles_ui::TextoRico;

@@ -13,7 +13,7 @@
 #include "controles_ui/ui_teclado_numerico.hpp"
 #include "widgets_comun.hpp"
 
-namespace {
+namespace widgets_teclados_test {
 
 using controles_ui::ModoTeclado;
 using controles_ui::ui_teclado_numerico::pulsar_tecla;

@@ -29,7 +29,7 @@
 
 extern char** environ;
 
-namespace {
+namespace cups_test {
 
 using namespace std::chrono_literals;
 using namespace librerias::impresion_escpos;

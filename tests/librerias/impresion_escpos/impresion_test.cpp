@@ -13,7 +13,7 @@
 
 #include "cara_falsa.hpp"
 
-namespace {
+namespace impresion_test {
 
 using namespace librerias::impresion_escpos;
 using Bytes = std::vector<std::uint8_t>;

@@ -10,7 +10,7 @@
 #include "cara_falsa.hpp"
 #include "librerias/impresion_escpos/impresion.hpp"
 
-namespace {
+namespace texto_test {
 
 using librerias::impresion_escpos::Celda;
 using librerias::impresion_escpos::dividir_lineas;

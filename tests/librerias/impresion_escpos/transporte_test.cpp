@@ -17,7 +17,7 @@
 #include "plataforma/red.hpp"
 #include "sistema/contexto.hpp"
 
-namespace {
+namespace transporte_test {
 
 using namespace std::chrono_literals;
 using namespace librerias::impresion_escpos;

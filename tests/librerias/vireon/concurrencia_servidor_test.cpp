@@ -13,7 +13,7 @@
 #include "comun/vigilante.hpp"
 #include "nodo.hpp"
 
-namespace {
+namespace concurrencia_servidor_test {
 
 using namespace prueba_vireon;
 

@@ -19,7 +19,7 @@
 #include "modelo/vars.hpp"
 #include "modelo/volatil.hpp"
 
-namespace {
+namespace mensaje_test {
 
 namespace vn = librerias::vireon;
 using namespace std::chrono_literals;

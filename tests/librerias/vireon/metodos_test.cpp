@@ -18,7 +18,7 @@
 #include "modelo/volatil.hpp"
 #include "nodo.hpp"
 
-namespace {
+namespace metodos_test {
 
 using namespace prueba_vireon;
 using modelo::archivos::TipoArchivoLocal;

@@ -18,7 +18,7 @@
 #include "modelo/volatil.hpp"
 #include "nodo.hpp"
 
-namespace {
+namespace servidor_test {
 
 using namespace prueba_vireon;
 using namespace std::chrono_literals;
