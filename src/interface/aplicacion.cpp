@@ -13,9 +13,11 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/redibujo.hpp"
+#include "interface/acciones_ventas.hpp"
 #include "interface/arranque.hpp"
 #include "interface/pantalla_actualizacion.hpp"
 #include "librerias/subhilo.hpp"
+#include "librerias/vireon/cliente.hpp"
 #include "librerias/vireon/servidor.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
@@ -73,6 +75,14 @@ void aplicar_estilo(ImGuiStyle& s, const modelo::interfaz::Configuracion& a) {
   s.GrabMinSize = 12;
 }
 
+basedatos::AccionesVentas acciones_ventas() {
+  basedatos::AccionesVentas a;
+  a.cambio_sincronizado = [](const sistema::Contexto& ctx, const std::function<void()>& cambio) {
+    librerias::vireon::cliente::cambio_sincronizado(ctx, cambio);
+  };
+  return a;
+}
+
 namespace {
 
 /// What the program's day routine reaches: no kitchen printing yet, the
@@ -84,6 +94,7 @@ basedatos::precuentas::AccionesRutina acciones_rutina() {
   // waiting orders and starts no print thread.
   a.actualizar = [] { return Resultado<void>(falla(std::string(kSinActualizador))); };
   a.sonar_alerta = [] { return plataforma::audio::sonar_alerta_precuentas(); };
+  a.ventas = acciones_ventas();
   return a;
 }
 
@@ -92,6 +103,7 @@ sistema::TareasServicios tareas_servicios() {
   t.rutina_dia = [acciones = acciones_rutina()](const sistema::Contexto& ctx) {
     return basedatos::precuentas::rutina_diaria(ctx, acciones);
   };
+  t.cliente = [](const sistema::Contexto& ctx) { return librerias::vireon::cliente::ejecutar(ctx); };
   return t;
 }
 
@@ -124,8 +136,8 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
       mensajes::agregar(*ctx.mensajes, mensajes::kRojo, "Pandora: L: " + ok.error(), std::nullopt, *ctx.reloj);
   }
   if (op.cargador) iniciar_cargador(ctx);
-  // The supervised services: the day routine and the sync server. The cloud
-  // synchronizer and the sync client join them here once they exist.
+  // The supervised services: the day routine, the sync server and the sync
+  // client. The cloud synchronizer joins them here once it exists.
   if (op.servicios) {
     sistema::TareasServicios tareas = tareas_servicios();
     tareas.servidor = [opciones = op.servidor](const sistema::Contexto& c) -> Resultado<void> {
@@ -202,7 +214,9 @@ void Aplicacion::update() {
 }
 
 std::unique_ptr<Aplicacion> crear_aplicacion() {
-  return std::make_unique<Aplicacion>(Aplicacion::nuevo(), std::make_unique<paneles::bienvenida::Bienvenida>());
+  auto app = std::make_unique<Aplicacion>(Aplicacion::nuevo(), std::make_unique<paneles::bienvenida::Bienvenida>());
+  app->agregar_dialogo([](sistema::Contexto& ctx) { librerias::vireon::cliente::modal_conexion(ctx); });
+  return app;
 }
 
 }  // namespace interface

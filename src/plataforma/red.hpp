@@ -137,6 +137,51 @@ Resultado<void> poner_sin_retardo(const Socket& s);
 void apagar(const Socket& s);
 
 // ---------------------------------------------------------------------------
+// Route probe, ICMP echo and the kernel's neighbour table
+// ---------------------------------------------------------------------------
+
+/// The local address the system would send from towards `ip`:`puerto`,
+/// learnt by connecting an unbound UDP socket (a UDP connect sends nothing;
+/// it only chooses the route). The destination passes the guard first.
+Resultado<std::string> ip_local_hacia(std::string_view ip, std::uint16_t puerto);
+
+/// How an echo request is sent.
+struct OpcionesEco {
+  std::vector<std::uint8_t> carga{1, 2, 3, 4};  // payload
+  int ttl = 128;                                // TTL / hop limit
+  bool no_fragmentar = true;                    // don't-fragment
+};
+
+/// What an echo found.
+enum class ResultadoEco {
+  respuesta,   // a reply came from the address with our identifier and sequence
+  sin_respuesta,  // nothing within the time-out (or the send failed)
+};
+
+/// Sends one ICMP echo request (IPv4 or IPv6) to a numeric address and waits
+/// up to `tiempo` for its reply. A datagram ICMP socket is used where the
+/// system allows one, a raw socket otherwise; a reply counts only when it
+/// comes from the probed address and carries our identifier and sequence.
+/// A failure means no socket of either kind could be opened (or the guard
+/// refused the address).
+Resultado<ResultadoEco> eco_icmp(std::string_view ip, std::chrono::milliseconds tiempo,
+                                 const OpcionesEco& opciones = {});
+
+/// One row of the kernel's neighbour table (both families): the address as
+/// text, and a hardware address of exactly 6 bytes.
+struct FilaVecino {
+  std::string ip;
+  bool v6 = false;
+  std::array<std::uint8_t, 6> mac{};
+};
+
+/// Dumps the kernel's neighbour table over netlink, both address families,
+/// in the kernel's order; rows whose hardware address is not 6 bytes long
+/// are skipped, and the reachability state is not looked at. A failure
+/// when the table cannot be read.
+Resultado<std::vector<FilaVecino>> volcar_vecinos();
+
+// ---------------------------------------------------------------------------
 // The local network: neighbour table, echo scan, MAC-to-IP lookup
 // ---------------------------------------------------------------------------
 
