@@ -118,6 +118,7 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
   }
   sistema::Contexto ctx = sistema::Contexto::nuevo(
       op.reloj, op.cola, std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen()), std::move(carpeta));
+  ctx.entorno_red = op.entorno_red;
   if (sin_carpeta) mensajes::agregar(*ctx.mensajes, mensajes::kRojo, *sin_carpeta, std::nullopt, *ctx.reloj);
   if (op.iconos) sistema::texturas::registrar_iconos(*ctx.texturas);
   if (op.leer_pandora) {

@@ -54,6 +54,8 @@ struct OpcionesAplicacion {
   bool servicios = true;          // start the supervised services (day routine, sync server)
   /// The sync server's address, port and limits; null: its defaults.
   std::shared_ptr<const librerias::vireon::servidor::OpcionesServidor> servidor;
+  /// The network the sync client and discovery reach; null: the machine's.
+  std::shared_ptr<const red::EntornoRed> entorno_red;
 };
 
 class Aplicacion {
