@@ -221,3 +221,31 @@ TEST(BusquedaServidor, UnEcoSinServidorNoEsElServidor) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace prueba_cliente;
+
+TEST(ConexionCliente, ConcurrenciaDeIntercambiosEnClonesNoSeMezcla) {
+  const std::string a = ip(8, 20);
+  Talon talon(a, 0, [](const std::string& p) { return ok_texto(p.substr(0, p.find('\t'))); });
+  auto c = conectada(a, talon.puerto);
+  talon.retener();
+  const cli::Conexion clon = c;
+  std::promise<Resultado<std::string>> r1, r2;
+  std::thread uno([&] { r1.set_value(cli::solicitar(c, "id")); });
+  ASSERT_TRUE(talon.esperar_pedidos(1));
+  std::thread dos([&] { r2.set_value(cli::solicitar(clon, "obt_tiempo")); });
+  // The second waits for the slot while the first reply is held: nothing
+  // of it reaches the peer.
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(talon.pedidos().size(), 1u);
+  talon.soltar();
+  uno.join();
+  dos.join();
+  EXPECT_EQ(r1.get_future().get(), Resultado<std::string>("id"));
+  EXPECT_EQ(r2.get_future().get(), Resultado<std::string>("obt_tiempo"));
+  EXPECT_EQ(talon.pedidos(), (std::vector<std::string>{"id\tnull", "obt_tiempo\tnull"}));
+}
+
+}  // namespace

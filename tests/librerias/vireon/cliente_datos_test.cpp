@@ -178,6 +178,31 @@ TEST(Recibir, UnaEntradaQueQuedaPendienteDuranteElIntercambioSeQueda) {
   EXPECT_EQ(t.entrada("A")->version_local, 0u);
 }
 
+TEST(Recibir, TablasFijasYConfiguracionQueSeVuelveAAplicar) {
+  Nodo t(Rol::terminal);
+  t.ctx.sistema.config_interfaz->bloquear()->aplicada = true;
+  modelo::interfaz::ConfigsInterfaz configs;
+  configs.insertar(2, modelo::interfaz::configuracion_inicial());
+  configs.buscar(2)->factoraje_zoom = 1.5f;
+  const std::vector<IndArchLocalMini> lista = {{"000", TipoArchivoLocal::Volatil, 4},
+                                               {"01vl", TipoArchivoLocal::ConfigInterface, 3}};
+  Talon talon(ip(9, 9), 0, [&](const std::string& p) {
+    if (nombre(p) == "ivloc") return ivloc(lista);
+    if (cuerpo(p) == "\"000\"")
+      return "1\t" + *vn::serializar_cuerpo(vn::CuerpoData<modelo::volatil::Volatil>{
+                          entrada(TipoArchivoLocal::Volatil, 4), modelo::volatil::Volatil{{{5, 1, {7}}}}});
+    return "1\t" + *vn::serializar_cuerpo(
+                       vn::CuerpoData<modelo::interfaz::ConfigsInterfaz>{entrada(TipoArchivoLocal::ConfigInterface, 3), configs});
+  });
+  enlazar(t, ip(9, 9), talon.puerto);
+  ASSERT_TRUE(cli::recibir_datos(t.ctx, t.conexion()));
+  ASSERT_EQ(t.ctx.sesiones->copia().size(), 1u);
+  EXPECT_EQ(t.ctx.sesiones->copia()[0].mesas, std::vector<std::int32_t>{7});
+  EXPECT_FLOAT_EQ(t.ctx.sistema.config_interfaces->bloquear()->buscar(2)->factoraje_zoom, 1.5f);
+  EXPECT_FALSE(t.ctx.sistema.config_interfaz->bloquear()->aplicada) << "the next frame applies it again";
+  EXPECT_EQ(t.entrada("01vl")->version_local, 3u);
+}
+
 // ---------------------------------------------------------------------------
 // The push at a stand-in
 // ---------------------------------------------------------------------------
