@@ -182,46 +182,10 @@ struct FilaVecino {
 Resultado<std::vector<FilaVecino>> volcar_vecinos();
 
 // ---------------------------------------------------------------------------
-// The local network: neighbour table, echo scan, MAC-to-IP lookup
+// Hardware addresses
 // ---------------------------------------------------------------------------
-
-/// One row of the system's neighbour table.
-struct VecinoRed {
-  std::string ip;
-  std::array<std::uint8_t, 6> mac{};
-};
 
 /// A 6-byte hardware address as six upper-case hexadecimal pairs joined by ":".
 std::string texto_mac(const std::array<std::uint8_t, 6>& mac);
-
-/// The IPv4 rows of the system's neighbour table (/proc/net/arp) whose
-/// hardware address has 6 bytes, in the table's order; empty when it cannot
-/// be read. Tests point it at a file of the same format.
-std::vector<VecinoRed> tabla_vecinos();
-void poner_tabla_vecinos(std::optional<std::filesystem::path> archivo);
-
-/// The local address the system would use towards the outside, or none.
-/// Tests set a loopback address in its place.
-std::optional<std::string> obt_ip_local();
-void poner_ip_local(std::optional<std::string> ip);
-
-/// A host that answered the echo during a scan, with its hardware address
-/// when the neighbour table has a row for its IP address.
-struct HostRed {
-  std::optional<std::string> mac;
-  std::string ip;
-};
-
-/// Sends an ICMP echo (payload 01 02 03 04, TTL 128, don't-fragment) to each
-/// of the 256 addresses of the local /24 and returns the hosts that answered
-/// within `tiempo`, in order of arrival. Empty when the local address is
-/// IPv6 or lies outside 10/8, 172.16/12, 192.168/16 (and 127/8, where tests
-/// point it). Addresses the network guard refuses are not probed.
-std::vector<HostRed> escanear_red_local(std::chrono::milliseconds tiempo = std::chrono::seconds(5));
-
-/// The IP address of the host whose hardware address, as `texto_mac` writes
-/// it, equals `mac` byte for byte: the first such host of a scan, or none.
-std::optional<std::string> obt_ip_por_mac(std::string_view mac,
-                                          std::chrono::milliseconds tiempo = std::chrono::seconds(5));
 
 }  // namespace plataforma

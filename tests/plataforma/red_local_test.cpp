@@ -161,4 +161,24 @@ TEST(RedReal, EcoRutaYVecinosBajoLaGuardia) {
   }
 }
 
+TEST(RedReal, EscaneoEnLoopbackYBusquedaPorMac) {
+  if (!red::eco_real("127.0.0.1", 2s)) GTEST_SKIP() << "el sistema no permite sockets ICMP";
+  auto e = std::make_shared<red::EntornoRed>(red::entorno_real());
+  e->ip_local = [] { return std::optional<std::string>("127.0.0.1"); };
+  e->escaneable = [](std::string_view) { return true; };
+  e->vecinos = [] { return std::vector<red::VecinoRed>{{"127.0.0.5", {0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}}}; };
+  e->espera_eco = 300ms;
+  e->puerto = 1;
+  const auto hosts = red::escanear_red_local(*e);
+  // Loopback answers for every address of 127.0.0.0/24.
+  EXPECT_GE(hosts.size(), 250u);
+  const auto cinco = std::find_if(hosts.begin(), hosts.end(), [](const auto& h) { return h.ip == "127.0.0.5"; });
+  ASSERT_NE(cinco, hosts.end());
+  EXPECT_EQ(cinco->mac, std::optional<std::string>("0A:1B:2C:3D:4E:5F"));
+  EXPECT_FALSE(cinco->id);
+  auto ctx = sistema::Contexto::nuevo();
+  ctx.entorno_red = e;
+  EXPECT_EQ(red::obt_ip_por_mac(ctx, "0A:1B:2C:3D:4E:5F"), std::optional<std::string>("127.0.0.5"));
+}
+
 }  // namespace
