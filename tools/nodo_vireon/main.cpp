@@ -17,6 +17,7 @@
 // Commands on standard input, one a line, each answered with one line:
 //   estado       {"reconectar":…,"intentos":…,"ocupado":…,"error":…,"indice":{key:version,…}}
 //   cuenta MESA  a job: pull, a new account on table MESA, push; prints the account's id
+//   ip-de-mac MAC  the IP address discovery finds for the hardware address, or "ninguna"
 #include <arpa/inet.h>
 #include <signal.h>
 
@@ -131,6 +132,8 @@ void atender_ordenes(sistema::Contexto ctx) {
           else cli::cambio_sincronizado(ctx, cambio);
           respuesta = error.empty() ? id : "error: " + error;
         }
+      } else if (linea.starts_with("ip-de-mac ")) {
+        respuesta = red::obt_ip_por_mac(ctx, std::string_view(linea).substr(10)).value_or("ninguna");
       } else {
         respuesta = "error: orden desconocida";
       }
