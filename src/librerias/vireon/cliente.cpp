@@ -480,6 +480,21 @@ void cambio_sincronizado(const sistema::Contexto& ctx, const std::function<void(
   enviar_datos_reintentando(ctx);
 }
 
+namespace {
+
+/// A kitchen display's pass until it fetches its orders: the connection
+/// step and the server's clock, so the link (and the connection window)
+/// shows how it stands.
+Resultado<void> comprobar_enlace(const sistema::Contexto& ctx, const Conexion& c) {
+  limpiar_error(c);
+  if (auto ok = asegurar_conexion(ctx, c); !ok) return falla(std::move(ok.error()));
+  auto t = solicitar(c, "obt_tiempo");
+  if (!t) return falla(std::move(t.error()));
+  return {};
+}
+
+}  // namespace
+
 Resultado<void> ejecutar(const sistema::Contexto& ctx, const PasoKds& kds) {
   if (sistema::es_servidor_local(ctx)) return {};
   Conexion c;
@@ -495,8 +510,8 @@ Resultado<void> ejecutar(const sistema::Contexto& ctx, const PasoKds& kds) {
     enviar_datos_reintentando(ctx);
     return {};
   }
-  if (kds) {
-    auto r = kds(ctx, c);
+  {
+    auto r = kds ? kds(ctx, c) : comprobar_enlace(ctx, c);
     if (!r) {
       c.estado->bloquear()->error = std::move(r.error());
       ctx.reloj->dormir(PAUSA_REINTENTO);

@@ -96,7 +96,8 @@ using PasoKds = std::function<Resultado<void>(const sistema::Contexto&, const Co
 /// One run of the client service: nothing on the local server or while a
 /// job keeps the link busy; else, holding the turn, a sales terminal pulls
 /// and pushes with retry, and a kitchen display runs `kds` once (a failure
-/// is stored in `error`, then a 5-s pause). Always succeeds.
+/// is stored in `error`, then a 5-s pause). Without `kds` the display's pass
+/// only runs the connection step and asks "obt_tiempo". Always succeeds.
 Resultado<void> ejecutar(const sistema::Contexto& ctx, const PasoKds& kds = {});
 
 /// The id of the connection window's status text: 260 "Procesando" when

@@ -402,6 +402,12 @@ TEST(Servicio, ElPasoDelServicio) {
   EXPECT_TRUE(con_turno);
   EXPECT_EQ(t.estado().error, std::optional<std::string>("Servidor 12345678 no encontrado"));
   EXPECT_EQ(t.reloj->ahora() - antes, std::chrono::nanoseconds(5s));
+  // Without a pass of its own the display checks its link: the server's clock.
+  Talon talon(ip(21, 9), 0, [](const std::string&) { return ok_texto("2025-08-12 06:00:00"); });
+  enlazar(t, ip(21, 9), talon.puerto);
+  EXPECT_TRUE(cli::ejecutar(t.ctx));
+  EXPECT_EQ(talon.pedidos(), std::vector<std::string>{"obt_tiempo\tnull"});
+  EXPECT_EQ(t.estado().error, std::nullopt);
 }
 
 // ---------------------------------------------------------------------------
