@@ -217,7 +217,11 @@ class Talon {
       if (!c) continue;
       std::lock_guard g(m_);
       abiertas_.push_back(c->fd());
-      conexiones_.emplace_back([this, s = std::make_shared<plataforma::Socket>(std::move(*c))] { atender(*s); });
+      conexiones_.emplace_back([this, s = std::make_shared<plataforma::Socket>(std::move(*c))] {
+        atender(*s);
+        std::lock_guard q(m_);  // before the descriptor is closed and can be reused
+        std::erase(abiertas_, s->fd());
+      });
     }
   }
   void atender(plataforma::Socket& s) {
