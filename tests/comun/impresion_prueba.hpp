@@ -27,7 +27,17 @@
 #include "impresora_virtual/impresora_virtual.hpp"
 #include "librerias/impresion_escpos/entorno.hpp"
 #include "mensajes/mensajes.hpp"
+#include "librerias/decimal.hpp"
+#include "modelo/ambitos.hpp"
+#include "modelo/articulos.hpp"
+#include "modelo/catalogo.hpp"
+#include "modelo/clientes.hpp"
+#include "modelo/config.hpp"
 #include "modelo/enums.hpp"
+#include "modelo/menus.hpp"
+#include "modelo/pandora.hpp"
+#include "modelo/terminales.hpp"
+#include "modelo/usuarios.hpp"
 #include "modelo/interfaz.hpp"
 #include "plataforma/red.hpp"
 #include "sistema/enlaces.hpp"
@@ -39,6 +49,9 @@ using namespace std::chrono_literals;
 using librerias::impresion_escpos::Elemento;
 using librerias::impresion_escpos::TipoElemento;
 using librerias::impresion_escpos::Traza;
+
+/// A decimal from its text.
+inline librerias::Decimal D(std::string_view t) { return librerias::Decimal::desde_texto(t).value(); }
 
 inline std::string describir(const Elemento& e) {
   switch (e.tipo) {
@@ -143,6 +156,78 @@ class Terminal {
     ctx().sistema.config_interfaz->bloquear()->impresora_predet = modelo::interfaz::InfoImpresora{m, direccion, ancho};
   }
   void quitar_predeterminada() { ctx().sistema.config_interfaz->bloquear()->impresora_predet.reset(); }
+
+  /// A small branch: articles 10 "Tacos", 12 "Cebolla", 30 "Queso" (code
+  /// "Q-30"), 40 "Refresco"; measures 1 "pz", 2 "kg"; terminal 1 "Caja 1";
+  /// users 7 Ana López "ANA" (logged in) and 8 Beto Ruiz "BETO"; printer
+  /// category 5 "Cocina"; order mode 1 "Comedor"; payment types 1 Efectivo
+  /// (MXN), 2 Tarjeta (MXN), 3 Dólares (USD at 17.5), 4 Dólar 2 (USD at
+  /// 18), 5 Euros (EUR at 0); customer "C1" Juan with notes; the branch
+  /// "Tacos Don Ruiz" in pesos.
+  void catalogo() {
+    auto& s = ctx().sistema;
+    const auto articulo = [](std::int32_t id, std::string nom, std::string cod = "") {
+      modelo::menus::Articulo a;
+      a.id_art = id;
+      a.nom_art = std::move(nom);
+      a.cod_art = std::move(cod);
+      return a;
+    };
+    {
+      auto a = s.articulos->bloquear();
+      a->insertar(10, articulo(10, "Tacos"));
+      a->insertar(12, articulo(12, "Cebolla"));
+      a->insertar(30, articulo(30, "Queso", "Q-30"));
+      a->insertar(40, articulo(40, "Refresco"));
+    }
+    s.medidas->bloquear()->insertar(1, modelo::articulos::Medida{1, "Pieza", "pz"});
+    s.medidas->bloquear()->insertar(2, modelo::articulos::Medida{2, "Kilo", "kg"});
+    s.terminales->bloquear()->insertar(1, modelo::terminales::Terminal{1, true, "Caja 1"});
+    const auto usuario = [](std::int32_t id, std::string nom, std::string alias) {
+      modelo::usuarios::Usuario u;
+      u.id_usu = id;
+      u.nom_usu = std::move(nom);
+      u.alias_usu = std::move(alias);
+      return u;
+    };
+    s.usuarios->bloquear()->insertar(7, usuario(7, "Ana López", "ANA"));
+    s.usuarios->bloquear()->insertar(8, usuario(8, "Beto Ruiz", "BETO"));
+    ctx().usuario->poner(7);
+    s.tipo_impresoras->bloquear()->insertar(5, modelo::catalogo::CatImpr{5, "Cocina", 1});
+    {
+      modelo::ambitos::ModoOrden m;
+      m.id = 1;
+      m.activo = true;
+      m.nom = "Comedor";
+      s.modos_orden->bloquear()->insertar(1, m);
+    }
+    const auto tipo = [](std::int32_t id, std::string nom, std::string moneda, std::string_view tc) {
+      modelo::catalogo::TipoPago t;
+      t.id = id;
+      t.activo = true;
+      t.nom = std::move(nom);
+      t.moneda = std::move(moneda);
+      t.tipo_cambio = D(tc);
+      return t;
+    };
+    {
+      auto t = s.tipos_pago->bloquear();
+      t->insertar(1, tipo(1, "Efectivo", "MXN", "1"));
+      t->insertar(2, tipo(2, "Tarjeta", "MXN", "1"));
+      t->insertar(3, tipo(3, "Dólares", "USD", "17.5"));
+      t->insertar(4, tipo(4, "Dólar 2", "USD", "18"));
+      t->insertar(5, tipo(5, "Euros", "EUR", "0"));
+    }
+    s.clientes->bloquear()->insertar("C1", modelo::clientes::Cliente{"C1", true, "Juan Pérez", "J1", "Sin picante"});
+    {
+      auto i = s.identidad->bloquear();
+      i->moneda = "MXN";
+      i->nom_comer_cntrb = "Tacos Don Ruiz";
+      i->razon_cntrb = "Ruiz y Asociados SA";
+      i->rfc_cntrb = "RAS010101AAA";
+      i->nom_ex_suc = "Centro";
+    }
+  }
 
   /// Waits (on the real clock: the print threads are real) for `n` traces.
   bool esperar_trazas(std::size_t n, std::chrono::milliseconds limite = 10s) {
