@@ -39,14 +39,13 @@ std::string nombre_modo(const sistema::Contexto& ctx, std::int32_t id) {
   return m ? m->nom : std::string("???");
 }
 
-/// The ticket of one order, ready for its cut.
-void componer(const sistema::Contexto& ctx, ImpresionEscpos& doc, const modelo::impresoras::Impresora& impresora,
-              const basedatos::ordenes::Orden& orden) {
-  const std::int32_t id_cat = orden.tip_disp_cat.id;
-  const std::string categoria = nombre_categoria(ctx, id_cat);
+}  // namespace
+
+void componer_comanda(const sistema::Contexto& ctx, ImpresionEscpos& doc, const basedatos::ordenes::Orden& orden,
+                      std::uint64_t numero) {
+  const std::string categoria = nombre_categoria(ctx, orden.tip_disp_cat.id);
   const std::string modo = nombre_modo(ctx, orden.mod_ord);
   doc.linea_horizontal();
-  const std::uint64_t numero = sistema::siguiente_folio_clave(ctx, impresora.id, id_cat);
   doc.parrafo({fmt::format("{}:  {}", categoria, numero), 20, 0, 0});
   if (!orden.titulo.empty()) doc.parrafo({orden.titulo, 28, 0, 1});
   if (!orden.subtitulo.empty()) doc.parrafo({orden.subtitulo, 20, 0, 0});
@@ -79,8 +78,6 @@ void componer(const sistema::Contexto& ctx, ImpresionEscpos& doc, const modelo::
   }
   doc.linea_horizontal();
 }
-
-}  // namespace
 
 std::string nombre_con_cantidad(const sistema::Contexto& ctx, std::int32_t id_art, const Decimal& cant,
                                 std::int32_t med) {
@@ -121,7 +118,8 @@ Resultado<void> imprimir_comanda(const sistema::Contexto& ctx, const modelo::imp
     }
     auto doc = ImpresionEscpos::nueva(impresora.metodo_com, impresora.direccion, impresora.ancho_puntos, 1);
     doc.observar(ctx);
-    componer(ctx, doc, impresora, *orden);
+    const std::uint64_t numero = sistema::siguiente_folio_clave(ctx, impresora.id, orden->tip_disp_cat.id);
+    componer_comanda(ctx, doc, *orden, numero);
     if (auto r = doc.cortar_y_enviar(ctx, false); !r) return r;
     std::optional<std::string> falla_guardado;
     {

@@ -11,6 +11,7 @@
 #include "librerias/resultado.hpp"
 
 namespace basedatos::ordenes {
+struct Orden;
 struct SubArtGrup;
 }
 namespace modelo::impresoras {
@@ -25,6 +26,11 @@ namespace librerias::impresion_escpos {
 /// text (that order stays unmarked). Writes its progress to the print log.
 Resultado<void> imprimir_comanda(const sistema::Contexto& ctx, const modelo::impresoras::Impresora& impresora,
                                  const std::vector<std::string>& claves);
+
+/// The ticket of one order with its daily number, from the first rule to
+/// the last (the cut and the send are the caller's).
+void componer_comanda(const sistema::Contexto& ctx, ImpresionEscpos& doc, const basedatos::ordenes::Orden& orden,
+                      std::uint64_t numero);
 
 /// The note and sub-line rows of one line at `profundidad` (0 for an order
 /// line): first cell 22 + min(5 × depth, 60), size 18, right; then nested
