@@ -152,6 +152,34 @@ TEST_F(TrabajoTicket, UnaImpresoraCerradaNoCuenta) {
   }
 }
 
+TEST_F(TrabajoTicket, UnaCopiaFallidaNoDeshaceUnaCuentaReemplazadaEntretanto) {
+  // A printer that never reads: the send blocks until the write time-out.
+  impresora_virtual::Opciones o;
+  o.ip = "127.0.0.79";
+  o.modo = impresora_virtual::Modo::SinLeer;
+  auto muda = impresora_virtual::ImpresoraVirtual::iniciar(o);
+  ASSERT_TRUE(muda);
+  auto p = t.ctx().impresion->parametros();
+  p.escritura = 400ms;
+  t.ctx().impresion->poner_parametros(p);
+  t.poner_predeterminada(modelo::MetodoCom::TcpIpv4, (*muda)->direccion());
+  std::string enca;  // a long ticket: more than the socket buffers hold (about 11 MB)
+  for (int i = 0; i < 5000; ++i) enca += ".\n";
+  t.ctx().sistema.configuracion->bloquear()->config_ticket.enca = enca;
+  imp::lanzar_impresion_cuenta(t.ctx(), cuenta_, 1);
+  for (int i = 0; i < 1000 && num_impr() == 0; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(num_impr(), 1u);
+  // A pull stores the server's copy while the ticket is on its way.
+  Cuenta servidor = cuenta();
+  servidor.num_impr = 6;
+  cuenta_->bloquear()->num_impr = servidor.num_impr;
+  for (int i = 0; i < 1000 && cuenta_->bloquear()->imprimiendo; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(num_impr(), 6u);
+  EXPECT_TRUE(t.guardados().empty());
+  ASSERT_EQ(t.avisos().size(), 1u);
+  EXPECT_EQ(t.avisos()[0].color, mensajes::kAmbar);
+}
+
 TEST_F(TrabajoTicket, SinImpresoraNadaYUnGuardadoFallidoSeMuestra) {
   t.quitar_predeterminada();
   imprimir(3);
