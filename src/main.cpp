@@ -1,14 +1,17 @@
-// The program entry: one copy per machine (the guard port), the two flags,
+// The program entry: one copy per machine (the guard port) and per data
+// folder (its lock), the two flags,
 // the window options, and the run loop with the application factory.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "basedatos/archivos.hpp"
 #include "controles_ui/fuentes_incrustadas.hpp"
 #include "interface/aplicacion.hpp"
 #include "interface/banderas.hpp"
@@ -19,14 +22,23 @@
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
-  // 1-2. The guard: a second copy cannot bind the port and ends here,
-  // before any window, file or thread.
-  auto guardia = interface::abrir_guardia("0.0.0.0", interface::puerto_instancia());
-  if (!guardia) {
-    fmt::print("{}\n", interface::mensaje_instancia(guardia.error()));
+  // 1-2. The guard: a second copy cannot bind the port, or cannot lock the
+  // same data folder, and ends here, before any window, record or thread.
+  auto linea = [](const std::string& texto) {
+    fmt::print("{}\n", texto);
     std::fflush(stdout);
     return 2;
-  }
+  };
+  const auto puerto = interface::puerto_instancia();
+  if (!puerto) return linea(puerto.error());
+  auto guardia = interface::abrir_guardia(interface::kDireccionGuardia, *puerto);
+  if (!guardia) return linea(interface::mensaje_guardia(guardia.error(), interface::kDireccionGuardia, *puerto));
+  // The data folder is the executable's: the one locked here is the one
+  // the context works in.
+  const auto carpeta = basedatos::archivos::ruta_ejecutable();
+  if (!carpeta) return linea(carpeta.error());
+  // Held (never closed) for the life of the process.
+  if (auto bloqueo = interface::bloquear_carpeta_datos(*carpeta); !bloqueo) return linea(bloqueo.error());
   interface::iniciar_guardia(*guardia);
 
   // 3-4. The window options; an icon that cannot be decoded leaves none.
@@ -46,7 +58,7 @@ int main(int argc, char** argv) {
   // 6-8. The run loop, until the window closes. The guard, the loader and
   // any job still running are not waited for; the process ends without
   // running static destructors under their feet.
-  const int codigo = interface::ejecutar(opciones, [] { return interface::crear_aplicacion(); });
+  const int codigo = interface::ejecutar(opciones, [&] { return interface::crear_aplicacion(*carpeta); });
   std::fflush(nullptr);
   std::_Exit(codigo);
 }

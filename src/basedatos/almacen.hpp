@@ -42,11 +42,13 @@ Resultado<T> deserializar_bytes(std::string bytes, bool cifrado) {
   return std::move(*valor);
 }
 
-/// Reads the named file as one T; absent when the file is missing or empty.
+/// Reads the named file as one T; absent when the file is missing or (unless
+/// `vacio` says otherwise) empty.
 template <class T>
 Resultado<std::optional<T>> leer_archivo(const std::filesystem::path& base, std::string_view carpeta,
-                                         std::string_view nombre, bool cifrado) {
-  auto bytes = archivos::leer_archivo_local(base, carpeta, nombre);
+                                         std::string_view nombre, bool cifrado,
+                                         archivos::Vacio vacio = archivos::Vacio::ausente) {
+  auto bytes = archivos::leer_archivo_local(base, carpeta, nombre, vacio);
   if (!bytes) return falla(std::move(bytes.error()));
   if (!*bytes) return std::optional<T>{};
   auto valor = deserializar_bytes<T>(std::move(**bytes), cifrado);

@@ -56,12 +56,14 @@ TablasCatalogo tablas_de(const sistema::Sistema& s, const sistema::Contexto& ctx
   t.empleados = s.empleados;
   t.empleados_hll = s.empleados_hll;
   t.indice_catalogo = s.indice_catalogo;
+  t.configuracion_ilegible = s.configuracion_ilegible;
   t.version_imagenes = s.version_imagenes;
   t.carpeta = ctx.carpeta;
   t.texto_arranque = [vireon = ctx.vireon](const std::string& texto) {
     auto v = vireon->bloquear();  // the sync state first, then the text
     v->sincronizador->bloquear()->progreso = texto;
   };
+  t.reloj = ctx.reloj;
   return t;
 }
 

@@ -28,9 +28,10 @@ int error_o_cero(int r) { return r == 0 ? 0 : errno; }
 
 int SistemaArchivosPosix::estado(const fs::path& ruta, Estado& estado) {
   struct stat st {};
-  if (::stat(ruta.c_str(), &st) != 0) return errno;
+  if (::lstat(ruta.c_str(), &st) != 0) return errno;
   estado.carpeta = S_ISDIR(st.st_mode);
   estado.archivo = S_ISREG(st.st_mode);
+  estado.enlace = S_ISLNK(st.st_mode);
   estado.tamano = estado.archivo ? static_cast<std::uint64_t>(st.st_size) : 0;
   return 0;
 }
@@ -99,8 +100,16 @@ int SistemaArchivosPosix::borrar(const fs::path& ruta) { return error_o_cero(::u
 
 int SistemaArchivosPosix::listar(const fs::path& carpeta, std::vector<EntradaCarpeta>& entradas) {
   entradas.clear();
-  DIR* d = ::opendir(carpeta.c_str());
-  if (d == nullptr) return errno;
+  // A link in place of the folder is not followed: records never come from
+  // outside the data folder.
+  const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    const int e = errno;
+    ::close(fd);
+    return e;
+  }
   int r = 0;
   for (;;) {
     errno = 0;
@@ -254,38 +263,67 @@ bool es_nombre_temporal(std::string_view nombre) {
 // Primitives
 // =============================================================================
 
-Resultado<fs::path> crear_carpeta(const fs::path& base, std::string_view carpeta) {
-  if (base.empty()) return falla(std::string(SIN_CARPETA_DATOS));
+namespace {
+
+Resultado<void> enlace_rechazado(std::string_view carpeta, const fs::path& parte) {
+  return falla(fmt::format(
+      "La carpeta \"{}\" pasa por un enlace simbólico ({}); no se escribe fuera de la carpeta de datos", carpeta,
+      parte.filename().string()));
+}
+
+/// Creates the missing folders from `base` down to `ruta`, through the seam;
+/// `carpeta` names the folder in error texts.
+Resultado<void> crear_partes(SistemaArchivos& sis, const fs::path& base, const fs::path& ruta,
+                             std::string_view carpeta) {
   auto no_creada = [&](int e) {
     return falla(fmt::format("No se pudo crear la carpeta \"{}\", {}", carpeta, descripcion_so(e)));
   };
-  auto partes = partes_carpeta(carpeta);
-  if (!partes) return falla(fmt::format("Carpeta no permitida: \"{}\"", carpeta));
-  auto sis = sistema_archivos();
-
-  fs::path ruta = base;
-  for (std::string_view p : *partes) ruta /= fs::path(std::string(p));
+  if (ruta == base) return {};  // the base folder is the caller's, link or not
   Estado est;
-  const int e = sis->estado(ruta, est);
-  if (e == 0) return ruta;
+  const int e = sis.estado(ruta, est);
+  if (e == 0) {
+    if (est.enlace) return enlace_rechazado(carpeta, ruta);
+    return {};
+  }
   if (e != ENOENT) return no_creada(e);
 
   // Create every missing part from the base down.
   fs::path actual = base;
-  for (std::string_view p : *partes) {
-    actual /= fs::path(std::string(p));
+  for (const fs::path& p : ruta.lexically_relative(base)) {
+    actual /= p;
     Estado ep;
-    const int ee = sis->estado(actual, ep);
-    if (ee == 0) continue;
+    const int ee = sis.estado(actual, ep);
+    if (ee == 0) {
+      if (ep.enlace) return enlace_rechazado(carpeta, actual);
+      continue;
+    }
     if (ee != ENOENT) return no_creada(ee);
-    const int ec = sis->crear_carpeta(actual);
+    const int ec = sis.crear_carpeta(actual);
     if (ec != 0 && ec != EEXIST) return no_creada(ec);
   }
+  return {};
+}
+
+}  // namespace
+
+Resultado<fs::path> crear_carpeta(const fs::path& base, std::string_view carpeta) {
+  if (base.empty()) return falla(std::string(SIN_CARPETA_DATOS));
+  auto ruta = unir_carpeta(base, carpeta);
+  if (!ruta) return falla(std::move(ruta.error()));
+  if (auto c = crear_partes(*sistema_archivos(), base, *ruta, carpeta); !c) return falla(std::move(c.error()));
   return ruta;
 }
 
+Resultado<void> crear_carpetas_bajo(const fs::path& base, const fs::path& ruta) {
+  if (base.empty()) return falla(std::string(SIN_CARPETA_DATOS));
+  const fs::path relativa = ruta.lexically_relative(base);
+  if (relativa.empty() || *relativa.begin() == "..")
+    return falla(fmt::format("Carpeta no permitida: \"{}\"", ruta.string()));
+  return crear_partes(*sistema_archivos(), base, ruta, ruta.string());
+}
+
 Resultado<std::optional<std::string>> leer_archivo_local(const fs::path& base, std::string_view carpeta,
-                                                        std::string_view nombre) {
+                                                        std::string_view nombre, Vacio vacio) {
   if (base.empty()) return falla(std::string(SIN_CARPETA_DATOS));
   auto ruta = unir_carpeta(base, carpeta);
   if (!ruta) return falla(std::move(ruta.error()));
@@ -316,7 +354,10 @@ Resultado<std::optional<std::string>> leer_archivo_local(const fs::path& base, s
     bytes.append(bloque.data(), n);
   }
   sis->cerrar(fd);
-  if (bytes.empty()) return std::optional<std::string>{};
+  if (bytes.empty()) {
+    if (vacio == Vacio::danado) return falla(std::string(kArchivoVacio));
+    return std::optional<std::string>{};
+  }
   return std::optional<std::string>(std::move(bytes));
 }
 

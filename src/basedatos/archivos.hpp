@@ -16,7 +16,9 @@
 //   pandora          the installation record
 //   data\a\          catalogue tables, named by the catalogue index
 //   data\b\          cat (catalogue index), trn (local file index), 00vl,
-//                    01vl, 02vl, dirord
+//                    01vl, 02vl, dirord; bloqueo, the running copy's lock
+//                    (never a record); "{name}.roto.{date and time}", an
+//                    unreadable fixed file set aside and kept
 //   data\c\ … \l\    one file per account, kitchen order, cash cut,
 //                    end-of-day record and log entry
 //   data\p\, data\p\tick\   pictures and ticket logos
@@ -56,6 +58,7 @@ namespace basedatos::archivos {
 struct Estado {
   bool carpeta = false;      // a folder stands there
   bool archivo = false;      // a regular file stands there
+  bool enlace = false;       // a symbolic link stands there (it is not followed)
   std::uint64_t tamano = 0;  // bytes of a regular file
 };
 
@@ -71,6 +74,8 @@ class SistemaArchivos {
  public:
   virtual ~SistemaArchivos() = default;
 
+  /// What stands at the path itself: a symbolic link is reported as one,
+  /// never followed.
   virtual int estado(const std::filesystem::path& ruta, Estado& estado) = 0;
   /// One folder, mode 0700; its parent must exist.
   virtual int crear_carpeta(const std::filesystem::path& ruta) = 0;
@@ -89,6 +94,8 @@ class SistemaArchivos {
   /// Flushes a folder's entries (after a rename into it).
   virtual int sincronizar_carpeta(const std::filesystem::path& ruta) = 0;
   virtual int borrar(const std::filesystem::path& ruta) = 0;
+  /// A folder's entries; a symbolic link in place of the folder is not
+  /// followed (ELOOP or ENOTDIR).
   virtual int listar(const std::filesystem::path& carpeta, std::vector<EntradaCarpeta>& entradas) = 0;
 };
 
@@ -158,16 +165,32 @@ bool es_nombre_temporal(std::string_view nombre);
 // SIN_CARPETA_DATOS and touches nothing.
 
 /// Makes sure the relative folder exists below the base folder and returns
-/// its absolute path. Nothing is created when anything (a folder or a file)
-/// already stands there. Failure: "No se pudo crear la carpeta \"{carpeta}\", "
-/// and the system's description (parents created so far stay).
+/// its absolute path. Nothing is created when a folder already stands there.
+/// Failure: "No se pudo crear la carpeta \"{carpeta}\", " and the system's
+/// description (parents created so far stay); a part that is a symbolic link
+/// is never followed: "La carpeta \"{carpeta}\" pasa por un enlace
+/// simbólico ({part}); no se escribe fuera de la carpeta de datos".
 Resultado<std::filesystem::path> crear_carpeta(const std::filesystem::path& base, std::string_view carpeta);
 
-/// The whole file, or absent when it does not exist or holds zero bytes.
-/// Any other failure is an error: "No se pudo abrir el archivo local, "
-/// (status check or opening) or "No se pudo leer el archivo local, ".
+/// Creates every missing folder of the absolute path `ruta` below `base`
+/// (which must exist), each 0700, refusing symbolic links as `crear_carpeta`
+/// does. For folders outside the stored-text form (the pictures' folders).
+Resultado<void> crear_carpetas_bajo(const std::filesystem::path& base, const std::filesystem::path& ruta);
+
+/// What a read makes of a file of zero bytes.
+enum class Vacio {
+  ausente,  // absent, like a missing file
+  danado,   // an error: "el archivo está vacío" (a replace never leaves one)
+};
+
+/// The whole file, or absent when it does not exist or (by default) holds
+/// zero bytes. Any other failure is an error: "No se pudo abrir el archivo
+/// local, " (status check or opening) or "No se pudo leer el archivo local, ".
 Resultado<std::optional<std::string>> leer_archivo_local(const std::filesystem::path& base, std::string_view carpeta,
-                                                        std::string_view nombre);
+                                                        std::string_view nombre, Vacio vacio = Vacio::ausente);
+
+/// The text of an empty file read with `Vacio::danado`.
+inline constexpr std::string_view kArchivoVacio = "el archivo está vacío";
 
 /// Replaces the file at `ruta` (absolute) atomically; creates no folder.
 /// Failures: "No se pudo crear el archivo, " (the temporary file; the target

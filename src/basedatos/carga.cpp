@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "basedatos/almacen.hpp"
+#include "basedatos/guardar.hpp"
 
 namespace basedatos {
 
@@ -38,6 +39,7 @@ TablasCatalogo tablas_nuevas(std::filesystem::path carpeta) {
   t.empleados = sistema::nueva_parte<modelo::empleados::Empleados>();
   t.empleados_hll = sistema::nueva_parte<modelo::empleados::EmpleadosHll>();
   t.indice_catalogo = sistema::nueva_parte<IndiceCatalogo>();
+  t.configuracion_ilegible = sistema::nueva_parte<bool>(false);
   t.version_imagenes = sistema::nueva_parte<std::string>();
   t.texto_arranque = [](const std::string&) {};
   return t;
@@ -50,17 +52,17 @@ std::string texto_progreso(std::size_t i, std::size_t n) {
 
 namespace {
 
-/// Parses the bytes as the table's type and, only then, swaps the table's
-/// content under its lock. False when the bytes do not parse.
+/// Parses the deciphered bytes as the table's type and, only then, swaps the
+/// table's content under its lock; the table keeps its content otherwise.
 template <class T>
-bool reemplazar(const sistema::Parte<T>& tabla, std::string bytes) {
-  auto valor = deserializar_bytes<T>(std::move(bytes), true);
-  if (!valor) return false;  // the table keeps its content; the cause is dropped
+Resultado<void> reemplazar(const sistema::Parte<T>& tabla, std::string bytes) {
+  auto valor = deserializar_bytes<T>(std::move(bytes), false);
+  if (!valor) return falla(std::move(valor.error()));
   tabla->poner(std::move(*valor));
-  return true;
+  return {};
 }
 
-bool cargar_tabla(const TablasCatalogo& t, TipoArchivoNube tipo, std::string bytes) {
+Resultado<void> cargar_tabla(const TablasCatalogo& t, TipoArchivoNube tipo, std::string bytes) {
   using K = TipoArchivoNube;
   switch (tipo) {
     case K::identidad: return reemplazar(t.identidad, std::move(bytes));
@@ -90,37 +92,104 @@ bool cargar_tabla(const TablasCatalogo& t, TipoArchivoNube tipo, std::string byt
     case K::empleados: return reemplazar(t.empleados, std::move(bytes));
     case K::empleados_hll: return reemplazar(t.empleados_hll, std::move(bytes));
     case K::precuentas:
-    case K::prepagos: return true;  // read and set aside; nothing is loaded
+    case K::prepagos: return {};  // read and set aside; nothing is loaded
   }
-  return false;
+  return falla("tipo de tabla desconocido");
 }
 
 }  // namespace
 
-Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas) {
+Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas, InformeCarga* informe) {
+  InformeCarga propio;
+  InformeCarga& inf = informe ? *informe : propio;
+  inf = InformeCarga{};
+  const std::shared_ptr<librerias::Reloj> reloj = tablas.reloj ? tablas.reloj : librerias::reloj_actual();
+  // The role stays unknown from a load that could not read the
+  // configuration until one reads it.
+  bool configuracion_leida = false;
+  auto recordar = [&] {
+    if (!tablas.configuracion_ilegible) return;
+    if (inf.configuracion_ilegible) tablas.configuracion_ilegible->poner(true);
+    else if (configuracion_leida) tablas.configuracion_ilegible->poner(false);
+    inf.configuracion_ilegible = tablas.configuracion_ilegible->copia();
+  };
   auto indice = tablas.indice_catalogo->bloquear();
 
-  auto leido = leer_archivo<IndiceCatalogo>(tablas.carpeta, "data\\b\\", "cat", true);
-  if (!leido) return falla(std::move(leido.error()));
+  // A damaged index is set aside and never rewritten from a failed read.
+  auto leido = leer_fijo<IndiceCatalogo>(tablas.carpeta, CARPETA_INDICES, "cat", *reloj);
+  if (!leido) {
+    inf.ilegibles.push_back(fmt::format("{}cat: {}", CARPETA_INDICES, leido.error()));
+    inf.configuracion_ilegible = true;  // which tables there are is not known
+    recordar();
+    return falla(std::move(leido.error()));
+  }
+  const bool sin_indice = !*leido;
   if (*leido) *indice = std::move(**leido);
 
   const std::size_t n = indice->size();
   for (std::size_t i = 0; i < n; ++i) {
     tablas.texto_arranque(texto_progreso(i, n));
     auto& entrada = indice->en(i).second;
-    auto bytes = archivos::leer_archivo_local(tablas.carpeta, modelo::archivos::CARPETA_CATALOGO, entrada.nom_arch);
-    if (!bytes || !*bytes) {
+    const std::string_view carpeta = modelo::archivos::CARPETA_CATALOGO;
+    auto ilegible = [&](std::string causa, bool apartar) {
       entrada.version.clear();
+      std::string texto =
+          detalle::fijo_ilegible(tablas.carpeta, carpeta, entrada.nom_arch, std::move(causa), apartar, *reloj);
+      inf.ilegibles.push_back(fmt::format("{}{}: {}", carpeta, entrada.nom_arch, texto));
+      if (entrada.tipo == TipoArchivoNube::configuracion) inf.configuracion_ilegible = true;
+    };
+    if (auto v = archivos::validar_nombre(entrada.nom_arch); !v) {
+      entrada.version.clear();  // a name from outside never reaches the disk
       continue;
     }
-    if (!cargar_tabla(tablas, entrada.tipo, std::move(**bytes))) {
-      entrada.version.clear();
+    auto bytes = archivos::leer_archivo_local(tablas.carpeta, carpeta, entrada.nom_arch, archivos::Vacio::danado);
+    if (!bytes) {
+      ilegible(std::move(bytes.error()), true);
       continue;
     }
+    if (!*bytes) {
+      entrada.version.clear();  // missing: the next download brings it
+      if (entrada.tipo == TipoArchivoNube::configuracion) inf.configuracion_ilegible = true;
+      continue;
+    }
+    std::string claro = std::move(**bytes);
+    if (entrada.tipo != TipoArchivoNube::precuentas && entrada.tipo != TipoArchivoNube::prepagos) {
+      auto d = cifrado::desencriptar(std::move(claro));
+      if (!d) {
+        const bool danado = d.error() == cifrado::kFallaDatos;
+        ilegible(danado ? std::string(kNoDescifrado) : d.error(), danado);
+        continue;
+      }
+      claro = std::move(*d);
+    }
+    if (auto c = cargar_tabla(tablas, entrada.tipo, std::move(claro)); !c) {
+      ilegible(std::move(c.error()), true);
+      continue;
+    }
+    if (entrada.tipo == TipoArchivoNube::configuracion) configuracion_leida = true;
     if (entrada.tipo == TipoArchivoNube::arbol_imagenes) tablas.version_imagenes->poner(entrada.version);
   }
+  recordar();
 
-  return escribir(tablas.carpeta, "data\\b\\", "cat", *indice, true);
+  // With no "cat" and the role unknown (an earlier one was set aside), no
+  // index is made up from memory: the disk stays as the damage left it.
+  if (sin_indice && inf.configuracion_ilegible) return {};
+  return escribir(tablas.carpeta, CARPETA_INDICES, "cat", *indice, true);
+}
+
+std::string texto_carga(const InformeCarga& informe) {
+  std::string texto;
+  for (const std::string& f : informe.ilegibles) {
+    if (!texto.empty()) texto += '\n';
+    texto += "Catálogo: no se pudo leer " + f;
+  }
+  if (informe.configuracion_ilegible) {
+    if (!texto.empty()) texto += '\n';
+    texto +=
+        "Catálogo: sin la tabla de configuración no se sabe si esta terminal es el servidor local; no trabaja como "
+        "terminal sin registros";
+  }
+  return texto;
 }
 
 }  // namespace basedatos

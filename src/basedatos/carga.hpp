@@ -6,19 +6,25 @@
 //
 // A table whose file is missing, empty, unreadable, not decipherable or not
 // parseable keeps its content and its entry's `version` becomes empty, so
-// the next cloud download fetches it again; the load goes on. The index
-// (with the emptied versions) is written back to "cat" on every run that
-// read it. An unreadable "cat" ends the load at once with its error: no
-// table and no version changes and "cat" is not rewritten.
+// the next cloud download fetches it again; the load goes on. A table file
+// that is there but cannot be used (empty included: a replace never leaves
+// one) is set aside as "{name}.roto.{date and time}", named on stderr and in
+// the load's report. The index (with the emptied versions) is written back
+// to "cat" on every run that read it. An unreadable "cat" (empty included)
+// ends the load at once with its error: it is set aside, no table and no
+// version changes and "cat" is not rewritten.
 //
 // Locks: `indice_catalogo` for the whole load; inside it, one at a time, a
 // table (only to swap in a value parsed beforehand), `version_imagenes`, or
 // the status text.
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "basedatos/videos.hpp"
+#include "librerias/reloj.hpp"
 #include "librerias/resultado.hpp"
 #include "modelo/ambitos.hpp"
 #include "modelo/anulaciones.hpp"
@@ -76,11 +82,28 @@ struct TablasCatalogo {
   sistema::Parte<modelo::empleados::EmpleadosHll> empleados_hll;
 
   sistema::Parte<IndiceCatalogo> indice_catalogo;
+  /// Set while the configuration table cannot be read (from a load that
+  /// found it, or "cat", unreadable, until one loads it): the terminal's
+  /// role is not known. Null: not kept between loads.
+  sistema::Parte<bool> configuracion_ilegible;
   sistema::Parte<std::string> version_imagenes;  // version of the picture list last stored
   /// Sets the start-up status text (under the sync state's lock, then the text's).
   std::function<void(const std::string&)> texto_arranque;
-  std::filesystem::path carpeta;  // the data folder "cat" and the tables lie below
+  std::shared_ptr<librerias::Reloj> reloj;  // dates the set-aside copies; null: the process clock
+  std::filesystem::path carpeta;            // the data folder "cat" and the tables lie below
 };
+
+/// What a load could not read.
+struct InformeCarga {
+  std::vector<std::string> ilegibles;   // "{folder}{file}: {cause}", one per file
+  bool configuracion_ilegible = false;  // the configuration table could not be read, in this load or in
+                                        // an earlier one, and none has loaded it since
+};
+
+/// The red toast of a report: "Catálogo: no se pudo leer {file}: {cause}" per
+/// file, one per line, and a line saying that the terminal's role is not
+/// known while the configuration cannot be read. Empty when all was read.
+std::string texto_carga(const InformeCarga& informe);
 
 /// Tables as a fresh `Sistema` holds them: empty tables and lists, single
 /// records at their defaults; the status text goes nowhere.
@@ -91,7 +114,7 @@ TablasCatalogo tablas_nuevas(std::filesystem::path carpeta = {});
 std::string texto_progreso(std::size_t i, std::size_t n);
 
 /// The load; its result is that of writing "cat" back, or the error of
-/// reading it.
-Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas);
+/// reading it. `informe`, when given, receives what could not be read.
+Resultado<void> cargar_catalogo_local(const TablasCatalogo& tablas, InformeCarga* informe = nullptr);
 
 }  // namespace basedatos

@@ -21,6 +21,9 @@
 
 namespace basedatos::cifrado {
 
+/// The deciphering failure of a damaged or foreign file (or a wrong key).
+inline constexpr std::string_view kFallaDatos = "Error 1129772";
+
 /// The ciphertext of `bytes` under the data-store key and vector, or
 /// "Generacion de Cipher para Encriptación Fallida, InvalidKeyIvLength".
 Resultado<std::string> encriptar(std::string bytes);

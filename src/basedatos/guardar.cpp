@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "librerias/tiempo.hpp"
+#include "librerias/utf8.hpp"
 
 namespace basedatos {
 
@@ -239,6 +240,58 @@ Resultado<std::uint64_t> guardar_volatil(const PartesAlmacen& partes) {
 }
 
 // =============================================================================
+// Setting unreadable files aside
+// =============================================================================
+
+Resultado<std::string> apartar_ilegible(const fs::path& base, std::string_view carpeta, std::string_view nombre,
+                                        const librerias::Reloj& reloj) {
+  auto no_apartado = [&](std::string causa) {
+    return falla(fmt::format("No se pudo apartar el archivo ilegible \"{}{}\", {}", carpeta, nombre, causa));
+  };
+  if (base.empty()) return no_apartado(std::string(archivos::SIN_CARPETA_DATOS));
+  auto ruta = archivos::unir_carpeta(base, carpeta);
+  if (!ruta) return no_apartado(std::move(ruta.error()));
+  if (auto v = archivos::validar_nombre(nombre); !v) return no_apartado(std::move(v.error()));
+  auto sis = archivos::sistema_archivos();
+
+  const std::string raiz = fmt::format("{}.roto.{}", nombre,
+                                       librerias::tiempo::con_formato(librerias::tiempo::ahora_local(reloj),
+                                                                      "%Y%m%d%H%M%S"));
+  // Two set-asides within one second (a second damage, a fixed clock) keep
+  // both copies.
+  std::string aparte = raiz;
+  for (int n = 2;; ++n) {
+    archivos::Estado est;
+    const int e = sis->estado(*ruta / aparte, est);
+    if (e == ENOENT) break;
+    if (e != 0) return no_apartado(archivos::descripcion_so(e));
+    if (n > 1000) return no_apartado(archivos::descripcion_so(EEXIST));
+    aparte = fmt::format("{}-{}", raiz, n);
+  }
+  if (const int e = sis->renombrar(*ruta / std::string(nombre), *ruta / aparte); e != 0)
+    return no_apartado(archivos::descripcion_so(e));
+  if (const int e = sis->sincronizar_carpeta(*ruta); e != 0) return no_apartado(archivos::descripcion_so(e));
+  return aparte;
+}
+
+namespace detalle {
+
+std::string fijo_ilegible(const fs::path& base, std::string_view carpeta, std::string_view nombre, std::string causa,
+                          bool apartar, const librerias::Reloj& reloj) {
+  std::string texto = std::move(causa);
+  if (apartar) {
+    auto aparte = apartar_ilegible(base, carpeta, nombre, reloj);
+    texto += aparte ? fmt::format("; se apartó como \"{}\"", *aparte) : "; " + aparte.error();
+  }
+  const std::string linea = fmt::format("No se pudo leer el archivo \"{}{}\": {}", carpeta, nombre, texto);
+  const std::string_view visible = librerias::utf8::prefijo(linea);
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(visible.size()), visible.data());
+  return texto;
+}
+
+}  // namespace detalle
+
+// =============================================================================
 // Reconciliation
 // =============================================================================
 
@@ -261,6 +314,11 @@ Resultado<std::vector<archivos::EntradaCarpeta>> listar(const fs::path& base, st
   std::vector<archivos::EntradaCarpeta> entradas;
   const int e = archivos::sistema_archivos()->listar(*ruta, entradas);
   if (e == ENOENT) return entradas;
+  archivos::Estado est;
+  if ((e == ELOOP || e == ENOTDIR) && archivos::sistema_archivos()->estado(*ruta, est) == 0 && est.enlace)
+    return falla(fmt::format(
+        "La carpeta \"{}\" es un enlace simbólico: se rechaza, los registros no se guardan fuera de la carpeta de datos",
+        carpeta));
   if (e != 0) return falla(fmt::format("No se pudo leer la carpeta \"{}\", {}", carpeta, archivos::descripcion_so(e)));
   std::erase_if(entradas, [](const archivos::EntradaCarpeta& x) { return !x.archivo; });
   std::sort(entradas.begin(), entradas.end(),
@@ -304,20 +362,18 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
   auto indice = partes.indice_local->bloquear();
 
   // The index as "trn" has it; an unreadable one is kept aside.
-  auto trn = leer_archivo<IndiceLocal>(partes.carpeta, CARPETA_INDICES, "trn", true);
+  // A replace never leaves an empty file: an empty "trn" is damage too.
+  auto trn = leer_archivo<IndiceLocal>(base, CARPETA_INDICES, "trn", true, archivos::Vacio::danado);
   if (trn) {
     *indice = trn->value_or(IndiceLocal{});
   } else {
     const std::string causa = trn.error();
-    const auto ahora = librerias::tiempo::ahora_local(partes.reloj ? *partes.reloj : *librerias::reloj_actual());
-    const std::string aparte = "trn.roto." + librerias::tiempo::con_formato(ahora, "%Y%m%d%H%M%S");
-    auto ruta = archivos::unir_carpeta(base, CARPETA_INDICES);
-    if (!ruta) return falla(std::move(ruta.error()));
-    if (const int e = sis->renombrar(*ruta / "trn", *ruta / aparte); e != 0)
-      return falla(fmt::format("No se pudo apartar el índice local ilegible, {}", archivos::descripcion_so(e)));
+    auto aparte =
+        apartar_ilegible(base, CARPETA_INDICES, "trn", partes.reloj ? *partes.reloj : *librerias::reloj_actual());
+    if (!aparte) return falla(std::move(aparte.error()));
     std::fprintf(stderr, "El índice local \"trn\" no se pudo leer (%s); se apartó como \"%s\" y se reconstruye\n",
-                 causa.c_str(), aparte.c_str());
-    r.apartado = std::string(CARPETA_INDICES) + aparte;
+                 causa.c_str(), aparte->c_str());
+    r.apartado = std::string(CARPETA_INDICES) + *aparte;
     indice->clear();
   }
 

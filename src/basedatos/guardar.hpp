@@ -126,6 +126,55 @@ Resultado<std::uint64_t> guardar_volatil(const PartesAlmacen& partes);
 std::optional<librerias::tiempo::Fecha> caducidad(const PartesAlmacen& partes, std::optional<std::uint64_t> dias);
 
 // =============================================================================
+// Fixed files that cannot be read
+// =============================================================================
+
+/// Moves the unreadable file `nombre` of the stored folder `carpeta` aside in
+/// the same folder, kept and never deleted, as "{nombre}.roto." and the local
+/// date and time ("trn.roto.20250105140312"; "-2", "-3" … follow when that
+/// name is taken). The new name, or "No se pudo apartar el archivo ilegible
+/// \"{carpeta}{nombre}\", " and the system's description.
+Resultado<std::string> apartar_ilegible(const std::filesystem::path& base, std::string_view carpeta,
+                                        std::string_view nombre, const librerias::Reloj& reloj);
+
+/// The deciphering failure as a fixed file's read reports it.
+inline constexpr std::string_view kNoDescifrado = "no se pudo descifrar: clave de datos incorrecta o archivo dañado";
+
+namespace detalle {
+/// The error of a fixed file that cannot be used: sets it aside when
+/// `apartar` (not for a key setting of the wrong form, which damages no
+/// file), writes one line to stderr naming the file, and returns the cause
+/// followed by "; se apartó como \"{new name}\"" (or the set-aside's error).
+std::string fijo_ilegible(const std::filesystem::path& base, std::string_view carpeta, std::string_view nombre,
+                          std::string causa, bool apartar, const librerias::Reloj& reloj);
+}  // namespace detalle
+
+/// Reads a fixed file that a save replaces whole ("pandora", "cat", "00vl",
+/// "01vl", "dirord", the catalogue tables): absent only when it does not
+/// exist. An empty file, one that cannot be read, deciphered (`kNoDescifrado`)
+/// or parsed is damaged: it is set aside (`apartar_ilegible`), so the next
+/// save writes a new file beside the kept one and never over it, and the
+/// error says why and where the file went.
+template <class T>
+Resultado<std::optional<T>> leer_fijo(const std::filesystem::path& base, std::string_view carpeta,
+                                      std::string_view nombre, const librerias::Reloj& reloj) {
+  auto bytes = archivos::leer_archivo_local(base, carpeta, nombre, archivos::Vacio::danado);
+  if (!bytes) return falla(detalle::fijo_ilegible(base, carpeta, nombre, std::move(bytes.error()), true, reloj));
+  if (!*bytes) return std::optional<T>{};
+  auto claro = cifrado::desencriptar(std::move(**bytes));
+  if (!claro) {
+    const bool danado = claro.error() == cifrado::kFallaDatos;
+    return falla(detalle::fijo_ilegible(base, carpeta, nombre, danado ? std::string(kNoDescifrado) : claro.error(),
+                                        danado, reloj));
+  }
+  auto valor = modelo::deserializar<T>(std::string_view(*claro));
+  if (!valor)
+    return falla(detalle::fijo_ilegible(base, carpeta, nombre, "No se pudo deserealizar bytes json, " + valor.error(),
+                                        true, reloj));
+  return std::optional<T>(std::move(*valor));
+}
+
+// =============================================================================
 // Reconciliation on the local server's start
 // =============================================================================
 

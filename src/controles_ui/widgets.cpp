@@ -8,10 +8,22 @@
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/simbolos.hpp"
+#include "librerias/utf8.hpp"
 
 namespace controles_ui {
 
-std::string texto_imgui(std::string_view s) { return simbolos::texto(s); }
+std::string texto_imgui(std::string_view s) {
+  if (!librerias::utf8::excede(s)) return simbolos::texto(s);
+  // A long text from outside (a server's error, a file) would overflow the
+  // 16-bit indices of a draw list: it is cut here, for every widget. A
+  // short "##…" id suffix stays, so the widget keeps its id.
+  constexpr std::size_t kSufijoMaximo = 200;
+  std::size_t id = s.rfind("##");
+  while (id != std::string_view::npos && id > 0 && s[id - 1] == '#') --id;  // "###id" whole
+  if (id != std::string_view::npos && s.size() - id <= kSufijoMaximo)
+    return simbolos::texto(librerias::utf8::recortar(s.substr(0, id)) + std::string(s.substr(id)));
+  return simbolos::texto(librerias::utf8::recortar(s));
+}
 
 bool boton(std::string_view etiqueta, ImVec2 tam) {
   const std::string t = texto_imgui(etiqueta);

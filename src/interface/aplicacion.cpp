@@ -112,10 +112,12 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
   if (sin_carpeta) mensajes::agregar(*ctx.mensajes, mensajes::kRojo, *sin_carpeta, std::nullopt, *ctx.reloj);
   if (op.iconos) sistema::texturas::registrar_iconos(*ctx.texturas);
   if (op.leer_pandora) {
-    auto r = basedatos::leer_archivo<modelo::pandora::Pandora>(ctx.carpeta, "", "pandora", true);
+    // An unreadable record is set aside, so that linking again never
+    // writes over it.
+    auto r = basedatos::leer_fijo<modelo::pandora::Pandora>(ctx.carpeta, "", "pandora", *ctx.reloj);
     Resultado<void> ok;
     if (!r) {
-      ok = falla(std::move(r.error()));
+      ok = falla("no se pudo leer \"pandora\": " + r.error());
     } else if (!*r) {
       ok = falla("No existe el archivo");
     } else if (auto v = sistema::revisar_pandora(**r); !v) {
@@ -204,8 +206,10 @@ void Aplicacion::update() {
   controles_ui::elevar_capas(*contexto.capas_modal);
 }
 
-std::unique_ptr<Aplicacion> crear_aplicacion() {
-  return std::make_unique<Aplicacion>(Aplicacion::nuevo(), std::make_unique<paneles::bienvenida::Bienvenida>());
+std::unique_ptr<Aplicacion> crear_aplicacion(std::filesystem::path carpeta) {
+  OpcionesAplicacion op;
+  op.carpeta = std::move(carpeta);
+  return std::make_unique<Aplicacion>(Aplicacion::nuevo(op), std::make_unique<paneles::bienvenida::Bienvenida>());
 }
 
 }  // namespace interface

@@ -97,7 +97,8 @@ class Aplicacion {
 };
 
 /// The factory the run loop calls once the window is open: the shared
-/// state, and the welcome screen as the first screen.
-std::unique_ptr<Aplicacion> crear_aplicacion();
+/// state on the data folder `carpeta` (empty: the executable's folder), and
+/// the welcome screen as the first screen.
+std::unique_ptr<Aplicacion> crear_aplicacion(std::filesystem::path carpeta = {});
 
 }  // namespace interface

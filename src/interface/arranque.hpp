@@ -15,7 +15,9 @@
 
 namespace interface {
 
-/// The start-up load; sets `arranque_completo` when it has completed.
+/// The start-up load; sets `arranque_completo` when it has completed. While
+/// the catalogue's configuration cannot be read (said in a red toast that
+/// stays, with every file the load could not read) it does not complete.
 Resultado<void> arranque(const sistema::Contexto& ctx);
 
 /// One attempt: `arranque`, with a failure posted as "Error de arranque: "

@@ -30,6 +30,17 @@ namespace {
 // Sides larger than this are refused before any allocation.
 constexpr std::uint32_t kLadoMaximo = 1u << 15;
 
+}  // namespace
+
+Resultado<void> revisar_tamano(std::uint64_t ancho, std::uint64_t alto) {
+  if (ancho != 0 && alto > kPixelesMaximos / ancho)
+    return falla(fmt::format("{}: {} × {} píxeles (a lo más 4096 × 4096, 64 MiB en RGBA)", kDemasiadoGrande, ancho,
+                             alto));
+  return {};
+}
+
+namespace {
+
 Resultado<std::vector<std::uint8_t>> leer_bytes(const std::filesystem::path& ruta) {
   std::ifstream f(ruta, std::ios::binary);
   if (!f) return falla(std::strerror(errno ? errno : ENOENT));
@@ -42,6 +53,11 @@ Resultado<Imagen> con_stb(std::span<const std::uint8_t> datos) {
   if (datos.empty()) return falla("datos vacíos");
   if (datos.size() > static_cast<std::size_t>(INT32_MAX)) return falla("datos demasiado grandes");
   int w = 0, h = 0, n = 0;
+  // The size from the header first: a few bytes can declare gigabytes.
+  if (stbi_info_from_memory(datos.data(), static_cast<int>(datos.size()), &w, &h, &n) && w > 0 && h > 0) {
+    if (auto t = revisar_tamano(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)); !t)
+      return falla(std::move(t.error()));
+  }
   stbi_uc* p = stbi_load_from_memory(datos.data(), static_cast<int>(datos.size()), &w, &h, &n, 4);
   if (!p) {
     const char* r = stbi_failure_reason();
@@ -166,6 +182,7 @@ Resultado<Imagen> dib_ico(std::span<const std::uint8_t> d) {
   const std::uint32_t alto = alto_total / 2;
   if (alto == 0) return falla("imagen del icono sin ancho o sin alto");
   if (ancho > kLadoMaximo || alto > kLadoMaximo) return falla("imagen del icono demasiado grande");
+  if (auto t = revisar_tamano(ancho, alto); !t) return falla(std::move(t.error()));
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
     return falla(fmt::format("profundidad de color del icono no soportada: {}", bits));
   if (compresion != 0 && !(compresion == 3 && (bits == 16 || bits == 32)))
@@ -275,6 +292,10 @@ Resultado<Imagen> svg(std::span<const std::uint8_t> datos) {
   if (ancho > kLadoMaximo || alto > kLadoMaximo) {
     g_object_unref(h);
     return falla("documento SVG demasiado grande");
+  }
+  if (auto t = revisar_tamano(static_cast<std::uint64_t>(ancho), static_cast<std::uint64_t>(alto)); !t) {
+    g_object_unref(h);
+    return falla(std::move(t.error()));
   }
   const int iw = static_cast<int>(ancho), ih = static_cast<int>(alto);
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);

@@ -15,6 +15,17 @@
 
 namespace librerias::img {
 
+/// The largest picture decoded: 4096 × 4096 pixels, 64 MiB of RGBA (a
+/// longer side is fine while the area stays within it). A larger one is
+/// refused from its header, before any pixel is decoded.
+inline constexpr std::uint64_t kPixelesMaximos = 4096ull * 4096ull;
+
+/// The start of the refusal's text: "imagen demasiado grande: W × H píxeles …".
+inline constexpr std::string_view kDemasiadoGrande = "imagen demasiado grande";
+
+/// Refuses a size over `kPixelesMaximos`.
+Resultado<void> revisar_tamano(std::uint64_t ancho, std::uint64_t alto);
+
 /// An image: width, height and row-major 8-bit RGBA pixels, straight alpha.
 struct Imagen {
   std::uint32_t ancho = 0;

@@ -91,4 +91,36 @@ bool iguales_sin_caso(std::string_view a, std::string_view b) {
          });
 }
 
+namespace {
+/// The byte offset after the first `maximo` characters, or npos when the
+/// text holds no more than that. A character is a lead byte and its
+/// continuation bytes; invalid bytes count one each.
+std::size_t corte(std::string_view t, std::size_t maximo) {
+  std::size_t caracteres = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if ((static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) continue;
+    if (caracteres == maximo) return i;
+    ++caracteres;
+  }
+  return std::string_view::npos;
+}
+}  // namespace
+
+std::string_view prefijo(std::string_view texto, std::size_t bytes) {
+  if (texto.size() <= bytes) return texto;
+  std::size_t n = bytes;
+  while (n > 0 && (static_cast<unsigned char>(texto[n]) & 0xC0) == 0x80) --n;
+  return texto.substr(0, n);
+}
+
+bool excede(std::string_view texto, std::size_t maximo) { return corte(texto, maximo) != std::string_view::npos; }
+
+std::string recortar(std::string_view texto, std::size_t maximo) {
+  const std::size_t n = corte(texto, maximo);
+  if (n == std::string_view::npos) return std::string(texto);
+  std::string s(texto.substr(0, n));
+  s += "…";
+  return s;
+}
+
 }  // namespace librerias::utf8

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include <imgui.h>
@@ -13,6 +14,8 @@
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/simbolos.hpp"
+#include "controles_ui/widgets.hpp"
+#include "librerias/utf8.hpp"
 
 namespace mensajes {
 
@@ -26,6 +29,13 @@ const ImVec2 kMargenExterior(55, 10);
 
 void poner(ColaMensajes& cola, Color color, std::string texto, std::optional<float> duracion,
            const librerias::Reloj& reloj) {
+  // A text from outside may be of any length: the toast shows its start,
+  // standard error gets it whole (up to 64 KiB).
+  if (librerias::utf8::excede(texto)) {
+    const std::string_view entero = librerias::utf8::prefijo(texto);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(entero.size()), entero.data());
+    texto = librerias::utf8::recortar(texto);
+  }
   const librerias::Instante ahora = reloj.ahora();
   Mensaje m;
   m.temporal = duracion.has_value();
@@ -138,7 +148,7 @@ void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
   for (Mensaje& m : lista) {
     const float o = opacidad(m, ahora);
     controles_ui::fuentes::AmbitoFuente fuente(kTamTexto);
-    const std::string texto = controles_ui::simbolos::texto(m.texto);
+    const std::string texto = controles_ui::texto_imgui(m.texto);
     const ImVec2 tam_texto = ImGui::CalcTextSize(texto.c_str(), nullptr, false, ancho_texto);
     const ImVec2 arriba = ImGui::GetCursorScreenPos();
     const ImVec2 min(arriba.x + kMargenExterior.x, arriba.y + kMargenExterior.y);

@@ -1,11 +1,13 @@
 #include "paneles/vincular.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "basedatos/almacen.hpp"
+#include "basedatos/guardar.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/ui_campos.hpp"
 #include "controles_ui/widgets.hpp"
@@ -31,7 +33,15 @@ inline auto descriptor_json(const CuerpoVinculo*) {
 
 namespace sistema {
 
-Resultado<void> guardar_pandora(const std::filesystem::path& carpeta, const modelo::pandora::Pandora& pandora) {
+Resultado<void> guardar_pandora(const std::filesystem::path& carpeta, const modelo::pandora::Pandora& pandora,
+                                const librerias::Reloj& reloj) {
+  // A record that is there but cannot be read is set aside first, never
+  // replaced: under a wrong data key it is still the good one.
+  if (auto actual = basedatos::leer_fijo<modelo::pandora::Pandora>(carpeta, "", "pandora", reloj); !actual) {
+    basedatos::archivos::Estado est;
+    if (carpeta.empty() || basedatos::archivos::sistema_archivos()->estado(carpeta / "pandora", est) != ENOENT)
+      return falla(fmt::format("Pandora: G: no se reemplaza \"pandora\", que no se pudo leer: {}", actual.error()));
+  }
   auto r = basedatos::escribir(carpeta, "", "pandora", pandora, true);
   if (!r) return falla("Pandora: G: " + r.error());
   return {};
@@ -55,7 +65,7 @@ Resultado<Pandora> vincular(const sistema::Contexto& ctx, sistema::Parte<std::st
   if (auto v = sistema::revisar_pandora(p); !v) return falla(std::move(v.error()));
   p.version = 10;
   p.primera_vez = true;
-  if (auto g = sistema::guardar_pandora(ctx.carpeta, p); !g) return falla(std::move(g.error()));
+  if (auto g = sistema::guardar_pandora(ctx.carpeta, p, *ctx.reloj); !g) return falla(std::move(g.error()));
   auto leido = basedatos::leer_archivo<Pandora>(ctx.carpeta, "", "pandora", true);
   if (!leido) return falla("Pandora: L: " + leido.error());
   if (!*leido) return falla("Pandora: L: No existe el archivo");

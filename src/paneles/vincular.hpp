@@ -22,8 +22,10 @@ namespace sistema {
 
 /// Writes the installation record as "pandora" in the data folder `carpeta`
 /// through the store's enciphered writer; "Pandora: G: " and the writer's
-/// error on failure.
-Resultado<void> guardar_pandora(const std::filesystem::path& carpeta, const modelo::pandora::Pandora& pandora);
+/// error on failure. A "pandora" already there that cannot be read is set
+/// aside first ("pandora.roto.…"); when it cannot be, nothing is written.
+Resultado<void> guardar_pandora(const std::filesystem::path& carpeta, const modelo::pandora::Pandora& pandora,
+                                const librerias::Reloj& reloj);
 
 }  // namespace sistema
 

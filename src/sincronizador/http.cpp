@@ -81,6 +81,18 @@ std::optional<Origen> origen_de(const std::string& url) {
   return o;
 }
 
+/// "scheme://host:port", for error texts (no path, no query).
+std::string describir_origen(const std::optional<Origen>& o) {
+  if (!o) return "la dirección pedida";
+  return fmt::format("{}://{}:{}", o->esquema, o->host, o->puerto);
+}
+
+/// The address without its query and fragment: what may be printed.
+std::string sin_consulta(std::string_view url) {
+  const std::size_t fin = url.find_first_of("?#");
+  return std::string(url.substr(0, fin));
+}
+
 /// The absolute address of a redirect target given relative to `base`.
 std::optional<std::string> resolver(const std::string& base, const std::string& destino) {
   UrlCurl u;
@@ -306,6 +318,14 @@ std::expected<RespuestaHttp, http::Falla> http::intercambiar(Peticion p) {
       return falla_otra(fmt::format("más de {} redirecciones", MAXIMO_REDIRECCIONES));
     auto siguiente = resolver(url, t.ubicacion);
     if (!siguiente) return falla_otra("redirección a una dirección no válida");
+    // 307 and 308 repeat the request as it was, body included: never to
+    // another origin than the first.
+    if (estado == 307 || estado == 308) {
+      const auto destino = origen_de(*siguiente);
+      if (!primer_origen || !destino || !(*destino == *primer_origen))
+        return falla_otra(fmt::format("redirección {} a otro origen rechazada: la petición no se repite fuera de {}",
+                                      estado, describir_origen(primer_origen)));
+    }
     if (estado == 303 || ((estado == 301 || estado == 302) && p.metodo == "POST")) {
       p.metodo = "GET";
       p.cuerpo.clear();
@@ -342,14 +362,21 @@ Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_
     // A file that cannot be read is fetched again and replaced.
     if (auto actual = librerias::sgr::sha256_archivo(destino); actual && *actual == esperado) return {};
   }
-  fmt::print("Descargando {}\nDescargando {}\n", hash, url);
-  std::fflush(stdout);
+  // Diagnostics go to stderr, and an address only up to its query, which
+  // may carry a signed token.
+  const std::string visible = sin_consulta(url);
+  fmt::print(stderr, "Descargando {}\nDescargando {}\n", hash, visible);
   auto r = obtener_http(url, 300);
-  if (!r) return falla(r.error());
+  if (!r) {
+    std::string e = std::move(r.error());
+    if (visible.size() != url.size())
+      for (std::size_t i = e.find(url); i != std::string::npos; i = e.find(url, i + visible.size()))
+        e.replace(i, url.size(), visible);
+    return falla(std::move(e));
+  }
   if (librerias::sgr::sha256_bytes(r->cuerpo) != esperado)
-    return falla(fmt::format("El SHA-256 de lo descargado no coincide en \"{}\"", url));
-  fmt::print("  Guardando {}\n", destino.string());
-  std::fflush(stdout);
+    return falla(fmt::format("El SHA-256 de lo descargado no coincide en \"{}\"", visible));
+  fmt::print(stderr, "  Guardando {}\n", destino.string());
   return basedatos::archivos::escribir_archivo_atomico(destino, std::move(r->cuerpo));
 }
 

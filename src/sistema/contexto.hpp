@@ -202,6 +202,7 @@ struct Sistema {
   Parte<modelo::interfaz::Configuracion> config_interfaz;
   Parte<librerias::MapaOrdenado<modelo::TipoArchivoNube, modelo::archivos::IndiceArchivoNube>>
       indice_catalogo;  // catalogue index by table kind
+  Parte<bool> configuracion_ilegible;  // the catalogue's configuration could not be read: role unknown
   Parte<modelo::config::Configuracion> configuracion;
   Parte<modelo::pandora::Identidad> identidad;
   Parte<PorId<modelo::terminales::Terminal>> terminales;

@@ -14,6 +14,7 @@
 
 #include "basedatos/archivos.hpp"
 #include "controles_ui/registro.hpp"
+#include "librerias/img.hpp"
 #include "modelo/archivos.hpp"
 #include "modelo/archivos_nube.hpp"
 #include "sincronizador/http.hpp"
@@ -119,10 +120,8 @@ Resultado<void> descargar_imagen(const std::filesystem::path& carpeta_imagenes,
   if (!carpeta) return falla(std::move(carpeta.error()));
   auto ruta = modelo::archivos_nube::ruta_imagen(carpeta_imagenes, pic);
   if (!ruta) return falla(std::move(ruta.error()));
-  std::error_code ec;
-  std::filesystem::create_directories(*carpeta, ec);
-  if (ec)
-    return falla(fmt::format("Error al intentar crear carpetas: {}: {}", carpeta->string(), ec.message()));
+  if (auto c = basedatos::archivos::crear_carpetas_bajo(carpeta_imagenes, *carpeta); !c)
+    return falla(fmt::format("Error al intentar crear carpetas: {}", c.error()));
   return sincronizador::descargar_archivo_verificado(pic.hash, pic.url, *ruta);
 }
 
@@ -154,19 +153,24 @@ void descargar_lista(const PartesImagenes& p, const std::vector<modelo::archivos
   if (carpeta.empty()) {
     auto c = basedatos::archivos::crear_carpeta(p.base, CARPETA_IMAGENES);
     if (!c) {
-      fmt::print("Error en la descarga de imagen: {}\n", c.error());
-      std::fflush(stdout);
+      fmt::print(stderr, "Error en la descarga de imagen: {}\n", c.error());
       return;
     }
     carpeta = *c;
   } else {
+    // A folder of the caller's: its missing parts are made 0700 too.
     std::error_code ec;
-    std::filesystem::create_directories(carpeta, ec);
-    if (ec) {
-      fmt::print("Error en la descarga de imagen: Error al intentar crear carpetas: {}: {}\n",
-                 carpeta.string(), ec.message());
-      std::fflush(stdout);
-      return;
+    std::filesystem::path actual;
+    for (const auto& parte : carpeta) {
+      actual /= parte;
+      if (std::filesystem::exists(actual, ec)) continue;
+      std::filesystem::create_directory(actual, ec);
+      if (!ec) std::filesystem::permissions(actual, std::filesystem::perms::owner_all, ec);
+      if (ec) {
+        fmt::print(stderr, "Error en la descarga de imagen: Error al intentar crear carpetas: {}: {}\n",
+                   carpeta.string(), ec.message());
+        return;
+      }
     }
   }
 
@@ -182,8 +186,7 @@ void descargar_lista(const PartesImagenes& p, const std::vector<modelo::archivos
       fijar_progreso(*g, i, n);
     }
     if (auto r = descargar(carpeta, pic); !r) {
-      fmt::print("Error en la descarga de imagen: {}\n", r.error());
-      std::fflush(stdout);
+      fmt::print(stderr, "Error en la descarga de imagen: {}\n", r.error());
       continue;
     }
     {
@@ -194,8 +197,10 @@ void descargar_lista(const PartesImagenes& p, const std::vector<modelo::archivos
     Resultado<librerias::img::Imagen> img =
         ruta ? librerias::img::cargar_archivo(*ruta) : Resultado<librerias::img::Imagen>(falla(ruta.error()));
     if (!img) {
-      fmt::print("Error en la carga de imagen: {}\n", img.error());
-      std::fflush(stdout);
+      fmt::print(stderr, "Error en la carga de imagen: {}\n", img.error());
+      // A picture too large to decode is not kept: its file goes too.
+      if (ruta && img.error().find(librerias::img::kDemasiadoGrande) != std::string::npos)
+        basedatos::archivos::sistema_archivos()->borrar(*ruta);
       continue;
     }
     Textura nueva{nueva_textura(std::move(*img)), pic.hash, false, true};
@@ -228,11 +233,9 @@ void descargar_imagenes(const PartesImagenes& p) {
   try {
     descargar_lista(p, lista);
   } catch (const std::exception& e) {
-    fmt::print("Error en la descarga de imagen: Pánico: {}\n", e.what());
-    std::fflush(stdout);
+    fmt::print(stderr, "Error en la descarga de imagen: Pánico: {}\n", e.what());
   } catch (...) {
-    fmt::print("Error en la descarga de imagen: Pánico: SIN MOTIVO\n");
-    std::fflush(stdout);
+    fmt::print(stderr, "Error en la descarga de imagen: Pánico: SIN MOTIVO\n");
   }
   terminar(*p.texturas, std::move(version));
 }
@@ -264,15 +267,15 @@ bool actualizar_imagenes(const PartesImagenes& p) {
       try {
         descargar_imagenes(p);
       } catch (const std::exception& e) {
-        fmt::print("Error en la descarga de imagen: Pánico: {}\n", e.what());
+        fmt::print(stderr, "Error en la descarga de imagen: Pánico: {}\n", e.what());
       } catch (...) {
-        fmt::print("Error en la descarga de imagen: Pánico: SIN MOTIVO\n");
+        fmt::print(stderr, "Error en la descarga de imagen: Pánico: SIN MOTIVO\n");
       }
       terminado->store(true, std::memory_order_release);
     });
     g->trabajo.emplace(std::move(hilo), terminado);
   } catch (const std::system_error& e) {
-    fmt::print("Error en la descarga de imagen: No se pudo crear un hilo: {}\n", e.what());
+    fmt::print(stderr, "Error en la descarga de imagen: No se pudo crear un hilo: {}\n", e.what());
     return false;
   }
   return true;

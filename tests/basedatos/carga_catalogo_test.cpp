@@ -8,6 +8,7 @@
 
 #include "basedatos/almacen.hpp"
 #include "basedatos/carga.hpp"
+#include "basedatos/guardar.hpp"
 #include "entorno.hpp"
 #include "modelo/demo_config.hpp"
 
@@ -95,7 +96,9 @@ TEST_F(Carga, TablasAusentesCorruptasYDeOtroTipo) {
   const modelo::archivos::ArbolImagenes arbol = {{"tick", "logo.png", "https://127.0.0.1/logo.png", "ab"}};
   tabla("arbol", arbol);
 
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(basedatos::cargar_catalogo_local(tablas_));
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(textos_.size(), 8u);
   EXPECT_EQ(textos_.back(), "🌔   87.50%");
 
@@ -147,23 +150,28 @@ TEST_F(Carga, IndiceVacioOAusente) {
 
 TEST_F(Carga, IndiceIlegibleTerminaSinTocarNada) {
   tablas_.clientes->poner(modelo::demo_config::clientes());
+  tablas_.reloj = std::make_shared<librerias::RelojFijo>(librerias::Instante(std::chrono::seconds(1741600000)));
   struct Caso {
     std::string bytes;
     std::string error;
+    std::string aparte;  // where the damaged index is kept
   };
   const std::vector<Caso> casos = {
-      {"quince bytes...", "Error 1129772"},
+      {"quince bytes...", std::string(basedatos::kNoDescifrado), "cat.roto.20250310094640"},
       {*basedatos::cifrado::encriptar(R"({"mesas":{"tipo":"identidad","version":"","version_app":"","nom_arch":"x"}})"),
-       "No se pudo deserealizar bytes json, unknown variant `mesas`"},
+       "No se pudo deserealizar bytes json, unknown variant `mesas`", "cat.roto.20250310094640-2"},
       {*basedatos::cifrado::encriptar(R"({"identidad":{"tipo":"otra","version":"","version_app":"","nom_arch":"x"}})"),
-       "No se pudo deserealizar bytes json, unknown variant `otra`"},
+       "No se pudo deserealizar bytes json, unknown variant `otra`", "cat.roto.20250310094640-3"},
   };
   for (const Caso& c : casos) {
     prueba::escribir_crudo(base() / "data/b/cat", c.bytes);
+    testing::internal::CaptureStderr();
     auto r = basedatos::cargar_catalogo_local(tablas_);
+    testing::internal::GetCapturedStderr();
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
-    EXPECT_EQ(prueba::leer_crudo(base() / "data/b/cat"), c.bytes);  // not rewritten
+    EXPECT_FALSE(fs::exists(base() / "data/b/cat"));  // not rewritten
+    EXPECT_EQ(prueba::leer_crudo(base() / "data/b" / c.aparte), c.bytes);  // kept aside
     EXPECT_TRUE(textos_.empty());
     EXPECT_TRUE(tablas_.indice_catalogo->copia().empty());
     EXPECT_EQ(tablas_.clientes->copia(), modelo::demo_config::clientes());

@@ -157,6 +157,40 @@ TEST_F(Reconciliar, TrnIlegibleSeApartaYSeReconstruye) {
   EXPECT_EQ(*trn_en_disco(), indice());
 }
 
+// An empty "trn" was rebuilt as if absent: no copy kept, no line on stderr.
+TEST_F(Reconciliar, TrnVacioEsDanoComoCualquierOtro) {
+  partes_.reloj = std::make_shared<librerias::RelojFijo>(librerias::Instante(std::chrono::seconds(1741600000)));
+  prueba::escribir_crudo(base() / "data/b/trn", "");
+  testing::internal::CaptureStderr();
+  auto r = basedatos::reconciliar(partes_);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r->apartado);
+  EXPECT_EQ(*r->apartado, "data\\b\\trn.roto.20250310094640");
+  EXPECT_TRUE(fs::exists(base() / "data/b/trn.roto.20250310094640"));
+  EXPECT_NE(err.find("el archivo está vacío"), std::string::npos) << err;
+}
+
+// Records were written through a record folder that is a symbolic link, to
+// wherever it pointed.
+TEST_F(Reconciliar, UnaCarpetaDeRegistrosQueEsEnlaceSeRechaza) {
+  const fs::path fuera = base().parent_path() / (base().filename().string() + "_fuera");
+  fs::create_directories(fuera);
+  fs::create_directories(base() / "data");
+  fs::create_directory_symlink(fuera, base() / "data/l");
+  auto r = basedatos::reconciliar(partes_);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(),
+            "La carpeta \"data\\l\\\" es un enlace simbólico: se rechaza, los registros no se guardan fuera de la "
+            "carpeta de datos");
+  auto w = basedatos::archivos::escribir_archivo(base(), "data\\l\\", "L1", "x");
+  ASSERT_FALSE(w);
+  EXPECT_EQ(w.error(),
+            "La carpeta \"data\\l\\\" pasa por un enlace simbólico (l); no se escribe fuera de la carpeta de datos");
+  EXPECT_TRUE(fs::is_empty(fuera));
+  fs::remove_all(fuera);
+}
+
 // ---------------------------------------------------------------------------
 // Faults and cuts at every step of a save
 // ---------------------------------------------------------------------------

@@ -4,7 +4,9 @@
 // records the start of the system once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -22,6 +24,7 @@
 #include "modelo/pandora.hpp"
 #include "modelo/usuarios.hpp"
 #include "modelo/vars.hpp"
+#include "paneles/vincular.hpp"
 #include "basedatos/ordenes.hpp"
 #include "sistema/prueba.hpp"
 #include "sistema/texturas.hpp"
@@ -99,15 +102,33 @@ TEST_F(Arranque, LaCargaDelServidorLocalLeeCatalogoYRegistrosLocales) {
   EXPECT_FALSE(p.ctx.sistema.config_interfaz->copia().aplicada);  // applied again next frame
 }
 
-TEST_F(Arranque, UnCatalogoIlegibleNoDetieneElArranque) {
-  fs::create_directories(dir_ / "data" / "b");
-  { std::ofstream(dir_ / "data" / "b" / "cat") << "esto no se descifra"; }
+// A damaged "cat" used to leave a terminal running as a client with no
+// branch, no records and not a word: now one red toast that stays names the
+// file, which is kept aside, and the start-up does not go on without its
+// configuration.
+TEST_F(Arranque, UnCatalogoIlegibleSeNombraYNoSigueComoCliente) {
+  ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
+  { std::ofstream(dir_ / "data" / "b" / "cat", std::ios::trunc) << "esto no se descifra"; }
   auto p = sistema::prueba::contexto_de_prueba();
   p.ctx.carpeta = dir_;
+  p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
   p.ctx.sistema.arranque_completo->poner(false);
+  testing::internal::CaptureStderr();
   interface::carga_inicial(p.ctx);
-  EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
-  EXPECT_TRUE(p.ctx.mensajes->copia().mensajes.empty());
+  interface::carga_inicial(p.ctx);  // a retry adds no second toast
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(p.ctx.sistema.arranque_completo->copia());
+  EXPECT_NE(err.find("\"data\\b\\cat\""), std::string::npos) << err;
+  const auto m = p.ctx.mensajes->copia().mensajes;
+  ASSERT_GE(m.size(), 1u);
+  EXPECT_TRUE(m[0].texto.starts_with("Catálogo: no se pudo leer data\\b\\cat: no se pudo descifrar: clave de datos "
+                                     "incorrecta o archivo dañado; se apartó como \"cat.roto."))
+      << m[0].texto;
+  EXPECT_NE(m[0].texto.find("no se sabe si esta terminal es el servidor local"), std::string::npos);
+  EXPECT_FALSE(m[0].temporal);
+  EXPECT_EQ(m[0].color, mensajes::kRojo);
+  EXPECT_EQ(std::ranges::count_if(m, [](const mensajes::Mensaje& x) { return x.texto.starts_with("Catálogo"); }), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "b" / "cat"));
 }
 
 TEST_F(Arranque, UnRegistroLocalIlegibleSeAvisaYNoCompleta) {
@@ -117,13 +138,76 @@ TEST_F(Arranque, UnRegistroLocalIlegibleSeAvisaYNoCompleta) {
   p.ctx.carpeta = dir_;
   p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
   p.ctx.sistema.arranque_completo->poner(false);
+  testing::internal::CaptureStderr();
   interface::carga_inicial(p.ctx);
+  testing::internal::GetCapturedStderr();
   EXPECT_FALSE(p.ctx.sistema.arranque_completo->copia());
   const auto m = p.ctx.mensajes->copia().mensajes;
   ASSERT_EQ(m.size(), 1u);
   EXPECT_TRUE(m[0].texto.starts_with("Error de arranque: 00vl")) << m[0].texto;
   EXPECT_TRUE(m[0].temporal);
   EXPECT_EQ(m[0].duracion_ms, 6000.0f);
+}
+
+// An empty "00vl" read as absent: the day counters restarted at 0 (duplicate
+// folios) and the business date fell to 1970, silently.
+TEST_F(Arranque, UnContadorDelDiaVacioEsDanoNoAusencia) {
+  ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
+  { std::ofstream(dir_ / "data" / "b" / "00vl", std::ios::trunc); }
+  auto p = sistema::prueba::contexto_de_prueba();
+  p.ctx.carpeta = dir_;
+  p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
+  p.ctx.sistema.arranque_completo->poner(false);
+  testing::internal::CaptureStderr();
+  auto r = interface::arranque(p.ctx);
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("00vl: el archivo está vacío; se apartó como \"00vl.roto.")) << r.error();
+  EXPECT_FALSE(p.ctx.sistema.arranque_completo->copia());
+  int apartados = 0;
+  for (const auto& e : fs::directory_iterator(dir_ / "data" / "b"))
+    apartados += e.path().filename().string().starts_with("00vl.roto.");
+  EXPECT_EQ(apartados, 1);
+}
+
+// With a wrong data key "pandora" did not decipher, and linking again wrote
+// a record under the wrong key over the good one.
+TEST_F(Arranque, PandoraConClaveEquivocadaSeApartaYNoSeSobrescribe) {
+  ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
+  std::string bueno;
+  {
+    std::ifstream f(dir_ / "pandora", std::ios::binary);
+    bueno.assign(std::istreambuf_iterator<char>(f), {});
+  }
+  const char* antes = std::getenv("QUOVI_CLAVE_DATOS");
+  const std::string guardada = antes ? antes : "";
+  ::setenv("QUOVI_CLAVE_DATOS", "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff", 1);
+  interface::OpcionesAplicacion op;
+  op.carpeta = dir_;
+  op.cola = std::make_shared<mensajes::ColaMensajes>();
+  op.cargador = false;
+  op.iconos = false;
+  testing::internal::CaptureStderr();
+  const sistema::Contexto ctx = interface::Aplicacion::nuevo(op);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(ctx.pandora->copia().configurado);
+  const auto m = ctx.mensajes->copia().mensajes;
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_TRUE(m[0].texto.starts_with("Pandora: L: no se pudo leer \"pandora\": no se pudo descifrar: clave de datos "
+                                     "incorrecta o archivo dañado; se apartó como \"pandora.roto."))
+      << m[0].texto;
+  // Linking under the wrong key writes a new record beside the kept one.
+  ASSERT_TRUE(sistema::guardar_pandora(ctx.carpeta, datos_demo::pandora(datos_demo::Rol::servidor), *ctx.reloj));
+  if (antes) ::setenv("QUOVI_CLAVE_DATOS", guardada.c_str(), 1);
+  else ::unsetenv("QUOVI_CLAVE_DATOS");
+  int apartados = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    if (!e.path().filename().string().starts_with("pandora.roto.")) continue;
+    ++apartados;
+    std::ifstream f(e.path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), bueno);  // the good record, whole
+  }
+  EXPECT_EQ(apartados, 1);
 }
 
 TEST_F(Arranque, ElCargadorEsperaLaConfiguracionYRegistraElInicioUnaVez) {

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "comun/png_prueba.hpp"
 #include "controles_ui/fuentes_incrustadas.hpp"
 #include "librerias/img.hpp"
 
@@ -354,6 +357,38 @@ TEST_F(Archivos, SvgYLeerImagen) {
   auto e = img::leer_imagen(dir_ / "x.gif");
   ASSERT_FALSE(e.has_value());
   EXPECT_TRUE(e.error().starts_with("No se pudo leer \"" + (dir_ / "x.gif").string() + "\", ")) << e.error();
+}
+
+// A small file that declares a huge picture was decoded whole (a 972 KB PNG
+// of 16,000 × 16,000 took the program to 2.2 GB). The size is read from the
+// header first: at most 4096 × 4096 pixels, 64 MiB of RGBA.
+TEST(CargarMemoria, ElTamanoSeLeeAntesDeDecodificar) {
+  struct Caso {
+    std::uint32_t ancho, alto;
+    bool aceptada;
+  };
+  for (const Caso& c : {Caso{4096, 4096, true}, Caso{4097, 1, true}, Caso{1, 4097, true}, Caso{4097, 4097, false},
+                        Caso{16000, 16000, false}}) {
+    SCOPED_TRACE(fmt::format("{} × {}", c.ancho, c.alto));
+    const Bytes png = prueba::png_negro(c.ancho, c.alto);
+    auto r = img::cargar_memoria("png", png);
+    if (c.aceptada) {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(r->ancho, c.ancho);
+      EXPECT_EQ(r->alto, c.alto);
+      EXPECT_EQ(r->rgba.size(), std::size_t{c.ancho} * c.alto * 4);
+      EXPECT_EQ(r->rgba[0], 0);
+      EXPECT_EQ(r->rgba[3], 255);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), fmt::format("No se pudo cargar de la memoria la imagen, imagen demasiado grande: {} × {} "
+                                       "píxeles (a lo más 4096 × 4096, 64 MiB en RGBA)",
+                                       c.ancho, c.alto));
+    }
+  }
+  EXPECT_LT(prueba::png_negro(16000, 16000).size(), 2u << 20);  // the bomb is small
+  EXPECT_TRUE(img::revisar_tamano(4096, 4096));
+  EXPECT_FALSE(img::revisar_tamano(1u << 31, 1u << 31));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,29 @@ TEST(Utf8, RepararCambiaLoMaloPorElCaracterDeReemplazo) {
   EXPECT_EQ(librerias::utf8::reparar("Ocupado"), "Ocupado");
   EXPECT_EQ(librerias::utf8::reparar("a\xFF" "b\xE2\x82" "c\xC3"), "a\uFFFD" "b\uFFFD" "c\uFFFD");
   EXPECT_EQ(librerias::utf8::reparar("año"), "año");
+}
+
+TEST(Recortar, EnUnLimiteDeCaracterYConPuntos) {
+  namespace u = librerias::utf8;
+  struct Caso {
+    std::string texto;
+    std::size_t maximo;
+    std::string esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"abc", 3, "abc"},           {"abcd", 3, "abc…"},       {"ñañ", 2, "ña…"},
+      {"€€€€", 3, "€€€…"},         {"😀😀", 1, "😀…"},        {"", 0, ""},
+      {"a\xff\xfe", 2, "a\xff…"},  // invalid bytes count one each
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(u::recortar(c.texto, c.maximo), c.esperado) << c.texto;
+    EXPECT_EQ(u::excede(c.texto, c.maximo), c.esperado != c.texto) << c.texto;
+  }
+  EXPECT_EQ(u::recortar(std::string(1000, 'x')), std::string(1000, 'x'));
+  EXPECT_EQ(u::recortar(std::string(1001, 'x')), std::string(1000, 'x') + "…");
+  EXPECT_EQ(u::prefijo("añb", 2), "a");  // never half a character
+  EXPECT_EQ(u::prefijo("añb", 3), "añ");
+  EXPECT_EQ(u::prefijo("corto"), "corto");
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST_F(ClienteWs, SoloHttpsSalvoLoopbackConElAjusteDePrueba) {
 
   // A redirect to plain http is refused just the same.
   auto segura = nube();
-  segura->rol(ruta(), [&](const Peticion&) { return nube_local::redireccion(n->base() + "/otra", 307); });
+  segura->rol(ruta(), [&](const Peticion&) { return nube_local::redireccion(n->base() + "/otra", 302); });
   ::unsetenv("QUOVI_HTTP_LOOPBACK");
   EXPECT_EQ(enviar(segura->base() + "/_celvo", ID).error(), "Error en \"" + id + "\": solo se admite https");
 }
@@ -277,7 +277,7 @@ TEST_F(ClienteWs, LasCabecerasNoSiguenAOtroHost) {
   auto otra = nube("127.0.0.2");
   otra->rol("/destino", [](const Peticion&) { return nube_local::sobre(true, "", "\"llegó\""); });
   auto primera = nube("127.0.0.1");
-  primera->rol(ruta(), [&](const Peticion&) { return nube_local::redireccion(otra->base() + "/destino", 307); });
+  primera->rol(ruta(), [&](const Peticion&) { return nube_local::redireccion(otra->base() + "/destino", 302); });
   EXPECT_EQ(enviar(primera->base() + "/_celvo", ID, cabeceras_de_dispositivo()).value_or("falló"), "\"llegó\"");
 
   ASSERT_EQ(primera->peticiones().size(), 1u);
@@ -285,11 +285,28 @@ TEST_F(ClienteWs, LasCabecerasNoSiguenAOtroHost) {
   const auto ps = otra->peticiones();
   ASSERT_EQ(ps.size(), 1u);
   EXPECT_EQ(ps[0].direccion_local, "127.0.0.2");
-  EXPECT_EQ(ps[0].cuerpo, "{}");
-  EXPECT_EQ(ps[0].encabezado("Content-Type"), "application/json; charset=UTF-8");
+  EXPECT_EQ(ps[0].metodo, "GET");  // a POST answered with 302 goes on as a GET without its body
+  EXPECT_EQ(ps[0].cuerpo, "");
   for (const char* nombre : {"Tkn", "Hll", "Disp-Tip", "Disp-Id", "Usu"})
     EXPECT_FALSE(ps[0].encabezado(nombre)) << nombre;
   for (const auto& [nombre, valor] : ps[0].encabezados) sin_secretos(valor);
+}
+
+// A 307 or 308 repeats the POST with its body (a device-link code): it was
+// re-sent to whatever host the reply named. Now only within the first origin.
+TEST_F(ClienteWs, TresCientosSieteYOchoNoLlevanElCuerpoAOtroOrigen) {
+  for (int estado : {307, 308}) {
+    auto otra = nube("127.0.0.2");
+    otra->rol("/destino", [](const Peticion&) { return nube_local::sobre(true, "", "\"llegó\""); });
+    auto primera = nube("127.0.0.1");
+    primera->rol(ruta(), [&](const Peticion&) { return nube_local::redireccion(otra->base() + "/destino", estado); });
+    auto r = enviar(primera->base() + "/_celvo", ID, {}, std::string(R"({"x":"CODIGO-123"})"));
+    ASSERT_FALSE(r) << estado;
+    EXPECT_NE(r.error().find(fmt::format("redirección {} a otro origen rechazada", estado)), std::string::npos)
+        << r.error();
+    EXPECT_EQ(primera->peticiones().size(), 1u);
+    EXPECT_TRUE(otra->peticiones().empty()) << estado;  // nothing was sent there
+  }
 }
 
 // ---------------------------------------------------------------------------

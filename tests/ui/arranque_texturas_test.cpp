@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "arnes.hpp"
+#include "comun/png_prueba.hpp"
 #include "librerias/img.hpp"
 #include "modelo/archivos.hpp"
 #include "sistema/prueba.hpp"
@@ -72,6 +73,48 @@ struct Job {
   }
   ~Job() { fs::remove_all(dir); }
 };
+
+// A picture listed with its right hash but declaring 16,000 × 16,000 pixels
+// was decoded whole (2.2 GB). Now it is refused from its header, its file is
+// not kept, and the job goes on with the next picture.
+TEST(Imagenes, UnaBombaSeRechazaYElTrabajoSigue) {
+  Job j;
+  auto pt = j.partes();
+  pt.carpeta = j.dir / "p";  // made by the job, 0700
+  pt.descargar = [&](const fs::path& c, const InfoPic& pic) -> Resultado<void> {
+    fs::create_directories(c / pic.carp);
+    const auto bytes = pic.nom == "bomba.png" ? prueba::png_negro(16000, 16000) : prueba::png_negro(3, 2);
+    std::ofstream(c / pic.carp / pic.nom, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return {};
+  };
+  j.p.ctx.sistema.arbol_imagenes->poner(
+      {InfoPic{"art/", "bomba.png", "u", "h1"}, InfoPic{"art/", "bien.png", "u", "h2"}});
+  j.p.ctx.sistema.version_imagenes->poner("v9");
+  testing::internal::CaptureStderr();
+  tx::descargar_imagenes(pt);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("imagen demasiado grande: 16000 × 16000 píxeles"), std::string::npos) << err;
+  auto g = j.p.ctx.texturas->bloquear();
+  EXPECT_FALSE(g->texturas.contiene("art/bomba.png"));
+  ASSERT_TRUE(g->texturas.contiene("art/bien.png"));
+  EXPECT_EQ(g->texturas.buscar("art/bien.png")->hash, "h2");
+  EXPECT_EQ(g->version_cargada, "v9");
+  EXPECT_FALSE(fs::exists(pt.carpeta / "art" / "bomba.png"));
+  EXPECT_EQ(fs::status(pt.carpeta).permissions(), fs::perms::owner_all);
+}
+
+// The pictures' folders ("data\p\art\") were made 0755.
+TEST(Imagenes, LasCarpetasDeImagenesSon0700) {
+  const fs::path base = carpeta_temporal("quovi_pics_");
+  const fs::path pics = base / "p";
+  fs::create_directories(pics);
+  InfoPic pic{"art/sub/", "1.jpg", "http://127.0.0.1:1/1.jpg", std::string(64, 'a')};
+  EXPECT_FALSE(tx::descargar_imagen(pics, pic).has_value());  // plain http: nothing fetched
+  EXPECT_EQ(fs::status(pics / "art").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(pics / "art" / "sub").permissions(), fs::perms::owner_all);
+  fs::remove_all(base);
+}
 
 TEST(Imagenes, UnaListaVaciaQuitaLasDescargadasYConservaLosIconos) {
   Job j;

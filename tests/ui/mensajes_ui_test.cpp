@@ -143,4 +143,38 @@ TEST(EstadoTarea, MuestraElEstadoYSigueSusCambios) {
   EXPECT_EQ(capas.leer()->ventana, ImHashStr("ventana_140213"));
 }
 
+// A text from outside of any length (a cloud reply's error, a file name)
+// made ImGui abort: "Too many vertices in ImDrawList using 16-bit indices".
+// Toasts, labels and the dialog now show its first 1,000 characters and
+// "…"; standard error gets the toast's text whole, up to 64 KiB.
+TEST(TextosLargos, CienMilCaracteresNoTumbanLaVentana) {
+  std::string largo = "a";
+  for (int i = 0; i < 100000; ++i) largo += "ñ";  // 2 bytes each: 64 KiB falls inside one
+  Escena e;
+  const auto dibujar_toasts = e.a.dibujar;
+  e.a.dibujar = [&] {
+    dibujar_toasts();
+    ImGui::Begin("largos");
+    controles_ui::etiqueta(largo);
+    ImGui::PushID("envuelta");
+    controles_ui::etiqueta_envuelta(largo, 0, std::nullopt);
+    ImGui::PopID();
+    (void)controles_ui::boton(largo + "###boton_largo");
+    ImGui::End();
+  };
+  testing::internal::CaptureStderr();
+  mensajes::agregar_texto(e.cola, mensajes::kRojo, largo, std::nullopt, *e.a.reloj);
+  const std::string error = testing::internal::GetCapturedStderr();
+  mensajes::pedir_confirmacion_texto(e.slot, "largo", largo, 0);
+  e.a.cuadro(12);
+
+  EXPECT_EQ(error, largo.substr(0, 65535) + "\n");  // the last whole character before 64 KiB
+  const std::string visible = e.cola.bloquear()->mensajes.at(0).texto;
+  EXPECT_EQ(visible, largo.substr(0, 1 + 999 * 2) + "…");
+  EXPECT_EQ(controles_ui::texto_imgui(largo), visible);
+  EXPECT_EQ(controles_ui::texto_imgui(largo + "###id"), visible + "###id");  // the widget keeps its id
+  EXPECT_TRUE(e.a.existe("boton_largo"));
+  EXPECT_EQ(controles_ui::texto_imgui("corto"), "corto");
+}
+
 }  // namespace
