@@ -4,6 +4,9 @@
 // carry its text; every element a template yields must reach the trace
 // (skipped ones aside), and no paragraph or row may ask for a size above
 // the template limit.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,8 +18,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t largo) {
   namespace ie = librerias::impresion_escpos;
-  static const int silencio = [] { return std::freopen("/dev/null", "w", stdout) ? 0 : 1; }();
-  (void)silencio;
   auto elementos = ie::leer_plantilla(std::string_view(reinterpret_cast<const char*>(datos), largo));
   if (!elementos) {
     if (elementos.error().empty()) std::abort();
@@ -25,7 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
   auto doc = ie::ImpresionEscpos::nueva(modelo::MetodoCom::TcpIpv4, "127.0.0.1", 96, 1);
   std::size_t visibles = 0;
   for (const auto& e : *elementos) visibles += std::holds_alternative<ie::plantilla::Omitido>(e) ? 0 : 1;
+  // Unknown kinds are announced on standard output: silenced while rendering.
+  static const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  std::fflush(stdout);
+  const int salida = ::dup(1);
+  if (nulo >= 0) ::dup2(nulo, 1);
   auto r = ie::agregar_plantilla(doc, *elementos);
+  std::fflush(stdout);
+  if (salida >= 0) {
+    ::dup2(salida, 1);
+    ::close(salida);
+  }
   if (r && doc.traza().elementos.size() != visibles) std::abort();
   for (const auto& e : doc.traza().elementos) {
     if (e.tipo == ie::TipoElemento::Parrafo && e.tam > ie::TAM_MAXIMO_PLANTILLA) std::abort();
