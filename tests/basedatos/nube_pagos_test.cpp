@@ -1,10 +1,13 @@
 // Integrated payments through the stand-in cloud: cancellation and voucher
 // reprint.
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "basedatos/cortes_logica.hpp"
 #include "basedatos/cuentas_montos.hpp"
 #include "basedatos/pagos_nube.hpp"
+#include "basedatos/peticion_ws.hpp"
 #include "nube_entorno.hpp"
 
 namespace {
@@ -45,6 +48,26 @@ TEST_F(PagosNube, AnulacionRechazadaNoCambiaNada) {
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].texto, "Terminal de pago sin conexión");
   EXPECT_FALSE(m[0].temporal);
+}
+
+// The cloud that answers after the request's 30 s time-out: the request
+// fails on its own clock (this test waits those 30 s), and the payment, the
+// account and the cut stay as they were.
+TEST_F(PagosNube, AnulacionSinRespuestaEnElPlazoNoCambiaNada) {
+  pagos_.guion().demora_anular = std::chrono::seconds(basedatos::TIEMPO_PETICION_WS + 5);
+  const auto corte_antes = e.copia_corte(corte_);
+  const auto inicio = std::chrono::steady_clock::now();
+  basedatos::cuentas::trabajo_anular_pago_nube(e.ctx, cuenta_, "P1");
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(basedatos::TIEMPO_PETICION_WS + 4));
+  const Cuenta c = *cuenta_->bloquear();
+  EXPECT_EQ(c.pagos.buscar("P1")->estado, EstadoPago::A);
+  EXPECT_TRUE(c.pagos.buscar("P1")->trans_canc_js.empty());
+  EXPECT_EQ(c.monto_pagado, dec("100"));
+  EXPECT_EQ(e.copia_corte(corte_), corte_antes);
+  const auto m = e.ctx.mensajes->copia().mensajes;
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_FALSE(m[0].texto.empty());
+  EXPECT_FALSE(m[0].temporal) << m[0].texto;
 }
 
 TEST_F(PagosNube, AnulacionAceptadaGuardaLaRespuestaYBajaLosTotales) {
