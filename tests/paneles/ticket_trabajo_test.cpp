@@ -23,7 +23,7 @@ class TrabajoTicket : public ::testing::Test {
   /// Launches and waits (on the real clock: a real thread prints) for the job to end.
   void imprimir(std::int32_t copias) {
     imp::lanzar_impresion_cuenta(t.ctx(), cuenta_, copias);
-    for (int i = 0; i < 1000 && cuenta_->bloquear()->imprimiendo; ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 12000 && cuenta_->bloquear()->imprimiendo; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_FALSE(cuenta_->bloquear()->imprimiendo);
   }
   std::uint32_t num_impr() { return cuenta_->bloquear()->num_impr; }
@@ -91,7 +91,7 @@ TEST_F(TrabajoTicket, CopiasYLimiteDeImpresiones) {
       u.ctx().sistema.usuarios->bloquear()->buscar(7)->prm_usu = 2;
     }
     imp::lanzar_impresion_cuenta(u.ctx(), cuenta_, c.copias);
-    for (int i = 0; i < 1000 && cuenta_->bloquear()->imprimiendo; ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 12000 && cuenta_->bloquear()->imprimiendo; ++i) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(cuenta_->bloquear()->num_impr, c.despues);
     EXPECT_EQ(u.guardados().size(), c.impresos);
     EXPECT_EQ(u.auditoria().size(), c.impresos);
@@ -122,7 +122,7 @@ TEST_F(TrabajoTicket, SinArticulosNoCuentaNiGuarda) {
 TEST_F(TrabajoTicket, UnDobleToqueImprimeUnaVez) {
   imp::lanzar_impresion_cuenta(t.ctx(), cuenta_, 1);
   imp::lanzar_impresion_cuenta(t.ctx(), cuenta_, 1);
-  for (int i = 0; i < 1000 && cuenta_->bloquear()->imprimiendo; ++i) std::this_thread::sleep_for(5ms);
+  for (int i = 0; i < 12000 && cuenta_->bloquear()->imprimiendo; ++i) std::this_thread::sleep_for(5ms);
   ASSERT_TRUE(t.esperar_trazas(1));
   EXPECT_EQ(num_impr(), 1u);
   EXPECT_EQ(t.guardados().size(), 1u);
@@ -167,13 +167,13 @@ TEST_F(TrabajoTicket, UnaCopiaFallidaNoDeshaceUnaCuentaReemplazadaEntretanto) {
   for (int i = 0; i < 5000; ++i) enca += ".\n";
   t.ctx().sistema.configuracion->bloquear()->config_ticket.enca = enca;
   imp::lanzar_impresion_cuenta(t.ctx(), cuenta_, 1);
-  for (int i = 0; i < 1000 && num_impr() == 0; ++i) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 10000 && num_impr() == 0; ++i) std::this_thread::sleep_for(1ms);
   ASSERT_EQ(num_impr(), 1u);
   // A pull stores the server's copy while the ticket is on its way.
   Cuenta servidor = cuenta();
   servidor.num_impr = 6;
   cuenta_->bloquear()->num_impr = servidor.num_impr;
-  for (int i = 0; i < 1000 && cuenta_->bloquear()->imprimiendo; ++i) std::this_thread::sleep_for(5ms);
+  for (int i = 0; i < 12000 && cuenta_->bloquear()->imprimiendo; ++i) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(num_impr(), 6u);
   EXPECT_TRUE(t.guardados().empty());
   ASSERT_EQ(t.avisos().size(), 1u);

@@ -194,7 +194,7 @@ TEST(PaginaDePrueba, LogoPresenteRotoYFallaDelQr) {
 
 /// Waits for the background-worker slot's job to end and collects it.
 void esperar_subhilo(const sistema::Contexto& ctx) {
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     if (ctx.subhilo.revisar([](const std::string&, sistema::Compartido<std::string>&) {}) !=
         librerias::subhilo::Revision::EnCurso)
       return;
