@@ -3,8 +3,10 @@
 // from a report and logging out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "../paneles/datos_login.hpp"
 #include "arnes.hpp"
@@ -268,6 +270,14 @@ TEST(MenuUi, AppsExternasMuestraSuInsigniaYAlElegirlaPideLasListas) {
   t.p.ctx.sistema.prepagos->bloquear()->num_pendientes = 0;
   t.a.cuadro();
   EXPECT_FALSE(t.a.existe(insignia)) << "no badge for a count of 0";
+  // The refresh is let go when the slot is destroyed; it must not outlive
+  // the terminal it reads.
+  auto revision = librerias::subhilo::Revision::EnCurso;
+  for (int i = 0; i < 10000 && revision == librerias::subhilo::Revision::EnCurso; ++i) {
+    revision = t.p.ctx.subhilo.revisar([](const std::string&, sistema::Compartido<std::string>&) {});
+    if (revision == librerias::subhilo::Revision::EnCurso) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_NE(revision, librerias::subhilo::Revision::EnCurso);
 }
 
 }  // namespace
