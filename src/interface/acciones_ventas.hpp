@@ -7,8 +7,13 @@ struct AccionesVentas;
 
 namespace interface {
 
-/// The calls as the program plugs them in: the cloud's payment request, and
-/// on a terminal that is not the local server the sync client's job routine
+/// Sets the printing calls to the real documents: `abrir_cajon` (the cash
+/// drawer), `imprimir_cuenta` (the account ticket's print job) and
+/// `imprimir_movimiento` (the cash-movement ticket).
+void poner_acciones_impresion(basedatos::AccionesVentas& acciones);
+
+/// The calls as the program plugs them in: the printing calls above and, on
+/// a terminal that is not the local server, the sync client's job routine
 /// around each change.
 basedatos::AccionesVentas acciones_ventas();
 
