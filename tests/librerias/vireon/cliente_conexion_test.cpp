@@ -189,7 +189,7 @@ TEST(BusquedaServidor, DosQueContestanGanaElPrimero) {
   Nodo t(Rol::terminal);
   const std::string id = vn::id_red_esperado(t.ctx);
   Talon lento(ip(6, 3), 0, [&](const std::string&) {
-    std::this_thread::sleep_for(600ms);
+    std::this_thread::sleep_for(2500ms);  // well past the other's answer, even under a sanitizer
     return ok_texto(id);
   });
   Talon rapido(ip(6, 200), lento.puerto, [&](const std::string&) { return ok_texto(id); });
