@@ -13,9 +13,12 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/redibujo.hpp"
+#include "interface/acciones_ventas.hpp"
 #include "interface/arranque.hpp"
 #include "interface/pantalla_actualizacion.hpp"
+#include "librerias/impresion_escpos/comanda.hpp"
 #include "librerias/subhilo.hpp"
+#include "librerias/vireon/cliente.hpp"
 #include "librerias/vireon/servidor.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
@@ -75,13 +78,14 @@ void aplicar_estilo(ImGuiStyle& s, const modelo::interfaz::Configuracion& a) {
 
 namespace {
 
-/// What the program's day routine reaches: no kitchen printing yet, the
-/// updater launcher (failing with `kSinActualizador` until one is plugged
-/// in), the alert through the default audio output.
+/// What the program's day routine reaches: the kitchen tickets, the ticket
+/// of an accepted pre-account, the updater launcher (failing with
+/// `kSinActualizador` until one is plugged in), the alert through the
+/// default audio output.
 basedatos::precuentas::AccionesRutina acciones_rutina() {
   basedatos::precuentas::AccionesRutina a;
-  // Kitchen tickets are not printed yet: the pass counts each printer's
-  // waiting orders and starts no print thread.
+  a.imprimir_comanda = &librerias::impresion_escpos::imprimir_comanda;
+  a.ventas = acciones_ventas();
   a.actualizar = [] { return Resultado<void>(falla(std::string(kSinActualizador))); };
   a.sonar_alerta = [] { return plataforma::audio::sonar_alerta_precuentas(); };
   return a;
@@ -92,6 +96,7 @@ sistema::TareasServicios tareas_servicios() {
   t.rutina_dia = [acciones = acciones_rutina()](const sistema::Contexto& ctx) {
     return basedatos::precuentas::rutina_diaria(ctx, acciones);
   };
+  t.cliente = [](const sistema::Contexto& ctx) { return librerias::vireon::cliente::ejecutar(ctx); };
   return t;
 }
 
@@ -106,6 +111,7 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
   }
   sistema::Contexto ctx = sistema::Contexto::nuevo(
       op.reloj, op.cola, std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen()), std::move(carpeta));
+  ctx.entorno_red = op.entorno_red;
   if (sin_carpeta) mensajes::agregar(*ctx.mensajes, mensajes::kRojo, *sin_carpeta, std::nullopt, *ctx.reloj);
   if (op.iconos) sistema::texturas::registrar_iconos(*ctx.texturas);
   if (op.leer_pandora) {
@@ -126,8 +132,8 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
       mensajes::agregar(*ctx.mensajes, mensajes::kRojo, "Pandora: L: " + ok.error(), std::nullopt, *ctx.reloj);
   }
   if (op.cargador) iniciar_cargador(ctx);
-  // The supervised services: the day routine and the sync server. The cloud
-  // synchronizer and the sync client join them here once they exist.
+  // The supervised services: the day routine, the sync server and the sync
+  // client. The cloud synchronizer joins them here once it exists.
   if (op.servicios) {
     sistema::TareasServicios tareas = tareas_servicios();
     tareas.servidor = [opciones = op.servidor](const sistema::Contexto& c) -> Resultado<void> {
@@ -206,7 +212,9 @@ void Aplicacion::update() {
 std::unique_ptr<Aplicacion> crear_aplicacion(std::filesystem::path carpeta) {
   OpcionesAplicacion op;
   op.carpeta = std::move(carpeta);
-  return std::make_unique<Aplicacion>(Aplicacion::nuevo(op), std::make_unique<paneles::bienvenida::Bienvenida>());
+  auto app = std::make_unique<Aplicacion>(Aplicacion::nuevo(op), std::make_unique<paneles::bienvenida::Bienvenida>());
+  app->agregar_dialogo([](sistema::Contexto& ctx) { librerias::vireon::cliente::modal_conexion(ctx); });
+  return app;
 }
 
 }  // namespace interface
