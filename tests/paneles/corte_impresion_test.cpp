@@ -6,7 +6,7 @@
 
 #include "ticket_apoyo.hpp"
 
-namespace {
+namespace corte_impresion_test {
 
 using namespace ticket_prueba;
 using basedatos::cortes::Corte;

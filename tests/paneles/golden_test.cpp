@@ -18,7 +18,7 @@
 #include "paneles/funciones/cortes/impresion.hpp"
 #include "ticket_apoyo.hpp"
 
-namespace {
+namespace golden_test {
 
 using namespace ticket_prueba;
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include "sistema/textos.hpp"
 #include "ticket_apoyo.hpp"
 
-namespace {
+namespace ticket_cuenta_test {
 
 using namespace ticket_prueba;
 using modelo::ClasePago;

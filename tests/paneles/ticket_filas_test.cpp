@@ -5,7 +5,7 @@
 
 #include "ticket_apoyo.hpp"
 
-namespace {
+namespace ticket_filas_test {
 
 using namespace ticket_prueba;
 using modelo::TipoDescuento;

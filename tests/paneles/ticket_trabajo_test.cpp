@@ -8,7 +8,7 @@
 #include "modelo/permisos.hpp"
 #include "ticket_apoyo.hpp"
 
-namespace {
+namespace ticket_trabajo_test {
 
 using namespace ticket_prueba;
 using namespace std::chrono_literals;

@@ -13,7 +13,7 @@
 #include "plataforma/red_local.hpp"
 #include "sistema/contexto.hpp"
 
-namespace {
+namespace red_local_test {
 
 using namespace std::chrono_literals;
 

@@ -11,7 +11,7 @@
 #include "librerias/vireon/estado.hpp"
 #include "sistema/prueba.hpp"
 
-namespace {
+namespace conexion_ventana_test {
 
 namespace cli = librerias::vireon::cliente;
 using namespace std::chrono_literals;

@@ -12,7 +12,7 @@
 #include "modelo/vars.hpp"
 #include "sistema/contexto.hpp"
 
-namespace {
+namespace comanda_test {
 
 using namespace librerias::impresion_escpos;
 using basedatos::ordenes::ArtGrup;

@@ -236,7 +236,7 @@ TEST_F(Cups, ColaDesconocidaYColaQueRechaza) {
 
 }  // namespace
 
-namespace {
+namespace cups_test {
 
 TEST_F(Cups, LosCandidatosWindowsSonLasColasDelServidor) {
   const auto lista = librerias::impresion_escpos::candidatos(ctx, modelo::MetodoCom::WinSis);

@@ -17,7 +17,7 @@
 #include "sistema/contexto.hpp"
 #include "sistema/impresora_predet.hpp"
 
-namespace {
+namespace documentos_test {
 
 using namespace librerias::impresion_escpos;
 using prueba_impresion::D;

@@ -11,7 +11,7 @@
 #include "modelo/config.hpp"
 #include "sistema/contexto.hpp"
 
-namespace {
+namespace plantilla_test {
 
 using namespace librerias::impresion_escpos;
 using prueba_impresion::Terminal;

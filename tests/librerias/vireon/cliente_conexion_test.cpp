@@ -6,7 +6,7 @@
 #include "basedatos/ordenes.hpp"
 #include "cliente_comun.hpp"
 
-namespace {
+namespace cliente_conexion_test {
 
 using namespace prueba_cliente;
 using datos_demo::Rol;
@@ -222,7 +222,7 @@ TEST(BusquedaServidor, UnEcoSinServidorNoEsElServidor) {
 
 }  // namespace
 
-namespace {
+namespace cliente_conexion_test {
 
 using namespace prueba_cliente;
 

@@ -20,7 +20,7 @@
 #include "modelo/volatil.hpp"
 #include "sistema/volatil.hpp"
 
-namespace {
+namespace cliente_datos_test {
 
 using namespace prueba_cliente;
 using basedatos::cuentas::Cuenta;
