@@ -11,9 +11,13 @@
 #include "basedatos/ordenes.hpp"
 #include "basedatos/precuentas_nube.hpp"
 #include "basedatos/rutina_dia.hpp"
+#include "impresora_virtual/impresora_virtual.hpp"
+#include "interface/acciones_ventas.hpp"
 #include "interface/estado_ventana.hpp"
+#include "librerias/impresion_escpos/comanda.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "modelo/impresoras.hpp"
+#include "modelo/interfaz.hpp"
 #include "nube_entorno.hpp"
 #include "plataforma/audio.hpp"
 #include "sistema/hilos.hpp"
@@ -441,6 +445,61 @@ TEST_F(RutinaNube, AceptaSoloLasPropiasPendientesYUnaVez) {
   basedatos::precuentas::cerrar_cuenta_de_precuenta(e.ctx, cuenta);
   EXPECT_TRUE(cuenta->bloquear()->cerrado);
   EXPECT_EQ(precuentas_.cerradas(), std::vector<std::int32_t>{1});
+}
+
+// The same order end to end: the routine's own kitchen-ticket print reaches
+// the virtual printer the order is routed to, and the ticket of the accepted
+// pre-account reaches the default printer.
+TEST_F(RutinaNube, LaAceptadaLlegaImpresaALaCocinaYSuTicketALaPredeterminada) {
+  using namespace nube_prueba;
+  impresora_virtual::Opciones o;
+  o.ip = "127.0.0.61";
+  auto cocina = impresora_virtual::ImpresoraVirtual::iniciar(o);
+  ASSERT_TRUE(cocina) << cocina.error();
+  o.ip = "127.0.0.62";
+  auto caja = impresora_virtual::ImpresoraVirtual::iniciar(o);
+  ASSERT_TRUE(caja) << caja.error();
+  {
+    modelo::impresoras::Impresora i;
+    i.id = 3;
+    i.activo = true;
+    i.nom = "Cocina";
+    i.metodo_com = modelo::MetodoCom::TcpIpv4;
+    i.direccion = (*cocina)->direccion();
+    i.ancho_puntos = 576;
+    e.ctx.sistema.impresoras->bloquear()->insertar(3, i);
+  }
+  e.ctx.sistema.config_interfaz->bloquear()->impresora_predet =
+      modelo::interfaz::InfoImpresora{modelo::MetodoCom::TcpIpv4, (*caja)->direccion(), 576};
+  e.ctx.sistema.configuracion->bloquear()->impr_tick_acept_appex = true;
+  precuenta(1, detalle_json(1, articulo_json(HAMBURGUESA, "2", "50"), "0", 4), 1);
+  ASSERT_TRUE(basedatos::precuentas::obt_precuentas(e.ctx));
+
+  AccionesRutina acciones;
+  acciones.imprimir_comanda = &librerias::impresion_escpos::imprimir_comanda;
+  acciones.ventas = interface::acciones_ventas();
+  ASSERT_TRUE(rutina_diaria(e.ctx, acciones));  // accepts, and the ticket's print starts
+  ASSERT_TRUE(rutina_diaria(e.ctx, acciones));  // prints the kitchen order made by the first
+  ASSERT_TRUE(sin_impresiones(e.ctx));
+  EXPECT_EQ(precuentas_.aceptadas(), std::vector<std::int32_t>{1});
+  ASSERT_EQ(num_cuentas(), 1u);
+
+  ASSERT_TRUE((*cocina)->esperar_flujos(1, std::chrono::seconds(60)));
+  EXPECT_EQ((*cocina)->cuentas().documentos, 1u);
+  EXPECT_TRUE((*cocina)->errores().empty());
+  {
+    auto ordenes = e.ctx.sistema.ordenes->bloquear();
+    ASSERT_EQ(ordenes->size(), 1u);
+    EXPECT_TRUE(ordenes->begin()->second.fue_impreso);
+  }
+  ASSERT_TRUE((*caja)->esperar_flujos(1, std::chrono::seconds(60)));
+  EXPECT_EQ((*caja)->cuentas().documentos, 1u);
+  EXPECT_TRUE((*caja)->errores().empty());
+  // The account's print job ends on its own thread: wait for its flag.
+  for (int i = 0; i < 6000 && e.ctx.sistema.cuentas->bloquear()->begin()->second->bloquear()->imprimiendo; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  (*cocina)->detener();
+  (*caja)->detener();
 }
 
 }  // namespace
