@@ -257,6 +257,22 @@ TEST_F(Arranque, RestauraCadaArchivoEnSuCarpeta) {
   EXPECT_EQ(i.buscar("00vl")->carp, "data\\b\\");
 }
 
+// A version given as a bare number, or a refused list, ends the restore
+// before any file is asked for; "trn" stays as it was.
+TEST_F(Arranque, UnaListaQueNoSeLeeNoRestauraNada) {
+  respaldo_.guion().lista_json = R"([{"id":"a","tip":"Logs","ver":3,"cad":""}])";
+  auto r = restaurar();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Formato del cuerpo WS recibido incorrecto en")) << r.error();
+  respaldo_.guion().lista_json.reset();
+  respaldo_.guion().rechazar_lista = "Sin respaldo";
+  r = restaurar();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Sin respaldo");
+  EXPECT_TRUE(respaldo_.pedidos().empty());
+  EXPECT_FALSE(fs::exists(datos() / "data"));
+}
+
 TEST_F(Arranque, UnIdListadoDosVecesGanaLaSegundaCopiaEnSuPrimerLugar) {
   respaldo_.agregar({.id = "a", .tip = "Logs", .contenido_json = "1"});
   respaldo_.agregar({.id = "b", .tip = "Logs", .contenido_json = "2"});
