@@ -113,6 +113,8 @@ CuentaRegistrada registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta c
       // The entry's article counts stay the ones its holders already see,
       // rebuilt for the new lines.
       cuenta.indice_articulos = actual->indice_articulos;
+      // So does a ticket print that is running on it.
+      cuenta.imprimiendo = actual->imprimiendo;
       *actual = std::move(cuenta);
       reindexar_partidas(*actual);
     }

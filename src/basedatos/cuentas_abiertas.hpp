@@ -94,8 +94,8 @@ Resultado<CuentaNueva> nueva_cuenta(const sistema::Contexto& ctx, std::int32_t m
 
 /// Puts an account into the map. A known id keeps its entry, its place and
 /// its handle, and takes the given content (every holder of the handle sees
-/// it); the entry's article counts are rebuilt for it. An unknown id is
-/// appended.
+/// it) but for its printing mark; the entry's article counts are rebuilt
+/// for it. An unknown id is appended.
 CuentaRegistrada registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta cuenta);
 
 /// The first account of the table in map order that is not closed.

@@ -13,8 +13,10 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/redibujo.hpp"
+#include "interface/acciones_impresion.hpp"
 #include "interface/arranque.hpp"
 #include "interface/pantalla_actualizacion.hpp"
+#include "librerias/impresion_escpos/comanda.hpp"
 #include "librerias/subhilo.hpp"
 #include "librerias/vireon/servidor.hpp"
 #include "mensajes/confirmacion.hpp"
@@ -75,13 +77,14 @@ void aplicar_estilo(ImGuiStyle& s, const modelo::interfaz::Configuracion& a) {
 
 namespace {
 
-/// What the program's day routine reaches: no kitchen printing yet, the
-/// updater launcher (failing with `kSinActualizador` until one is plugged
-/// in), the alert through the default audio output.
+/// What the program's day routine reaches: the kitchen tickets, the ticket
+/// of an accepted pre-account, the updater launcher (failing with
+/// `kSinActualizador` until one is plugged in), the alert through the
+/// default audio output.
 basedatos::precuentas::AccionesRutina acciones_rutina() {
   basedatos::precuentas::AccionesRutina a;
-  // Kitchen tickets are not printed yet: the pass counts each printer's
-  // waiting orders and starts no print thread.
+  a.imprimir_comanda = &librerias::impresion_escpos::imprimir_comanda;
+  a.ventas = acciones_ventas();
   a.actualizar = [] { return Resultado<void>(falla(std::string(kSinActualizador))); };
   a.sonar_alerta = [] { return plataforma::audio::sonar_alerta_precuentas(); };
   return a;

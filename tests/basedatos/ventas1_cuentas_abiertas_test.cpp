@@ -105,6 +105,20 @@ TEST_F(CuentasAbiertas, RegistrarUnaCuentaConocidaReemplazaSuContenido) {
   EXPECT_EQ(conteo.buscar(7)->sin_enviar, D("2"));
 }
 
+TEST_F(CuentasAbiertas, RegistrarUnaCuentaConocidaConservaSuMarcaDeImpresion) {
+  auto a = nueva();
+  Cuenta recibida = a.cuenta->copia();  // as read from a sync body: not printing
+  a.cuenta->bloquear()->imprimiendo = true;
+  recibida.num_impr = 4;
+  registrar_cuenta_abierta(e.ctx, recibida);
+  EXPECT_TRUE(a.cuenta->copia().imprimiendo);
+  EXPECT_EQ(a.cuenta->copia().num_impr, 4u);
+  a.cuenta->bloquear()->imprimiendo = false;
+  recibida.imprimiendo = true;  // nor does a received mark start one
+  registrar_cuenta_abierta(e.ctx, recibida);
+  EXPECT_FALSE(a.cuenta->copia().imprimiendo);
+}
+
 TEST_F(CuentasAbiertas, CuentaAbiertaDeUnaMesa) {
   auto cerrada = nueva(4);
   cerrada.cuenta->bloquear()->cerrado = true;

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "impresora_virtual/impresora_virtual.hpp"
+#include "librerias/impresion_escpos/documentos.hpp"
 #include "librerias/impresion_escpos/impresion.hpp"
 #include "librerias/impresion_escpos/transporte.hpp"
 #include "librerias/vireon/estado.hpp"
@@ -231,6 +232,17 @@ TEST_F(Cups, ColaDesconocidaYColaQueRechaza) {
   EXPECT_TRUE(r.error().starts_with("Error al iniciar el documento de la impresora: ")) << r.error();
   EXPECT_GT(r.error().size(), std::string("Error al iniciar el documento de la impresora: ").size());
   EXPECT_EQ(ctx.mensajes->bloquear()->mensajes.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Cups, LosCandidatosWindowsSonLasColasDelServidor) {
+  const auto lista = librerias::impresion_escpos::candidatos(ctx, modelo::MetodoCom::WinSis);
+  using librerias::impresion_escpos::ImpresoraEncontrada;
+  EXPECT_NE(std::find(lista.begin(), lista.end(), ImpresoraEncontrada{"quovi_prueba", "quovi_prueba"}), lista.end());
+  EXPECT_NE(std::find(lista.begin(), lista.end(), ImpresoraEncontrada{"quovi_rechaza", "quovi_rechaza"}), lista.end());
 }
 
 }  // namespace
