@@ -43,11 +43,11 @@ struct AccionesVentas {
   /// cloud request with the device headers unless a caller replaces it.
   std::function<Resultado<std::vector<cuentas::Pago>>(const sistema::Contexto&, const std::string& id_c)>
       pagos_nube = &cuentas::pedir_pagos_nube;
-  /// A terminal that is not the local server: pulls the current data from
-  /// it, with retries, before a change.
-  std::function<void(const sistema::Contexto&)> recibir_datos;
-  /// The same terminal: pushes its changed records, with retries, after it.
-  std::function<void(const sistema::Contexto&)> enviar_datos;
+  /// A terminal that is not the local server: runs a change between the
+  /// pull of the current data from it and the push of the changed records,
+  /// the link marked busy and the exchange turn held throughout (the sync
+  /// client's job routine). Empty: the change runs alone.
+  std::function<void(const sistema::Contexto&, const std::function<void()>& cambio)> cambio_sincronizado;
 };
 
 }  // namespace basedatos

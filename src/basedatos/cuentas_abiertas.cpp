@@ -105,11 +105,17 @@ Resultado<CuentaNueva> nueva_cuenta(const sistema::Contexto& ctx, std::int32_t m
 }
 
 CuentaRegistrada registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta cuenta) {
+  return *registrar_cuenta_abierta(ctx, std::move(cuenta), {});
+}
+
+std::optional<CuentaRegistrada> registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta cuenta,
+                                                         const std::function<bool()>& admitir) {
   std::string id = cuenta.id;
   auto mapa = ctx.sistema.cuentas->bloquear();
   if (auto* entrada = mapa->buscar(id)) {
     {
       auto actual = (*entrada)->bloquear();
+      if (admitir && !admitir()) return std::nullopt;
       // The entry's article counts stay the ones its holders already see,
       // rebuilt for the new lines.
       cuenta.indice_articulos = actual->indice_articulos;
@@ -120,6 +126,7 @@ CuentaRegistrada registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta c
     }
     return CuentaRegistrada{std::move(id), *entrada};
   }
+  if (admitir && !admitir()) return std::nullopt;
   auto parte = std::make_shared<sistema::Compartido<Cuenta>>(std::move(cuenta));
   mapa->insertar(id, parte);
   return CuentaRegistrada{std::move(id), std::move(parte)};

@@ -16,6 +16,7 @@
 // comes back as an error text. A failed save keeps the change in memory and
 // is returned to the caller, which shows it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -97,6 +98,10 @@ Resultado<CuentaNueva> nueva_cuenta(const sistema::Contexto& ctx, std::int32_t m
 /// it) but for its printing mark; the entry's article counts are rebuilt
 /// for it. An unknown id is appended.
 CuentaRegistrada registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta cuenta);
+/// The same when `admitir`, asked with the map locked (and, for a known id,
+/// the account too), says yes; none and nothing changed otherwise.
+std::optional<CuentaRegistrada> registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta cuenta,
+                                                         const std::function<bool()>& admitir);
 
 /// The first account of the table in map order that is not closed.
 std::optional<CuentaMesa> obt_cuenta_abierta_mesa(const sistema::Contexto& ctx, std::int32_t mesa);

@@ -216,6 +216,7 @@ Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLoc
     e->borrar = false;
     e->error.reset();
     e->caducidad = expira;
+    ++e->guardados;
   } else {
     version = servidor ? 1 : 0;
     IndiceArchivoLocal nueva;
@@ -224,6 +225,7 @@ Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLoc
     nueva.version_local = version;
     nueva.version_nube = 0;
     nueva.caducidad = expira;
+    nueva.guardados = 1;
     indice->insertar(*clave, std::move(nueva));
   }
   if (con_archivo) {

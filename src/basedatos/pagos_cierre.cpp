@@ -283,23 +283,18 @@ void lanzar_impresion_ticket(const sistema::Contexto& ctx, const sistema::Parte<
     if (acciones.imprimir_cuenta) acciones.imprimir_cuenta(ctx, cuenta, 1);
     return;
   }
-  std::shared_ptr<std::mutex> operacion = ctx.vireon->bloquear()->operacion;
-  (void)sistema::lanzar_trabajo(ctx, [operacion, cuenta, acciones](const sistema::Contexto& clon) {
-    trabajo_impresion_ticket(clon, operacion, cuenta, acciones);
+  (void)sistema::lanzar_trabajo(ctx, [cuenta, acciones](const sistema::Contexto& clon) {
+    trabajo_impresion_ticket(clon, cuenta, acciones);
   });
 }
 
-void trabajo_impresion_ticket(const sistema::Contexto& ctx, const std::shared_ptr<std::mutex>& operacion,
-                              const sistema::Parte<Cuenta>& cuenta, const AccionesVentas& acciones) {
-  ctx.vireon->bloquear()->estado_cliente.ocupado = true;
-  {
-    std::unique_lock<std::mutex> trabajo;
-    if (operacion) trabajo = std::unique_lock<std::mutex>(*operacion);
-    if (acciones.recibir_datos) acciones.recibir_datos(ctx);
+void trabajo_impresion_ticket(const sistema::Contexto& ctx, const sistema::Parte<Cuenta>& cuenta,
+                              const AccionesVentas& acciones) {
+  auto imprimir = [&] {
     if (acciones.imprimir_cuenta) acciones.imprimir_cuenta(ctx, cuenta, 1);
-    if (acciones.enviar_datos) acciones.enviar_datos(ctx);
-  }
-  ctx.vireon->bloquear()->estado_cliente.ocupado = false;
+  };
+  if (acciones.cambio_sincronizado) acciones.cambio_sincronizado(ctx, imprimir);
+  else imprimir();
 }
 
 // =============================================================================

@@ -145,10 +145,10 @@ void atender_modal_impr_ticket(const sistema::Contexto& ctx, const AccionesVenta
 void lanzar_impresion_ticket(const sistema::Contexto& ctx, const sistema::Parte<Cuenta>& cuenta,
                              const AccionesVentas& acciones = {});
 
-/// A client terminal's ticket job: marks the sync connection busy, holds the
-/// sync job lock around the pull, the print and the push, clears the mark.
-void trabajo_impresion_ticket(const sistema::Contexto& ctx, const std::shared_ptr<std::mutex>& operacion,
-                              const sistema::Parte<Cuenta>& cuenta, const AccionesVentas& acciones);
+/// A client terminal's ticket job: the print as the change of
+/// `acciones.cambio_sincronizado` (pull, print, push).
+void trabajo_impresion_ticket(const sistema::Contexto& ctx, const sistema::Parte<Cuenta>& cuenta,
+                              const AccionesVentas& acciones);
 
 /// Merges the payments the cloud holds for the account (its handle,
 /// unlocked): a known id is replaced in its place, a new one appended; the

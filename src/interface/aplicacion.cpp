@@ -13,11 +13,12 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/redibujo.hpp"
-#include "interface/acciones_impresion.hpp"
+#include "interface/acciones_ventas.hpp"
 #include "interface/arranque.hpp"
 #include "interface/pantalla_actualizacion.hpp"
 #include "librerias/impresion_escpos/comanda.hpp"
 #include "librerias/subhilo.hpp"
+#include "librerias/vireon/cliente.hpp"
 #include "librerias/vireon/servidor.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
@@ -95,6 +96,7 @@ sistema::TareasServicios tareas_servicios() {
   t.rutina_dia = [acciones = acciones_rutina()](const sistema::Contexto& ctx) {
     return basedatos::precuentas::rutina_diaria(ctx, acciones);
   };
+  t.cliente = [](const sistema::Contexto& ctx) { return librerias::vireon::cliente::ejecutar(ctx); };
   return t;
 }
 
@@ -109,6 +111,7 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
   }
   sistema::Contexto ctx = sistema::Contexto::nuevo(
       op.reloj, op.cola, std::make_shared<const sistema::Enlaces>(basedatos::enlaces_almacen()), std::move(carpeta));
+  ctx.entorno_red = op.entorno_red;
   if (sin_carpeta) mensajes::agregar(*ctx.mensajes, mensajes::kRojo, *sin_carpeta, std::nullopt, *ctx.reloj);
   if (op.iconos) sistema::texturas::registrar_iconos(*ctx.texturas);
   if (op.leer_pandora) {
@@ -129,8 +132,8 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
       mensajes::agregar(*ctx.mensajes, mensajes::kRojo, "Pandora: L: " + ok.error(), std::nullopt, *ctx.reloj);
   }
   if (op.cargador) iniciar_cargador(ctx);
-  // The supervised services: the day routine and the sync server. The cloud
-  // synchronizer and the sync client join them here once they exist.
+  // The supervised services: the day routine, the sync server and the sync
+  // client. The cloud synchronizer joins them here once it exists.
   if (op.servicios) {
     sistema::TareasServicios tareas = tareas_servicios();
     tareas.servidor = [opciones = op.servidor](const sistema::Contexto& c) -> Resultado<void> {
@@ -209,7 +212,9 @@ void Aplicacion::update() {
 std::unique_ptr<Aplicacion> crear_aplicacion(std::filesystem::path carpeta) {
   OpcionesAplicacion op;
   op.carpeta = std::move(carpeta);
-  return std::make_unique<Aplicacion>(Aplicacion::nuevo(op), std::make_unique<paneles::bienvenida::Bienvenida>());
+  auto app = std::make_unique<Aplicacion>(Aplicacion::nuevo(op), std::make_unique<paneles::bienvenida::Bienvenida>());
+  app->agregar_dialogo([](sistema::Contexto& ctx) { librerias::vireon::cliente::modal_conexion(ctx); });
+  return app;
 }
 
 }  // namespace interface

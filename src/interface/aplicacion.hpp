@@ -51,9 +51,11 @@ struct OpcionesAplicacion {
   bool cargador = true;           // start the start-up loader thread
   /// The context's data folder; empty: the executable's folder.
   std::filesystem::path carpeta;
-  bool servicios = true;          // start the supervised services (day routine, sync server)
+  bool servicios = true;          // start the supervised services (day routine, sync server, sync client)
   /// The sync server's address, port and limits; null: its defaults.
   std::shared_ptr<const librerias::vireon::servidor::OpcionesServidor> servidor;
+  /// The network the sync client and discovery reach; null: the machine's.
+  std::shared_ptr<const red::EntornoRed> entorno_red;
 };
 
 class Aplicacion {

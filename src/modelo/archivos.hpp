@@ -90,7 +90,15 @@ struct IndiceArchivoLocal {
   bool borrar = false;              // marked for deletion (written only when true)
   std::optional<std::string> error;                  // kept error text; every save clears it
   std::optional<librerias::tiempo::Fecha> caducidad;  // expiry date of the file
-  friend bool operator==(const IndiceArchivoLocal&, const IndiceArchivoLocal&) = default;
+  /// Memory only, never written: raised by every save of the record, so a
+  /// push can tell that the record changed while its copy was on the way.
+  /// Not part of the entry's value (equality ignores it).
+  std::uint64_t guardados = 0;
+  friend bool operator==(const IndiceArchivoLocal& a, const IndiceArchivoLocal& b) {
+    return a.tipo == b.tipo && a.carp == b.carp && a.version_local == b.version_local &&
+           a.version_nube == b.version_nube && a.borrar == b.borrar && a.error == b.error &&
+           a.caducidad == b.caducidad;
+  }
 };
 inline auto descriptor_json(const IndiceArchivoLocal*) {
   return modelo::registro<IndiceArchivoLocal>("IndiceArchivoLocal",

@@ -23,7 +23,7 @@
 #include "interface/aplicacion.hpp"
 #include "interface/etiqueta_version.hpp"
 #include "librerias/tiempo.hpp"
-#include "librerias/vireon/estado.hpp"
+#include "librerias/vireon/cliente.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/archivos.hpp"
 #include "modelo/config.hpp"
@@ -49,14 +49,6 @@ using controles_ui::rgb;
 
 namespace {
 
-std::mutex& cerrojo_pasos() {
-  static std::mutex m;
-  return m;
-}
-PasosSync& pasos_globales() {
-  static PasosSync p;
-  return p;
-}
 
 std::mutex& cerrojo_huella() {
   static std::mutex m;
@@ -72,11 +64,6 @@ void aviso_rojo(const sistema::Contexto& ctx, std::string texto) {
 }
 
 std::int32_t id_disp(const sistema::Contexto& ctx) { return ctx.pandora->bloquear()->id_disp; }
-
-/// The busy mark of the sync client's link.
-void marcar_ocupado(const sistema::Contexto& ctx, bool ocupado) {
-  ctx.vireon->bloquear()->estado_cliente.ocupado = ocupado;
-}
 
 /// Registers the session of `usuario` here; on acceptance sets the session
 /// user, writes the audit entry and hands over to the main menu. A refusal
@@ -100,44 +87,21 @@ void poner_servicio_huella(ServicioHuella servicio) {
   huella_global() = std::move(servicio);
 }
 
-void poner_pasos_sync(PasosSync pasos) {
-  std::lock_guard g(cerrojo_pasos());
-  pasos_globales() = std::move(pasos);
-}
-
-PasosSync pasos_sync() {
-  std::lock_guard g(cerrojo_pasos());
-  return pasos_globales();
-}
-
-/// Runs a client job's body between the busy mark and the guard, and the
-/// pull and push around it. Nothing escapes the job.
+/// Runs a client job's change through the sync client's pull, change and
+/// push. Nothing escapes the job.
 void secuencia_cliente(TrabajoSesion& t, const std::function<void()>& cambio) {
   try {
-    marcar_ocupado(t.ctx, true);
-    {
-      std::optional<std::lock_guard<std::mutex>> guardia;
-      if (t.operacion) guardia.emplace(*t.operacion);
-      if (t.pasos.recibir) t.pasos.recibir(t.ctx);
-      cambio();
-      if (t.pasos.enviar) t.pasos.enviar(t.ctx);
-    }
-    marcar_ocupado(t.ctx, false);
+    librerias::vireon::cliente::cambio_sincronizado(t.ctx, cambio);
   } catch (const std::exception& e) {
     aviso_rojo(t.ctx, fmt::format("Pánico: {}", e.what()));
   } catch (...) {
     aviso_rojo(t.ctx, "Pánico: SIN MOTIVO");
   }
-  // The job's handles go before anyone is told it ended.
-  auto al_terminar = std::move(t.pasos.al_terminar);
   t = TrabajoSesion{};
-  if (al_terminar) al_terminar();
 }
 
 TrabajoSesion preparar_trabajo(const sistema::Contexto& ctx, std::int32_t usuario) {
-  TrabajoSesion t{sistema::clonar_contexto(ctx), nullptr, usuario, pasos_sync()};
-  t.operacion = ctx.vireon->bloquear()->operacion;
-  return t;
+  return TrabajoSesion{sistema::clonar_contexto(ctx), usuario};
 }
 
 void borrar_secreto(std::string& s) {

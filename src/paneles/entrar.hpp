@@ -13,8 +13,8 @@
 // The access code is a secret: it is never logged, never drawn (one dot per
 // byte) and wiped from memory as soon as an attempt has used it.
 //
-// The pull and push of the client jobs are the sync layer's steps; until it
-// plugs them in (`poner_pasos_sync`) they do nothing.
+// A client job runs its change through the sync client's routine: busy
+// mark, the exchange turn, pull, change, push.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,18 +46,6 @@ inline constexpr std::string_view CARPETA_FONDOS = "fnd/";
 /// How long the login's refusals stay on screen.
 inline constexpr float VIDA_AVISO_MS = 6000;
 
-/// The steps a client job runs against the local server. Each may be empty.
-struct PasosSync {
-  std::function<void(const sistema::Contexto&)> recibir;  // pull, retrying until it succeeds
-  std::function<void(const sistema::Contexto&)> enviar;   // push, retrying until it succeeds
-  std::function<void()> al_terminar;                      // after the job released everything
-};
-
-/// Replaces the steps every client job started from now on uses.
-void poner_pasos_sync(PasosSync pasos);
-/// The steps in use (a copy).
-PasosSync pasos_sync();
-
 /// The fingerprint service as the login screen drives it. Each may be empty
 /// (no fingerprint subsystem yet: nothing is started).
 struct ServicioHuella {
@@ -70,22 +58,18 @@ struct ServicioHuella {
 /// Replaces the fingerprint service the login screen uses from now on.
 void poner_servicio_huella(ServicioHuella servicio);
 
-/// What a client job needs: its own handle on the shared state and the
-/// guard that keeps one pull–change–push sequence at a time.
+/// What a client job needs: its own handle on the shared state.
 struct TrabajoSesion {
   sistema::Contexto ctx;
-  std::shared_ptr<std::mutex> operacion;  // the sync client's operation guard
-  std::int32_t usuario = 0;               // the user to log in (login job only)
-  PasosSync pasos;
+  std::int32_t usuario = 0;  // the user to log in (login job only)
 };
 
-/// A job record for `ctx`: a clone of it and the guard read under the sync
-/// state's lock.
+/// A job record for `ctx`: a clone of it.
 TrabajoSesion preparar_trabajo(const sistema::Contexto& ctx, std::int32_t usuario = 0);
 
-/// Runs `cambio` as a client job's change: busy mark, guard held over the
-/// pull, the change and the push, busy mark cleared, then `al_terminar`. A
-/// failure inside becomes a red "Pánico: " toast.
+/// Runs `cambio` as a client job's change through
+/// `librerias::vireon::cliente::cambio_sincronizado` (busy count, turn,
+/// pull, change, push). A failure inside becomes a red "Pánico: " toast.
 void secuencia_cliente(TrabajoSesion& t, const std::function<void()>& cambio);
 
 /// Checks `codigo` and opens the session (see the file comment). `codigo` is

@@ -6,7 +6,11 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
+#include <netinet/icmp6.h>
 #include <netinet/ip_icmp.h>
+#include <linux/neighbour.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sched.h>
@@ -400,16 +404,34 @@ void apagar(const Socket& s) {
 }
 
 // ---------------------------------------------------------------------------
-// The local network
+// Route probe, ICMP echo and the kernel's neighbour table
 // ---------------------------------------------------------------------------
+
+Resultado<std::string> ip_local_hacia(std::string_view ip, std::uint16_t puerto) {
+  auto d = direccion_numerica(ip, puerto);
+  if (!d) return falla(d.error());
+  if (auto ok = verificar_destino(d->sa(), d->largo); !ok) return falla(ok.error());
+  const int familia = d->almacen.ss_family;
+  Socket s(::socket(familia, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!s.valido()) return falla(fmt::format("No se pudo abrir el socket: {}", texto_errno(errno)));
+  sockaddr_storage local{};
+  local.ss_family = static_cast<sa_family_t>(familia);
+  const socklen_t largo_local = familia == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  if (::bind(s.fd(), reinterpret_cast<const sockaddr*>(&local), largo_local) != 0)
+    return falla(fmt::format("No se pudo usar la dirección local: {}", texto_errno(errno)));
+  // A UDP connect sends nothing: it only chooses the route.
+  if (::connect(s.fd(), d->sa(), d->largo) != 0)
+    return falla(fmt::format("Sin ruta hacia {}: {}", ip, texto_errno(errno)));
+  auto l = s.direccion_local();
+  if (!l) return falla(std::move(l.error()));
+  return l->ip;
+}
 
 namespace {
 
-std::mutex g_mutex_local;
-std::optional<std::filesystem::path> g_tabla_vecinos;  // tests: a fixture table
-std::optional<std::string> g_ip_local;                 // tests: a loopback address
+std::atomic<std::uint16_t> g_secuencia_eco{0};
 
-std::uint16_t suma_icmp(const std::uint8_t* d, std::size_t n) {
+std::uint16_t suma_internet(const std::uint8_t* d, std::size_t n) {
   std::uint32_t suma = 0;
   for (std::size_t i = 0; i + 1 < n; i += 2) suma += static_cast<std::uint32_t>(d[i] << 8 | d[i + 1]);
   if (n % 2) suma += static_cast<std::uint32_t>(d[n - 1] << 8);
@@ -417,173 +439,188 @@ std::uint16_t suma_icmp(const std::uint8_t* d, std::size_t n) {
   return static_cast<std::uint16_t>(~suma);
 }
 
-bool privada_o_local(std::uint32_t ip) {
-  const std::uint32_t a = ip >> 24, b = (ip >> 16) & 0xFF;
-  return a == 10 || (a == 172 && (b & 0xF0) == 16) || (a == 192 && b == 168) || a == 127;
+bool misma_direccion(const sockaddr_storage& a, const Direccion& b) {
+  if (a.ss_family != b.almacen.ss_family) return false;
+  if (a.ss_family == AF_INET)
+    return reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr ==
+           reinterpret_cast<const sockaddr_in&>(b.almacen).sin_addr.s_addr;
+  return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
+                     &reinterpret_cast<const sockaddr_in6&>(b.almacen).sin6_addr, sizeof(in6_addr)) == 0;
 }
 
 }  // namespace
 
-std::string texto_mac(const std::array<std::uint8_t, 6>& m) {
-  return fmt::format("{:02X}:{:02X}:{:02X}:{:02X}:{:02X}:{:02X}", m[0], m[1], m[2], m[3], m[4], m[5]);
-}
+Resultado<ResultadoEco> eco_icmp(std::string_view ip, std::chrono::milliseconds tiempo, const OpcionesEco& op) {
+  auto d = direccion_numerica(ip, 0);
+  if (!d) return falla(d.error());
+  if (auto ok = verificar_destino(d->sa(), d->largo); !ok) return falla(ok.error());
+  const int familia = d->almacen.ss_family;
+  const bool v6 = familia == AF_INET6;
+  const int protocolo = v6 ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP);
 
-void poner_tabla_vecinos(std::optional<std::filesystem::path> archivo) {
-  std::lock_guard g(g_mutex_local);
-  g_tabla_vecinos = std::move(archivo);
-}
-
-std::vector<VecinoRed> tabla_vecinos() {
-  std::filesystem::path ruta = "/proc/net/arp";
-  {
-    std::lock_guard g(g_mutex_local);
-    if (g_tabla_vecinos) ruta = *g_tabla_vecinos;
-  }
-  std::vector<VecinoRed> filas;
-  std::ifstream f(ruta);
-  std::string linea;
-  if (!std::getline(f, linea)) return filas;  // the heading
-  while (std::getline(f, linea)) {
-    std::istringstream campos(linea);
-    std::string ip, tipo, banderas, mac;
-    if (!(campos >> ip >> tipo >> banderas >> mac)) continue;
-    in_addr a{};
-    if (::inet_pton(AF_INET, ip.c_str(), &a) != 1) continue;
-    VecinoRed v;
-    v.ip = ip;
-    unsigned b[6];
-    char resto = 0;
-    if (mac.size() != 17 ||
-        std::sscanf(mac.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &resto) != 6)
-      continue;
-    for (int i = 0; i < 6; ++i) v.mac[i] = static_cast<std::uint8_t>(b[i]);
-    filas.push_back(std::move(v));
-  }
-  return filas;
-}
-
-void poner_ip_local(std::optional<std::string> ip) {
-  std::lock_guard g(g_mutex_local);
-  g_ip_local = std::move(ip);
-}
-
-std::optional<std::string> obt_ip_local() {
-  {
-    std::lock_guard g(g_mutex_local);
-    if (g_ip_local) return g_ip_local;
-  }
-  auto destino = direccion_numerica("8.8.8.8", 80);
-  if (!destino || !verificar_destino(destino->sa(), destino->largo)) return std::nullopt;
-  Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (!s.valido()) return std::nullopt;
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  if (::bind(s.fd(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) return std::nullopt;
-  // A UDP connect sends nothing: it only chooses the route.
-  if (::connect(s.fd(), destino->sa(), destino->largo) != 0) return std::nullopt;
-  socklen_t largo = sizeof local;
-  if (::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&local), &largo) != 0) return std::nullopt;
-  char buf[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &local.sin_addr, buf, sizeof buf);
-  return std::string(buf);
-}
-
-std::vector<HostRed> escanear_red_local(std::chrono::milliseconds tiempo) {
-  std::vector<HostRed> hosts;
-  const auto local = obt_ip_local();
-  in_addr a{};
-  if (!local || ::inet_pton(AF_INET, local->c_str(), &a) != 1) return hosts;
-  const std::uint32_t ip = ntohl(a.s_addr);
-  if (!privada_o_local(ip)) return hosts;
-  const std::uint32_t red = ip & 0xFFFFFF00u;
-
-  // A ping socket where the system allows one, a raw socket otherwise.
+  // A datagram ICMP socket where the system allows one, a raw one otherwise.
   bool crudo = false;
-  Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP));
+  Socket s(::socket(familia, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, protocolo));
   if (!s.valido()) {
-    s = Socket(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP));
+    const int primero = errno;
+    s = Socket(::socket(familia, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, protocolo));
     crudo = true;
+    if (!s.valido())
+      return falla(fmt::format("No se pudo abrir un socket ICMP: {}; {}", texto_errno(primero), texto_errno(errno)));
   }
-  if (!s.valido()) return hosts;
-  const int ttl = 128;
-  ::setsockopt(s.fd(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
-  const int df = IP_PMTUDISC_DO;
-  ::setsockopt(s.fd(), IPPROTO_IP, IP_MTU_DISCOVER, &df, sizeof df);
-  const auto id = static_cast<std::uint16_t>(::getpid() ^ reinterpret_cast<std::uintptr_t>(&hosts));
-
-  // 256 replies (and, on a raw socket, our own requests looped back) must
-  // fit while they wait to be read.
-  const int recibir = 1 << 20;
-  ::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUF, &recibir, sizeof recibir);
-
-  std::vector<bool> pendiente(256, false);
-  int pendientes = 0;
-  const auto recoger = [&] {
-    for (;;) {
-      std::uint8_t buf[1500];
-      sockaddr_in origen{};
-      socklen_t largo = sizeof origen;
-      const ssize_t n = ::recvfrom(s.fd(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&origen), &largo);
-      if (n <= 0) return;
-      std::size_t salto = 0;
-      if (crudo) salto = static_cast<std::size_t>(buf[0] & 0x0F) * 4;
-      if (static_cast<std::size_t>(n) < salto + 8) continue;
-      const std::uint8_t* icmp = buf + salto;
-      if (icmp[0] != 0) continue;  // echo replies only
-      if (crudo && (static_cast<std::uint16_t>(icmp[4] << 8 | icmp[5]) != id)) continue;
-      const std::uint32_t de = ntohl(origen.sin_addr.s_addr);
-      const std::uint32_t i = icmp[7];
-      if ((de & 0xFFFFFF00u) != red || (de & 0xFF) != i || !pendiente[i]) continue;
-      pendiente[i] = false;
-      --pendientes;
-      char texto[INET_ADDRSTRLEN] = {};
-      ::inet_ntop(AF_INET, &origen.sin_addr, texto, sizeof texto);
-      hosts.push_back(HostRed{std::nullopt, texto});
+  if (v6) {
+    ::setsockopt(s.fd(), IPPROTO_IPV6, IPV6_UNICAST_HOPS, &op.ttl, sizeof op.ttl);
+    const int df = op.no_fragmentar ? 1 : 0;
+    ::setsockopt(s.fd(), IPPROTO_IPV6, IPV6_DONTFRAG, &df, sizeof df);
+    if (crudo) {
+      icmp6_filter filtro;
+      ICMP6_FILTER_SETBLOCKALL(&filtro);
+      ICMP6_FILTER_SETPASS(ICMP6_ECHO_REPLY, &filtro);
+      ::setsockopt(s.fd(), IPPROTO_ICMPV6, ICMP6_FILTER, &filtro, sizeof filtro);
     }
-  };
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    sockaddr_in d{};
-    d.sin_family = AF_INET;
-    d.sin_addr.s_addr = htonl(red | i);
-    if (!verificar_destino(reinterpret_cast<const sockaddr*>(&d), sizeof d)) continue;
-    std::uint8_t paquete[12] = {8, 0, 0, 0, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id),
-                                0, static_cast<std::uint8_t>(i), 1, 2, 3, 4};
-    const std::uint16_t suma = suma_icmp(paquete, sizeof paquete);
+  } else {
+    ::setsockopt(s.fd(), IPPROTO_IP, IP_TTL, &op.ttl, sizeof op.ttl);
+    const int df = op.no_fragmentar ? static_cast<int>(IP_PMTUDISC_DO) : static_cast<int>(IP_PMTUDISC_DONT);
+    ::setsockopt(s.fd(), IPPROTO_IP, IP_MTU_DISCOVER, &df, sizeof df);
+    if (crudo) {
+      // linux/icmp.h's ICMP_FILTER (it clashes with netinet/ip_icmp.h).
+      constexpr int FILTRO_ICMP = 1;
+      const std::uint32_t bloqueados = ~(1u << ICMP_ECHOREPLY);
+      ::setsockopt(s.fd(), SOL_RAW, FILTRO_ICMP, &bloqueados, sizeof bloqueados);
+    }
+  }
+
+  // Raw sockets see every echo reply of the machine: a random identifier and
+  // a process-wide sequence tell ours apart. A datagram socket's identifier
+  // is the one the kernel gives it.
+  std::uint16_t id = 0;
+  if (crudo) {
+    std::uint16_t r = 0;
+    std::ifstream("/dev/urandom", std::ios::binary).read(reinterpret_cast<char*>(&r), sizeof r);
+    id = static_cast<std::uint16_t>(r ^ static_cast<std::uint16_t>(::getpid()));
+  }
+  const std::uint16_t seq = g_secuencia_eco.fetch_add(1);
+  std::vector<std::uint8_t> paquete(8 + op.carga.size());
+  paquete[0] = v6 ? 128 : 8;  // echo request
+  paquete[4] = static_cast<std::uint8_t>(id >> 8);
+  paquete[5] = static_cast<std::uint8_t>(id);
+  paquete[6] = static_cast<std::uint8_t>(seq >> 8);
+  paquete[7] = static_cast<std::uint8_t>(seq);
+  std::copy(op.carga.begin(), op.carga.end(), paquete.begin() + 8);
+  if (!v6) {  // the kernel sums ICMPv6 itself
+    const std::uint16_t suma = suma_internet(paquete.data(), paquete.size());
     paquete[2] = static_cast<std::uint8_t>(suma >> 8);
     paquete[3] = static_cast<std::uint8_t>(suma);
-    pendiente[i] = true;  // before sending: a loopback reply can come back at once
-    ++pendientes;
-    if (::sendto(s.fd(), paquete, sizeof paquete, 0, reinterpret_cast<const sockaddr*>(&d), sizeof d) !=
-        static_cast<ssize_t>(sizeof paquete)) {
-      pendiente[i] = false;
-      --pendientes;
-    }
-    recoger();
   }
+  if (::sendto(s.fd(), paquete.data(), paquete.size(), 0, d->sa(), d->largo) != static_cast<ssize_t>(paquete.size()))
+    return ResultadoEco::sin_respuesta;
+  if (!crudo) {
+    sockaddr_storage propia{};
+    socklen_t largo = sizeof propia;
+    if (::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&propia), &largo) == 0)
+      id = v6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&propia)->sin6_port)
+              : ntohs(reinterpret_cast<sockaddr_in*>(&propia)->sin_port);
+  }
+
   const auto limite = std::chrono::steady_clock::now() + tiempo;
-  while (pendientes > 0) {
-    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
-    if (resta.count() <= 0) break;
+  for (;;) {
+    const auto resta =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    if (resta.count() <= 0) return ResultadoEco::sin_respuesta;
     auto listo = esperar(s.fd(), POLLIN, resta);
-    if (!listo || !*listo) break;
-    recoger();
-  }
-  const auto vecinos = tabla_vecinos();
-  for (HostRed& h : hosts) {
-    for (const VecinoRed& v : vecinos) {
-      if (v.ip == h.ip) {
-        h.mac = texto_mac(v.mac);
-        break;
-      }
+    if (!listo || !*listo) return ResultadoEco::sin_respuesta;
+    for (;;) {
+      std::uint8_t buf[1500];
+      sockaddr_storage origen{};
+      socklen_t largo = sizeof origen;
+      const ssize_t n = ::recvfrom(s.fd(), buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&origen), &largo);
+      if (n <= 0) break;
+      std::size_t salto = 0;
+      if (crudo && !v6) salto = static_cast<std::size_t>(buf[0] & 0x0F) * 4;
+      if (static_cast<std::size_t>(n) < salto + 8) continue;
+      const std::uint8_t* icmp = buf + salto;
+      if (icmp[0] != (v6 ? 129 : 0)) continue;  // echo replies only
+      const auto su_id = static_cast<std::uint16_t>(icmp[4] << 8 | icmp[5]);
+      const auto su_seq = static_cast<std::uint16_t>(icmp[6] << 8 | icmp[7]);
+      if (su_id != id || su_seq != seq || !misma_direccion(origen, *d)) continue;
+      return ResultadoEco::respuesta;
     }
   }
-  return hosts;
 }
 
-std::optional<std::string> obt_ip_por_mac(std::string_view mac, std::chrono::milliseconds tiempo) {
-  for (const HostRed& h : escanear_red_local(tiempo))
-    if (h.mac && *h.mac == mac) return h.ip;
-  return std::nullopt;
+Resultado<std::vector<FilaVecino>> volcar_vecinos() {
+  Socket s(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE));
+  if (!s.valido()) return falla(fmt::format("No se pudo abrir netlink: {}", texto_errno(errno)));
+  struct {
+    nlmsghdr cabecera;
+    ndmsg vecino;
+  } pedido{};
+  pedido.cabecera.nlmsg_len = sizeof pedido;
+  pedido.cabecera.nlmsg_type = RTM_GETNEIGH;
+  pedido.cabecera.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  pedido.cabecera.nlmsg_seq = 1;
+  pedido.vecino.ndm_family = AF_UNSPEC;  // both families
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(s.fd(), &pedido, sizeof pedido, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) < 0)
+    return falla(fmt::format("No se pudo pedir la tabla de vecinos: {}", texto_errno(errno)));
+
+  std::vector<FilaVecino> filas;
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    auto listo = esperar(s.fd(), POLLIN, std::chrono::seconds(2));
+    if (!listo) return falla(std::move(listo.error()));
+    if (!*listo) return falla("Tiempo agotado al leer la tabla de vecinos");
+    const ssize_t n = ::recv(s.fd(), buf.data(), buf.size(), 0);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return falla(fmt::format("No se pudo leer la tabla de vecinos: {}", texto_errno(errno)));
+    }
+    int resta = static_cast<int>(n);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buf.data()); NLMSG_OK(h, resta); h = NLMSG_NEXT(h, resta)) {
+      if (h->nlmsg_type == NLMSG_DONE) return filas;
+      if (h->nlmsg_type == NLMSG_ERROR) return falla("La tabla de vecinos respondió con un error");
+      if (h->nlmsg_type != RTM_NEWNEIGH || h->nlmsg_len < NLMSG_LENGTH(sizeof(ndmsg))) continue;
+      const auto* nd = static_cast<const ndmsg*>(NLMSG_DATA(h));
+      int largo = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(ndmsg)));
+      const std::uint8_t* dst = nullptr;
+      std::size_t largo_dst = 0;
+      const std::uint8_t* mac = nullptr;
+      std::size_t largo_mac = 0;
+      for (auto* a = reinterpret_cast<const rtattr*>(reinterpret_cast<const char*>(nd) + NLMSG_ALIGN(sizeof(ndmsg)));
+           RTA_OK(a, largo); a = RTA_NEXT(a, largo)) {
+        if (a->rta_type == NDA_DST) {
+          dst = static_cast<const std::uint8_t*>(RTA_DATA(a));
+          largo_dst = RTA_PAYLOAD(a);
+        } else if (a->rta_type == NDA_LLADDR) {
+          mac = static_cast<const std::uint8_t*>(RTA_DATA(a));
+          largo_mac = RTA_PAYLOAD(a);
+        }
+      }
+      if (dst == nullptr || mac == nullptr || largo_mac != 6) continue;
+      FilaVecino f;
+      char texto[INET6_ADDRSTRLEN] = {};
+      if (nd->ndm_family == AF_INET && largo_dst == 4) {
+        ::inet_ntop(AF_INET, dst, texto, sizeof texto);
+      } else if (nd->ndm_family == AF_INET6 && largo_dst == 16) {
+        ::inet_ntop(AF_INET6, dst, texto, sizeof texto);
+        f.v6 = true;
+      } else {
+        continue;
+      }
+      f.ip = texto;
+      std::copy(mac, mac + 6, f.mac.begin());
+      filas.push_back(std::move(f));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Hardware addresses
+// ---------------------------------------------------------------------------
+
+std::string texto_mac(const std::array<std::uint8_t, 6>& m) {
+  return fmt::format("{:02X}:{:02X}:{:02X}:{:02X}:{:02X}:{:02X}", m[0], m[1], m[2], m[3], m[4], m[5]);
 }
 
 }  // namespace plataforma

@@ -137,46 +137,55 @@ Resultado<void> poner_sin_retardo(const Socket& s);
 void apagar(const Socket& s);
 
 // ---------------------------------------------------------------------------
-// The local network: neighbour table, echo scan, MAC-to-IP lookup
+// Route probe, ICMP echo and the kernel's neighbour table
 // ---------------------------------------------------------------------------
 
-/// One row of the system's neighbour table.
-struct VecinoRed {
+/// The local address the system would send from towards `ip`:`puerto`,
+/// learnt by connecting an unbound UDP socket (a UDP connect sends nothing;
+/// it only chooses the route). The destination passes the guard first.
+Resultado<std::string> ip_local_hacia(std::string_view ip, std::uint16_t puerto);
+
+/// How an echo request is sent.
+struct OpcionesEco {
+  std::vector<std::uint8_t> carga{1, 2, 3, 4};  // payload
+  int ttl = 128;                                // TTL / hop limit
+  bool no_fragmentar = true;                    // don't-fragment
+};
+
+/// What an echo found.
+enum class ResultadoEco {
+  respuesta,   // a reply came from the address with our identifier and sequence
+  sin_respuesta,  // nothing within the time-out (or the send failed)
+};
+
+/// Sends one ICMP echo request (IPv4 or IPv6) to a numeric address and waits
+/// up to `tiempo` for its reply. A datagram ICMP socket is used where the
+/// system allows one, a raw socket otherwise; a reply counts only when it
+/// comes from the probed address and carries our identifier and sequence.
+/// A failure means no socket of either kind could be opened (or the guard
+/// refused the address).
+Resultado<ResultadoEco> eco_icmp(std::string_view ip, std::chrono::milliseconds tiempo,
+                                 const OpcionesEco& opciones = {});
+
+/// One row of the kernel's neighbour table (both families): the address as
+/// text, and a hardware address of exactly 6 bytes.
+struct FilaVecino {
   std::string ip;
+  bool v6 = false;
   std::array<std::uint8_t, 6> mac{};
 };
 
+/// Dumps the kernel's neighbour table over netlink, both address families,
+/// in the kernel's order; rows whose hardware address is not 6 bytes long
+/// are skipped, and the reachability state is not looked at. A failure
+/// when the table cannot be read.
+Resultado<std::vector<FilaVecino>> volcar_vecinos();
+
+// ---------------------------------------------------------------------------
+// Hardware addresses
+// ---------------------------------------------------------------------------
+
 /// A 6-byte hardware address as six upper-case hexadecimal pairs joined by ":".
 std::string texto_mac(const std::array<std::uint8_t, 6>& mac);
-
-/// The IPv4 rows of the system's neighbour table (/proc/net/arp) whose
-/// hardware address has 6 bytes, in the table's order; empty when it cannot
-/// be read. Tests point it at a file of the same format.
-std::vector<VecinoRed> tabla_vecinos();
-void poner_tabla_vecinos(std::optional<std::filesystem::path> archivo);
-
-/// The local address the system would use towards the outside, or none.
-/// Tests set a loopback address in its place.
-std::optional<std::string> obt_ip_local();
-void poner_ip_local(std::optional<std::string> ip);
-
-/// A host that answered the echo during a scan, with its hardware address
-/// when the neighbour table has a row for its IP address.
-struct HostRed {
-  std::optional<std::string> mac;
-  std::string ip;
-};
-
-/// Sends an ICMP echo (payload 01 02 03 04, TTL 128, don't-fragment) to each
-/// of the 256 addresses of the local /24 and returns the hosts that answered
-/// within `tiempo`, in order of arrival. Empty when the local address is
-/// IPv6 or lies outside 10/8, 172.16/12, 192.168/16 (and 127/8, where tests
-/// point it). Addresses the network guard refuses are not probed.
-std::vector<HostRed> escanear_red_local(std::chrono::milliseconds tiempo = std::chrono::seconds(5));
-
-/// The IP address of the host whose hardware address, as `texto_mac` writes
-/// it, equals `mac` byte for byte: the first such host of a scan, or none.
-std::optional<std::string> obt_ip_por_mac(std::string_view mac,
-                                          std::chrono::milliseconds tiempo = std::chrono::seconds(5));
 
 }  // namespace plataforma

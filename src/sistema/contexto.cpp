@@ -16,6 +16,7 @@
 #include "librerias/impresion_escpos/entorno.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "mensajes/confirmacion.hpp"
+#include "plataforma/red_local.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/ambitos.hpp"
 #include "modelo/anulaciones.hpp"
@@ -126,7 +127,7 @@ Contexto Contexto::nuevo(std::shared_ptr<librerias::Reloj> reloj,
   c.ultimo_id = nueva_parte<std::uint64_t>(std::uint64_t{0});
   c.sesiones = vacia<std::vector<modelo::volatil::SesionUsuario>>();
   c.texturas = vacia<texturas::EstadoTexturas>();
-  c.ips_por_mac = vacia<librerias::MapaOrdenado<std::string, std::string>>();
+  c.cache_ip_mac = vacia<red::CacheIpMac>();
   c.usuario = nueva_parte<std::uint32_t>(0u);
   c.mosaico_menu = vacia<std::string>();
   c.modal_factura = vacia<std::optional<paneles::facturacion::ModalFacturacion>>();

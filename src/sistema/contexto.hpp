@@ -171,6 +171,10 @@ struct Log;
 namespace sistema::texturas {
 struct EstadoTexturas;
 }
+namespace red {
+struct EntradaIpMac;
+struct EntornoRed;
+}  // namespace red
 
 namespace sistema {
 
@@ -276,7 +280,8 @@ struct Contexto {
   Parte<std::uint64_t> ultimo_id;           // the last unique id issued
   Parte<std::vector<modelo::volatil::SesionUsuario>> sesiones;  // user sessions
   Parte<texturas::EstadoTexturas> texturas;
-  Parte<librerias::MapaOrdenado<std::string, std::string>> ips_por_mac;  // printer MAC → IP
+  /// MAC address text → the IP address last found for it (`red::CacheIpMac`).
+  Parte<librerias::MapaOrdenado<std::string, red::EntradaIpMac>> cache_ip_mac;
   Parte<std::uint32_t> usuario;             // user logged in here; 0: nobody
   Parte<std::string> mosaico_menu;          // selected main-menu tile
   Parte<std::optional<paneles::facturacion::ModalFacturacion>> modal_factura;
@@ -300,6 +305,9 @@ struct Contexto {
   /// the program, any folder in tests and tools. Empty: no file is touched
   /// (file operations fail with "Carpeta de datos no asignada").
   std::filesystem::path carpeta;
+  /// The network discovery and the sync client reach (local address, scan
+  /// range, echo, neighbour table, port, time-outs); null: the machine's own.
+  std::shared_ptr<const red::EntornoRed> entorno_red;
 
   /// Every part at its initial value. The clock defaults to the process
   /// clock, the message queue to the process-wide one; the links default to

@@ -252,29 +252,25 @@ TEST(VentasPagos, ImprimirOPreguntarAlCerrar) {
   }
 }
 
-TEST(VentasPagos, ElTicketDeUnaTerminalClienteVaEntreRecibirYEnviar) {
+TEST(VentasPagos, ElTicketDeUnaTerminalClienteEsElCambioSincronizado) {
   Entorno e;
   std::vector<std::string> pasos;
   AccionesVentas a;
-  auto operacion = e.ctx.vireon->bloquear()->operacion;
-  auto ocupado = [&] { return e.ctx.vireon->bloquear()->estado_cliente.ocupado; };
-  // Asked from another thread: trying a mutex one holds is undefined.
-  auto bloqueada = [&] {
-    return std::async(std::launch::async, [&] {
-             if (!operacion->try_lock()) return true;
-             operacion->unlock();
-             return false;
-           }).get();
-  };
-  a.recibir_datos = [&](const sistema::Contexto&) { pasos.push_back(ocupado() && bloqueada() ? "recibir" : "?"); };
   a.imprimir_cuenta = [&](const sistema::Contexto&, sistema::Parte<Cuenta>, std::uint32_t n) {
     pasos.push_back("imprimir " + std::to_string(n));
   };
-  a.enviar_datos = [&](const sistema::Contexto&) { pasos.push_back(bloqueada() ? "enviar" : "?"); };
-  basedatos::cuentas::trabajo_impresion_ticket(e.ctx, operacion, e.cuenta("C1"), a);
+  a.cambio_sincronizado = [&](const sistema::Contexto&, const std::function<void()>& cambio) {
+    pasos.push_back("recibir");
+    cambio();
+    pasos.push_back("enviar");
+  };
+  basedatos::cuentas::trabajo_impresion_ticket(e.ctx, e.cuenta("C1"), a);
   EXPECT_EQ(pasos, (std::vector<std::string>{"recibir", "imprimir 1", "enviar"}));
-  EXPECT_FALSE(ocupado());
-  EXPECT_FALSE(bloqueada());
+  // Without the routine the print runs alone.
+  pasos.clear();
+  a.cambio_sincronizado = nullptr;
+  basedatos::cuentas::trabajo_impresion_ticket(e.ctx, e.cuenta("C1"), a);
+  EXPECT_EQ(pasos, (std::vector<std::string>{"imprimir 1"}));
 }
 
 // =============================================================================

@@ -40,6 +40,7 @@
 #include "modelo/usuarios.hpp"
 #include "modelo/interfaz.hpp"
 #include "plataforma/red.hpp"
+#include "plataforma/red_local.hpp"
 #include "sistema/enlaces.hpp"
 #include "sistema/prueba.hpp"
 
@@ -119,7 +120,6 @@ class Terminal {
     librerias::impresion_escpos::ParametrosTransporte t;
     t.conexion = 1000ms;
     t.escritura = 2000ms;
-    t.escaneo = 300ms;
     ctx().impresion->poner_parametros(t);
     ctx().impresion->poner_observador([this](const Traza& tr) {
       {
@@ -139,10 +139,6 @@ class Terminal {
   }
   ~Terminal() {
     ctx().impresion->poner_observador(nullptr);
-    if (con_vecinos_) {
-      plataforma::poner_ip_local(std::nullopt);
-      plataforma::poner_tabla_vecinos(std::nullopt);
-    }
     if (impresora) impresora->detener();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -251,16 +247,23 @@ class Terminal {
   std::vector<std::pair<modelo::EventoLog, std::optional<std::string>>> auditoria() {
     return p.almacen->registro->bloquear()->logs;
   }
-  /// Points the network scan at loopback, with a neighbour table of rows
-  /// (IP, MAC) in the system's format.
+  /// Points the network scan at 127.0.0.0/24 (loopback answers at once),
+  /// with a neighbour table of rows (IP, MAC as "aa:bb:cc:dd:ee:ff").
   void vecinos(const std::vector<std::pair<std::string, std::string>>& filas) {
-    std::ofstream f(dir / "arp");
-    f << "IP address       HW type     Flags       HW address            Mask     Device\n";
-    for (const auto& [ip, mac] : filas) f << ip << "   0x1   0x2   " << mac << "   *   eth0\n";
-    f.close();
-    plataforma::poner_ip_local("127.0.0.1");
-    plataforma::poner_tabla_vecinos(dir / "arp");
-    con_vecinos_ = true;
+    std::vector<red::VecinoRed> tabla;
+    for (const auto& [ip, mac] : filas) {
+      red::VecinoRed v{ip, {}};
+      for (std::size_t i = 0; i < 6; ++i)
+        v.mac[i] = static_cast<std::uint8_t>(std::stoi(mac.substr(i * 3, 2), nullptr, 16));
+      tabla.push_back(v);
+    }
+    auto e = std::make_shared<red::EntornoRed>(red::entorno_real());
+    e->ip_local = [] { return std::optional<std::string>("127.0.0.1"); };
+    e->escaneable = [](std::string_view) { return true; };
+    e->vecinos = [tabla] { return tabla; };
+    e->espera_eco = std::chrono::milliseconds(300);
+    e->puerto = 1;  // no sync service to ask on the candidates' addresses
+    ctx().entorno_red = e;
   }
   /// While set, every save of a sales record fails with FALLA_PRUEBA.
   void fallar_guardados(bool si) {
@@ -274,7 +277,6 @@ class Terminal {
 
  private:
   bool fallar_guardar_ = false;
-  bool con_vecinos_ = false;
   std::mutex m_;
   std::condition_variable cv_;
   std::vector<Traza> trazas_;

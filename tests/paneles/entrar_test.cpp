@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datos_login.hpp"
@@ -203,67 +204,48 @@ TEST_F(Login, UnFalloAlGuardarElLogNoDetieneLaEntrada) {
   EXPECT_TRUE(datos_login::tomar_pendiente<PantallaMenu>(ctx()));
 }
 
-/// Records the order of a client job's steps and lets the test wait for
-/// its end.
-struct Pasos {
-  std::mutex m;
-  std::condition_variable cv;
-  std::vector<std::string> orden;
-  bool fin = false;
-  void anotar(std::string s) {
-    std::lock_guard g(m);
-    orden.push_back(std::move(s));
+/// Waits (bounded) until `cond` holds.
+template <class F>
+bool hasta(F cond) {
+  for (int i = 0; i < 4000; ++i) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(5ms);
   }
-  paneles::entrar::PasosSync pasos(const sistema::Contexto& ctx) {
-    return {[this, &ctx](const sistema::Contexto&) {
-              anotar(ctx.vireon->bloquear()->estado_cliente.ocupado ? "recibir (ocupado)" : "recibir");
-            },
-            [this](const sistema::Contexto& c) {
-              anotar(c.usuario->copia() != 0 ? "enviar (con sesión)" : "enviar (sin sesión)");
-            },
-            [this] {
-              std::lock_guard g(m);
-              fin = true;
-              cv.notify_all();
-            }};
-  }
-  bool esperar() {
-    std::unique_lock g(m);
-    return cv.wait_for(g, 20s, [&] { return fin; });
-  }
-};
+  return cond();
+}
 
+/// A client terminal whose sync layer is stopping: the job's pull and push
+/// leave at once, so what is left to see is the change, the busy count and
+/// the turn.
 struct LoginCliente : Login {
-  LoginCliente() : Login(false) {}
-  void TearDown() override { paneles::entrar::poner_pasos_sync({}); }
+  LoginCliente() : Login(false) { ctx().vireon->bloquear()->detener = true; }
+  std::uint32_t ocupado() {
+    auto v = ctx().vireon->bloquear();
+    return v->conexion.estado->bloquear()->ocupado;
+  }
 };
 
-TEST_F(LoginCliente, ElTrabajoRecibeRegistraYEnvia) {
+TEST_F(LoginCliente, ElTrabajoRegistraBajoElTurnoYBajaLaMarca) {
   datos_login::usuario(ctx(), 5, "1111", 1);
-  Pasos pasos;
-  paneles::entrar::poner_pasos_sync(pasos.pasos(ctx()));
-  // Hold the operation guard so the job waits: the call returns at once.
-  auto guardia = ctx().vireon->bloquear()->operacion;
-  std::unique_lock g(*guardia);
+  // Hold the exchange turn so the job waits: the call returns at once.
+  auto turno = ctx().vireon->bloquear()->conexion.turno;
+  std::unique_lock g(*turno);
   ASSERT_TRUE(intentar("1111"));
+  EXPECT_TRUE(hasta([&] { return ocupado() == 1; })) << "busy before it takes the turn";
   EXPECT_EQ(ctx().usuario->copia(), 0u);
   EXPECT_FALSE(datos_login::tomar_pendiente<PantallaMenu>(ctx()));
   g.unlock();
-  ASSERT_TRUE(pasos.esperar());
-  EXPECT_EQ(pasos.orden, (std::vector<std::string>{"recibir (ocupado)", "enviar (con sesión)"}));
-  EXPECT_EQ(ctx().usuario->copia(), 5u);
-  EXPECT_FALSE(ctx().vireon->bloquear()->estado_cliente.ocupado);
+  ASSERT_TRUE(hasta([&] { return ctx().usuario->copia() == 5u && ocupado() == 0; }));
   EXPECT_TRUE(datos_login::tomar_pendiente<PantallaMenu>(ctx()));
+  EXPECT_TRUE(turno->try_lock()) << "the job released the turn";
+  turno->unlock();
 }
 
-TEST_F(LoginCliente, RechazadoTambienEnvia) {
+TEST_F(LoginCliente, RechazadoTambienTermina) {
   datos_login::usuario(ctx(), 5, "1111", 1);
   ctx().sesiones->bloquear()->push_back({5, 2, {}});
-  Pasos pasos;
-  paneles::entrar::poner_pasos_sync(pasos.pasos(ctx()));
   ASSERT_TRUE(intentar("1111"));
-  ASSERT_TRUE(pasos.esperar());
-  EXPECT_EQ(pasos.orden, (std::vector<std::string>{"recibir (ocupado)", "enviar (sin sesión)"}));
+  ASSERT_TRUE(hasta([&] { return !avisos().empty() && ocupado() == 0; }));
   EXPECT_EQ(avisos(), std::vector<std::string>{"Usuario activo en \"Caja 2\""});
   EXPECT_FALSE(datos_login::tomar_pendiente<PantallaMenu>(ctx()));
 }
@@ -272,11 +254,8 @@ TEST_F(LoginCliente, SalirLiberaLasSesionesPorElTrabajo) {
   ctx().sesiones->bloquear()->push_back({5, 1, {}});
   ctx().sesiones->bloquear()->push_back({6, 2, {}});
   ctx().usuario->poner(5);
-  Pasos pasos;
-  paneles::entrar::poner_pasos_sync(pasos.pasos(ctx()));
   (void)Entrar::nuevo(ctx());
-  ASSERT_TRUE(pasos.esperar());
-  EXPECT_EQ(pasos.orden, (std::vector<std::string>{"recibir (ocupado)", "enviar (sin sesión)"}));
+  ASSERT_TRUE(hasta([&] { return ctx().sesiones->copia().size() == 1 && ocupado() == 0; }));
   const auto s = ctx().sesiones->copia();
   ASSERT_EQ(s.size(), 1u);
   EXPECT_EQ(s[0].trm, 2);

@@ -53,7 +53,7 @@ std::vector<const void*> partes(const sistema::Contexto& c) {
           s.ordenes.get(), s.cortes.get(), s.fines_de_dia.get(), s.logs.get(),
           // after Sistema
           c.pregunta_ticket.get(), c.ultimo_id.get(), c.sesiones.get(), c.texturas.get(),
-          c.ips_por_mac.get(), c.usuario.get(), c.mosaico_menu.get(), c.modal_factura.get(),
+          c.cache_ip_mac.get(), c.usuario.get(), c.mosaico_menu.get(), c.modal_factura.get(),
           c.bandera_rutina_dia.get(), c.impresoras_imprimiendo.get(), c.precuentas_aceptadas.get()};
 }
 

@@ -450,11 +450,11 @@ Catalogo catalogo_grande(std::size_t articulos, std::size_t clientes) {
   return c;
 }
 
-modelo::pandora::Pandora pandora(Rol rol) {
+modelo::pandora::Pandora pandora(Rol rol, std::int32_t terminal) {
   switch (rol) {
-    case Rol::servidor: return modelo::demo_config::pandora(1, modelo::TipoDisp::Trm);
-    case Rol::terminal: return modelo::demo_config::pandora(2, modelo::TipoDisp::Trm);
-    case Rol::kds: return modelo::demo_config::pandora(VIDEO_COCINA, modelo::TipoDisp::Vid);
+    case Rol::servidor: return modelo::demo_config::pandora(terminal ? terminal : 1, modelo::TipoDisp::Trm);
+    case Rol::terminal: return modelo::demo_config::pandora(terminal ? terminal : 2, modelo::TipoDisp::Trm);
+    case Rol::kds: return modelo::demo_config::pandora(terminal ? terminal : VIDEO_COCINA, modelo::TipoDisp::Vid);
   }
   return {};
 }
@@ -510,12 +510,13 @@ Resultado<void> escribir_catalogo(const std::filesystem::path& carpeta, const Ca
   return basedatos::escribir(carpeta, basedatos::CARPETA_INDICES, "cat", indice, true);
 }
 
-Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol) {
+Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std::int32_t terminal) {
   std::error_code ec;
   std::filesystem::create_directories(carpeta, ec);
   if (ec) return falla(fmt::format("No se pudo crear la carpeta \"{}\", {}", carpeta.string(), ec.message()));
 
-  if (auto w = basedatos::escribir(carpeta, "", "pandora", pandora(rol), true); !w) return falla("Pandora: G: " + w.error());
+  if (auto w = basedatos::escribir(carpeta, "", "pandora", pandora(rol, terminal), true); !w)
+    return falla("Pandora: G: " + w.error());
   const Catalogo c = catalogo();
   if (auto w = escribir_catalogo(carpeta, c); !w) return w;
 
@@ -529,7 +530,7 @@ Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol) {
 
   // The local server's own records, saved as the server saves them.
   basedatos::PartesAlmacen p = basedatos::partes_nuevas(carpeta);
-  p.pandora->poner(pandora(rol));
+  p.pandora->poner(pandora(rol, terminal));
   p.configuracion->poner(c.configuracion);
   p.configs_interfaz->poner(modelo::demo_config::configs_interfaz());
   if (auto v = basedatos::guardar_volatil(p); !v) return falla(v.error());

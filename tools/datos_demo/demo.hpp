@@ -73,8 +73,9 @@ Catalogo catalogo();
 /// main menu and a recipe entry) and `clientes` customers, for benchmarks.
 Catalogo catalogo_grande(std::size_t articulos, std::size_t clientes);
 
-/// The installation record of the role.
-modelo::pandora::Pandora pandora(Rol rol);
+/// The installation record of the role; `terminal`, when not 0, replaces
+/// the role's device id (a second client terminal, say).
+modelo::pandora::Pandora pandora(Rol rol, std::int32_t terminal = 0);
 
 /// The order-routing rules of the demo branch.
 basedatos::ordenes::DirOrdenes direccion_ordenes();
@@ -84,7 +85,7 @@ basedatos::ordenes::DirOrdenes direccion_ordenes();
 Resultado<void> escribir_catalogo(const std::filesystem::path& carpeta, const Catalogo& catalogo);
 
 /// Writes the whole demo installation of the role into the data folder
-/// `carpeta` (created when missing).
-Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol);
+/// `carpeta` (created when missing), with the device id `terminal` when not 0.
+Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std::int32_t terminal = 0);
 
 }  // namespace datos_demo

@@ -1,9 +1,12 @@
-// datos_demo DIR [--rol servidor|terminal|kds]
+// datos_demo DIR [--rol servidor|terminal|kds] [--terminal N]
 //
 // Writes the data folder of a demo branch into DIR: the installation record
 // of the role (the local server by default), every catalogue table with its
 // index, and on the local server the day counters, the interface
-// configurations and the routing rules with the local file index.
+// configurations and the routing rules with the local file index. N, when
+// given, is the installation's device id (a second client terminal, say).
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -14,12 +17,24 @@
 #include "datos_demo/demo.hpp"
 
 int main(int argc, char** argv) try {
-  constexpr std::string_view USO = "Uso: datos_demo DIR [--rol servidor|terminal|kds]\n";
+  constexpr std::string_view USO = "Uso: datos_demo DIR [--rol servidor|terminal|kds] [--terminal N]\n";
   std::string carpeta;
   datos_demo::Rol rol = datos_demo::Rol::servidor;
+  std::int32_t terminal = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     std::string_view valor;
+    if (a == "--terminal" && i + 1 < argc) {
+      const std::string_view n = argv[++i];
+      std::int32_t v = 0;
+      const auto [fin, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
+      if (ec != std::errc() || fin != n.data() + n.size() || v <= 0) {
+        fmt::print(stderr, "Terminal no válida: {}\n{}", n, USO);
+        return 2;
+      }
+      terminal = v;
+      continue;
+    }
     if (a == "--rol" && i + 1 < argc) {
       valor = argv[++i];
     } else if (a.starts_with("--rol=")) {
@@ -42,7 +57,7 @@ int main(int argc, char** argv) try {
     fmt::print(stderr, "{}", USO);
     return 2;
   }
-  auto w = datos_demo::escribir_demo(carpeta, rol);
+  auto w = datos_demo::escribir_demo(carpeta, rol, terminal);
   if (!w) {
     fmt::print(stderr, "{}\n", w.error());
     return 1;

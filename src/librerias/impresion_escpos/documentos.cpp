@@ -17,6 +17,7 @@
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
 #include "plataforma/red.hpp"
+#include "plataforma/red_local.hpp"
 #include "sistema/contexto.hpp"
 #include "sistema/nombres.hpp"
 #include "sistema/textos.hpp"
@@ -249,11 +250,11 @@ std::vector<ImpresoraEncontrada> candidatos(const sistema::Contexto& ctx, modelo
   std::vector<ImpresoraEncontrada> r;
   switch (metodo) {
     case modelo::MetodoCom::RsTcpIp:
-      for (auto& h : plataforma::escanear_red_local(ctx.impresion->parametros().escaneo))
+      for (auto& h : red::escanear_red_local(red::entorno_de(ctx)))
         if (h.mac) r.push_back({*h.mac, *h.mac});
       break;
     case modelo::MetodoCom::TcpIpv4:
-      for (auto& h : plataforma::escanear_red_local(ctx.impresion->parametros().escaneo))
+      for (auto& h : red::escanear_red_local(red::entorno_de(ctx)))
         r.push_back({h.ip, h.ip});
       break;
     case modelo::MetodoCom::WinSis:

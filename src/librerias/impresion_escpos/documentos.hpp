@@ -132,7 +132,7 @@ using ListaImpresoras = sistema::Parte<std::vector<ImpresoraEncontrada>>;
 /// The candidates of a method: "MAC", the scanned hosts whose hardware
 /// address is known; "TCP/IPv4", every scanned host; "Windows", the queues
 /// of the spooler; others, none. In the order the scan or the spooler
-/// gives them. The scan waits the transport's `escaneo` for echoes.
+/// gives them. The scan waits the network settings' `espera_eco` for echoes.
 std::vector<ImpresoraEncontrada> candidatos(const sistema::Contexto& ctx, modelo::MetodoCom metodo);
 /// Empties the list, finds the candidates without holding its lock, then
 /// puts them in.

@@ -70,7 +70,6 @@ struct ParametrosTransporte {
   std::chrono::milliseconds conexion{5000};   // TCP connect time-out
   std::chrono::milliseconds escritura{30000}; // TCP write time-out
   std::uint16_t puerto = 9100;                // default printer port
-  std::chrono::milliseconds escaneo{5000};    // echo wait of a MAC lookup's scan
 };
 
 /// Shared by every clone of a Contexto.

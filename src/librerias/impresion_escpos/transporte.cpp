@@ -17,6 +17,7 @@
 #include "librerias/vireon/estado.hpp"
 #include "mensajes/mensajes.hpp"
 #include "plataforma/red.hpp"
+#include "plataforma/red_local.hpp"
 #include "sistema/contexto.hpp"
 #include "sistema/textos.hpp"
 
@@ -181,7 +182,7 @@ Resultado<std::string> resolver_direccion(const sistema::Contexto& ctx, MetodoCo
         mac += piezas[i];
       }
       const std::string pto = piezas.size() > 6 ? std::string(piezas[6]) : std::to_string(puerto);
-      const auto ip = plataforma::obt_ip_por_mac(mac, parametros.escaneo);
+      const auto ip = red::obt_ip_por_mac(ctx, mac);
       if (!ip) return falla(fmt::format("{} {}", sistema::texto(ctx, 312), direccion));
       return fmt::format("{}:{}", *ip, pto);
     }

@@ -14,4 +14,21 @@ EstadoVireon Vireon::nuevo() {
   return e;
 }
 
+namespace cliente {
+
+Conexion Conexion::nueva(std::optional<Flujo> flujo) {
+  Conexion c;
+  EstadoConexion e;
+  if (flujo) {
+    e.intentos = 0;
+    e.reconectar = false;
+  }
+  c.estado = sistema::nueva_parte<EstadoConexion>(std::move(e));
+  c.flujo = std::make_shared<sistema::Compartido<std::optional<Flujo>>>(std::move(flujo));
+  c.turno = std::make_shared<std::mutex>();
+  return c;
+}
+
+}  // namespace cliente
+
 }  // namespace librerias::vireon

@@ -1,8 +1,8 @@
 #pragma once
 // The sync layer's part of the shared state (`EstadoVireon`): the status
 // records of the four supervised services, the stop flag that ends them, the
-// client's connection status and the guard that keeps one client operation
-// (pull, change, push) running at a time, the sync server's table of
+// client's connection to the local server (with the turn that keeps one
+// pull, change and push running at a time), the sync server's table of
 // connections, the print log and the kitchen display's order state.
 //
 // Lock order: the sync state, then one shared part inside it (a service
@@ -19,6 +19,7 @@
 #include "basedatos/videos.hpp"
 #include "librerias/mapa_ordenado.hpp"
 #include "librerias/subhilo.hpp"
+#include "librerias/vireon/conexion.hpp"
 #include "librerias/tiempo.hpp"
 #include "sistema/compartido.hpp"
 #include "sistema/servicios.hpp"
@@ -53,13 +54,6 @@ struct EstadoKds {
   bool sonando = false;  // the alert is playing
 };
 
-/// How this terminal's link to the local server stands.
-struct EstadoCliente {
-  bool conectado = false;  // a connection to the local server is up
-  bool ocupado = false;    // a client operation is running over it
-  std::string error;       // the last failed attempt's text; empty after a success
-};
-
 struct EstadoVireon {
   // The four service status records, each behind its own lock.
   sistema::Parte<EstadoServicio> sincronizador;  // cloud synchronizer (interval 10); its
@@ -69,9 +63,10 @@ struct EstadoVireon {
   sistema::Parte<EstadoServicio> cliente;        // sync client (interval 2)
   bool detener = false;          // set: every supervised service ends
   bool servidor_activo = false;  // the sync server is listening on this terminal
-  EstadoCliente estado_cliente;  // this terminal's link to the local server
-  /// Held by a client job for its whole pull, change and push sequence.
-  std::shared_ptr<std::mutex> operacion = std::make_shared<std::mutex>();
+  /// This terminal's connection to the local server: its status (shown by
+  /// the connection window), its stream and the exchange turn that a pass
+  /// of the client service or a job holds for its whole run.
+  cliente::Conexion conexion = cliente::Conexion::nueva();
   sistema::Parte<ClientesServidor> clientes;  // the sync server's connections
   std::uint64_t rechazadas = 0;   // connections the server closed unread (foreign peer, caps)
   /// The print log: one line per document sent and per kitchen-ticket step,

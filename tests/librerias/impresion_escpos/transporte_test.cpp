@@ -15,6 +15,7 @@
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
 #include "plataforma/red.hpp"
+#include "plataforma/red_local.hpp"
 #include "sistema/contexto.hpp"
 
 namespace {
@@ -48,26 +49,34 @@ class Transporte : public ::testing::Test {
     ParametrosTransporte p;
     p.conexion = 500ms;
     p.escritura = 500ms;
-    p.escaneo = 300ms;  // loopback answers at once; .0 and .255 never do
     ctx.impresion->poner_parametros(p);
     char plantilla[] = "/tmp/quovi_vecinos_XXXXXX";
     ASSERT_NE(::mkdtemp(plantilla), nullptr);
     dir = plantilla;
-    plataforma::poner_ip_local("127.0.0.1");
-    plataforma::poner_tabla_vecinos(dir / "arp");
+    // The MAC lookups scan 127.0.0.0/24 (loopback answers at once) and
+    // join the hosts to the rows `vecinos` gives.
+    auto e = std::make_shared<red::EntornoRed>(red::entorno_real());
+    e->ip_local = [] { return std::optional<std::string>("127.0.0.1"); };
+    e->escaneable = [](std::string_view) { return true; };
+    e->vecinos = [this] { return filas_; };
+    e->espera_eco = 300ms;
+    e->puerto = 1;  // no sync service to ask on the printers' addresses
+    ctx.entorno_red = e;
   }
   void TearDown() override {
-    plataforma::poner_ip_local(std::nullopt);
-    plataforma::poner_tabla_vecinos(std::nullopt);
     std::filesystem::remove_all(dir);
   }
 
-  /// A fixture neighbour table in the system's format.
+  /// The neighbour table's rows: address and hardware address text.
   void vecinos(const std::vector<std::pair<std::string, std::string>>& filas) {
-    std::ofstream f(dir / "arp");
-    f << "IP address       HW type     Flags       HW address            Mask     Device\n";
-    for (const auto& [ip, mac] : filas) f << ip << "   0x1   0x2   " << mac << "   *   eth0\n";
+    filas_.clear();
+    for (const auto& [ip, mac] : filas) {
+      red::VecinoRed v{ip, {}};
+      for (std::size_t i = 0; i < 6; ++i) v.mac[i] = static_cast<std::uint8_t>(std::stoi(mac.substr(i * 3, 2), nullptr, 16));
+      filas_.push_back(v);
+    }
   }
+  std::vector<red::VecinoRed> filas_;
 
   ImpresionEscpos ticket(MetodoCom m, std::string direccion, std::uint32_t copias = 1, std::uint32_t ancho = 576) {
     auto d = ImpresionEscpos::nueva(m, std::move(direccion), ancho, copias);

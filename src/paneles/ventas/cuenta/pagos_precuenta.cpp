@@ -1,10 +1,7 @@
 #include "paneles/ventas/cuenta/pagos_precuenta.hpp"
 
-#include <mutex>
-
 #include "basedatos/pagos_cierre.hpp"
 #include "basedatos/precuentas_nube.hpp"
-#include "librerias/vireon/estado.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/textos.hpp"
 
@@ -17,20 +14,9 @@ void lanzar_cerrar_desde_precuenta(const sistema::Contexto& ctx,
     (void)basedatos::cuentas::cerrar_cuenta(ctx, cuenta, acciones);
     return;
   }
-  std::shared_ptr<std::mutex> operacion;
-  {
-    auto v = ctx.vireon->bloquear();
-    v->estado_cliente.ocupado = true;
-    operacion = v->operacion;
-  }
-  {
-    std::unique_lock<std::mutex> trabajo;
-    if (operacion) trabajo = std::unique_lock<std::mutex>(*operacion);
-    if (acciones.recibir_datos) acciones.recibir_datos(ctx);
-    (void)basedatos::cuentas::cerrar_cuenta(ctx, cuenta, acciones);
-    if (acciones.enviar_datos) acciones.enviar_datos(ctx);
-  }
-  ctx.vireon->bloquear()->estado_cliente.ocupado = false;
+  auto cerrar = [&] { (void)basedatos::cuentas::cerrar_cuenta(ctx, cuenta, acciones); };
+  if (acciones.cambio_sincronizado) acciones.cambio_sincronizado(ctx, cerrar);
+  else cerrar();
 }
 
 bool lanzar_cierre_precuenta(const sistema::Contexto& ctx,

@@ -10,9 +10,8 @@
 namespace paneles::ventas::cuenta::pagos {
 
 /// Closes the account with `basedatos::cuentas::cerrar_cuenta`. On the
-/// local server at once; on another terminal the sync connection is marked
-/// busy and the sync job lock is held around `acciones.recibir_datos`, the
-/// closing and `acciones.enviar_datos` (the sync client's pull and push).
+/// local server at once; on another terminal as the change of
+/// `acciones.cambio_sincronizado` (the sync client's pull, change and push).
 /// Runs on the caller's thread: its caller is a background job.
 void lanzar_cerrar_desde_precuenta(const sistema::Contexto& ctx,
                                    const sistema::Parte<basedatos::cuentas::Cuenta>& cuenta,

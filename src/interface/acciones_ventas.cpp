@@ -1,10 +1,14 @@
-#include "interface/acciones_impresion.hpp"
+#include "interface/acciones_ventas.hpp"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
+#include "basedatos/acciones_ventas.hpp"
 #include "librerias/impresion_escpos/documentos.hpp"
+#include "librerias/vireon/cliente.hpp"
 #include "paneles/ventas/cuenta/impresion/ticket.hpp"
 
 namespace interface {
@@ -22,6 +26,9 @@ void poner_acciones_impresion(basedatos::AccionesVentas& acciones) {
 basedatos::AccionesVentas acciones_ventas() {
   basedatos::AccionesVentas a;
   poner_acciones_impresion(a);
+  a.cambio_sincronizado = [](const sistema::Contexto& ctx, const std::function<void()>& cambio) {
+    librerias::vireon::cliente::cambio_sincronizado(ctx, cambio);
+  };
   return a;
 }
 
