@@ -68,8 +68,9 @@ struct Montaje {
     auto cat = humo ? datos_demo::catalogo_grande(200, 50) : datos_demo::catalogo_grande(20000, 5000);
     if (auto r = datos_demo::escribir_catalogo(fuente, cat); !r) throw std::runtime_error(r.error());
     if (auto r = catalogo.cargar_carpeta(fuente); !r) throw std::runtime_error(r.error());
-    catalogo.poner("precuentas", "v9", "");
-    catalogo.poner("prepagos", "v9", "");
+    // The versions the stand-in's lists carry: an unchanged run asks for neither.
+    catalogo.poner("precuentas", fmt::format("v{}", precuentas.version()), "");
+    catalogo.poner("prepagos", "p1", "");
     nube = std::make_unique<nube_local::NubeLocal>(nube_local::NubeLocal::Opciones{
         .direccion = "127.0.0.1", .puerto = 0, .certificado = c->servidor, .clave = c->servidor_clave});
     if (!nube->activo()) throw std::runtime_error(nube->error_inicio());
