@@ -41,7 +41,7 @@
 #include "basedatos/cuentas.hpp"
 #include "datos_demo/demo.hpp"
 #include "interface/aplicacion.hpp"
-#include "interface/arranque.hpp"
+#include "basedatos/arranque.hpp"
 #include "librerias/vireon/cuerpo.hpp"
 #include "librerias/vireon/mensaje.hpp"
 #include "librerias/vireon/servidor.hpp"
@@ -94,7 +94,7 @@ struct Servidor {
     op.servicios = false;
     op.cola = sistema::nueva_parte<mensajes::Cola>();
     ctx = interface::Aplicacion::nuevo(op);
-    if (auto r = interface::arranque(ctx); !r) {
+    if (auto r = basedatos::arranque(ctx.sistema, ctx); !r) {
       std::fprintf(stderr, "%s\n", r.error().c_str());
       std::abort();
     }

@@ -5,6 +5,7 @@
 #include "basedatos/cifrado.hpp"
 #include "basedatos/cortes_logica.hpp"
 #include "librerias/vireon/estado.hpp"
+#include "sistema/ids.hpp"
 
 namespace basedatos {
 
@@ -29,32 +30,9 @@ namespace {
 
 TablasCatalogo tablas_de(const sistema::Sistema& s, const sistema::Contexto& ctx) {
   TablasCatalogo t;
-  t.identidad = s.identidad;
-  t.configuracion = s.configuracion;
-  t.terminales = s.terminales;
-  t.impresoras = s.impresoras;
-  t.videos = s.videos;
-  t.arbol_imagenes = s.arbol_imagenes;
-  t.articulos_cat = s.articulos_cat;
-  t.articulos = s.articulos;
-  t.medidas = s.medidas;
-  t.pisos = s.pisos;
-  t.menus = s.menus;
-  t.ambitos = s.ambitos;
-  t.recetas = s.recetas;
-  t.modos_orden = s.modos_orden;
-  t.tipos_pago = s.tipos_pago;
-  t.tipo_anulacion_art = s.tipo_anulacion_art;
-  t.tipo_impresoras = s.tipo_impresoras;
-  t.tipo_videos = s.tipo_videos;
-  t.permisos = s.permisos;
-  t.usuarios = s.usuarios;
-  t.usuarios_hll = s.usuarios_hll;
-  t.clientes = s.clientes;
-  t.descuentos = s.descuentos;
-  t.servicios_extras = s.servicios_extras;
-  t.empleados = s.empleados;
-  t.empleados_hll = s.empleados_hll;
+#define QUOVI_TABLA_DE(nombre, Tipo, rol) t.nombre = s.nombre;
+  QUOVI_TABLAS_CATALOGO(QUOVI_TABLA_DE)
+#undef QUOVI_TABLA_DE
   t.indice_catalogo = s.indice_catalogo;
   t.configuracion_ilegible = s.configuracion_ilegible;
   t.version_imagenes = s.version_imagenes;
@@ -64,6 +42,8 @@ TablasCatalogo tablas_de(const sistema::Sistema& s, const sistema::Contexto& ctx
     v->sincronizador->bloquear()->progreso = texto;
   };
   t.reloj = ctx.reloj;
+  t.config_interfaz = ctx.sistema.config_interfaz;
+  t.nuevo_id = [c = ctx] { return sistema::nuevo_id(c); };
   return t;
 }
 

@@ -1,5 +1,7 @@
 #include "basedatos/carga.hpp"
 
+#include <atomic>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -12,43 +14,80 @@ namespace basedatos {
 TablasCatalogo tablas_nuevas(std::filesystem::path carpeta) {
   TablasCatalogo t;
   t.carpeta = std::move(carpeta);
-  t.identidad = sistema::nueva_parte<modelo::pandora::Identidad>();
-  t.configuracion = sistema::nueva_parte<modelo::config::Configuracion>();
-  t.terminales = sistema::nueva_parte<modelo::terminales::Terminales>();
-  t.impresoras = sistema::nueva_parte<modelo::impresoras::Impresoras>();
-  t.videos = sistema::nueva_parte<librerias::MapaOrdenado<std::int32_t, videos::Video>>();
-  t.arbol_imagenes = sistema::nueva_parte<modelo::archivos::ArbolImagenes>();
-  t.articulos_cat = sistema::nueva_parte<modelo::articulos::TablaCategorias>();
-  t.articulos = sistema::nueva_parte<modelo::menus::TablaArticulos>();
-  t.medidas = sistema::nueva_parte<modelo::articulos::TablaMedidas>();
-  t.pisos = sistema::nueva_parte<modelo::pisos::Pisos>();
-  t.menus = sistema::nueva_parte<modelo::menus::TablaMenus>();
-  t.ambitos = sistema::nueva_parte<modelo::ambitos::TablaAmbitos>();
-  t.recetas = sistema::nueva_parte<modelo::recetas::Receta>();
-  t.modos_orden = sistema::nueva_parte<modelo::ambitos::TablaModosOrden>();
-  t.tipos_pago = sistema::nueva_parte<modelo::catalogo::TablaTiposPago>();
-  t.tipo_anulacion_art = sistema::nueva_parte<modelo::anulaciones::TiposAnulacion>();
-  t.tipo_impresoras = sistema::nueva_parte<modelo::catalogo::TablaCatImpr>();
-  t.tipo_videos = sistema::nueva_parte<modelo::catalogo::TablaCatVid>();
-  t.permisos = sistema::nueva_parte<modelo::permisos::Permisos>();
-  t.usuarios = sistema::nueva_parte<modelo::usuarios::Usuarios>();
-  t.usuarios_hll = sistema::nueva_parte<modelo::usuarios::UsuariosHll>();
-  t.clientes = sistema::nueva_parte<modelo::clientes::Clientes>();
-  t.descuentos = sistema::nueva_parte<modelo::descuentos::TablaDescuentos>();
-  t.servicios_extras = sistema::nueva_parte<modelo::servicios::TablaServExtras>();
-  t.empleados = sistema::nueva_parte<modelo::empleados::Empleados>();
-  t.empleados_hll = sistema::nueva_parte<modelo::empleados::EmpleadosHll>();
+#define QUOVI_NUEVA_TABLA(nombre, Tipo, rol) t.nombre = sistema::nueva_parte<Tipo>();
+  QUOVI_TABLAS_CATALOGO(QUOVI_NUEVA_TABLA)
+#undef QUOVI_NUEVA_TABLA
   t.indice_catalogo = sistema::nueva_parte<IndiceCatalogo>();
   t.configuracion_ilegible = sistema::nueva_parte<bool>(false);
   t.version_imagenes = sistema::nueva_parte<std::string>();
   t.texto_arranque = [](const std::string&) {};
+  t.config_interfaz = sistema::nueva_parte<modelo::interfaz::Configuracion>();
+  t.nuevo_id = [n = std::make_shared<std::atomic<std::uint64_t>>(0)]() -> Resultado<std::string> {
+    return fmt::format("T{}", ++*n);
+  };
   return t;
 }
 
-std::string texto_progreso(std::size_t i, std::size_t n) {
+std::string texto_avance(std::string_view luna, std::size_t i, std::size_t n) {
   const float porcentaje = static_cast<float>(i) / static_cast<float>(n) * 100.0f;
-  return fmt::format("🌔   {:.2f}%", porcentaje);
+  return fmt::format("{}   {:.1f}%", luna, porcentaje);
 }
+
+std::string texto_progreso(std::size_t i, std::size_t n) { return texto_avance("🌔", i, n); }
+
+bool es_tabla_instalada(TipoArchivoNube tipo) {
+  return tipo != TipoArchivoNube::precuentas && tipo != TipoArchivoNube::prepagos;
+}
+
+template <class T>
+Resultado<void> instalar_tabla(const TablasCatalogo& tablas, TipoArchivoNube tipo, std::string version, T valor) {
+  const sistema::Parte<T>* parte = parte_de<T>(tablas, tipo);
+  if (!parte) return falla(fmt::format("La tabla \"{}\" no se instala así", modelo::nombre_variante(tipo)));
+  bool imagenes = false;
+  {
+    auto indice = tablas.indice_catalogo->bloquear();
+    std::optional<modelo::archivos::IndiceArchivoNube> anterior;
+    if (const auto* e = indice->buscar(tipo)) anterior = *e;
+    modelo::archivos::IndiceArchivoNube entrada;
+    if (anterior) {
+      entrada = *anterior;
+    } else {
+      auto id = tablas.nuevo_id();
+      if (!id) return falla(std::move(id.error()));
+      entrada.tipo = tipo;
+      entrada.nom_arch = std::move(*id);
+    }
+    entrada.version = version;
+    entrada.version_app = std::string(modelo::archivos::VERSION_APP);
+    const std::string nombre = entrada.nom_arch;
+    indice->insertar(tipo, std::move(entrada));
+    // A failed write puts the entry back as it was: kept stamps would count
+    // a table current whose file never got it.
+    auto deshacer = [&] {
+      if (anterior) indice->insertar(tipo, std::move(*anterior));
+      else indice->quitar(tipo);
+    };
+    if (auto r = escribir(tablas.carpeta, modelo::archivos::CARPETA_CATALOGO, nombre, valor, true); !r) {
+      deshacer();
+      return r;
+    }
+    if (auto r = escribir(tablas.carpeta, CARPETA_INDICES, "cat", *indice, true); !r) {
+      deshacer();
+      return r;
+    }
+    (*parte)->poner(std::move(valor));
+    imagenes = tipo == TipoArchivoNube::arbol_imagenes;
+  }
+  if (tipo == TipoArchivoNube::configuracion && tablas.config_interfaz)
+    tablas.config_interfaz->bloquear()->aplicada = false;
+  if (imagenes) tablas.version_imagenes->poner(std::move(version));
+  return {};
+}
+
+#define QUOVI_INSTANCIA_INSTALAR(nombre, Tipo, rol) \
+  template Resultado<void> instalar_tabla<Tipo>(const TablasCatalogo&, TipoArchivoNube, std::string, Tipo);
+QUOVI_TABLAS_CATALOGO(QUOVI_INSTANCIA_INSTALAR)
+#undef QUOVI_INSTANCIA_INSTALAR
 
 namespace {
 
@@ -63,36 +102,13 @@ Resultado<void> reemplazar(const sistema::Parte<T>& tabla, std::string bytes) {
 }
 
 Resultado<void> cargar_tabla(const TablasCatalogo& t, TipoArchivoNube tipo, std::string bytes) {
-  using K = TipoArchivoNube;
   switch (tipo) {
-    case K::identidad: return reemplazar(t.identidad, std::move(bytes));
-    case K::configuracion: return reemplazar(t.configuracion, std::move(bytes));
-    case K::terminales: return reemplazar(t.terminales, std::move(bytes));
-    case K::impresoras: return reemplazar(t.impresoras, std::move(bytes));
-    case K::videos: return reemplazar(t.videos, std::move(bytes));
-    case K::arbol_imagenes: return reemplazar(t.arbol_imagenes, std::move(bytes));
-    case K::articulos_cat: return reemplazar(t.articulos_cat, std::move(bytes));
-    case K::articulos: return reemplazar(t.articulos, std::move(bytes));
-    case K::medidas: return reemplazar(t.medidas, std::move(bytes));
-    case K::pisos: return reemplazar(t.pisos, std::move(bytes));
-    case K::menus: return reemplazar(t.menus, std::move(bytes));
-    case K::ambitos: return reemplazar(t.ambitos, std::move(bytes));
-    case K::recetas: return reemplazar(t.recetas, std::move(bytes));
-    case K::modos_orden: return reemplazar(t.modos_orden, std::move(bytes));
-    case K::tipos_pago: return reemplazar(t.tipos_pago, std::move(bytes));
-    case K::tipo_anulacion_art: return reemplazar(t.tipo_anulacion_art, std::move(bytes));
-    case K::tipo_impresoras: return reemplazar(t.tipo_impresoras, std::move(bytes));
-    case K::tipo_videos: return reemplazar(t.tipo_videos, std::move(bytes));
-    case K::permisos: return reemplazar(t.permisos, std::move(bytes));
-    case K::usuarios: return reemplazar(t.usuarios, std::move(bytes));
-    case K::usuarios_hll: return reemplazar(t.usuarios_hll, std::move(bytes));
-    case K::clientes: return reemplazar(t.clientes, std::move(bytes));
-    case K::descuentos: return reemplazar(t.descuentos, std::move(bytes));
-    case K::servicios_extras: return reemplazar(t.servicios_extras, std::move(bytes));
-    case K::empleados: return reemplazar(t.empleados, std::move(bytes));
-    case K::empleados_hll: return reemplazar(t.empleados_hll, std::move(bytes));
-    case K::precuentas:
-    case K::prepagos: return {};  // read and set aside; nothing is loaded
+#define QUOVI_CARGAR_TABLA(nombre, Tipo, rol) \
+  case TipoArchivoNube::nombre: return reemplazar(t.nombre, std::move(bytes));
+    QUOVI_TABLAS_CATALOGO(QUOVI_CARGAR_TABLA)
+#undef QUOVI_CARGAR_TABLA
+    case TipoArchivoNube::precuentas:
+    case TipoArchivoNube::prepagos: return {};  // read and set aside; nothing is loaded
   }
   return falla("tipo de tabla desconocido");
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 #include <string>
+#include <type_traits>
 
 #include "basedatos/videos.hpp"
 #include "librerias/reloj.hpp"
@@ -36,6 +37,7 @@
 #include "modelo/descuentos.hpp"
 #include "modelo/empleados.hpp"
 #include "modelo/impresoras.hpp"
+#include "modelo/interfaz.hpp"
 #include "modelo/menus.hpp"
 #include "modelo/pandora.hpp"
 #include "modelo/permisos.hpp"
@@ -51,35 +53,46 @@ namespace basedatos {
 using modelo::archivos::IndiceCatalogo;
 using modelo::archivos::TipoArchivoNube;
 
+/// The 26 installed table kinds, in the kinds' declared order: the kind, the
+/// value stored in its file and held in memory, and the cloud endpoint role
+/// that delivers it (five kinds share one, told apart by the body). The
+/// download, the install step and the local load are all driven from here.
+#define QUOVI_TABLAS_CATALOGO(FILA)                                              \
+  FILA(identidad, modelo::pandora::Identidad, tabla_identidad)                   \
+  FILA(configuracion, modelo::config::Configuracion, tabla_configuracion)        \
+  FILA(terminales, modelo::terminales::Terminales, tabla_terminales)             \
+  FILA(impresoras, modelo::impresoras::Impresoras, tabla_impresoras)             \
+  FILA(videos, ::basedatos::TablaVideos, tabla_videos)                           \
+  FILA(arbol_imagenes, modelo::archivos::ArbolImagenes, tabla_arbol_imagenes)    \
+  FILA(articulos_cat, modelo::articulos::TablaCategorias, tabla_articulos_cat)   \
+  FILA(articulos, modelo::menus::TablaArticulos, tabla_articulos)                \
+  FILA(medidas, modelo::articulos::TablaMedidas, tabla_compartida)               \
+  FILA(pisos, modelo::pisos::Pisos, tabla_pisos)                                 \
+  FILA(menus, modelo::menus::TablaMenus, tabla_menus)                            \
+  FILA(ambitos, modelo::ambitos::TablaAmbitos, tabla_ambitos)                    \
+  FILA(recetas, modelo::recetas::Receta, tabla_recetas)                          \
+  FILA(modos_orden, modelo::ambitos::TablaModosOrden, tabla_modos_orden)         \
+  FILA(tipos_pago, modelo::catalogo::TablaTiposPago, tabla_tipos_pago)           \
+  FILA(tipo_anulacion_art, modelo::anulaciones::TiposAnulacion, tabla_compartida) \
+  FILA(tipo_impresoras, modelo::catalogo::TablaCatImpr, tabla_compartida)        \
+  FILA(tipo_videos, modelo::catalogo::TablaCatVid, tabla_compartida)             \
+  FILA(permisos, modelo::permisos::Permisos, tabla_permisos)                     \
+  FILA(usuarios, modelo::usuarios::Usuarios, tabla_compartida)                   \
+  FILA(usuarios_hll, modelo::usuarios::UsuariosHll, tabla_usuarios_hll)          \
+  FILA(clientes, modelo::clientes::Clientes, tabla_clientes)                     \
+  FILA(descuentos, modelo::descuentos::TablaDescuentos, tabla_descuentos)        \
+  FILA(servicios_extras, modelo::servicios::TablaServExtras, tabla_servicios_extras) \
+  FILA(empleados, modelo::empleados::Empleados, tabla_empleados)                 \
+  FILA(empleados_hll, modelo::empleados::EmpleadosHll, tabla_empleados_hll)
+
+using TablaVideos = librerias::MapaOrdenado<std::int32_t, videos::Video>;
+
 /// The catalogue tables of the shared state, one part per kind, named after
 /// the kind (the same parts as in `Sistema`).
 struct TablasCatalogo {
-  sistema::Parte<modelo::pandora::Identidad> identidad;
-  sistema::Parte<modelo::config::Configuracion> configuracion;
-  sistema::Parte<modelo::terminales::Terminales> terminales;
-  sistema::Parte<modelo::impresoras::Impresoras> impresoras;
-  sistema::Parte<librerias::MapaOrdenado<std::int32_t, videos::Video>> videos;
-  sistema::Parte<modelo::archivos::ArbolImagenes> arbol_imagenes;
-  sistema::Parte<modelo::articulos::TablaCategorias> articulos_cat;
-  sistema::Parte<modelo::menus::TablaArticulos> articulos;
-  sistema::Parte<modelo::articulos::TablaMedidas> medidas;
-  sistema::Parte<modelo::pisos::Pisos> pisos;
-  sistema::Parte<modelo::menus::TablaMenus> menus;
-  sistema::Parte<modelo::ambitos::TablaAmbitos> ambitos;
-  sistema::Parte<modelo::recetas::Receta> recetas;
-  sistema::Parte<modelo::ambitos::TablaModosOrden> modos_orden;
-  sistema::Parte<modelo::catalogo::TablaTiposPago> tipos_pago;
-  sistema::Parte<modelo::anulaciones::TiposAnulacion> tipo_anulacion_art;
-  sistema::Parte<modelo::catalogo::TablaCatImpr> tipo_impresoras;
-  sistema::Parte<modelo::catalogo::TablaCatVid> tipo_videos;
-  sistema::Parte<modelo::permisos::Permisos> permisos;
-  sistema::Parte<modelo::usuarios::Usuarios> usuarios;
-  sistema::Parte<modelo::usuarios::UsuariosHll> usuarios_hll;
-  sistema::Parte<modelo::clientes::Clientes> clientes;
-  sistema::Parte<modelo::descuentos::TablaDescuentos> descuentos;
-  sistema::Parte<modelo::servicios::TablaServExtras> servicios_extras;
-  sistema::Parte<modelo::empleados::Empleados> empleados;
-  sistema::Parte<modelo::empleados::EmpleadosHll> empleados_hll;
+#define QUOVI_CAMPO_TABLA(nombre, Tipo, rol) sistema::Parte<Tipo> nombre;
+  QUOVI_TABLAS_CATALOGO(QUOVI_CAMPO_TABLA)
+#undef QUOVI_CAMPO_TABLA
 
   sistema::Parte<IndiceCatalogo> indice_catalogo;
   /// Set while the configuration table cannot be read (from a load that
@@ -91,7 +104,43 @@ struct TablasCatalogo {
   std::function<void(const std::string&)> texto_arranque;
   std::shared_ptr<librerias::Reloj> reloj;  // dates the set-aside copies; null: the process clock
   std::filesystem::path carpeta;            // the data folder "cat" and the tables lie below
+  /// This terminal's interface configuration: a new system configuration
+  /// clears its `aplicada`, so the next frame applies it again.
+  sistema::Parte<modelo::interfaz::Configuracion> config_interfaz;
+  /// A new unique id, the file name of a table installed for the first time.
+  std::function<Resultado<std::string>()> nuevo_id;
 };
+
+/// The part of `tablas` that holds kind `tipo`; null for a kind that is not
+/// one of the 26 or whose value is not T.
+template <class T>
+const sistema::Parte<T>* parte_de(const TablasCatalogo& tablas, TipoArchivoNube tipo) {
+  switch (tipo) {
+#define QUOVI_PARTE_TABLA(nombre, Tipo, rol) \
+  case TipoArchivoNube::nombre:              \
+    if constexpr (std::is_same_v<T, Tipo>) return &tablas.nombre; else return nullptr;
+    QUOVI_TABLAS_CATALOGO(QUOVI_PARTE_TABLA)
+#undef QUOVI_PARTE_TABLA
+    default: return nullptr;
+  }
+}
+
+/// True for the 26 kinds stored under "data\a\" (not "precuentas" nor
+/// "prepagos").
+bool es_tabla_instalada(TipoArchivoNube tipo);
+
+/// Makes a downloaded table the one in force: stamps its index entry with
+/// `version` and this program's version (a new entry gets a new file name,
+/// kept from then on), writes the table's file under "data\a\", then "cat",
+/// and only then swaps the table in memory; "configuracion" clears
+/// `aplicada` of this terminal's interface configuration and
+/// "arbol_imagenes" records `version` as the picture list's version. A
+/// failed write (or id) returns the writer's text: the index entry is put
+/// back as it was (a new one is dropped), so the table is fetched again, and
+/// memory keeps the previous table. Locks: the index, inside it the table
+/// (only for the swap); the derived parts after the index is released.
+template <class T>
+Resultado<void> instalar_tabla(const TablasCatalogo& tablas, TipoArchivoNube tipo, std::string version, T valor);
 
 /// What a load could not read.
 struct InformeCarga {
@@ -109,8 +158,10 @@ std::string texto_carga(const InformeCarga& informe);
 /// records at their defaults; the status text goes nowhere.
 TablasCatalogo tablas_nuevas(std::filesystem::path carpeta = {});
 
-/// The progress text before the entry `i` of `n`: "🌔   " and i / n × 100
-/// in single precision with two decimals, then "%".
+/// A start-up progress text before the entry `i` of `n`: the phase's moon,
+/// three spaces, i / n × 100 in single precision with one decimal, "%".
+std::string texto_avance(std::string_view luna, std::size_t i, std::size_t n);
+/// The catalogue's: "🌔   " and the percentage ("🌔   33.3%").
 std::string texto_progreso(std::size_t i, std::size_t n);
 
 /// The load; its result is that of writing "cat" back, or the error of

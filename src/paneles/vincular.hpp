@@ -9,6 +9,8 @@
 // The record holds the device token: no text of this module shows it.
 #include <string>
 
+#include "sistema/instalacion.hpp"
+
 #include "interface/pantalla.hpp"
 #include "librerias/resultado.hpp"
 #include "sistema/compartido.hpp"
@@ -17,17 +19,6 @@
 namespace modelo::pandora {
 struct Pandora;
 }
-
-namespace sistema {
-
-/// Writes the installation record as "pandora" in the data folder `carpeta`
-/// through the store's enciphered writer; "Pandora: G: " and the writer's
-/// error on failure. A "pandora" already there that cannot be read is set
-/// aside first ("pandora.roto.…"); when it cannot be, nothing is written.
-Resultado<void> guardar_pandora(const std::filesystem::path& carpeta, const modelo::pandora::Pandora& pandora,
-                                const librerias::Reloj& reloj);
-
-}  // namespace sistema
 
 namespace paneles::vincular {
 

@@ -48,9 +48,9 @@ class Carga : public prueba::ConCarpeta {
 };
 
 TEST_F(Carga, ProgresoAntesDeCadaArchivo) {
-  EXPECT_EQ(basedatos::texto_progreso(0, 3), "🌔   0.00%");
-  EXPECT_EQ(basedatos::texto_progreso(2, 3), "🌔   66.67%");
-  EXPECT_EQ(basedatos::texto_progreso(1, 7), "🌔   14.29%");
+  EXPECT_EQ(basedatos::texto_progreso(0, 3), "🌔   0.0%");
+  EXPECT_EQ(basedatos::texto_progreso(2, 3), "🌔   66.7%");
+  EXPECT_EQ(basedatos::texto_progreso(1, 7), "🌔   14.3%");
 
   entrada(TipoArchivoNube::identidad, TipoArchivoNube::identidad, "v1", "identidad");
   entrada(TipoArchivoNube::usuarios, TipoArchivoNube::usuarios, "v2", "usuarios");
@@ -64,7 +64,7 @@ TEST_F(Carga, ProgresoAntesDeCadaArchivo) {
 
   fallas_ = prueba::instalar_fallas();
   ASSERT_TRUE(basedatos::cargar_catalogo_local(tablas_));
-  EXPECT_EQ(textos_, (std::vector<std::string>{"🌔   0.00%", "🌔   25.00%", "🌔   50.00%", "🌔   75.00%"}));
+  EXPECT_EQ(textos_, (std::vector<std::string>{"🌔   0.0%", "🌔   25.0%", "🌔   50.0%", "🌔   75.0%"}));
   EXPECT_EQ(aperturas_, (std::vector<int>{1, 2, 3, 4}));  // "cat", then one table before each text
   EXPECT_EQ(tablas_.identidad->copia(), modelo::demo_config::identidad());
   EXPECT_EQ(tablas_.usuarios->copia(), modelo::demo_config::usuarios());
@@ -100,7 +100,7 @@ TEST_F(Carga, TablasAusentesCorruptasYDeOtroTipo) {
   ASSERT_TRUE(basedatos::cargar_catalogo_local(tablas_));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(textos_.size(), 8u);
-  EXPECT_EQ(textos_.back(), "🌔   87.50%");
+  EXPECT_EQ(textos_.back(), "🌔   87.5%");
 
   IndiceCatalogo esperado = indice_;
   for (auto t : {TipoArchivoNube::terminales, TipoArchivoNube::usuarios, TipoArchivoNube::prepagos,

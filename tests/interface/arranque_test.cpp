@@ -16,6 +16,7 @@
 #include "basedatos/archivos.hpp"
 #include "datos_demo/demo.hpp"
 #include "interface/aplicacion.hpp"
+#include "basedatos/arranque.hpp"
 #include "interface/arranque.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/config.hpp"
@@ -92,7 +93,7 @@ TEST_F(Arranque, LaCargaDelServidorLocalLeeCatalogoYRegistrosLocales) {
   p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
   p.ctx.sistema.arranque_completo->poner(false);
   p.ctx.sistema.config_interfaz->bloquear()->aplicada = true;
-  auto r = interface::arranque(p.ctx);
+  auto r = basedatos::arranque(p.ctx.sistema, p.ctx);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
   EXPECT_FALSE(p.ctx.sistema.usuarios->bloquear()->empty());
@@ -159,7 +160,7 @@ TEST_F(Arranque, UnContadorDelDiaVacioEsDanoNoAusencia) {
   p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
   p.ctx.sistema.arranque_completo->poner(false);
   testing::internal::CaptureStderr();
-  auto r = interface::arranque(p.ctx);
+  auto r = basedatos::arranque(p.ctx.sistema, p.ctx);
   testing::internal::GetCapturedStderr();
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with("00vl: el archivo está vacío; se apartó como \"00vl.roto.")) << r.error();

@@ -67,13 +67,13 @@ TEST(Bienvenida, UnaTerminalVinculadaEsperaLaCargaYVaAEntrar) {
   Escena e(op);
   {
     auto s = e.p.ctx.vireon->bloquear()->sincronizador;
-    s->bloquear()->progreso = "🌔   25.00%";
+    s->bloquear()->progreso = "🌔   25.0%";
   }
   e.hasta_el_instante();
   e.a.cuadro(30);
   EXPECT_EQ(e.pendiente(), nullptr);  // waits for the start-up load, however long
   EXPECT_TRUE(e.a.existe("sistema/logo_quovi.svg"));
-  EXPECT_TRUE(e.a.existe("🌔   25.00%"));
+  EXPECT_TRUE(e.a.existe("🌔   25.0%"));
   e.p.ctx.sistema.arranque_completo->poner(true);
   e.a.cuadro();
   EXPECT_EQ(e.destino(), "Entrar");

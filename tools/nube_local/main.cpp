@@ -4,7 +4,10 @@
 // and runs until interrupted.
 //
 //   nube_local [--direccion 127.0.0.1] [--puerto N] [--carpeta DIR]
-//              [--version 2.0.7] [--pandora ARCHIVO.json]
+//              [--version 2.0.7] [--pandora ARCHIVO.json] [--catalogo DIR]
+//
+// --catalogo serves the catalogue tables of a data folder written by
+// datos_demo, every table at version "1"; the backup list is empty.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "nube_local/catalogo.hpp"
 #include "nube_local/certificados.hpp"
 #include "nube_local/roles.hpp"
 #include "nube_local/servidor.hpp"
@@ -27,7 +31,7 @@ namespace {
 int uso() {
   std::fputs(
       "uso: nube_local [--direccion 127.0.0.1] [--puerto N] [--carpeta DIR]\n"
-      "                [--version 2.0.7] [--pandora ARCHIVO.json]\n",
+      "                [--version 2.0.7] [--pandora ARCHIVO.json] [--catalogo DIR]\n",
       stderr);
   return 2;
 }
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
   std::filesystem::path carpeta;
   std::string version = "2.0.7";
   std::string pandora = "{}";
+  nube_local::CatalogoLocal catalogo;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (i + 1 >= argc) return uso();
@@ -53,6 +58,11 @@ int main(int argc, char** argv) {
       carpeta = v;
     } else if (a == "--version") {
       version = v;
+    } else if (a == "--catalogo") {
+      if (auto r = catalogo.cargar_carpeta(v); !r) {
+        fmt::print(stderr, "nube_local: {}\n", r.error());
+        return 1;
+      }
     } else if (a == "--pandora") {
       std::ifstream f(v, std::ios::binary);
       if (!f) {
@@ -100,6 +110,9 @@ int main(int argc, char** argv) {
   precuentas.instalar(nube);
   nube_local::PagosIntegradosLocal pagos;
   pagos.instalar(nube);
+  catalogo.instalar(nube);
+  nube_local::RespaldoLocal respaldo;
+  respaldo.instalar(nube);
   fmt::print("nube_local en {}\n", nube.base());
   fmt::print("  QUOVI_CA_ARCHIVO={}\n  QUOVI_CELVO_URL={}\n", certs->ca.string(), nube.base());
   fmt::print("Ctrl+C para terminar.\n");

@@ -22,6 +22,7 @@
 
 #include "datos_demo/demo.hpp"
 #include "interface/aplicacion.hpp"
+#include "basedatos/arranque.hpp"
 #include "interface/arranque.hpp"
 #include "librerias/reloj.hpp"
 #include "librerias/vireon/cliente.hpp"
@@ -90,7 +91,7 @@ class Nodo {
     oa.servicios = false;
     oa.entorno_red = std::move(red);
     ctx = interface::Aplicacion::nuevo(oa);
-    auto cargado = interface::arranque(ctx);
+    auto cargado = basedatos::arranque(ctx.sistema, ctx);
     EXPECT_TRUE(cargado) << cargado.error();
   }
   ~Nodo() {

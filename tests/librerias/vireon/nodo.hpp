@@ -16,6 +16,7 @@
 
 #include "datos_demo/demo.hpp"
 #include "interface/aplicacion.hpp"
+#include "basedatos/arranque.hpp"
 #include "interface/arranque.hpp"
 #include "librerias/reloj.hpp"
 #include "librerias/vireon/cuerpo.hpp"
@@ -49,7 +50,7 @@ class Nodo {
     oa.cargador = false;
     oa.servicios = false;  // the test runs its own server
     ctx = interface::Aplicacion::nuevo(oa);
-    auto cargado = interface::arranque(ctx);
+    auto cargado = basedatos::arranque(ctx.sistema, ctx);
     EXPECT_TRUE(cargado) << cargado.error();
 
     op.ip = "127.0.0.1";

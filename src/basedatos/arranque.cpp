@@ -1,0 +1,286 @@
+#include "basedatos/arranque.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "basedatos/almacen.hpp"
+#include "basedatos/almacen_contexto.hpp"
+#include "basedatos/carga.hpp"
+#include "basedatos/catalogo_nube.hpp"
+#include "basedatos/cortes.hpp"
+#include "basedatos/cuentas.hpp"
+#include "basedatos/guardar.hpp"
+#include "basedatos/ordenes.hpp"
+#include "basedatos/peticion_ws.hpp"
+#include "librerias/tiempo.hpp"
+#include "librerias/utf8.hpp"
+#include "mensajes/mensajes.hpp"
+#include "modelo/archivos_nube.hpp"
+#include "modelo/interfaz.hpp"
+#include "modelo/pandora.hpp"
+#include "modelo/valores.hpp"
+#include "modelo/vars.hpp"
+#include "sistema/instalacion.hpp"
+
+namespace basedatos {
+
+namespace {
+
+using modelo::archivos::carpeta_local;
+using sincronizador::PuntoNube;
+
+void poner_texto(const TablasCatalogo& t, const std::string& texto) { t.texto_arranque(texto); }
+
+// =============================================================================
+// Restore
+// =============================================================================
+
+/// True when an index lists a record file ("000" alone lists none).
+bool lista_registros(const IndiceLocal& indice) {
+  return std::ranges::any_of(indice, [](const auto& e) { return e.first != "000"; });
+}
+
+/// Why an entry of the backup list is not restored, or nothing.
+std::optional<std::string> rechazo(const modelo::archivos_nube::RespaldoNubeIndiceArchivoLocal& e) {
+  if (const auto fija = clave_fija(e.tip)) {
+    if (e.id != *fija) return fmt::format("el tipo {} solo se guarda como \"{}\"", nombre_tipo(e.tip), *fija);
+    return std::nullopt;
+  }
+  auto clave = clave_de_guardado(e.tip, e.id);
+  if (!clave) return std::move(clave.error());
+  return std::nullopt;
+}
+
+std::optional<librerias::tiempo::Fecha> caducidad_de(const std::string& cad) {
+  if (cad.empty() || cad == "0000-00-00") return std::nullopt;
+  auto f = librerias::tiempo::leer_fecha(cad);
+  if (!f) return std::nullopt;
+  return *f;
+}
+
+// =============================================================================
+// Local records
+// =============================================================================
+
+/// Decodes a keyed record under its table's lock and inserts it.
+template <class T, class Tabla, class Envolver>
+Resultado<void> insertar(sistema::Compartido<Tabla>& tabla, const std::string& clave, std::string bytes,
+                         Envolver envolver) {
+  auto t = tabla.bloquear();
+  auto v = deserializar_bytes<T>(std::move(bytes), true);
+  if (!v) return falla(std::move(v.error()));
+  t->insertar(clave, envolver(std::move(*v)));
+  return {};
+}
+
+template <class T>
+Resultado<void> reemplazar_fijo(const sistema::Contexto& ctx, std::string_view nombre,
+                                sistema::Compartido<T>& parte, bool& ausente) {
+  auto r = leer_fijo<T>(ctx.carpeta, CARPETA_INDICES, nombre, *ctx.reloj);
+  if (!r) return falla(std::move(r.error()));
+  if (!*r) {
+    ausente = true;
+    return {};
+  }
+  parte.poner(std::move(**r));
+  return {};
+}
+
+/// The toast of what the local catalogue could not read, without the lines
+/// a toast still open already says: a retry adds nothing new.
+void avisar_carga(const sistema::Contexto& ctx, const InformeCarga& informe) {
+  const std::string aviso = texto_carga(informe);
+  if (aviso.empty()) return;
+  std::string nuevo;
+  {
+    auto cola = ctx.mensajes->bloquear();
+    std::size_t inicio = 0;
+    while (inicio <= aviso.size()) {
+      const std::size_t fin = std::min(aviso.find('\n', inicio), aviso.size());
+      const std::string_view linea = std::string_view(aviso).substr(inicio, fin - inicio);
+      const std::string visible = librerias::utf8::recortar(linea);
+      if (!std::ranges::any_of(cola->mensajes, [&](const mensajes::Mensaje& m) {
+            return !m.cerrado && m.texto.find(visible) != std::string::npos;
+          })) {
+        if (!nuevo.empty()) nuevo += '\n';
+        nuevo += linea;
+      }
+      inicio = fin + 1;
+    }
+  }
+  if (!nuevo.empty()) mensajes::agregar(*ctx.mensajes, mensajes::kRojo, std::move(nuevo), std::nullopt, *ctx.reloj);
+}
+
+}  // namespace
+
+Resultado<void> restaurar_respaldo(const sistema::Sistema& sistema, const sistema::Contexto& ctx) {
+  return restaurar_respaldo(tablas_catalogo(ctx), sistema, ctx);
+}
+Resultado<void> cargar_registros_locales(const sistema::Sistema& sistema, const sistema::Contexto& ctx) {
+  return cargar_registros_locales(tablas_catalogo(ctx), sistema, ctx);
+}
+Resultado<void> arranque(const sistema::Sistema& sistema, const sistema::Contexto& ctx) {
+  return arranque(tablas_catalogo(ctx), sistema, ctx);
+}
+
+Resultado<void> restaurar_respaldo(const TablasCatalogo& t, const sistema::Sistema& sistema,
+                                   const sistema::Contexto& ctx) {
+  auto indice = sistema.indice_local->bloquear();
+  // Records already kept here are never replaced by the backup's: a restore
+  // empties the index and overwrites files of the same names.
+  auto actual = leer_archivo<IndiceLocal>(ctx.carpeta, CARPETA_INDICES, "trn", true);
+  if (!actual || (*actual && lista_registros(**actual))) {
+    fmt::print(stderr, "Restauración del respaldo omitida: ya hay registros locales en \"data\\b\\trn\"{}\n",
+               actual ? "" : " (" + actual.error() + ")");
+    return {};
+  }
+  *indice = IndiceLocal{};
+  auto lista = peticion_ws<std::vector<modelo::archivos_nube::RespaldoNubeIndiceArchivoLocal>>(
+      ctx, PuntoNube::lista_respaldos, sincronizador::SinCuerpo{});
+  if (!lista) return falla(std::move(lista.error()));
+  const std::size_t n = lista->size();
+  for (std::size_t k = 0; k < n; ++k) {
+    poner_texto(t, texto_avance("🌓", k, n));
+    auto& e = (*lista)[k];
+    IndiceArchivoLocal entrada;
+    entrada.tipo = e.tip;
+    entrada.carp = std::string(carpeta_local(e.tip));
+    entrada.version_local = e.ver;
+    entrada.version_nube = e.ver;
+    entrada.caducidad = caducidad_de(e.cad);
+    if (e.tip == TipoArchivoLocal::Volatil) {
+      indice->insertar("000", std::move(entrada));  // the sessions have no file
+      continue;
+    }
+    if (auto motivo = rechazo(e)) {
+      fmt::print(stderr, "Restauración del respaldo: se omite \"{}\" ({}): {}\n", e.id, nombre_tipo(e.tip), *motivo);
+      continue;
+    }
+    modelo::ValorJson cuerpo{
+        fmt::format(R"({{"id":{},"tipo":"{}"}})", modelo::serializar(e.id), nombre_tipo(e.tip))};
+    auto valor = peticion_ws<modelo::ValorJson>(ctx, PuntoNube::archivo_respaldo, std::move(cuerpo));
+    if (!valor) return falla(std::move(valor.error()));
+    if (auto w = escribir(ctx.carpeta, entrada.carp, e.id, *valor, true); !w) return w;
+    indice->insertar(e.id, std::move(entrada));
+  }
+  return escribir(ctx.carpeta, CARPETA_INDICES, "trn", *indice, true);
+}
+
+Resultado<void> cargar_registros_locales(const TablasCatalogo& t, const sistema::Sistema& sistema,
+                                         const sistema::Contexto& ctx) {
+  // The store's reconciliation reads "trn" (an unreadable one is kept aside
+  // and the index rebuilt from the folders) and makes it match the folders.
+  if (auto r = reconciliar(partes_almacen(ctx)); !r) {
+    fmt::print(stderr, "Registros locales no cargados: {}\n", r.error());
+    return {};
+  }
+  std::optional<std::string> falla_fija;
+  {
+    auto indice = sistema.indice_local->bloquear();
+    const std::size_t n = indice->size();
+    std::size_t hechas = 0;
+    for (auto& [clave, entrada] : *indice) {
+      poner_texto(t, texto_avance("🌒", hechas, n));
+      ++hechas;
+      const TipoArchivoLocal tipo = entrada.tipo;
+      if (tipo == TipoArchivoLocal::Volatil) continue;
+      const std::string_view carpeta = carpeta_local(tipo);
+      Resultado<void> r;
+      bool ausente = false;
+      if (const auto fija = clave_fija(tipo); fija && clave != *fija) {
+        entrada.error = fmt::format("Clave no permitida para {}: \"{}\"", nombre_tipo(tipo), clave);
+        continue;
+      }
+      switch (tipo) {
+        case TipoArchivoLocal::Vars:
+          r = reemplazar_fijo(ctx, clave, *sistema.vars, ausente);
+          break;
+        case TipoArchivoLocal::ConfigInterface:
+          r = reemplazar_fijo(ctx, clave, *sistema.config_interfaces, ausente);
+          if (r && !ausente) sistema.config_interfaz->bloquear()->aplicada = false;
+          break;
+        case TipoArchivoLocal::DirOrdenes:
+          r = reemplazar_fijo(ctx, clave, *sistema.dir_ordenes, ausente);
+          break;
+        default: {
+          if (auto v = archivos::validar_nombre(clave); !v) {
+            r = falla(std::move(v.error()));
+            break;
+          }
+          auto bytes = archivos::leer_archivo_local(ctx.carpeta, carpeta, clave, archivos::Vacio::ausente);
+          if (!bytes) {
+            r = falla(std::move(bytes.error()));
+            break;
+          }
+          if (!*bytes) {
+            ausente = true;
+            break;
+          }
+          if (tipo == TipoArchivoLocal::Cuentas)
+            r = insertar<cuentas::Cuenta>(*sistema.cuentas, clave, std::move(**bytes),
+                                          [](cuentas::Cuenta c) { return sistema::nueva_parte<cuentas::Cuenta>(std::move(c)); });
+          else if (tipo == TipoArchivoLocal::Ordenes)
+            r = insertar<ordenes::Orden>(*sistema.ordenes, clave, std::move(**bytes),
+                                         [](ordenes::Orden o) { return o; });
+          else if (tipo == TipoArchivoLocal::Cortes)
+            r = insertar<cortes::Corte>(*sistema.cortes, clave, std::move(**bytes),
+                                        [](cortes::Corte c) { return c; });
+          break;  // end-of-day records and logs are read, then dropped
+        }
+      }
+      if (ausente) {
+        entrada.borrar = true;
+      } else if (!r) {
+        entrada.error = r.error();
+        if (clave_fija(tipo) && !falla_fija) falla_fija = fmt::format("{}: {}", clave, r.error());
+      } else {
+        entrada.error.reset();  // it reads again: it is uploaded and served again
+      }
+    }
+    (void)escribir(ctx.carpeta, CARPETA_INDICES, "trn", *indice, true);
+  }
+  if (falla_fija) return falla(std::move(*falla_fija));
+  return {};
+}
+
+Resultado<void> arranque(const TablasCatalogo& t, const sistema::Sistema& sistema, const sistema::Contexto& ctx) {
+  poner_texto(t, "🌕   0%");
+  const bool primera_vez = ctx.pandora->bloquear()->primera_vez;
+  if (primera_vez) {
+    if (auto r = descargar_catalogo(t, sistema, ctx, true); !r) return r;
+    if (es_servidor_local(ctx)) {
+      if (auto r = restaurar_respaldo(t, sistema, ctx); !r) return r;
+    }
+    auto pandora = ctx.pandora->bloquear();
+    pandora->primera_vez = false;
+    if (auto r = sistema::guardar_pandora(ctx.carpeta, *pandora, *ctx.reloj); !r) return r;
+  } else {
+    // A table the local load cannot read keeps what it holds until the next
+    // catalogue download replaces it; what could not be read is told in one
+    // red toast that stays.
+    InformeCarga informe;
+    (void)cargar_catalogo_local(t, &informe);
+    avisar_carga(ctx, informe);
+    // Without its configuration the terminal cannot tell whether it is the
+    // local server: it does not go on as a client with no records.
+    if (informe.configuracion_ilegible) {
+      poner_texto(t, "");
+      return {};
+    }
+  }
+  if (es_servidor_local(ctx)) {
+    if (auto r = cargar_registros_locales(t, sistema, ctx); !r) return r;
+  }
+  sistema.config_interfaz->bloquear()->aplicada = false;
+  poner_texto(t, "");
+  sistema.arranque_completo->poner(true);
+  return {};
+}
+
+}  // namespace basedatos

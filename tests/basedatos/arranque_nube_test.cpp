@@ -1,0 +1,353 @@
+// The start-up data load and the restore of the backed-up records against
+// the stand-in cloud, on a data folder of the test's own: the first start
+// (download, restore, records), later starts (no request), the local
+// records' marks, and the confinement of what the backup list names.
+#include <gtest/gtest.h>
+
+#include "basedatos/arranque.hpp"
+#include "basedatos/cuentas.hpp"
+#include "basedatos/guardar.hpp"
+#include "catalogo_entorno.hpp"
+#include "interface/arranque.hpp"
+#include "mensajes/mensajes.hpp"
+#include "modelo/vars.hpp"
+
+namespace arranque_nube_test {
+
+using basedatos::IndiceLocal;
+using basedatos::TipoArchivoLocal;
+using catalogo_entorno::EntornoCatalogo;
+namespace fs = std::filesystem;
+
+std::string cuenta_json(const std::string& id) {
+  basedatos::cuentas::Cuenta c;
+  c.id = id;
+  c.nom = "C1";
+  return modelo::serializar(c);
+}
+
+class Arranque : public EntornoCatalogo {
+ protected:
+  void primera_vez(bool servidor = true) {
+    auto pandora = p.ctx.pandora->copia();
+    pandora.primera_vez = true;
+    if (!servidor) pandora.id_disp = 2;
+    p.ctx.pandora->poner(pandora);
+  }
+  Resultado<void> arrancar() { return basedatos::arranque(tablas, p.ctx.sistema, p.ctx); }
+  Resultado<void> restaurar() { return basedatos::restaurar_respaldo(tablas, p.ctx.sistema, p.ctx); }
+  void cargar() { (void)basedatos::cargar_registros_locales(tablas, p.ctx.sistema, p.ctx); }
+  IndiceLocal trn() {
+    auto r = basedatos::leer_archivo<IndiceLocal>(datos(), "data\\b\\", "trn", true);
+    EXPECT_TRUE(r && *r);
+    return r && *r ? **r : IndiceLocal{};
+  }
+  void escribir_trn(const IndiceLocal& i) { ASSERT_TRUE(basedatos::escribir(datos(), "data\\b\\", "trn", i, true)); }
+  void escribir_registro(std::string_view carpeta, const std::string& nombre, const std::string& json) {
+    auto w = basedatos::escribir(datos(), carpeta, nombre, modelo::ValorJson{json}, true);
+    ASSERT_TRUE(w) << w.error();
+  }
+  static modelo::archivos::IndiceArchivoLocal entrada(TipoArchivoLocal tipo) {
+    modelo::archivos::IndiceArchivoLocal e;
+    e.tipo = tipo;
+    e.carp = std::string(modelo::archivos::carpeta_local(tipo));
+    e.version_local = 1;
+    return e;
+  }
+  std::size_t num_cuentas() { return p.ctx.sistema.cuentas->bloquear()->size(); }
+};
+
+// -----------------------------------------------------------------------------
+// Start-up
+// -----------------------------------------------------------------------------
+
+TEST_F(Arranque, PrimerArranqueDelServidorDescargaRestauraYCarga) {
+  catalogo_demo();
+  respaldo_.agregar({.id = "c1", .tip = "Cuentas", .contenido_json = cuenta_json("c1")});
+  primera_vez();
+  auto r = arrancar();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
+  EXPECT_FALSE(p.ctx.pandora->copia().primera_vez);
+  auto guardada = basedatos::leer_archivo<modelo::pandora::Pandora>(datos(), "", "pandora", true);
+  ASSERT_TRUE(guardada && *guardada);
+  EXPECT_FALSE((*guardada)->primera_vez);
+  EXPECT_FALSE(p.ctx.sistema.articulos->bloquear()->empty());
+  EXPECT_EQ(num_cuentas(), 1u);
+  EXPECT_TRUE(trn().contiene("c1"));
+  const auto t = textos();
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t.front(), "🌕   0%");
+  EXPECT_TRUE(std::ranges::count(t, std::string("🌓   0.0%")) == 1);
+  EXPECT_EQ(t.back(), "");
+
+  // Restarted with the cloud gone, it comes up with the same state.
+  nube_->detener();
+  auto p2 = sistema::prueba::contexto_de_prueba();
+  p2.ctx.carpeta = datos();
+  p2.ctx.pandora->poner(p.ctx.pandora->copia());
+  p2.ctx.sistema.arranque_completo->poner(false);
+  r = basedatos::arranque(p2.ctx.sistema, p2.ctx);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(p2.ctx.sistema.arranque_completo->copia());
+  EXPECT_EQ(p2.ctx.sistema.articulos->copia(), p.ctx.sistema.articulos->copia());
+  EXPECT_EQ(p2.ctx.sistema.cuentas->bloquear()->size(), 1u);
+}
+
+TEST_F(Arranque, PrimerArranqueDeOtraTerminalNoRestauraNiLeeTrn) {
+  catalogo_demo();
+  primera_vez(false);
+  auto r = arrancar();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
+  EXPECT_FALSE(p.ctx.pandora->copia().primera_vez);
+  EXPECT_EQ(respaldo_.peticiones_lista(), 0u);
+  EXPECT_FALSE(fs::exists(datos() / "data" / "b" / "trn"));
+}
+
+TEST_F(Arranque, UnArranquePosteriorNoPideNadaAunConUnaTablaDanada) {
+  ASSERT_TRUE(datos_demo::escribir_demo(datos(), datos_demo::Rol::servidor));
+  const auto cat = **basedatos::leer_archivo<modelo::archivos::IndiceCatalogo>(datos(), "data\\b\\", "cat", true);
+  prueba::escribir_crudo(datos() / "data" / "a" / cat.buscar(basedatos::TipoArchivoNube::articulos)->nom_arch,
+                         "dañado");
+  testing::internal::CaptureStderr();
+  auto r = arrancar();
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
+  EXPECT_TRUE(nube_->peticiones().empty());
+}
+
+TEST_F(Arranque, UnaDescargaFallidaAvisaYSeRepite) {
+  catalogo_demo();
+  primera_vez();
+  catalogo_.guion().rechazar_tabla = 3;
+  interface::carga_inicial(p.ctx);
+  const auto m = p.ctx.mensajes->copia().mensajes;
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_TRUE(m[0].texto.starts_with("Error de arranque: Tabla \"")) << m[0].texto;
+  EXPECT_EQ(m[0].duracion_ms, 6000.0f);
+  EXPECT_TRUE(p.ctx.pandora->copia().primera_vez);
+  EXPECT_FALSE(p.ctx.sistema.arranque_completo->copia());
+  catalogo_.guion().rechazar_tabla = 0;
+  interface::carga_inicial(p.ctx);
+  EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
+  EXPECT_FALSE(p.ctx.pandora->copia().primera_vez);
+}
+
+// "pandora" cannot be saved: the run fails, the flag stays false in memory
+// and the next run takes the later-start path.
+TEST_F(Arranque, SiPandoraNoSeGuardaElSiguienteEsPosterior) {
+  catalogo_.poner("pisos", "1", R"({})");
+  primera_vez(false);
+  auto fallas = std::make_shared<prueba::FallasArchivos>();
+  fallas->agregar({prueba::Llamada::renombrar, 3});  // the table, "cat", then "pandora"
+  basedatos::archivos::poner_sistema_archivos(fallas);
+  auto r = arrancar();
+  basedatos::archivos::poner_sistema_archivos(nullptr);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Pandora: G: ")) << r.error();
+  EXPECT_FALSE(fs::exists(datos() / "pandora"));
+  EXPECT_FALSE(p.ctx.pandora->copia().primera_vez);
+  nube_->olvidar_peticiones();
+  r = arrancar();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(nube_->peticiones().empty());
+}
+
+// -----------------------------------------------------------------------------
+// Local records
+// -----------------------------------------------------------------------------
+
+// With no "trn" the store's reconciliation leaves the index with "000"
+// alone, and that is what is written.
+TEST_F(Arranque, SinTrnQuedaSoloLaEntradaVolatil) {
+  cargar();
+  const auto i = trn();
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_TRUE(i.contiene("000"));
+  EXPECT_EQ(textos(), std::vector<std::string>{"🌒   0.0%"});
+}
+
+TEST_F(Arranque, CargaLosRegistrosYMarcaLosQueFaltan) {
+  IndiceLocal i;
+  i.insertar("000", entrada(TipoArchivoLocal::Volatil));
+  i.insertar("c1", entrada(TipoArchivoLocal::Cuentas));
+  i.insertar("l1", entrada(TipoArchivoLocal::Logs));
+  escribir_trn(i);
+  escribir_registro("data\\c\\", "c1", cuenta_json("c1"));
+  cargar();
+  EXPECT_EQ(textos(), (std::vector<std::string>{"🌒   0.0%", "🌒   33.3%", "🌒   66.7%"}));
+  EXPECT_EQ(num_cuentas(), 1u);
+  auto d = trn();
+  EXPECT_FALSE(d.buscar("000")->borrar);  // never read
+  EXPECT_FALSE(d.buscar("c1")->borrar);
+  EXPECT_TRUE(d.buscar("l1")->borrar);
+
+  // A file that is there leaves its entry unchanged.
+  d.insertar("f1", entrada(TipoArchivoLocal::FinesDeDia));
+  escribir_trn(d);
+  escribir_registro("data\\f\\", "f1", "{}");
+  cargar();
+  EXPECT_EQ(*trn().buscar("f1"), *d.buscar("f1"));
+}
+
+// An account that does not decode is not loaded and keeps the decoder's
+// text in its entry until it reads again.
+TEST_F(Arranque, UnaCuentaIlegibleGuardaSuErrorHastaQueSeLea) {
+  IndiceLocal i;
+  i.insertar("c1", entrada(TipoArchivoLocal::Cuentas));
+  escribir_trn(i);
+  escribir_registro("data\\c\\", "c1", R"({"id":5})");
+  cargar();
+  EXPECT_EQ(num_cuentas(), 0u);
+  ASSERT_TRUE(trn().buscar("c1")->error);
+  EXPECT_TRUE(trn().buscar("c1")->error->starts_with("No se pudo deserealizar bytes json, "));
+  escribir_registro("data\\c\\", "c1", cuenta_json("c1"));
+  cargar();
+  EXPECT_EQ(num_cuentas(), 1u);
+  EXPECT_FALSE(trn().buscar("c1")->error);
+}
+
+TEST_F(Arranque, UnTrnIlegibleSeApartaYLosRegistrosSeCargan) {
+  prueba::escribir_crudo(datos() / "data" / "b" / "trn", "no es un índice");
+  escribir_registro("data\\c\\", "c1", cuenta_json("c1"));
+  testing::internal::CaptureStderr();
+  cargar();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("trn"), std::string::npos) << err;
+  EXPECT_EQ(num_cuentas(), 1u);
+  EXPECT_TRUE(trn().contiene("c1"));
+  const auto nombres = prueba::nombres_en(datos() / "data" / "b");
+  EXPECT_TRUE(std::ranges::any_of(nombres, [](const std::string& n) { return n.starts_with("trn.roto."); }));
+}
+
+// -----------------------------------------------------------------------------
+// Restore
+// -----------------------------------------------------------------------------
+
+TEST_F(Arranque, UnaListaVaciaDejaElIndiceVacio) {
+  ASSERT_TRUE(restaurar());
+  EXPECT_TRUE(trn().empty());
+  EXPECT_TRUE(textos().empty());
+}
+
+TEST_F(Arranque, RestauraCadaArchivoEnSuCarpeta) {
+  respaldo_.agregar({.id = "x", .tip = "Logs", .ver = "4", .cad = "2025-08-31", .contenido_json = R"({"a":1})"});
+  respaldo_.agregar({.id = "00vl", .tip = "Vars", .cad = "", .contenido_json = "{}"});
+  respaldo_.agregar({.id = "c1", .tip = "Cuentas", .cad = "2025-13-40", .contenido_json = cuenta_json("c1")});
+  respaldo_.agregar({.id = "e1", .tip = "Cortes", .cad = "0000-00-00"});
+  auto r = restaurar();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(textos(), (std::vector<std::string>{"🌓   0.0%", "🌓   25.0%", "🌓   50.0%", "🌓   75.0%"}));
+  ASSERT_EQ(respaldo_.pedidos().size(), 4u);
+  EXPECT_EQ(respaldo_.pedidos()[0], R"({"id":"x","tipo":"Logs"})");
+  auto x = basedatos::leer_archivo<modelo::ValorJson>(datos(), "data\\l\\", "x", true);
+  ASSERT_TRUE(x && *x);
+  EXPECT_EQ((*x)->texto, R"({"a":1})");
+  EXPECT_TRUE(fs::exists(datos() / "data" / "b" / "00vl"));
+  EXPECT_TRUE(fs::exists(datos() / "data" / "c" / "c1"));
+  const auto i = trn();
+  ASSERT_EQ(i.size(), 4u);
+  EXPECT_EQ(i.buscar("x")->carp, "data\\l\\");
+  EXPECT_EQ(i.buscar("x")->version_local, 4u);
+  EXPECT_EQ(i.buscar("x")->version_nube, 4u);
+  EXPECT_EQ(i.buscar("x")->caducidad, (librerias::tiempo::Fecha{2025, 8, 31}));
+  for (const char* id : {"00vl", "c1", "e1"}) EXPECT_FALSE(i.buscar(id)->caducidad) << id;
+  EXPECT_EQ(i.buscar("00vl")->carp, "data\\b\\");
+}
+
+// A version given as a bare number, or a refused list, ends the restore
+// before any file is asked for; "trn" stays as it was.
+TEST_F(Arranque, UnaListaQueNoSeLeeNoRestauraNada) {
+  respaldo_.guion().lista_json = R"([{"id":"a","tip":"Logs","ver":3,"cad":""}])";
+  auto r = restaurar();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Formato del cuerpo WS recibido incorrecto en")) << r.error();
+  respaldo_.guion().lista_json.reset();
+  respaldo_.guion().rechazar_lista = "Sin respaldo";
+  r = restaurar();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Sin respaldo");
+  EXPECT_TRUE(respaldo_.pedidos().empty());
+  EXPECT_FALSE(fs::exists(datos() / "data"));
+}
+
+TEST_F(Arranque, UnIdListadoDosVecesGanaLaSegundaCopiaEnSuPrimerLugar) {
+  respaldo_.agregar({.id = "a", .tip = "Logs", .contenido_json = "1"});
+  respaldo_.agregar({.id = "b", .tip = "Logs", .contenido_json = "2"});
+  respaldo_.agregar({.id = "a", .tip = "Logs", .ver = "9", .contenido_json = "3"});
+  ASSERT_TRUE(restaurar());
+  EXPECT_EQ(respaldo_.pedidos().size(), 3u);
+  const auto i = trn();
+  ASSERT_EQ(i.size(), 2u);
+  EXPECT_EQ(i.begin()->first, "a");
+  EXPECT_EQ(i.buscar("a")->version_local, 9u);
+  EXPECT_EQ((**basedatos::leer_archivo<modelo::ValorJson>(datos(), "data\\l\\", "a", true)).texto, "3");
+}
+
+TEST_F(Arranque, ElTerceroDeCincoFallaYTrnNoCambia) {
+  for (int k = 0; k < 5; ++k) respaldo_.agregar({.id = fmt::format("l{}", k), .tip = "Logs"});
+  respaldo_.guion().rechazar_archivo = 3;
+  auto r = restaurar();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Archivo no disponible");
+  EXPECT_EQ(prueba::nombres_en(datos() / "data" / "l"), (std::vector<std::string>{"l0", "l1"}));
+  EXPECT_EQ(p.ctx.sistema.indice_local->bloquear()->size(), 2u);
+  EXPECT_FALSE(fs::exists(datos() / "data" / "b" / "trn"));
+}
+
+// Ids from the cloud never steer a path: a refused entry is skipped, named on
+// stderr, and the rest are restored; nothing is written outside "data".
+TEST_F(Arranque, LosIdsHostilesSeOmitenYElRestoSeRestaura) {
+  struct Caso {
+    const char* id;
+    const char* tip;
+  };
+  const Caso hostiles[] = {{"../pandora", "Cuentas"}, {"/etc/x", "Logs"},  {"a\\b", "Ordenes"},
+                           {"", "Cortes"},            {".", "FinesDeDia"}, {"00vl", "Cuentas"},
+                           {"trn", "Logs"},           {"x", "Vars"},       {"pandora", "ConfigInterface"}};
+  for (const Caso& c : hostiles) respaldo_.agregar({.id = c.id, .tip = c.tip});
+  respaldo_.agregar({.id = "quovi-pos", .tip = "Cuentas", .contenido_json = cuenta_json("quovi-pos")});
+  respaldo_.agregar({.id = "dirord", .tip = "DirOrdenes", .contenido_json = "[]"});
+  respaldo_.agregar({.id = "pandora", .tip = "Volatil"});
+  testing::internal::CaptureStderr();
+  auto r = restaurar();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r) << r.error();
+  for (const Caso& c : hostiles) EXPECT_NE(err.find(fmt::format("\"{}\"", c.id)), std::string::npos) << c.id;
+  EXPECT_EQ(prueba::nombres_en(datos()), std::vector<std::string>{"data"});
+  EXPECT_EQ(prueba::nombres_en(datos() / "data"), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(prueba::nombres_en(datos() / "data" / "c"), std::vector<std::string>{"quovi-pos"});
+  EXPECT_EQ(prueba::nombres_en(datos() / "data" / "b"), (std::vector<std::string>{"dirord", "trn"}));
+  const auto i = trn();
+  EXPECT_EQ(i.size(), 3u);
+  // A Volatil entry is indexed as "000" and asks for no file.
+  ASSERT_TRUE(i.contiene("000"));
+  EXPECT_EQ(i.buscar("000")->carp, "");
+  EXPECT_EQ(respaldo_.pedidos().size(), 2u);
+}
+
+// Local records are never dropped for the backup's; an index of "000" alone
+// holds none and is restored over.
+TEST_F(Arranque, UnTrnConRegistrosNoSeRestaura) {
+  respaldo_.agregar({.id = "c1", .tip = "Cuentas", .contenido_json = cuenta_json("c1")});
+  IndiceLocal i;
+  i.insertar("000", entrada(TipoArchivoLocal::Volatil));
+  escribir_trn(i);
+  ASSERT_TRUE(restaurar());
+  EXPECT_TRUE(trn().contiene("c1"));
+
+  i.insertar("c2", entrada(TipoArchivoLocal::Cuentas));
+  escribir_trn(i);
+  escribir_registro("data\\c\\", "c1", cuenta_json("local"));
+  const std::string antes = prueba::leer_crudo(datos() / "data" / "c" / "c1");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(restaurar());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("omitida"), std::string::npos);
+  EXPECT_EQ(respaldo_.peticiones_lista(), 1u);
+  EXPECT_EQ(trn(), i);
+  EXPECT_EQ(prueba::leer_crudo(datos() / "data" / "c" / "c1"), antes);
+}
+
+}  // namespace arranque_nube_test
