@@ -200,7 +200,7 @@ void filas(sistema::Contexto& ctx, CuentasCerradas& pantalla, const float (&w)[7
         rep::celda(w[2], 0, std::to_string(c->folio));
         rep::celda(w[3], 0, librerias::tiempo::hora_hm(c->registro.hora));
         rep::celda(w[4], 0, c->nom);
-        rep::celda(w[5], 2, librerias::formateos::monto_con_miles(c->total.redondear(2)));
+        rep::celda(w[5], 2, librerias::formateos::monto_con_miles(c->total.con_escala(2).value_or(c->total)));
         rep::celda(w[6], 0, sistema::nombre_terminal(ctx, c->registro.trm));
       });
       ImGui::Separator();
