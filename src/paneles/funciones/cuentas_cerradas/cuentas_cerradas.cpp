@@ -180,31 +180,37 @@ void poner_lanzar_factura(LanzarFactura f) {
   factura_cc() = std::move(f);
 }
 
+void recorrer_cerradas(const sistema::Contexto& ctx, reportes::Fecha fecha,
+                       const std::function<void(const CuentaCompartida&, const Cuenta&)>& visitar) {
+  auto mapa = ctx.sistema.cuentas->bloquear();
+  for (const auto& [id, parte] : *mapa) {
+    auto c = parte->bloquear();
+    if (c->cerrado && c->dob == fecha) visitar(parte, *c);
+  }
+}
+
 void filas(sistema::Contexto& ctx, CuentasCerradas& pantalla, const float (&w)[7]) {
   std::vector<CuentaCompartida> abrir_de;
   {
     rep::EstiloFilas estilo;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(12, 5));
-    auto mapa = ctx.sistema.cuentas->bloquear();
     int i = 0;
-    for (const auto& [id, parte] : *mapa) {
-      auto c = parte->bloquear();
-      if (!c->cerrado || c->dob != pantalla.estado.fecha()) continue;
+    recorrer_cerradas(ctx, pantalla.estado.fecha(), [&](const CuentaCompartida& parte, const Cuenta& c) {
       controles_ui::registro::Ambito a(i++);
       tabla::fila([&] {
         dsp::celda(w[0], [&] {
           if (controles_ui::boton("🖹###ver")) abrir_de.push_back(parte);
         });
         ImGui::SameLine(0, 0);
-        rep::celda(w[1], 0, id);
-        rep::celda(w[2], 0, std::to_string(c->folio));
-        rep::celda(w[3], 0, librerias::tiempo::hora_hm(c->registro.hora));
-        rep::celda(w[4], 0, c->nom);
-        rep::celda(w[5], 2, librerias::formateos::monto_con_miles(c->total.con_escala(2).value_or(c->total)));
-        rep::celda(w[6], 0, sistema::nombre_terminal(ctx, c->registro.trm));
+        rep::celda(w[1], 0, c.id);
+        rep::celda(w[2], 0, std::to_string(c.folio));
+        rep::celda(w[3], 0, librerias::tiempo::hora_hm(c.registro.hora));
+        rep::celda(w[4], 0, c.nom);
+        rep::celda(w[5], 2, librerias::formateos::monto_con_miles(c.total.con_escala(2).value_or(c.total)));
+        rep::celda(w[6], 0, sistema::nombre_terminal(ctx, c.registro.trm));
       });
       ImGui::Separator();
-    }
+    });
     ImGui::PopStyleVar();
   }
   // Opened once the map is released: the client path's job takes it.

@@ -59,6 +59,11 @@ void abrir(const sistema::Contexto& ctx);
 /// One frame of the screen.
 void lista(sistema::Contexto& ctx, CuentasCerradas& pantalla);
 
+/// The list's walk: under the map's lock, `visitar` for each closed account
+/// of `fecha` in map order, with that account locked (one at a time).
+void recorrer_cerradas(const sistema::Contexto& ctx, reportes::Fecha fecha,
+                       const std::function<void(const CuentaCompartida&, const Cuenta&)>& visitar);
+
 /// The rows: under the map's lock, each closed account of `fecha` in map
 /// order, one account locked at a time.
 void filas(sistema::Contexto& ctx, CuentasCerradas& pantalla, const float (&c)[7]);
