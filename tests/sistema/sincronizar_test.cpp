@@ -5,7 +5,9 @@
 // the terminal reaches the server.
 #include <gtest/gtest.h>
 
+#include "../basedatos/entorno.hpp"
 #include "../librerias/vireon/cliente_comun.hpp"
+#include "basedatos/archivos.hpp"
 #include "basedatos/cuentas.hpp"
 #include "basedatos/cuentas_abiertas.hpp"
 #include "modelo/vars.hpp"
@@ -78,6 +80,39 @@ TEST(SincronizarReportes, LoCerradoEnElServidorLlegaALaTerminalYLaReaperturaVuel
   EXPECT_EQ(final.reaperturas[0].motivo, "Cliente regresó");
   EXPECT_EQ(final.reaperturas[0].registro.trm, 2);
   EXPECT_EQ(vg::agregar(s.ctx, dob).num_cuentas, 0u) << "a reopened account leaves the report";
+}
+
+}  // namespace sincronizar_test
+
+namespace sincronizar_test {
+
+// The local server's store fails the account's write: the reopening stays in
+// memory, the store's text is posted in red for 6 s, the log entry and the
+// confirmation follow.
+TEST(SincronizarReportes, ReaperturaConEscrituraFallidaEnElServidor) {
+  Nodo s(Rol::servidor);
+  Cuenta c;
+  c.id = "CERRADA-2";
+  c.nom = "C2";
+  c.cerrado = true;
+  c.dob = s.ctx.sistema.vars->bloquear()->dob;
+  auto parte = sistema::nueva_parte<Cuenta>(c);
+  s.ctx.sistema.cuentas->bloquear()->insertar(c.id, parte);
+  auto fallas = std::make_shared<prueba::FallasArchivos>();
+  fallas->agregar({prueba::Llamada::renombrar, 1});
+  basedatos::archivos::poner_sistema_archivos(fallas);
+  auto cerrar = sistema::nueva_parte<bool>(false);
+  cc::reabrir(s.ctx, cc::SolicitudReapertura{"m", "Reabierta", cerrar, parte});
+  basedatos::archivos::poner_sistema_archivos(nullptr);
+  EXPECT_GE(fallas->cuenta(prueba::Llamada::renombrar), 1);
+  EXPECT_FALSE(parte->bloquear()->cerrado);
+  EXPECT_EQ(parte->bloquear()->reaperturas.size(), 1u);
+  EXPECT_TRUE(*cerrar->bloquear());
+  const auto m = s.ctx.mensajes->copia().mensajes;
+  ASSERT_GE(m.size(), 2u);
+  EXPECT_NE(m[m.size() - 2].texto.find("No se pudo guardar la cuenta C2"), std::string::npos) << m[m.size() - 2].texto;
+  EXPECT_EQ(m[m.size() - 2].duracion_ms, 6000);
+  EXPECT_EQ(m.back().texto, "Reabierta");
 }
 
 }  // namespace sincronizar_test
