@@ -10,7 +10,10 @@
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_pequenos.hpp"
 #include "controles_ui/widgets.hpp"
-#include "modelo/vars.hpp"
+#include "paneles/reportes/asistencias_por_empleado.hpp"
+#include "paneles/reportes/cuentas_por_usuario.hpp"
+#include "paneles/reportes/productos_vendidos.hpp"
+#include "paneles/reportes/ventas_generales.hpp"
 #include "sistema/permisos.hpp"
 #include "sistema/textos.hpp"
 
@@ -37,13 +40,6 @@ constexpr std::array<SeccionFija, 2> kSecciones = {{
     {"rep.emp", 277, {{{"rep.emp.asist", 278, Reporte::AsistenciasPorEmpleado}}}, 1},
 }};
 
-std::uint32_t texto_de(Reporte r) {
-  for (const auto& s : kSecciones)
-    for (std::size_t i = 0; i < s.num_botones; ++i)
-      if (s.botones[i].reporte == r) return s.botones[i].texto;
-  return 271;
-}
-
 }  // namespace
 
 std::vector<SeccionReporte> secciones_visibles(const sistema::Contexto& ctx) {
@@ -58,20 +54,24 @@ std::vector<SeccionReporte> secciones_visibles(const sistema::Contexto& ctx) {
   return v;
 }
 
-EstadoCuentasPorUsuario estado_cuentas_por_usuario(const sistema::Contexto& ctx) {
-  EstadoCuentasPorUsuario e;
-  e.fecha = ctx.sistema.vars->bloquear()->dob;
-  e.anio_desde = e.fecha.anio;
-  e.anio_hasta = e.fecha.anio;
-  e.mes = e.fecha.mes;
-  e.dia = e.fecha.dia;
-  return e;
-}
-
 void abrir_reporte(const sistema::Contexto& ctx, Reporte reporte) {
-  PantallaReporte p(sistema::clonar_contexto(ctx), reporte);
-  if (reporte == Reporte::CuentasPorUsuario) p.cuentas_por_usuario = estado_cuentas_por_usuario(ctx);
-  interface::cambiar_pantalla(ctx, std::move(p));
+  namespace r = paneles::reportes;
+  switch (reporte) {
+    case Reporte::VentasGenerales:
+      interface::cambiar_pantalla(ctx, r::ventas_generales::VentasGenerales(r::ventas_generales::nuevo(ctx)));
+      return;
+    case Reporte::ProductosVendidos:
+      interface::cambiar_pantalla(ctx, r::productos_vendidos::ProductosVendidos(r::productos_vendidos::nuevo(ctx)));
+      return;
+    case Reporte::CuentasPorUsuario:
+      interface::cambiar_pantalla(ctx,
+                                  r::cuentas_por_usuario::CuentasPorUsuario(r::cuentas_por_usuario::nuevo(ctx)));
+      return;
+    case Reporte::AsistenciasPorEmpleado:
+      interface::cambiar_pantalla(
+          ctx, r::asistencias_por_empleado::AsistenciasPorEmpleado(r::asistencias_por_empleado::nuevo(ctx)));
+      return;
+  }
 }
 
 void MenuReportes::mostrar(dsp::Rect, const sistema::Contexto& ctx) {
@@ -102,15 +102,6 @@ void MenuReportes::secciones(const sistema::Contexto& ctx) {
     }
     controles_ui::espacio(6);
   }
-}
-
-void PantallaReporte::mostrar(sistema::Contexto&) { mostrar(std::as_const(ctx_)); }
-
-void PantallaReporte::mostrar(const sistema::Contexto& ctx) {
-  dsp::panel_central("reporte", dsp::opciones_panel(std::nullopt, dsp::Margen::igual(20)), [&] {
-    controles_ui::etiqueta(sistema::texto(ctx, texto_de(reporte)), controles_ui::fuentes::kTitulo);
-    if (controles_ui::boton("⬅###volver")) interface::cambiar_pantalla(ctx, PantallaMenu::nueva(ctx, false));
-  });
 }
 
 }  // namespace paneles::menu_principal

@@ -11,6 +11,10 @@
 #include "modelo/vars.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/menu_principal_reportes.hpp"
+#include "paneles/reportes/asistencias_por_empleado.hpp"
+#include "paneles/reportes/cuentas_por_usuario.hpp"
+#include "paneles/reportes/productos_vendidos.hpp"
+#include "paneles/reportes/ventas_generales.hpp"
 
 namespace menu_principal_test {
 
@@ -154,20 +158,34 @@ TEST_F(Menu, SeccionesDeReportes) {
   EXPECT_EQ(s[1].botones.size(), 1u);
 }
 
-TEST_F(Menu, CuentasPorUsuarioTomaLaFechaDeNegocio) {
+TEST_F(Menu, CadaReporteAbreSuPantallaEnLaFechaDeNegocio) {
+  namespace r = paneles::reportes;
   ctx().sistema.vars->bloquear()->dob = {2026, 1, 5};
+  const auto revisar = [](const r::EstadoReporte& e, std::string_view nombre) {
+    EXPECT_EQ(e.nombre(), nombre);
+    EXPECT_EQ(e.fecha(), (librerias::tiempo::Fecha{2026, 1, 5}));
+    EXPECT_EQ(e.selector.ano_max, 2026);
+    EXPECT_EQ(e.selector.ano, 2026);
+    EXPECT_EQ(e.selector.mes, 1u);
+    EXPECT_EQ(e.selector.dia, 5u);
+    EXPECT_TRUE(e.sincronizar);
+  };
+  mp::abrir_reporte(ctx(), mp::Reporte::VentasGenerales);
+  auto vg = datos_login::tomar_pendiente<r::ventas_generales::VentasGenerales>(ctx());
+  ASSERT_TRUE(vg);
+  revisar(vg->estado, "ventas generales");
+  mp::abrir_reporte(ctx(), mp::Reporte::ProductosVendidos);
+  auto pv = datos_login::tomar_pendiente<r::productos_vendidos::ProductosVendidos>(ctx());
+  ASSERT_TRUE(pv);
+  revisar(pv->estado, "productos vendidos");
   mp::abrir_reporte(ctx(), mp::Reporte::CuentasPorUsuario);
-  auto r = datos_login::tomar_pendiente<mp::PantallaReporte>(ctx());
-  ASSERT_TRUE(r);
-  ASSERT_TRUE(r->cuentas_por_usuario);
-  const auto& e = *r->cuentas_por_usuario;
-  EXPECT_EQ(e.nombre, "cuentas por usuario");
-  EXPECT_EQ(e.fecha, (librerias::tiempo::Fecha{2026, 1, 5}));
-  EXPECT_EQ(e.anio_desde, 2026);
-  EXPECT_EQ(e.anio_hasta, 2026);
-  EXPECT_EQ(e.mes, 1);
-  EXPECT_EQ(e.dia, 5);
-  EXPECT_TRUE(e.sincronizar);
+  auto cu = datos_login::tomar_pendiente<r::cuentas_por_usuario::CuentasPorUsuario>(ctx());
+  ASSERT_TRUE(cu);
+  revisar(cu->estado, "cuentas por usuario");
+  mp::abrir_reporte(ctx(), mp::Reporte::AsistenciasPorEmpleado);
+  auto ae = datos_login::tomar_pendiente<r::asistencias_por_empleado::AsistenciasPorEmpleado>(ctx());
+  ASSERT_TRUE(ae);
+  revisar(ae->estado, "asustencias por empleado");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "paneles/entrar.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/menu_principal_reportes.hpp"
+#include "paneles/reportes/ventas_generales.hpp"
 #include "sistema/texturas.hpp"
 
 namespace entrar_menu_test {
@@ -224,8 +225,8 @@ TEST(MenuUi, MosaicosRetornoYSalida) {
   EXPECT_EQ(menu->opcion_mostrada, mp::OPCION_REPORTES);
   ASSERT_TRUE(t.a.clic("Ventas Generales"));
   t.a.cuadro();
-  ASSERT_TRUE(t.actual<mp::PantallaReporte>());
-  ASSERT_TRUE(t.a.clic("volver"));
+  ASSERT_TRUE(t.actual<paneles::reportes::ventas_generales::VentasGenerales>());
+  ASSERT_TRUE(t.a.clic("regresar"));
   t.a.cuadro(2);
   menu = t.actual<mp::PantallaMenu>();
   ASSERT_TRUE(menu);

@@ -369,6 +369,10 @@ Catalogo catalogo() {
           "rep.resum.vnt", "rep.resum.mix", "rep.resum.emp_mesa", "rep.emp", "rep.emp.asist", "rep.asist", "inv",
           "inv.producc"})
       gerente->mapas.insertar(clave, "1");
+    // Closed accounts: list, reprint (also of other days) and reopening.
+    for (const char* clave :
+         {"fn.gen.cntcr", "fn.gen.cntcr.reimp", "fn.gen.cntcr.reabrir", "fn.gen.cntcr.reimp.otros_dias"})
+      gerente->mapas.insertar(clave, "1");
   }
   c.usuarios = dc::usuarios();
   const std::pair<std::int32_t, const char*> codigos[] = {{1, "1111"}, {2, "2222"}, {3, "3333"}};

@@ -1,0 +1,125 @@
+#pragma once
+// The closed-accounts screen: the accounts closed on one business date, each
+// with a button that opens its viewer (the account, "Imprimir" with its print
+// count, "Facturar", "Reabrir cuenta", "Regresar"); and the reopening of a
+// closed account once the cloud has accepted it.
+//
+// On a terminal that is not the local server the screen refreshes its
+// records from the local server when it opens and after each accepted date,
+// the viewer opens after a pull (showing the server's copy), and a reopening
+// runs between a pull and a push under the sync layer's turn.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "basedatos/cuentas.hpp"
+#include "interface/pantalla.hpp"
+#include "paneles/reportes/marco.hpp"
+#include "sistema/compartido.hpp"
+
+namespace paneles::funciones::cuentas_cerradas {
+
+using basedatos::cuentas::Cuenta;
+using CuentaCompartida = sistema::Parte<Cuenta>;
+using Bandera = sistema::Parte<bool>;
+
+inline constexpr std::string_view NOMBRE = "cuentas cerradas";
+
+/// The reopen dialog's state.
+struct DialogoReabrir {
+  std::string motivo;      // the reason typed, empty at first
+  Bandera cerrar_visor;    // the viewer's close flag
+  CuentaCompartida cuenta;
+  bool cerrar = false;     // set by the dialog's "Regresar"
+};
+
+/// The viewer of one account.
+struct VisorCuentaCerrada {
+  CuentaCompartida cuenta;  // the same object as in the account map
+  Bandera cerrar;           // set to close the viewer on the next frame
+  std::optional<DialogoReabrir> reabrir;
+};
+
+using Modales = sistema::Parte<std::optional<VisorCuentaCerrada>>;
+
+class CuentasCerradas final : public interface::Pantalla {
+ public:
+  explicit CuentasCerradas(reportes::EstadoReporte e);
+  void mostrar(sistema::Contexto& ctx) override;
+
+  reportes::EstadoReporte estado;  // the date and the selector ("cuentas cerradas")
+  Modales modales;                 // the open viewer, shared with the client job
+};
+
+/// The screen on the current business date, with the refresh due and no viewer.
+CuentasCerradas nueva(const sistema::Contexto& ctx);
+/// Installs the screen (the functions panel's "Cuentas Cerradas" entry).
+void abrir(const sistema::Contexto& ctx);
+
+/// One frame of the screen.
+void lista(sistema::Contexto& ctx, CuentasCerradas& pantalla);
+
+/// The list's walk: under the map's lock, `visitar` for each closed account
+/// of `fecha` in map order, with that account locked (one at a time).
+void recorrer_cerradas(const sistema::Contexto& ctx, reportes::Fecha fecha,
+                       const std::function<void(const CuentaCompartida&, const Cuenta&)>& visitar);
+
+/// The rows: under the map's lock, each closed account of `fecha` in map
+/// order, one account locked at a time.
+void filas(sistema::Contexto& ctx, CuentasCerradas& pantalla, const float (&c)[7]);
+
+/// The document button's action: on the local server the viewer at once;
+/// elsewhere a job that pulls, opens the viewer on the pulled account and
+/// pushes.
+void abrir_visor(const Modales& modales, const sistema::Contexto& ctx, CuentaCompartida cuenta);
+void abrir_visor_cliente(const sistema::Contexto& ctx, Modales modales, CuentaCompartida cuenta);
+
+/// Draws the viewer and the reopen dialog; true when the viewer must go.
+bool mostrar_modales(sistema::Contexto& ctx, VisorCuentaCerrada& visor);
+
+/// The viewer's action bar.
+void acciones_cuenta(VisorCuentaCerrada& visor, sistema::Contexto& ctx);
+
+/// The invoice request started by "Facturar" in the background-worker slot
+/// (status "Cargando"). Until electronic invoicing is plugged in, the job
+/// posts "Facturación no disponible".
+using LanzarFactura = std::function<void(const sistema::Contexto&, CuentaCompartida)>;
+void poner_lanzar_factura(LanzarFactura f);
+inline constexpr std::string_view SIN_FACTURACION = "Facturación no disponible";
+
+// --- reopening --------------------------------------------------------
+
+/// What `reabrir` is handed once the cloud accepted the reopening.
+struct SolicitudReapertura {
+  std::string motivo;   // as typed, possibly empty
+  std::string mensaje;  // the cloud's reply, shown in green
+  Bandera cerrar;       // the viewer's close flag
+  CuentaCompartida cuenta;
+};
+
+/// Reopens the account: on the local server at once (on the caller's
+/// thread); elsewhere in a job between a pull and a push. The account is
+/// locked once: `cerrado` false, a `Reapertura` (reason, now, user,
+/// terminal) appended, saved without expiry. A failed save is posted in red
+/// (6 s) and the change stays in memory. Then the log entry (event Cuenta,
+/// "<id>, Reapertura, <reason>"), `mensaje` in green (10 s) and the viewer's
+/// close flag.
+void reabrir(const sistema::Contexto& ctx, SolicitudReapertura s);
+void reabrir_cliente(const sistema::Contexto& ctx, SolicitudReapertura s);
+
+/// The reopen dialog's body: a refusal for an account from an ordering app's
+/// pre-account; otherwise "Motivo", "Regresar" and "Aceptar".
+void dialogo_reabrir(sistema::Contexto& ctx, DialogoReabrir& d);
+/// "Aceptar": the request body {"id_c", "motivo"} and the launcher.
+void solicitar_reapertura(DialogoReabrir& d, const sistema::Contexto& ctx);
+/// The launcher: on the local server, a closed account starts the worker
+/// (status "Reabriendo"), an open one is refused with "La cuenta ya se
+/// encuentra abierta"; elsewhere the same check and start between a pull and
+/// a push.
+void lanzar_reabrir(const sistema::Contexto& ctx, std::string motivo, Bandera cerrar, CuentaCompartida cuenta);
+/// The worker: asks the cloud; its refusal is posted in red without
+/// lifetime and nothing changes; its acceptance reopens the account.
+void tarea_reabrir(const sistema::Contexto& ctx, const std::string& id_c, std::string motivo, Bandera cerrar,
+                   CuentaCompartida cuenta);
+
+}  // namespace paneles::funciones::cuentas_cerradas
