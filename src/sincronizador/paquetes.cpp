@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -38,6 +39,33 @@ bool tipo_permitido(std::string_view tipo) {
   for (unsigned char c : tipo)
     if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f) return false;
   return true;
+}
+
+/// The version as a query value: unreserved characters as they are, every
+/// other byte percent-encoded, so that a version text cannot add to the
+/// address ("2.1.0" stays "2.1.0").
+std::string version_en_consulta(std::string_view v) {
+  std::string r;
+  for (unsigned char c : v) {
+    const bool libre = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~';
+    if (libre) r += static_cast<char>(c);
+    else r += fmt::format("%{:02X}", static_cast<unsigned>(c));
+  }
+  return r;
+}
+
+/// Removes what a failed replace of `local` left behind: its temporary
+/// files (".{name}.XXXXXX") in the repository folder.
+void quitar_temporales(const fs::path& local) {
+  const std::string nombre = local.filename().string();
+  auto sis = basedatos::archivos::sistema_archivos();
+  std::vector<basedatos::archivos::EntradaCarpeta> entradas;
+  if (sis->listar(local.parent_path(), entradas) != 0) return;
+  for (const auto& e : entradas)
+    if (e.archivo && basedatos::archivos::es_nombre_temporal(e.nombre) && e.nombre.size() == nombre.size() + 8 &&
+        std::string_view(e.nombre).substr(1, nombre.size()) == nombre)
+      (void)sis->borrar(local.parent_path() / e.nombre);
 }
 
 std::unexpected<FallaPaquete> falla_paquete(std::string texto, bool descripcion = false) {
@@ -78,7 +106,7 @@ std::expected<PaqueteLocal, FallaPaquete> actualizar_paquete_con_hash(const fs::
                                                                       std::optional<std::string_view> version) {
   const std::string repositorio = url_repositorio();
   std::string url = fmt::format("{}/{}/", repositorio, nombre);
-  if (version) url += fmt::format("?v={}", *version);
+  if (version) url += "?v=" + version_en_consulta(*version);
   auto descripcion = obtener_http(url, 20);
   if (!descripcion) return falla_paquete(std::move(descripcion.error()), true);
   if (descripcion->cuerpo.empty())
@@ -114,7 +142,10 @@ std::expected<PaqueteLocal, FallaPaquete> actualizar_paquete_con_hash(const fs::
   }
 
   const std::string archivo = fmt::format("{}/{}/{}.{}", repositorio, nombre, info->vers, info->tipo);
-  if (auto r = descargar_archivo_verificado(esperado, archivo, local); !r) return falla_paquete(std::move(r.error()));
+  if (auto r = descargar_archivo_verificado(esperado, archivo, local); !r) {
+    quitar_temporales(local);
+    return falla_paquete(std::move(r.error()));
+  }
   if (auto r = registrar_hash(local, esperado); !r) return falla_paquete(std::move(r.error()));
   return PaqueteLocal{local, esperado};
 }
