@@ -1,6 +1,7 @@
 #include "basedatos/respaldo.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "basedatos/almacen_contexto.hpp"
 #include "basedatos/archivos.hpp"
 #include "basedatos/catalogo_nube.hpp"
+#include "basedatos/cifrado.hpp"
 #include "basedatos/cortes.hpp"
 #include "basedatos/cuentas.hpp"
 #include "basedatos/fines_de_dia.hpp"
@@ -86,14 +88,23 @@ bool pendiente(const IndiceArchivoLocal& e) {
          !e.borrar && !e.error;
 }
 
-Resultado<void> escribir_trn(const sistema::Contexto& ctx, const modelo::archivos::IndiceLocal& indice) {
-  return escribir(ctx.carpeta, CARPETA_INDICES, "trn", indice, true);
+Resultado<void> escribir_trn(EscritorTrn& escritor, const sistema::Contexto& ctx,
+                             const modelo::archivos::IndiceLocal& indice) {
+  const auto inicio = std::chrono::steady_clock::now();
+  auto r = escritor.escribir(ctx.carpeta, indice);
+  auto& m = medida_trn();
+  m.escrituras.fetch_add(1, std::memory_order_relaxed);
+  m.nanosegundos.fetch_add(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                          std::chrono::steady_clock::now() - inicio)
+                                                          .count()),
+                           std::memory_order_relaxed);
+  return r;
 }
 
 /// Step 3: the uploads. The first failure of one file is kept in
 /// `primera`; a failure of the walk is returned.
 Resultado<void> subir_pendientes(const sistema::Sistema& sistema, const sistema::Contexto& ctx,
-                                 std::optional<std::string>& primera) {
+                                 EscritorTrn& trn, std::optional<std::string>& primera) {
   std::vector<Pendiente> lista;
   {
     auto indice = sistema.indice_local->bloquear();
@@ -129,13 +140,13 @@ Resultado<void> subir_pendientes(const sistema::Sistema& sistema, const sistema:
       }
     }
     if (error_archivo && !primera) primera = std::move(*error_archivo);
-    if (auto w = escribir_trn(ctx, *indice); !w) return w;
+    if (auto w = escribir_trn(trn, ctx, *indice); !w) return w;
   }
   return {};
 }
 
 /// Step 4: the deletions.
-Resultado<void> borrar_confirmados(const sistema::Sistema& sistema, const sistema::Contexto& ctx) {
+Resultado<void> borrar_confirmados(const sistema::Sistema& sistema, const sistema::Contexto& ctx, EscritorTrn& trn) {
   const auto dob = sistema.vars->bloquear()->dob;
   std::vector<Pendiente> lista;
   {
@@ -172,13 +183,54 @@ Resultado<void> borrar_confirmados(const sistema::Sistema& sistema, const sistem
     }
     auto indice = sistema.indice_local->bloquear();
     indice->quitar(clave);
-    if (auto w = escribir_trn(ctx, *indice); !w) return w;
+    if (auto w = escribir_trn(trn, ctx, *indice); !w) return w;
   }
   if (primera) return falla(std::move(*primera));
   return {};
 }
 
 }  // namespace
+
+MedidaTrn& medida_trn() {
+  static MedidaTrn m;
+  return m;
+}
+
+Resultado<std::string> EscritorTrn::bytes(const modelo::archivos::IndiceLocal& indice) {
+  std::size_t total = 2;
+  for (const auto& [clave, e] : indice) {
+    auto it = fragmentos_.find(clave);
+    if (it == fragmentos_.end() || !(it->second.entrada == e)) {
+      std::string json;
+      try {
+        json = modelo::serializar(clave);
+        json += ':';
+        json += modelo::serializar(e);
+      } catch (const std::exception& x) {
+        return falla(fmt::format("No se pudo serealizar trn: {}", x.what()));
+      }
+      it = fragmentos_.insert_or_assign(clave, Fragmento{e, std::move(json)}).first;
+    }
+    total += it->second.json.size() + 1;
+  }
+  std::string texto;
+  texto.reserve(total);
+  texto += '{';
+  bool primero = true;
+  for (const auto& [clave, e] : indice) {
+    if (!primero) texto += ',';
+    primero = false;
+    texto += fragmentos_.find(clave)->second.json;
+  }
+  texto += '}';
+  return cifrado::encriptar(std::move(texto));
+}
+
+Resultado<void> EscritorTrn::escribir(const std::filesystem::path& base, const modelo::archivos::IndiceLocal& indice) {
+  auto b = bytes(indice);
+  if (!b) return falla(std::move(b.error()));
+  return archivos::escribir_archivo(base, CARPETA_INDICES, "trn", std::move(*b));
+}
 
 sincronizador::Encabezados encabezados_respaldo(std::string_view clave, const IndiceArchivoLocal& e) {
   sincronizador::Encabezados h;
@@ -209,8 +261,9 @@ Resultado<void> respaldar_y_actualizar(const sistema::Sistema& sistema, const si
   }
 
   if (es_servidor_local(ctx)) {
-    if (auto r = subir_pendientes(sistema, ctx, primera); !r) return falla(primera.value_or(std::move(r.error())));
-    if (auto r = borrar_confirmados(sistema, ctx); !r && !primera) primera = std::move(r.error());
+    EscritorTrn trn;
+    if (auto r = subir_pendientes(sistema, ctx, trn, primera); !r) return falla(primera.value_or(std::move(r.error())));
+    if (auto r = borrar_confirmados(sistema, ctx, trn); !r && !primera) primera = std::move(r.error());
   }
   if (primera) return falla(std::move(*primera));
   return {};

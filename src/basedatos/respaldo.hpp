@@ -26,12 +26,44 @@
 //
 // Locks are taken one at a time and never across a request, a read or a
 // removal; the index lock is held while "trn" is written.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+
 #include "librerias/resultado.hpp"
 #include "modelo/archivos.hpp"
 #include "sincronizador/http.hpp"
 #include "sistema/contexto.hpp"
 
 namespace basedatos {
+
+/// The writer of "trn" during a run: the index is written whole after each
+/// entry, but each entry's JSON is kept from the last write and made again
+/// only when the entry changed, so a write costs little more than its
+/// enciphering and the disk. The bytes are those of the store's writer.
+class EscritorTrn {
+ public:
+  /// The file's bytes for `indice` (JSON, enciphered).
+  Resultado<std::string> bytes(const modelo::archivos::IndiceLocal& indice);
+  /// Writes `indice` as "trn" below `base`; call it with the index locked.
+  Resultado<void> escribir(const std::filesystem::path& base, const modelo::archivos::IndiceLocal& indice);
+
+ private:
+  struct Fragmento {
+    modelo::archivos::IndiceArchivoLocal entrada;
+    std::string json;  // "key":{entry}
+  };
+  std::unordered_map<std::string, Fragmento> fragmentos_;
+};
+
+/// Time spent writing "trn" by backup runs, for measurements.
+struct MedidaTrn {
+  std::atomic<std::uint64_t> escrituras{0};
+  std::atomic<std::uint64_t> nanosegundos{0};
+};
+MedidaTrn& medida_trn();
 
 /// One whole run; nothing after a complete run, else the first failure.
 Resultado<void> respaldar_y_actualizar(const sistema::Sistema& sistema, const sistema::Contexto& ctx);

@@ -366,6 +366,36 @@ TEST_F(Respaldo, LoRespaldadoVuelveConLaRestauracion) {
   EXPECT_EQ(restaurado.buscar("c1")->version_local, 3u);
 }
 
+TEST(EscritorTrn, EscribeLosMismosBytesQueElAlmacenTrasCadaCambio) {
+  IndiceLocal i;
+  basedatos::EscritorTrn escritor;
+  auto igual = [&] {
+    auto a = escritor.bytes(i);
+    auto b = basedatos::bytes_de_registro("trn", i, true);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b);
+  };
+  igual();  // empty
+  for (int k = 0; k < 5; ++k) {
+    IndiceArchivoLocal e;
+    e.tipo = k % 2 ? TipoArchivoLocal::Logs : TipoArchivoLocal::Cuentas;
+    e.carp = std::string(modelo::archivos::carpeta_local(e.tipo));
+    e.version_local = static_cast<std::uint64_t>(k + 1);
+    if (k == 3) e.caducidad = kDob;
+    i.insertar(fmt::format("clave \"{}\"", k), e);
+  }
+  igual();
+  i.buscar("clave \"1\"")->version_nube = 2;
+  i.buscar("clave \"2\"")->error = "ilegible";
+  i.buscar("clave \"4\"")->borrar = true;
+  igual();
+  i.quitar("clave \"0\"");
+  i.quitar("clave \"3\"");
+  igual();
+  i.buscar("clave \"1\"")->guardados = 9;  // memory only
+  igual();
+}
+
 TEST(InfoSistemaPlataforma, NombresDelSistemaYDelProcesador) {
   using namespace plataforma::info_sistema;
   struct Caso {
