@@ -222,12 +222,15 @@ BENCHMARK(escritura_plana)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(respaldo_grande)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
+  bool repeticiones = false;
+  for (int i = 1; i < argc; ++i) {
     if (std::strstr(argv[i], "min_time=0.0")) humo = true;
+    if (std::strstr(argv[i], "--benchmark_repetitions")) repeticiones = true;
+  }
   std::vector<char*> args(argv, argv + argc);
   std::string rep = "--benchmark_repetitions=" + std::string(humo ? "1" : "3");
   std::string agg = "--benchmark_enable_random_interleaving=false";
-  args.push_back(rep.data());
+  if (!repeticiones) args.push_back(rep.data());
   args.push_back(agg.data());
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());

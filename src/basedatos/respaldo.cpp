@@ -34,7 +34,7 @@ using modelo::TipoArchivoLocal;
 using modelo::archivos::IndiceArchivoLocal;
 using sincronizador::PuntoNube;
 
-struct Pendiente {
+struct EntradaRespaldo {
   std::string clave;
   IndiceArchivoLocal entrada;
 };
@@ -55,7 +55,7 @@ std::expected<std::uint64_t, FallaRespaldo> subir_como(const sistema::Contexto& 
   return *r;
 }
 
-std::expected<std::uint64_t, FallaRespaldo> subir(const sistema::Contexto& ctx, TipoArchivoLocal tipo,
+std::expected<std::uint64_t, FallaRespaldo> subir_registro(const sistema::Contexto& ctx, TipoArchivoLocal tipo,
                                                   std::string bytes, sincronizador::Encabezados e) {
   switch (tipo) {
     case TipoArchivoLocal::Vars:
@@ -83,12 +83,12 @@ std::expected<std::uint64_t, FallaRespaldo> subir(const sistema::Contexto& ctx, 
   return std::unexpected(FallaRespaldo{true, "Tipo de archivo sin respaldo"});
 }
 
-bool pendiente(const IndiceArchivoLocal& e) {
+bool pendiente_de_respaldo(const IndiceArchivoLocal& e) {
   return e.tipo != TipoArchivoLocal::Volatil && e.version_local != 0 && e.version_local != e.version_nube &&
          !e.borrar && !e.error;
 }
 
-Resultado<void> escribir_trn(EscritorTrn& escritor, const sistema::Contexto& ctx,
+Resultado<void> escribir_trn_respaldo(EscritorTrn& escritor, const sistema::Contexto& ctx,
                              const modelo::archivos::IndiceLocal& indice) {
   const auto inicio = std::chrono::steady_clock::now();
   auto r = escritor.escribir(ctx.carpeta, indice);
@@ -105,11 +105,11 @@ Resultado<void> escribir_trn(EscritorTrn& escritor, const sistema::Contexto& ctx
 /// `primera`; a failure of the walk is returned.
 Resultado<void> subir_pendientes(const sistema::Sistema& sistema, const sistema::Contexto& ctx,
                                  EscritorTrn& trn, std::optional<std::string>& primera) {
-  std::vector<Pendiente> lista;
+  std::vector<EntradaRespaldo> lista;
   {
     auto indice = sistema.indice_local->bloquear();
     for (const auto& [clave, e] : *indice)
-      if (pendiente(e)) lista.push_back({clave, e});
+      if (pendiente_de_respaldo(e)) lista.push_back({clave, e});
   }
   for (auto& [clave, e] : lista) {
     auto bytes = archivos::leer_archivo_local(ctx.carpeta, e.carp, clave, archivos::Vacio::ausente);
@@ -121,7 +121,7 @@ Resultado<void> subir_pendientes(const sistema::Sistema& sistema, const sistema:
     } else if (!*bytes) {
       ausente = true;
     } else {
-      auto r = subir(ctx, e.tipo, std::move(**bytes), encabezados_respaldo(clave, e));
+      auto r = subir_registro(ctx, e.tipo, std::move(**bytes), encabezados_respaldo(clave, e));
       if (r) version = *r;
       else if (r.error().del_archivo) error_archivo = std::move(r.error().texto);
       else return falla(std::move(r.error().texto));
@@ -140,7 +140,7 @@ Resultado<void> subir_pendientes(const sistema::Sistema& sistema, const sistema:
       }
     }
     if (error_archivo && !primera) primera = std::move(*error_archivo);
-    if (auto w = escribir_trn(trn, ctx, *indice); !w) return w;
+    if (auto w = escribir_trn_respaldo(trn, ctx, *indice); !w) return w;
   }
   return {};
 }
@@ -148,7 +148,7 @@ Resultado<void> subir_pendientes(const sistema::Sistema& sistema, const sistema:
 /// Step 4: the deletions.
 Resultado<void> borrar_confirmados(const sistema::Sistema& sistema, const sistema::Contexto& ctx, EscritorTrn& trn) {
   const auto dob = sistema.vars->bloquear()->dob;
-  std::vector<Pendiente> lista;
+  std::vector<EntradaRespaldo> lista;
   {
     auto indice = sistema.indice_local->bloquear();
     for (const auto& [clave, e] : *indice)
@@ -183,7 +183,7 @@ Resultado<void> borrar_confirmados(const sistema::Sistema& sistema, const sistem
     }
     auto indice = sistema.indice_local->bloquear();
     indice->quitar(clave);
-    if (auto w = escribir_trn(trn, ctx, *indice); !w) return w;
+    if (auto w = escribir_trn_respaldo(trn, ctx, *indice); !w) return w;
   }
   if (primera) return falla(std::move(*primera));
   return {};
