@@ -10,7 +10,9 @@
 // fsync + rename of a buffer of the size of "trn" at 1,000 entries.
 // At the end: 1,000 entries against (floor + 2,000 plain writes), target
 // ≤ 2×; the mean "trn" write of that run against one plain write, target
-// ≤ 2×; and the share of the 10,000 run spent writing "trn".
+// ≤ 2×; one "trn" write at 10,000 entries against a plain write of that
+// size; and the share of the 10,000 run spent writing "trn" (the disk's
+// flushes of a file of about 1 MB, 20,000 times, dominate it).
 //
 // The CI smoke run (--benchmark_min_time=0.01) uses 20 and 200 entries.
 #include <benchmark/benchmark.h>
@@ -60,6 +62,7 @@ struct Montaje {
   std::string log_json;     // one log record, as uploaded
   std::string log_cifrado;  // its file
   std::size_t tam_trn = 0;  // bytes of "trn" at the small size
+  std::size_t tam_trn_grande = 0;  // and at the large one
   int serie = 0;
 
   Montaje() {
@@ -110,6 +113,7 @@ struct Montaje {
     }
     (void)basedatos::escribir(p.ctx.carpeta, "data\\b\\", "trn", *indice, true);
     if (n == pequeno()) tam_trn = fs::file_size(p.ctx.carpeta / "data" / "b" / "trn");
+    if (n == grande()) tam_trn_grande = fs::file_size(p.ctx.carpeta / "data" / "b" / "trn");
     return p;
   }
 };
@@ -197,10 +201,9 @@ void piso_red(benchmark::State& estado) {
   }
 }
 
-void escritura_plana(benchmark::State& estado) {
+void plana(benchmark::State& estado, std::size_t tam) {
   auto& m = montaje();
-  if (m.tam_trn == 0) (void)m.contexto(pequeno());
-  const std::string bytes(m.tam_trn, 'x');
+  const std::string bytes(tam, 'x');
   const fs::path dir = m.carpeta / "plana";
   fs::create_directories(dir);
   const fs::path destino = dir / "trn", tmp = dir / ".trn.tmp";
@@ -214,11 +217,47 @@ void escritura_plana(benchmark::State& estado) {
   }
 }
 
+/// The size of "trn" at `n` entries, measured once on a folder removed after.
+std::size_t tam_trn_de(std::size_t n) {
+  auto& m = montaje();
+  std::size_t& tam = n == pequeno() ? m.tam_trn : m.tam_trn_grande;
+  if (tam == 0) {
+    auto p = m.contexto(n);
+    std::error_code ec;
+    fs::remove_all(p.ctx.carpeta, ec);
+  }
+  return tam;
+}
+
+void escritura_plana(benchmark::State& estado) { plana(estado, tam_trn_de(pequeno())); }
+void escritura_plana_grande(benchmark::State& estado) { plana(estado, tam_trn_de(grande())); }
+
+/// One "trn" write of the large index as the run makes it: one entry
+/// changed since the last write.
+void escritura_trn_grande(benchmark::State& estado) {
+  auto& m = montaje();
+  auto p = m.contexto(grande());
+  basedatos::EscritorTrn escritor;
+  auto indice = p.ctx.sistema.indice_local->copia();
+  std::uint64_t v = 1;
+  for (auto _ : estado) {
+    indice.buscar(Montaje::clave(0))->version_nube = v++;
+    if (auto r = escritor.escribir(p.ctx.carpeta, indice); !r) {
+      estado.SkipWithError(r.error().c_str());
+      break;
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(p.ctx.carpeta, ec);
+}
+
 }  // namespace
 
 BENCHMARK(respaldo_pequeno)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(piso_red)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(escritura_plana)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(escritura_plana_grande)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(escritura_trn_grande)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(respaldo_grande)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
@@ -250,6 +289,10 @@ int main(int argc, char** argv) {
                  una / plana);
     }
   }
+  const double plana_g = colector.valor("escritura_plana_grande"), trn_g = colector.valor("escritura_trn_grande");
+  if (plana_g > 0 && trn_g > 0)
+    fmt::print("a {} entradas: escritura de trn {:.2f} ms / escritura plana {:.2f} ms = {:.2f}×\n", grande(), trn_g,
+               plana_g, trn_g / plana_g);
   if (corrida_grande.total_ms > 0)
     fmt::print("{} entradas: {:.0f} ms, de ellos {:.0f} ms escribiendo trn ({} escrituras) = {:.0f}%\n", grande(),
                corrida_grande.total_ms, corrida_grande.trn_ms, corrida_grande.escrituras,

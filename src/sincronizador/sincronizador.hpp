@@ -16,6 +16,7 @@
 //        update keeps the old version and does not stop the backup: the run
 //        goes on and returns that text at its end. A failed save ends it.
 //   5    `basedatos::respaldar_y_actualizar`
+#include <cstdint>
 #include <string>
 
 #include "librerias/resultado.hpp"
