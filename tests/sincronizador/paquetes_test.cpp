@@ -52,6 +52,21 @@ TEST_F(Paquetes, DescargaGuardaYRegistraElHashYLuegoNoVuelveADescargar) {
   EXPECT_EQ(repo.pedidos("pos_windows").back(), "/pos_windows/");
 }
 
+TEST_F(Paquetes, CadaVersionPedidaTraeSuPaquete) {
+  paquete("pos_windows", "actual", "zip", "2.2.0");
+  nube_local::RepositorioLocal::Paquete v21;
+  v21.vers = "2.1.0";
+  v21.tipo = "zip";
+  v21.bytes = "versión 2.1.0";
+  repo.poner("pos_windows", v21, "2.1.0");
+  ASSERT_TRUE(actualizar("pos_windows", "2.1.0"));
+  EXPECT_EQ(leer(local()), "versión 2.1.0");
+  ASSERT_TRUE(actualizar());
+  EXPECT_EQ(leer(local()), "actual");
+  EXPECT_EQ(repo.pedidos("pos_windows"), (std::vector<std::string>{"/pos_windows/?v=2.1.0", "/pos_windows/2.1.0.zip",
+                                                                    "/pos_windows/", "/pos_windows/2.2.0.zip"}));
+}
+
 TEST_F(Paquetes, UnaDescargaFallidaDejaElArchivoAnteriorIntacto) {
   paquete("pos_windows", "anterior", "zip");
   ASSERT_TRUE(actualizar());

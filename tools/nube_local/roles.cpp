@@ -45,9 +45,10 @@ std::vector<std::pair<std::string, std::string>> CelvoLocal::recibidos() const {
   return recibidos_;
 }
 
-void RepositorioLocal::poner(std::string nombre, Paquete paquete) {
+void RepositorioLocal::poner(std::string nombre, Paquete paquete, std::optional<std::string> version) {
   std::lock_guard<std::mutex> g(mutex_);
-  paquetes_[std::move(nombre)] = std::move(paquete);
+  if (version) por_version_[{std::move(nombre), std::move(*version)}] = std::move(paquete);
+  else paquetes_[std::move(nombre)] = std::move(paquete);
 }
 
 void RepositorioLocal::cambiar(const std::string& nombre, const std::function<void(Paquete&)>& cambio) {
@@ -74,9 +75,24 @@ std::size_t RepositorioLocal::descargas(const std::string& nombre) const {
 Respuesta RepositorioLocal::atender(const std::string& nombre, const Peticion& p) {
   std::lock_guard<std::mutex> g(mutex_);
   pedidos_[nombre].push_back(p.destino);
-  auto it = paquetes_.find(nombre);
-  if (it == paquetes_.end()) return cruda(404, "sin paquete");
-  const Paquete& q = it->second;
+  // The package asked for: by the "v" of the query when it has its own,
+  // else the default one; a file by its "{vers}.{tipo}".
+  const Paquete* elegido = nullptr;
+  if (p.ruta == "/" + nombre + "/") {
+    const auto q = p.destino.find("?v=");
+    if (q != std::string::npos)
+      if (auto v = por_version_.find({nombre, p.destino.substr(q + 3)}); v != por_version_.end()) elegido = &v->second;
+  } else {
+    for (const auto& [clave, paquete] : por_version_)
+      if (clave.first == nombre && p.ruta == fmt::format("/{}/{}.{}", nombre, paquete.vers, paquete.tipo))
+        elegido = &paquete;
+  }
+  if (!elegido) {
+    auto it = paquetes_.find(nombre);
+    if (it == paquetes_.end()) return cruda(404, "sin paquete");
+    elegido = &it->second;
+  }
+  const Paquete& q = *elegido;
   if (p.ruta == "/" + nombre + "/") {
     if (q.rechazar_descripcion) return cruda(404, "no encontrado", "text/plain");
     if (q.descripcion) return cruda(200, *q.descripcion, "application/json");

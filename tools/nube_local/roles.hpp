@@ -55,8 +55,10 @@ class RepositorioLocal {
     bool rechazar_archivo = false;           // the file refused (500)
     bool cortar_archivo = false;             // the file dropped halfway
   };
-  /// Puts (or replaces) a package.
-  void poner(std::string nombre, Paquete paquete);
+  /// Puts (or replaces) a package: the one described without "?v=" (and for
+  /// any version that has none of its own), or with `version`, the one
+  /// described for "?v={version}".
+  void poner(std::string nombre, Paquete paquete, std::optional<std::string> version = std::nullopt);
   /// Changes a package in place under the lock.
   void cambiar(const std::string& nombre, const std::function<void(Paquete&)>& cambio);
   /// Registers the package's paths on `nube` (call after `poner` of each name).
@@ -71,6 +73,7 @@ class RepositorioLocal {
 
   mutable std::mutex mutex_;
   std::map<std::string, Paquete> paquetes_;
+  std::map<std::pair<std::string, std::string>, Paquete> por_version_;  // (name, version)
   std::map<std::string, std::vector<std::string>> pedidos_;
   std::map<std::string, std::size_t> descargas_;
 };
