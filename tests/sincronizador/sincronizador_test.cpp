@@ -156,19 +156,26 @@ TEST_F(Sincronizador, UnaEsperaDeMasDeQuinceSegundosEsUnErrorDeConexion) {
 
 TEST_F(Sincronizador, ElServicioCorreCadaDiezSegundos) {
   std::vector<librerias::Instante> corridas;
+  std::size_t terminadas = 0;
   std::mutex m;
   sistema::TareasServicios tareas;
   tareas.sincronizar = [&](const sistema::Contexto& ctx) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      corridas.push_back(p.reloj->ahora());
+      if (corridas.size() == 3) ctx.vireon->bloquear()->detener = true;
+    }
+    auto r = sincronizador::sincronizar(ctx);
     std::lock_guard<std::mutex> g(m);
-    corridas.push_back(p.reloj->ahora());
-    if (corridas.size() == 3) ctx.vireon->bloquear()->detener = true;
-    return sincronizador::sincronizar(ctx);
+    ++terminadas;
+    return r;
   };
   sistema::lanzar_servicios(p.ctx, tareas);
+  // Waits for the third run to end, after which the runner only stops.
   for (int i = 0; i < 2000; ++i) {
     {
       std::lock_guard<std::mutex> g(m);
-      if (corridas.size() >= 3) break;
+      if (terminadas >= 3) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the service's own thread
   }
