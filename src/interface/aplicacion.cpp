@@ -27,6 +27,8 @@
 #include "modelo/pandora.hpp"
 #include "paneles/bienvenida.hpp"
 #include "plataforma/audio.hpp"
+#include "sincronizador/brelix.hpp"
+#include "sincronizador/sincronizador.hpp"
 #include "sistema/enlaces.hpp"
 #include "sistema/hilos.hpp"
 #include "sistema/instalacion.hpp"
@@ -79,21 +81,23 @@ void aplicar_estilo(ImGuiStyle& s, const modelo::interfaz::Configuracion& a) {
 namespace {
 
 /// What the program's day routine reaches: the kitchen tickets, the ticket
-/// of an accepted pre-account, the updater launcher (failing with
-/// `kSinActualizador` until one is plugged in), the alert through the
-/// default audio output.
-basedatos::precuentas::AccionesRutina acciones_rutina() {
+/// of an accepted pre-account, the updater launcher over the context's
+/// folder and clock, the alert through the default audio output.
+basedatos::precuentas::AccionesRutina acciones_rutina(const sistema::Contexto& ctx) {
   basedatos::precuentas::AccionesRutina a;
   a.imprimir_comanda = &librerias::impresion_escpos::imprimir_comanda;
   a.ventas = acciones_ventas();
-  a.actualizar = [] { return Resultado<void>(falla(std::string(kSinActualizador))); };
+  a.actualizar = [op = sincronizador::OpcionesBrelix{ctx.carpeta, std::nullopt, ctx.reloj}] {
+    return sincronizador::ejecutar_brelix(op);
+  };
   a.sonar_alerta = [] { return plataforma::audio::sonar_alerta_precuentas(); };
   return a;
 }
 
-sistema::TareasServicios tareas_servicios() {
+sistema::TareasServicios tareas_servicios(const sistema::Contexto& contexto) {
   sistema::TareasServicios t;
-  t.rutina_dia = [acciones = acciones_rutina()](const sistema::Contexto& ctx) {
+  t.sincronizar = [](const sistema::Contexto& ctx) { return sincronizador::sincronizar(ctx); };
+  t.rutina_dia = [acciones = acciones_rutina(contexto)](const sistema::Contexto& ctx) {
     return basedatos::precuentas::rutina_diaria(ctx, acciones);
   };
   t.cliente = [](const sistema::Contexto& ctx) { return librerias::vireon::cliente::ejecutar(ctx); };
@@ -132,10 +136,12 @@ sistema::Contexto Aplicacion::nuevo(const OpcionesAplicacion& op) {
       mensajes::agregar(*ctx.mensajes, mensajes::kRojo, "Pandora: L: " + ok.error(), std::nullopt, *ctx.reloj);
   }
   if (op.cargador) iniciar_cargador(ctx);
-  // The supervised services: the day routine, the sync server and the sync
-  // client. The cloud synchronizer joins them here once it exists.
+  // "Actualizar ahora" starts the repository's updater.
+  poner_actualizador([](const sistema::Contexto& c) { return sincronizador::ejecutar_brelix(c); });
+  // The supervised services: the cloud synchronizer first, then the day
+  // routine, the sync server and the sync client.
   if (op.servicios) {
-    sistema::TareasServicios tareas = tareas_servicios();
+    sistema::TareasServicios tareas = tareas_servicios(ctx);
     tareas.servidor = [opciones = op.servidor](const sistema::Contexto& c) -> Resultado<void> {
       return opciones ? librerias::vireon::servidor::servir(c, *opciones) : librerias::vireon::servidor::servir(c);
     };

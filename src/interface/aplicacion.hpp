@@ -51,7 +51,7 @@ struct OpcionesAplicacion {
   bool cargador = true;           // start the start-up loader thread
   /// The context's data folder; empty: the executable's folder.
   std::filesystem::path carpeta;
-  bool servicios = true;          // start the supervised services (day routine, sync server, sync client)
+  bool servicios = true;          // start the supervised services (cloud synchronizer, day routine, sync server, sync client)
   /// The sync server's address, port and limits; null: its defaults.
   std::shared_ptr<const librerias::vireon::servidor::OpcionesServidor> servidor;
   /// The network the sync client and discovery reach; null: the machine's.

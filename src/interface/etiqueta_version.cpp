@@ -1,7 +1,5 @@
 #include "interface/etiqueta_version.hpp"
 
-#include <algorithm>
-#include <array>
 #include <mutex>
 #include <utility>
 
@@ -9,7 +7,7 @@
 
 #include "controles_ui/widgets.hpp"
 #include "interface/aplicacion.hpp"
-#include "librerias/vireon/estado.hpp"
+#include "sincronizador/sincronizador.hpp"
 #include "sistema/texturas.hpp"
 
 namespace interface {
@@ -26,25 +24,6 @@ Reloj& reloj() {
   return r;
 }
 
-// Indexed by the countdown: twelve o'clock while a run is due, then three,
-// four … down to eleven o'clock just before the next one.
-constexpr std::array<const char*, 10> kRelojes = {"🕚", "🕙", "🕘", "🕗", "🕖",
-                                                  "🕕", "🕔", "🕓", "🕒", "🕛"};
-
-std::string reloj_propio(const sistema::Contexto& ctx, bool detalle) {
-  sistema::servicios::EstadoServicio e;
-  {
-    auto parte = ctx.vireon->bloquear()->sincronizador;
-    e = parte->copia();
-  }
-  std::string t = kRelojes[std::min<std::uint32_t>(e.contador, 9)];
-  if (e.con_error) {
-    t += "  ⚠";
-    if (detalle) t += " " + e.error;
-  }
-  return t;
-}
-
 }  // namespace
 
 void poner_reloj(RelojSincronizador f) {
@@ -58,7 +37,7 @@ std::string reloj_sincronizador(const sistema::Contexto& ctx, bool detalle) {
     std::lock_guard g(reloj().m);
     f = reloj().f;
   }
-  return f ? f(ctx, detalle) : reloj_propio(ctx, detalle);
+  return f ? f(ctx, detalle) : sincronizador::reloj(ctx, detalle);
 }
 
 std::string texto_version(const sistema::Contexto& ctx, bool detalle) {

@@ -15,10 +15,8 @@ namespace interface {
 /// mark (with the failure text when `detalle` is set) after a failed run.
 using RelojSincronizador = std::function<std::string(const sistema::Contexto&, bool detalle)>;
 
-/// Replaces the clock text (the synchronizer plugs its own in); an empty
-/// function restores the built-in one, read from the synchronizer's status
-/// record: the glyph of its countdown (🕛 at 9 down to 🕚 at 0), then
-/// "  ⚠" while the last run failed, and with `detalle` a space and its text.
+/// Replaces the clock text (tests); an empty function restores the
+/// synchronizer's own, `sincronizador::reloj`.
 void poner_reloj(RelojSincronizador reloj);
 
 /// The clock text for this frame.

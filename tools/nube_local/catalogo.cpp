@@ -172,6 +172,55 @@ void RespaldoLocal::instalar(NubeLocal& nube) {
     if (guion_.rechazar_lista) return sobre(false, *guion_.rechazar_lista, "\"\"", 500);
     return sobre(true, "", lista_sin_bloqueo());
   });
+  nube.rol(ruta_punto(PuntoNube::info_sistema), [this](const Peticion& p) {
+    std::lock_guard<std::mutex> g(mutex_);
+    informes_.push_back(p.cuerpo);
+    if (guion_.rechazar_informe) return sobre(false, *guion_.rechazar_informe, "\"\"", 500);
+    return sobre(true, "", "null");
+  });
+  for (PuntoNube rol : {PuntoNube::respaldo_vars, PuntoNube::respaldo_config_interf, PuntoNube::respaldo_dir_ordenes,
+                        PuntoNube::respaldo_cuentas, PuntoNube::respaldo_ordenes, PuntoNube::respaldo_cortes,
+                        PuntoNube::respaldo_fines_de_dia, PuntoNube::respaldo_logs}) {
+    nube.rol(ruta_punto(rol), [this](const Peticion& p) {
+      Gancho gancho;
+      {
+        std::lock_guard<std::mutex> g(mutex_);
+        gancho = gancho_;
+      }
+      if (gancho) gancho(p);
+      std::lock_guard<std::mutex> g(mutex_);
+      ++num_subidas_;
+      Subida s;
+      s.ruta = p.ruta;
+      s.id = p.encabezado("Trn-Local-Id").value_or("");
+      s.tip = p.encabezado("Trn-Local-Tip").value_or("");
+      s.ver = p.encabezado("Trn-Local-Ver").value_or("");
+      s.cad = p.encabezado("Trn-Local-Cad");
+      s.cuerpo = p.cuerpo;
+      if (num_subidas_ == guion_.rechazar_subida) return sobre(false, "Respaldo no disponible", "\"\"", 500);
+      std::uint64_t ver = 0;
+      for (char c : s.ver) ver = ver * 10 + static_cast<std::uint64_t>(c >= '0' && c <= '9' ? c - '0' : 0);
+      std::string contenido;
+      switch (guion_.respuesta) {
+        case ModoVersion::eco: contenido = std::to_string(ver); break;
+        case ModoVersion::fija: contenido = std::to_string(guion_.version_fija); break;
+        case ModoVersion::otra: contenido = std::to_string(ver + 1); break;
+        case ModoVersion::no_numero: contenido = "\"siete\""; break;
+      }
+      if (guion_.guardar) {
+        Archivo a;
+        a.id = s.id;
+        a.tip = s.tip;
+        a.ver = contenido;
+        a.cad = s.cad.value_or("0000-00-00");
+        a.contenido_json = s.cuerpo;
+        std::erase_if(archivos_, [&](const Archivo& x) { return x.id == a.id && x.tip == a.tip; });
+        archivos_.push_back(std::move(a));
+        subidas_.push_back(std::move(s));
+      }
+      return sobre(true, "", contenido);
+    });
+  }
   nube.rol(ruta_punto(PuntoNube::archivo_respaldo), [this](const Peticion& p) {
     std::lock_guard<std::mutex> g(mutex_);
     pedidos_.push_back(p.cuerpo);
@@ -183,6 +232,33 @@ void RespaldoLocal::instalar(NubeLocal& nube) {
       if (id && tipo && it->id == *id && it->tip == *tipo) return sobre(true, "", it->contenido_json);
     return sobre(false, "Archivo no encontrado", "\"\"", 404);
   });
+}
+
+void RespaldoLocal::poner_gancho(Gancho gancho) {
+  std::lock_guard<std::mutex> g(mutex_);
+  gancho_ = std::move(gancho);
+}
+
+std::vector<RespaldoLocal::Subida> RespaldoLocal::subidas() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return subidas_;
+}
+
+std::size_t RespaldoLocal::num_subidas() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return num_subidas_;
+}
+
+std::vector<std::string> RespaldoLocal::informes() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return informes_;
+}
+
+std::optional<std::string> RespaldoLocal::guardado(std::string_view tip, std::string_view id) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  for (auto it = archivos_.rbegin(); it != archivos_.rend(); ++it)
+    if (it->id == id && it->tip == tip) return it->contenido_json;
+  return std::nullopt;
 }
 
 std::vector<std::string> RespaldoLocal::pedidos() const {

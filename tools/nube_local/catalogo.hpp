@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -70,9 +71,14 @@ class CatalogoLocal {
   std::vector<std::pair<std::string, sincronizador::PuntoNube>> pedidas_;
 };
 
-/// The record backup's file index: the listed files with their contents.
+/// The record backup: the eight upload roles and the system report, and the
+/// file index the restore reads (the list and one backed-up file). An upload
+/// keeps its record by kind and key ("Trn-Local-Tip", "Trn-Local-Id"), so a
+/// later restore serves what was uploaded.
 class RespaldoLocal {
  public:
+  /// What an upload answers.
+  enum class ModoVersion { eco, fija, otra, no_numero };  // Trn-Local-Ver; `version_fija`; Trn-Local-Ver + 1; a text
   struct Archivo {
     std::string id;
     std::string tip;                   // the kind's name ("Cuentas")
@@ -84,11 +90,34 @@ class RespaldoLocal {
     std::optional<std::string> lista_json;     // the list's content as given, instead of the files'
     std::optional<std::string> rechazar_lista; // the list request refused with this text (500)
     std::size_t rechazar_archivo = 0;          // the N-th file request (1-based) is refused (500)
+    ModoVersion respuesta = ModoVersion::eco;  // what uploads answer
+    std::uint64_t version_fija = 0;
+    std::size_t rechazar_subida = 0;           // the N-th upload (1-based) is refused (500)
+    std::optional<std::string> rechazar_informe;  // the system report refused with this text (500)
+    bool guardar = true;                       // keep uploaded records (off: count only, for benchmarks)
   };
+  /// An upload as received.
+  struct Subida {
+    std::string ruta;
+    std::string id, tip, ver;
+    std::optional<std::string> cad;
+    std::string cuerpo;
+  };
+  /// Runs before an upload is answered, outside the role's lock.
+  using Gancho = std::function<void(const Peticion&)>;
 
   void agregar(Archivo archivo);
   void instalar(NubeLocal& nube);
-  Guion& guion() { return guion_; }
+  Guion& guion() { return guion_; }  // change before requests arrive, or under `bloquear`
+  std::unique_lock<std::mutex> bloquear() { return std::unique_lock<std::mutex>(mutex_); }
+  void poner_gancho(Gancho gancho);
+
+  std::vector<Subida> subidas() const;
+  std::size_t num_subidas() const;
+  /// The bodies of the system reports received.
+  std::vector<std::string> informes() const;
+  /// The kept record of a kind and key, JSON text.
+  std::optional<std::string> guardado(std::string_view tip, std::string_view id) const;
 
   /// The bodies of the file requests, in order.
   std::vector<std::string> pedidos() const;
@@ -103,6 +132,10 @@ class RespaldoLocal {
   std::vector<Archivo> archivos_;
   std::vector<std::string> pedidos_;
   std::size_t listas_ = 0;
+  std::vector<Subida> subidas_;
+  std::size_t num_subidas_ = 0;
+  std::vector<std::string> informes_;
+  Gancho gancho_;
 };
 
 }  // namespace nube_local

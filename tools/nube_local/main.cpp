@@ -7,7 +7,10 @@
 //              [--version 2.0.7] [--pandora ARCHIVO.json] [--catalogo DIR]
 //
 // --catalogo serves the catalogue tables of a data folder written by
-// datos_demo, every table at version "1"; the backup list is empty.
+// datos_demo, every table at version "1"; the backup list starts empty and
+// keeps what the program uploads. The repository publishes a stand-in
+// updater ("brelix", a script that logs its arguments to brelix.log in the
+// stand-in's folder) and an empty program package at --version.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -113,8 +116,21 @@ int main(int argc, char** argv) {
   catalogo.instalar(nube);
   nube_local::RespaldoLocal respaldo;
   respaldo.instalar(nube);
+  nube_local::RepositorioLocal repositorio;
+  {
+    nube_local::RepositorioLocal::Paquete brelix;
+    brelix.bytes = nube_local::script_brelix(carpeta / "brelix.log");
+    repositorio.poner("brelix", std::move(brelix));
+    nube_local::RepositorioLocal::Paquete pos;
+    pos.vers = version;
+    pos.tipo = "zip";
+    repositorio.poner("pos_windows", std::move(pos));
+    repositorio.instalar(nube, "brelix");
+    repositorio.instalar(nube, "pos_windows");
+  }
   fmt::print("nube_local en {}\n", nube.base());
-  fmt::print("  QUOVI_CA_ARCHIVO={}\n  QUOVI_CELVO_URL={}\n", certs->ca.string(), nube.base());
+  fmt::print("  QUOVI_CA_ARCHIVO={}\n  QUOVI_CELVO_URL={}\n  QUOVI_REPOSITORIO_URL={}\n", certs->ca.string(),
+             nube.base(), nube.base());
   fmt::print("Ctrl+C para terminar.\n");
   std::fflush(stdout);
   int senal = 0;

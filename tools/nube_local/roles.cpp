@@ -1,9 +1,11 @@
 #include "nube_local/roles.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include <fmt/format.h>
 
+#include "librerias/sgr.hpp"
 #include "sincronizador/servicios_nube.hpp"
 
 namespace nube_local {
@@ -21,6 +23,102 @@ void rol_estado_terminal(NubeLocal& nube, std::string version) {
   auto rol = [contenido](const Peticion&) { return sobre(true, "", contenido); };
   nube.rol(ruta_celvo(sincronizador::PuntoNube::celvo_terminal), rol);
   nube.rol(ruta_celvo(sincronizador::PuntoNube::celvo_kds), rol);
+}
+
+void CelvoLocal::instalar(NubeLocal& nube) {
+  auto rol = [this](const Peticion& p) {
+    std::lock_guard<std::mutex> g(mutex_);
+    recibidos_.emplace_back(p.ruta, p.cuerpo);
+    Respuesta r;
+    if (guion_.rechazar) r = sobre(false, *guion_.rechazar, "\"\"", 500);
+    else if (guion_.v) r = sobre(true, "", fmt::format("{{\"v\":{}}}", cadena_json(*guion_.v)));
+    else r = sobre(true, "", "{}");
+    r.demora = guion_.demora;
+    return r;
+  };
+  nube.rol(ruta_celvo(sincronizador::PuntoNube::celvo_terminal), rol);
+  nube.rol(ruta_celvo(sincronizador::PuntoNube::celvo_kds), rol);
+}
+
+std::vector<std::pair<std::string, std::string>> CelvoLocal::recibidos() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return recibidos_;
+}
+
+void RepositorioLocal::poner(std::string nombre, Paquete paquete, std::optional<std::string> version) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (version) por_version_[{std::move(nombre), std::move(*version)}] = std::move(paquete);
+  else paquetes_[std::move(nombre)] = std::move(paquete);
+}
+
+void RepositorioLocal::cambiar(const std::string& nombre, const std::function<void(Paquete&)>& cambio) {
+  std::lock_guard<std::mutex> g(mutex_);
+  cambio(paquetes_[nombre]);
+}
+
+void RepositorioLocal::instalar(NubeLocal& nube, const std::string& nombre) {
+  nube.rol_prefijo("/" + nombre + "/", [this, nombre](const Peticion& p) { return atender(nombre, p); });
+}
+
+std::vector<std::string> RepositorioLocal::pedidos(const std::string& nombre) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = pedidos_.find(nombre);
+  return it == pedidos_.end() ? std::vector<std::string>{} : it->second;
+}
+
+std::size_t RepositorioLocal::descargas(const std::string& nombre) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = descargas_.find(nombre);
+  return it == descargas_.end() ? 0 : it->second;
+}
+
+Respuesta RepositorioLocal::atender(const std::string& nombre, const Peticion& p) {
+  std::lock_guard<std::mutex> g(mutex_);
+  pedidos_[nombre].push_back(p.destino);
+  // The package asked for: by the "v" of the query when it has its own,
+  // else the default one; a file by its "{vers}.{tipo}".
+  const Paquete* elegido = nullptr;
+  if (p.ruta == "/" + nombre + "/") {
+    const auto q = p.destino.find("?v=");
+    if (q != std::string::npos)
+      if (auto v = por_version_.find({nombre, p.destino.substr(q + 3)}); v != por_version_.end()) elegido = &v->second;
+  } else {
+    for (const auto& [clave, paquete] : por_version_)
+      if (clave.first == nombre && p.ruta == fmt::format("/{}/{}.{}", nombre, paquete.vers, paquete.tipo))
+        elegido = &paquete;
+  }
+  if (!elegido) {
+    auto it = paquetes_.find(nombre);
+    if (it == paquetes_.end()) return cruda(404, "sin paquete");
+    elegido = &it->second;
+  }
+  const Paquete& q = *elegido;
+  if (p.ruta == "/" + nombre + "/") {
+    if (q.rechazar_descripcion) return cruda(404, "no encontrado", "text/plain");
+    if (q.descripcion) return cruda(200, *q.descripcion, "application/json");
+    std::string hash = librerias::sgr::sha256_bytes(q.bytes);
+    if (q.hash_mayusculas)
+      for (char& c : hash) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string cuerpo = fmt::format(R"({{"vers":{},"tipo":{})", cadena_json(q.vers), cadena_json(q.tipo));
+    if (!q.sin_hash) cuerpo += fmt::format(R"(,"hash":{})", cadena_json(hash));
+    return cruda(200, cuerpo + "}", "application/json");
+  }
+  if (p.ruta != fmt::format("/{}/{}.{}", nombre, q.vers, q.tipo)) return cruda(404, "no encontrado", "text/plain");
+  ++descargas_[nombre];
+  if (q.rechazar_archivo) return cruda(500, "falla", "text/plain");
+  Respuesta r = cruda(200, q.bytes_servidos.value_or(q.bytes));
+  r.cortar = q.cortar_archivo;
+  return r;
+}
+
+std::string script_brelix(const std::filesystem::path& registro) {
+  std::string ruta = registro.string();
+  std::string citada = "'";
+  for (char c : ruta) citada += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  citada += "'";
+  return fmt::format("#!/bin/sh\n{{ printf '%s\\n' \"$(pwd -P)\" \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
+                     "echo --; }} >> {}\n",
+                     citada);
 }
 
 void rol_vincular(NubeLocal& nube, std::string pandora_json) {

@@ -1,6 +1,9 @@
 #pragma once
 // The cloud's roles as the stand-in plays them by default. Each role is a
 // few lines: a path and a function from the request to the reply.
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "nube_local/servidor.hpp"
@@ -11,6 +14,74 @@ namespace nube_local {
 /// The synchronizer's terminal report, for both device kinds: replies the
 /// published program version `version` as the terminal state.
 void rol_estado_terminal(NubeLocal& nube, std::string version);
+
+/// The synchronizer's terminal report as a scriptable role: the published
+/// version (absent, or any text), a refusal, or a stall; the bodies and paths
+/// it received are kept.
+class CelvoLocal {
+ public:
+  struct Guion {
+    std::optional<std::string> v = std::string("2.0.7");  // absent: the reply leaves `v` out
+    std::optional<std::string> rechazar;                   // refused with this text (500)
+    std::chrono::milliseconds demora{0};                   // a stall before the reply
+  };
+  void instalar(NubeLocal& nube);
+  Guion& guion() { return guion_; }  // change under `bloquear` while requests may arrive
+  std::unique_lock<std::mutex> bloquear() { return std::unique_lock<std::mutex>(mutex_); }
+  /// (path, body) of every report received.
+  std::vector<std::pair<std::string, std::string>> recibidos() const;
+
+ private:
+  mutable std::mutex mutex_;
+  Guion guion_;
+  std::vector<std::pair<std::string, std::string>> recibidos_;
+};
+
+/// The update repository: packages by name, each described at
+/// "/{name}/" (any "?v=") by a bare `InfoPaq` and served at
+/// "/{name}/{vers}.{tipo}". Every package can be scripted to misbehave.
+class RepositorioLocal {
+ public:
+  struct Paquete {
+    std::string vers = "1.0";
+    std::string tipo = "exe";
+    std::string bytes;  // the file
+    // Scripted misbehaviour:
+    std::optional<std::string> descripcion;  // the description body as given (empty, an envelope …)
+    bool sin_hash = false;                   // the description leaves `hash` out
+    bool hash_mayusculas = false;            // `hash` in upper case
+    std::optional<std::string> bytes_servidos;  // the file served with other bytes than `bytes`
+    bool rechazar_descripcion = false;       // the description refused (404)
+    bool rechazar_archivo = false;           // the file refused (500)
+    bool cortar_archivo = false;             // the file dropped halfway
+  };
+  /// Puts (or replaces) a package: the one described without "?v=" (and for
+  /// any version that has none of its own), or with `version`, the one
+  /// described for "?v={version}".
+  void poner(std::string nombre, Paquete paquete, std::optional<std::string> version = std::nullopt);
+  /// Changes a package in place under the lock.
+  void cambiar(const std::string& nombre, const std::function<void(Paquete&)>& cambio);
+  /// Registers the package's paths on `nube` (call after `poner` of each name).
+  void instalar(NubeLocal& nube, const std::string& nombre);
+  /// The request targets (path and query) received for a package.
+  std::vector<std::string> pedidos(const std::string& nombre) const;
+  /// File transfers served for a package.
+  std::size_t descargas(const std::string& nombre) const;
+
+ private:
+  Respuesta atender(const std::string& nombre, const Peticion& p);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, Paquete> paquetes_;
+  std::map<std::pair<std::string, std::string>, Paquete> por_version_;  // (name, version)
+  std::map<std::string, std::vector<std::string>> pedidos_;
+  std::map<std::string, std::size_t> descargas_;
+};
+
+/// A stand-in updater: a shell script that appends its working folder and
+/// then each of its arguments (argv[0] first), one per line, to `registro`,
+/// followed by a line "--".
+std::string script_brelix(const std::filesystem::path& registro);
 
 /// The device link: replies `pandora_json` (the installation record as JSON
 /// text) as the payload.
