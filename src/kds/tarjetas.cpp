@@ -163,8 +163,8 @@ bool fila(const ContextoTarjeta& t, std::string_view id, const std::string& text
     const int lineas = std::max(1, static_cast<int>(std::lround(tam_texto.y / linea)));
     for (int i = 0; i < lineas; ++i) {
       const float y = pt.y + linea * (static_cast<float>(i) + 0.55f);
-      dl->AddLine(ImVec2(pt.x, y), ImVec2(pt.x + (lineas == 1 ? tam_texto.x : ancho_texto), y),
-                  controles_ui::imgui(color_texto), 1.5f);
+      const float x2 = pt.x + (lineas == 1 ? tam_texto.x : ancho_texto);
+      dl->AddRectFilled(ImVec2(pt.x, y - 0.75f), ImVec2(x2, y + 0.75f), controles_ui::imgui(color_texto));
     }
   }
   if (t.color_espera)
