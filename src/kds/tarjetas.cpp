@@ -59,12 +59,54 @@ ImVec2 medir(const FuenteTarjeta& f, const std::string& t, float envoltura) {
   return f.fuente->CalcTextSizeA(f.tam, FLT_MAX, envoltura, t.c_str(), t.c_str() + t.size());
 }
 
+/// The widest advance of the font at its own size (a bound for every glyph).
+float avance_maximo(const ImFont* fuente) {
+  static const ImFont* de = nullptr;
+  static float maximo = 0;
+  if (de != fuente) {
+    maximo = fuente->FallbackAdvanceX;
+    for (float a : fuente->IndexAdvanceX) maximo = std::max(maximo, a);
+    de = fuente;
+  }
+  return maximo;
+}
+
+/// The height of `texto` wrapped at `envoltura`: one line, without
+/// measuring, when even its bytes at the widest advance fit.
+float alto_texto(const FuenteTarjeta& f, const std::string& texto, float envoltura) {
+  const float escala = f.tam / f.fuente->FontSize;
+  if (static_cast<float>(texto.size()) * avance_maximo(f.fuente) * escala <= envoltura) return f.tam;
+  return medir(f, controles_ui::texto_imgui(texto), envoltura).y;
+}
+
 /// A colour text of a mode: "#" and 3, 4, 6 or 8 digits; red, green and
 /// blue opaque; white when it does not parse.
 Color color_modo(const std::string& texto) {
   Color c = modelo::colores::color_o(texto, modelo::colores::BLANCO);
   c.a = 255;
   return c;
+}
+
+/// The hidden id of a row's button: "##" and its name.
+std::string id_boton(std::string_view id) {
+  std::string b;
+  b.reserve(id.size() + 2);
+  b += "##";
+  b += id;
+  return b;
+}
+
+/// A row out of sight is not drawn; the widget record still notes it, so
+/// the tests see every row where it lies.
+void fuera_de_vista(std::string_view id, const std::string& texto, ImVec2 min, ImVec2 max) {
+  if (!reg::activo()) return;
+  reg::Entrada e;
+  e.ruta = reg::ruta_actual() + "/" + std::string(id);
+  e.etiqueta = texto;
+  e.clase = "boton";
+  e.min = min;
+  e.max = max;
+  reg::anotar_entrada(std::move(e));
 }
 
 std::string nombre_articulo(const sistema::PorId<modelo::menus::Articulo>& articulos, std::int32_t id) {
@@ -142,15 +184,21 @@ namespace {
 bool fila(const ContextoTarjeta& t, std::string_view id, const std::string& texto, float sangria, float envoltura,
           Color color_texto, bool tachado) {
   const FuenteTarjeta f = fuente_tarjeta();
-  const std::string visible = controles_ui::texto_imgui(texto);
   const float pad_y = ImGui::GetStyle().FramePadding.y;
   const float ancho_texto = std::max(1.0f, envoltura);
-  const ImVec2 tam_texto = medir(f, visible, ancho_texto);
-  const float alto = tam_texto.y + 2 * pad_y;
+  const float alto = alto_texto(f, texto, ancho_texto) + 2 * pad_y;
   const ImVec2 p = t.flujo.colocar(alto);
+  if (!ImGui::IsRectVisible(p, ImVec2(p.x + t.flujo.ancho, p.y + alto))) {
+    // Out of sight (a column scrolled away): only the flow moves on.
+    fuera_de_vista(id, texto, p, ImVec2(p.x + t.flujo.ancho, p.y + alto));
+    t.flujo.y = p.y + alto;
+    borde_columna(t.ctx, t.area, t.flujo, true, rgb(255, 255, 255));
+    return false;
+  }
+  const std::string visible = controles_ui::texto_imgui(texto);
+  const ImVec2 tam_texto = medir(f, visible, ancho_texto);
   ImGui::SetCursorScreenPos(p);
-  const std::string bid = fmt::format("##{}", id);
-  const bool clic = ImGui::InvisibleButton(bid.c_str(), ImVec2(t.flujo.ancho, alto));
+  const bool clic = ImGui::InvisibleButton(id_boton(id).c_str(), ImVec2(t.flujo.ancho, alto));
   reg::anotar_ultimo(id, texto, "boton", clic);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (ImGui::IsItemHovered())
@@ -204,18 +252,21 @@ namespace {
 bool banda_tarjeta(const ContextoTarjeta& t, std::string_view id, const std::string& texto, Color fondo,
                    Color color_texto, bool redondeada) {
   const FuenteTarjeta f = fuente_tarjeta();
-  const std::string visible = controles_ui::texto_imgui(texto);
   const ImVec2 pad = ImGui::GetStyle().FramePadding;
   const float envoltura = std::max(1.0f, t.flujo.ancho - 2 * pad.x);
-  const ImVec2 tam_texto = medir(f, visible, envoltura);
-  const float alto = tam_texto.y + 2 * pad.y;
+  const float alto = alto_texto(f, texto, envoltura) + 2 * pad.y;
   const ImVec2 p = t.flujo.colocar(alto);
+  const ImVec2 q(p.x + t.flujo.ancho, p.y + alto);
+  if (!ImGui::IsRectVisible(p, q)) {
+    fuera_de_vista(id, texto, p, q);
+    t.flujo.y = q.y;
+    return false;
+  }
+  const std::string visible = controles_ui::texto_imgui(texto);
   ImGui::SetCursorScreenPos(p);
-  const std::string bid = fmt::format("##{}", id);
-  const bool clic = ImGui::InvisibleButton(bid.c_str(), ImVec2(t.flujo.ancho, alto));
+  const bool clic = ImGui::InvisibleButton(id_boton(id).c_str(), ImVec2(t.flujo.ancho, alto));
   reg::anotar_ultimo(id, texto, "boton", clic);
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  const ImVec2 q(p.x + t.flujo.ancho, p.y + alto);
   const ImDrawFlags esquinas = redondeada ? ImDrawFlags_RoundCornersTop : ImDrawFlags_RoundCornersNone;
   dl->AddRectFilled(p, q, controles_ui::imgui(fondo), redondeada ? 6.0f : 0.0f, esquinas);
   dl->AddRect(p, q, controles_ui::imgui(fondo), redondeada ? 6.0f : 0.0f, esquinas, 1.0f);
