@@ -263,6 +263,22 @@ void celdas_terminales(const sistema::Contexto& ctx, DireccionOrd& d) {
   ImGui::EndChild();
 }
 
+/// A table's icon filling its rectangle, tinted #C8C8C8 when selected; an
+/// unknown shape falls back to "mesas/a-1.svg".
+void imagen_mesa(const sistema::Contexto& ctx, const modelo::pisos::Mesa& m, ImVec2 min, ImVec2 tam, bool sel) {
+  std::shared_ptr<void> textura;
+  {
+    auto t = ctx.texturas->bloquear();
+    const auto* e = t->texturas.buscar(ventas::modo_restaurante::icono_mesa(m));
+    if (!e) e = t->texturas.buscar("mesas/a-1.svg");
+    if (e) textura = e->manejador;
+  }
+  if (!textura) return;
+  const ImU32 tinte = sel ? controles_ui::imgui(kGrisClaro) : IM_COL32_WHITE;
+  ImGui::GetWindowDrawList()->AddImage(sistema::texturas::id_textura(textura), min, ImVec2(min.x + tam.x, min.y + tam.y),
+                                       ImVec2(0, 0), ImVec2(1, 1), tinte);
+}
+
 /// The floor buttons and the map of floor `piso`'s tables.
 void mapa_tablas(const sistema::Contexto& ctx, DireccionOrd& d) {
   ImGui::BeginChild("pisos_ruta", ImVec2(0, ImGui::GetFrameHeightWithSpacing() + 14), false,
@@ -289,11 +305,7 @@ void mapa_tablas(const sistema::Contexto& ctx, DireccionOrd& d) {
       const Origen o = Origen::mesa(m.id);
       const bool sel = seleccionado(d.seleccion, o);
       const ImVec2 tr(std::max(1.0f, r.max.x - r.min.x), std::max(1.0f, r.max.y - r.min.y));
-      ImGui::SetCursorScreenPos(r.min);
-      sistema::imagen_textura(ctx, ventas::modo_restaurante::icono_mesa(m), tr, std::string_view("mesas/a-1.svg"));
-      if (sel)
-        ImGui::GetWindowDrawList()->AddRectFilled(r.min, ImVec2(r.min.x + tr.x, r.min.y + tr.y),
-                                                  IM_COL32(0xC8, 0xC8, 0xC8, 160));
+      imagen_mesa(ctx, m, r.min, tr, sel);
       ImGui::SetCursorScreenPos(r.min);
       ImGui::BeginGroup();
       controles_ui::etiqueta(marca(sel, m.nom));
