@@ -138,7 +138,7 @@ void barra_superior(PantallaKds& p, const modelo::pantallas_kds::Video& video) {
   dsp::panel_superior("kds_superior", op, [&] {
     dsp::Fila fila("kds_vistas", dsp::Direccion::centrada);
     fila.item([&] { controles_ui::etiqueta(video.nom); });
-    fila.item([&] { controles_ui::espacio_h(20); });
+    fila.item([&] { ImGui::Dummy(ImVec2(20, 1)); });  // a space item of its own in the row
     fila.item([&] {
       if (selectable_kds("pendientes", fmt::format("Pendientes:   {}", pendientes), p.pendientes)) p.pendientes = true;
     });
@@ -167,7 +167,7 @@ void barra_estado(const sistema::Contexto& ctx, const PantallaKds& p) {
     fila.item([&] { controles_ui::etiqueta_coloreada("🖵  " + id.nom_trm, negro); });
     fila.item([&] { controles_ui::etiqueta_coloreada(fmt::format("🏢 {} ({})", id.nom_ex_suc, id.id_suc), negro); });
     fila.item([&] { controles_ui::etiqueta_coloreada("⛃ " + id.nom_comer_cntrb, negro); });
-    fila.item([&] { controles_ui::espacio_h(8); });
+    fila.item([&] { ImGui::Dummy(ImVec2(8, 1)); });
     fila.item([&] {
       ImGui::BeginGroup();
       interface::etiqueta_version(ctx, 14, negro, false);

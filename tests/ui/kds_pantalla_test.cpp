@@ -16,6 +16,7 @@
 
 #include "arnes.hpp"
 #include "controles_ui/fuentes.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "controles_ui/widgets.hpp"
 #include "basedatos/almacen.hpp"
 #include "basedatos/guardar.hpp"
@@ -451,6 +452,17 @@ TEST(PantallaKds, AnchoDeLaColumnaDeCantidades) {
     // The name starts after a count column at least 0.15 w wide.
     EXPECT_GE(n->min.x - c->min.x, 0.15f * kds::principal::ancho_contadores(ancho)) << ancho;
   }
+}
+
+TEST(PantallaKds, EnReposoPideUnCuadroCadaMedioSegundo) {
+  Pantalla t;
+  for (int i = 1; i <= 12; ++i) t.poner("O" + std::to_string(i), orden("C", i, {linea(10), linea(40)}));
+  t.estado()->bloquear()->ordenes.buscar("O2")->o.cierre = kReloj;
+  t.a.cuadro(10);  // the panels and rows have settled
+  const auto espera = controles_ui::redibujo::espera(controles_ui::redibujo::Reloj::now());
+  ASSERT_TRUE(espera.has_value());
+  EXPECT_GT(*espera, 300ms);
+  EXPECT_LE(*espera, 500ms);
 }
 
 // =============================================================================
