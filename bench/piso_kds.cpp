@@ -104,6 +104,7 @@ std::function<void()> vara(int botones) {
 void medir(benchmark::State& state, const std::function<void()>& cuerpo, int botones) {
   imgui();
   const double v = por_cuadro(vara(botones), g_humo ? 3 : 50);
+  for (int i = 0; i < 3; ++i) cuadro(cuerpo);  // the first frames lay out the panels and fill the caches
   std::int64_t n = 0;
   const auto t0 = Reloj::now();
   for (auto _ : state) {
