@@ -273,6 +273,14 @@ TEST(PantallaKds, VariasTeclasEnUnCuadro) {
   t.a.cuadro();
   ASSERT_TRUE(t.terminada("O3"));
   EXPECT_FALSE(t.estado()->copia().ordenes.buscar("O1")->o.cierre.has_value());
+  // A number above the pending cards (four now) finishes nothing.
+  t.a.escribir("5");
+  t.a.cuadro(2);
+  std::this_thread::sleep_for(20ms);
+  int pendientes = 0;
+  for (const auto& [k, o] : t.estado()->copia().ordenes) pendientes += o.o.cierre ? 0 : 1;
+  EXPECT_EQ(pendientes, 4);
+  EXPECT_EQ(t.encabezados().size(), 4u);
 }
 
 TEST(PantallaKds, UnToqueTerminaLaTarjetaYLaVistaDeTerminadasVaAlReves) {
