@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of the order cards (tarjetas.cpp), for the screen and its tests.
+// The drawing steps of the order cards (tarjetas.cpp), for the screen and its tests.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,7 +46,7 @@ struct ContextoTarjeta {
 
 /// One card: header (number or finish time, waiting time, user), mode,
 /// table and customer, then the lines with their notes and sub-lines. A
-/// click on any part of a pending card (`numero` above 0) finishes it.
+/// click anywhere on a pending card (`numero` above 0) finishes it.
 void tarjeta_orden(const ContextoTarjeta& t, const std::string& clave, const basedatos::ordenes::Orden& orden,
                    std::uint32_t numero);
 
