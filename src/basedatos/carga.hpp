@@ -24,7 +24,7 @@
 #include <string>
 #include <type_traits>
 
-#include "basedatos/videos.hpp"
+#include "modelo/pantallas_kds.hpp"
 #include "librerias/reloj.hpp"
 #include "librerias/resultado.hpp"
 #include "modelo/ambitos.hpp"
@@ -85,7 +85,7 @@ using modelo::archivos::TipoArchivoNube;
   FILA(empleados, modelo::empleados::Empleados, tabla_empleados)                 \
   FILA(empleados_hll, modelo::empleados::EmpleadosHll, tabla_empleados_hll)
 
-using TablaVideos = librerias::MapaOrdenado<std::int32_t, videos::Video>;
+using TablaVideos = librerias::MapaOrdenado<std::int32_t, modelo::pantallas_kds::Video>;
 
 /// The catalogue tables of the shared state, one part per kind, named after
 /// the kind (the same parts as in `Sistema`).

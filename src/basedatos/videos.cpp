@@ -1,41 +1,11 @@
 #include "basedatos/videos.hpp"
 
 #include <chrono>
-#include <utility>
 
-#include <fmt/format.h>
+#include "modelo/pandora.hpp"
+#include "sistema/contexto.hpp"
 
 namespace basedatos::videos {
-
-std::vector<std::string> refrescar(OrdenesVid& ordenes, const ordenes::VersionesOrdenes& versiones,
-                                   const std::function<Resultado<OrdenVid>(const std::string&)>& pedir_detalle) {
-  std::vector<std::string> errores;
-  for (auto& [clave, o] : ordenes) o.borrar = true;
-  for (const auto& [clave, version] : versiones) {
-    OrdenVid* tenida = ordenes.buscar(clave);
-    if (tenida) {
-      tenida->borrar = false;
-      if (tenida->version == 0 || tenida->version == version) continue;
-    }
-    auto r = pedir_detalle(clave);
-    if (!r) {
-      errores.push_back(fmt::format("{}: {}", clave, r.error()));
-      continue;
-    }
-    r->borrar = false;
-    ordenes.insertar(clave, std::move(*r));
-  }
-  bool hay_que_borrar = false;
-  for (const auto& [clave, o] : ordenes) hay_que_borrar = hay_que_borrar || o.borrar;
-  if (hay_que_borrar) {
-    OrdenesVid quedan;
-    quedan.reserve(ordenes.size());
-    for (auto& [clave, o] : ordenes)
-      if (!o.borrar) quedan.insertar(clave, std::move(o));
-    ordenes = std::move(quedan);
-  }
-  return errores;
-}
 
 void terminar(OrdenVid& orden, const FechaHora& reloj_servidor) {
   if (!orden.o.cierre) orden.o.cierre = reloj_servidor;
@@ -50,18 +20,11 @@ std::int64_t minutos_espera(const ordenes::Orden& orden, const FechaHora& ahora)
   return segundos / 60;
 }
 
-NivelAlerta nivel_alerta(const TiemposParaColor& tiempos, std::int64_t minutos) {
-  if (minutos < tiempos.limit1) return NivelAlerta::ninguna;
-  if (minutos < tiempos.limit2) return NivelAlerta::nivel1;
-  if (minutos < tiempos.limit3) return NivelAlerta::nivel2;
-  return NivelAlerta::nivel3;
-}
-
 namespace {
 
 /// Adds `a` × `b` to the chosen count of the first counter of `id_art`.
 /// A product or sum beyond the decimal range adds nothing.
-void contar(std::vector<ContaArt>& contadores, std::int32_t id_art, const Decimal& a, const Decimal& b,
+void contar_art_vid(std::vector<ContaArt>& contadores, std::int32_t id_art, const Decimal& a, const Decimal& b,
             bool terminada) {
   for (auto& c : contadores) {
     if (c.id_art != id_art) continue;
@@ -74,11 +37,11 @@ void contar(std::vector<ContaArt>& contadores, std::int32_t id_art, const Decima
   }
 }
 
-void contar_subs(std::vector<ContaArt>& contadores, const std::vector<ordenes::SubArtGrup>& subs,
+void contar_subs_vid(std::vector<ContaArt>& contadores, const std::vector<ordenes::SubArtGrup>& subs,
                  const Decimal& mult, bool terminada) {
   for (const auto& s : subs) {
-    contar(contadores, s.id_art, mult, s.cant, terminada);
-    contar_subs(contadores, s.sub_partidas, mult, terminada);
+    contar_art_vid(contadores, s.id_art, mult, s.cant, terminada);
+    contar_subs_vid(contadores, s.sub_partidas, mult, terminada);
   }
 }
 
@@ -94,15 +57,19 @@ void recontar(std::vector<ContaArt>& contadores, const OrdenesVid& ordenes) {
     const bool terminada = ov.o.cierre.has_value();
     for (const auto& linea : ov.o.partidas) {
       if (!linea.activo) continue;
-      contar(contadores, linea.id_art, linea.mult, linea.cant, terminada);
-      contar_subs(contadores, linea.sub_partidas, linea.mult, terminada);
+      contar_art_vid(contadores, linea.id_art, linea.mult, linea.cant, terminada);
+      contar_subs_vid(contadores, linea.sub_partidas, linea.mult, terminada);
     }
   }
 }
 
+void recalc_contadores_vid(const sistema::Contexto& ctx, const OrdenesVid& ordenes) {
+  auto videos = ctx.sistema.videos->bloquear();
+  const std::int32_t id_disp = ctx.pandora->bloquear()->id_disp;
+  Video* video = videos->buscar(id_disp);
+  if (!video) return;
+  recontar(video->contadores, ordenes);
+}
+
 }  // namespace basedatos::videos
 
-// The JSON reader and writer of the records of videos.hpp.
-QUOVI_JSON_INSTANCIA(basedatos::videos::TiemposParaColor)
-QUOVI_JSON_INSTANCIA(basedatos::videos::ContaArt)
-QUOVI_JSON_INSTANCIA(basedatos::videos::Video)

@@ -2,11 +2,14 @@
 
 namespace modelo::pantallas_kds {
 
-using basedatos::videos::NivelAlerta;
-
-const basedatos::videos::Video* video_de(const Videos& videos, std::int32_t id_disp) {
-  return videos.buscar(id_disp);
+NivelAlerta nivel_alerta(const TiemposParaColor& tiempos, std::int64_t minutos) {
+  if (minutos < tiempos.limit1) return NivelAlerta::ninguna;
+  if (minutos < tiempos.limit2) return NivelAlerta::nivel1;
+  if (minutos < tiempos.limit3) return NivelAlerta::nivel2;
+  return NivelAlerta::nivel3;
 }
+
+const Video* video_de(const Videos& videos, std::int32_t id_disp) { return videos.buscar(id_disp); }
 
 colores::Color color_tarjeta(NivelAlerta nivel) {
   switch (nivel) {
@@ -18,17 +21,20 @@ colores::Color color_tarjeta(NivelAlerta nivel) {
   return colores::BLANCO;
 }
 
-colores::Color color_tarjeta(const basedatos::videos::TiemposParaColor& tiempos, std::int64_t minutos) {
-  return color_tarjeta(basedatos::videos::nivel_alerta(tiempos, minutos));
+colores::Color color_tarjeta(const TiemposParaColor& tiempos, std::int64_t minutos) {
+  return color_tarjeta(nivel_alerta(tiempos, minutos));
 }
 
-std::int32_t columnas(const basedatos::videos::Video& video) {
-  return video.num_col_x_tip < 1 ? 1 : video.num_col_x_tip;
-}
+std::int32_t columnas(const Video& video) { return video.num_col_x_tip < 1 ? 1 : video.num_col_x_tip; }
 
-float ancho_columna(const basedatos::videos::Video& video, float ancho) {
+float ancho_columna(const Video& video, float ancho) {
   const float n = static_cast<float>(columnas(video));
   return (ancho - SEPARACION_COLUMNAS * (n - 1.0f)) / n;
 }
 
 }  // namespace modelo::pantallas_kds
+
+// The JSON reader and writer of the records of pantallas_kds.hpp.
+QUOVI_JSON_INSTANCIA(modelo::pantallas_kds::TiemposParaColor)
+QUOVI_JSON_INSTANCIA(modelo::pantallas_kds::ContaArt)
+QUOVI_JSON_INSTANCIA(modelo::pantallas_kds::Video)

@@ -7,7 +7,7 @@
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/widgets.hpp"
-#include "interface/pantalla_inicio.hpp"
+#include "kds/principal.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
@@ -117,7 +117,7 @@ void Bienvenida::mostrar(sistema::Contexto& ctx) {
         if (cambiar)
           cambiar(ctx);
         else
-          interface::cambiar_pantalla(ctx, interface::PantallaInicio("KDS"));
+          interface::cambiar_pantalla(ctx, kds::principal::cargar_estado(ctx));
         return;
       }
     }

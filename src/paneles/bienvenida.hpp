@@ -28,8 +28,8 @@ enum class Destino {
 Destino destino(const sistema::Contexto& ctx);
 
 /// Replaces the switch to the login or the kitchen-display screen (tests).
-/// Without one, a sales terminal opens the login screen; the kitchen
-/// display, until its screen exists, gets a placeholder naming it.
+/// Without one, a sales terminal opens the login screen and a kitchen
+/// display its screen (`kds::principal::cargar_estado`).
 using CambiarA = std::function<void(const sistema::Contexto&)>;
 void poner_destinos(CambiarA entrar, CambiarA kds);
 

@@ -49,7 +49,7 @@ std::span<const unsigned char> clip_alerta_kds() {
   return {incrustado::sonido_alerta_kds, incrustado::sonido_alerta_kds_tam};
 }
 
-Resultado<void> reproducir_mp3(std::span<const unsigned char> clip, float ganancia) {
+Resultado<void> reproducir_mp3(std::span<const unsigned char> clip, float ganancia, std::chrono::milliseconds cola) {
   std::lock_guard<std::mutex> g(mutex_audio());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return falla(error_sdl("sin salida"));
   struct Cierre {
@@ -81,11 +81,15 @@ Resultado<void> reproducir_mp3(std::span<const unsigned char> clip, float gananc
     Mix_Volume(canal, static_cast<int>(g_efecto * MIX_MAX_VOLUME));
   }
   while (Mix_Playing(canal)) SDL_Delay(10);
-  SDL_Delay(500);
+  SDL_Delay(static_cast<Uint32>(std::max<std::int64_t>(cola.count(), 0)));
   Mix_UnregisterAllEffects(canal);
   return {};
 }
 
 Resultado<void> sonar_alerta_precuentas() { return reproducir_mp3(clip_alerta_precuentas(), 1.5f); }
+
+Resultado<void> sonar_alerta_kds() {
+  return reproducir_mp3(clip_alerta_kds(), 1.0f, std::chrono::milliseconds(201));
+}
 
 }  // namespace plataforma::audio

@@ -8,7 +8,7 @@
 #include "basedatos/logs.hpp"
 #include "basedatos/ordenes.hpp"
 #include "basedatos/precuentas.hpp"
-#include "basedatos/videos.hpp"
+#include "modelo/pantallas_kds.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/modal_entrada.hpp"
 #include "interface/estado_ventana.hpp"
@@ -69,7 +69,7 @@ Sistema Sistema::nuevo() {
   s.identidad = vacia<modelo::pandora::Identidad>();
   s.terminales = vacia<PorId<modelo::terminales::Terminal>>();
   s.impresoras = vacia<PorId<modelo::impresoras::Impresora>>();
-  s.videos = vacia<PorId<basedatos::videos::Video>>();
+  s.videos = vacia<PorId<modelo::pantallas_kds::Video>>();
   s.permisos = vacia<PorId<modelo::permisos::Permiso>>();
   s.usuarios = vacia<PorId<modelo::usuarios::Usuario>>();
   s.usuarios_hll = vacia<std::vector<modelo::usuarios::InfoHll>>();

@@ -145,7 +145,7 @@ struct VarsLocal;
 namespace modelo::volatil {
 struct SesionUsuario;
 }
-namespace basedatos::videos {
+namespace modelo::pantallas_kds {
 struct Video;
 }
 namespace basedatos::precuentas {
@@ -211,7 +211,7 @@ struct Sistema {
   Parte<modelo::pandora::Identidad> identidad;
   Parte<PorId<modelo::terminales::Terminal>> terminales;
   Parte<PorId<modelo::impresoras::Impresora>> impresoras;
-  Parte<PorId<basedatos::videos::Video>> videos;  // kitchen displays
+  Parte<PorId<modelo::pantallas_kds::Video>> videos;  // kitchen displays
   Parte<PorId<modelo::permisos::Permiso>> permisos;
   Parte<PorId<modelo::usuarios::Usuario>> usuarios;
   Parte<std::vector<modelo::usuarios::InfoHll>> usuarios_hll;  // users' fingerprint templates

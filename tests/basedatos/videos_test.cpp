@@ -13,7 +13,6 @@ using basedatos::ordenes::ArtGrup;
 using basedatos::ordenes::Orden;
 using basedatos::ordenes::OrdenVid;
 using basedatos::ordenes::SubArtGrup;
-using basedatos::ordenes::VersionesOrdenes;
 using basedatos::videos::ContaArt;
 using basedatos::videos::NivelAlerta;
 using basedatos::videos::OrdenesVid;
@@ -116,7 +115,7 @@ Orden orden_registrada(FechaHora registro) {
 
 TEST(Video, NivelDeAlertaPorMinutosCompletosDeEspera) {
   using basedatos::videos::minutos_espera;
-  using basedatos::videos::nivel_alerta;
+  using modelo::pantallas_kds::nivel_alerta;
   const Orden o = orden_registrada({{2025, 8, 12}, {13, 0, 0, 900'000'000}});
   auto a_las = [](std::uint8_t h, std::uint8_t m, std::uint8_t s, std::uint32_t nano = 0) {
     return FechaHora{{2025, 8, 12}, {h, m, s, nano}};
@@ -202,7 +201,7 @@ TEST(Video, UnDesbordeSeSaltaYElConteoSigue) {
 }
 
 // =============================================================================
-// Refresh and finishing
+// Finishing
 // =============================================================================
 
 OrdenVid con_version(std::uint64_t version, std::string nom) {
@@ -210,39 +209,6 @@ OrdenVid con_version(std::uint64_t version, std::string nom) {
   o.version = version;
   o.o.nom_c = std::move(nom);
   return o;
-}
-
-TEST(Video, ElRefrescoPideLoNuevoOCambiadoYBorraLoQueYaNoEsta) {
-  OrdenesVid tenidas;
-  tenidas.insertar("A", con_version(3, "A viejo"));
-  tenidas.insertar("B", con_version(0, "B terminada aquí"));
-  tenidas.insertar("C", con_version(5, "C ya no está"));
-  tenidas.insertar("D", con_version(7, "D igual"));
-  tenidas.insertar("G", con_version(1, "G viejo"));
-  VersionesOrdenes versiones;
-  for (auto [k, v] : {std::pair<std::string, std::uint64_t>{"E", 1}, {"A", 4}, {"B", 9}, {"D", 7}, {"F", 2}, {"G", 2}})
-    versiones.insertar(k, v);
-  std::vector<std::string> pedidas;
-  auto pedir = [&](const std::string& clave) -> Resultado<OrdenVid> {
-    pedidas.push_back(clave);
-    if (clave == "F" || clave == "G") return falla("Orden no encontrada");
-    OrdenVid o = con_version(*versiones.buscar(clave), clave + " nuevo");
-    o.borrar = true;  // whatever the peer sends, a fetched order stays
-    return o;
-  };
-  const auto errores = basedatos::videos::refrescar(tenidas, versiones, pedir);
-  EXPECT_EQ(pedidas, (std::vector<std::string>{"E", "A", "F", "G"}));
-  EXPECT_EQ(errores, (std::vector<std::string>{"F: Orden no encontrada", "G: Orden no encontrada"}));
-  std::vector<std::string> quedan;
-  for (const auto& [k, o] : tenidas) {
-    quedan.push_back(fmt::format("{}:{}:{}", k, o.version, o.o.nom_c));
-    EXPECT_FALSE(o.borrar);
-  }
-  EXPECT_EQ(quedan, (std::vector<std::string>{"A:4:A nuevo", "B:0:B terminada aquí", "D:7:D igual", "G:1:G viejo",
-                                              "E:1:E nuevo"}));
-  // An empty reply empties the display.
-  EXPECT_TRUE(basedatos::videos::refrescar(tenidas, {}, pedir).empty());
-  EXPECT_TRUE(tenidas.empty());
 }
 
 TEST(Video, TerminarUnaOrdenFijaElCierreUnaVez) {

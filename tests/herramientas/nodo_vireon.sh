@@ -5,7 +5,9 @@
 # 2. on a demo local server's folder it listens on a free loopback port,
 #    prints "escuchando 127.0.0.1:<port>", answers "id" and "obt_tiempo"
 #    with a success reply each, refuses an unknown method with a failure
-#    reply, and ends with code 0 on SIGTERM.
+#    reply, and ends with code 0 on SIGTERM;
+# 3. beside it a demo kitchen display's folder runs with --rol kds: it answers
+#    "ordenes" with its clock and order list and "terminar KEY" with "ok".
 set -uo pipefail
 nodo=${1:?nodo_vireon}
 demo=${2:?datos_demo}
@@ -58,6 +60,25 @@ for nombre, cuerpo, estado in (("id", "", b"1"), ("obt_tiempo", "", b"1"), ("no_
     if r.split(b"\t", 1)[0] != estado:
         sys.exit(f"{nombre}: reply {r[:200]!r}, expected status {estado!r}")
 PY
+
+# 3. A kitchen display beside it.
+"$demo" "$salida/kds" --rol kds >/dev/null || { kill $pid; fallo "datos_demo --rol kds failed"; }
+mkfifo "$salida/entrada_kds"
+"$nodo" "$salida/kds" --rol kds --ip-local 127.0.0.1 --puerto "${direccion##*:}" \
+  <"$salida/entrada_kds" >"$salida/salida_kds" 2>/dev/null &
+pid_kds=$!
+exec 3>"$salida/entrada_kds"
+printf 'ordenes\nterminar S.Vid(1).x\n' >&3
+for _ in $(seq 1 200); do
+  [ "$(grep -c . "$salida/salida_kds")" -ge 2 ] && break
+  sleep 0.1
+done
+exec 3>&-
+kill -TERM $pid_kds 2>/dev/null
+wait $pid_kds
+grep -Eq '^\{"reloj":"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}","ordenes":\[' "$salida/salida_kds" ||
+  { kill $pid; cat "$salida/salida_kds"; fallo "no order list from the kitchen display"; }
+grep -qx 'ok' "$salida/salida_kds" || { kill $pid; cat "$salida/salida_kds"; fallo "\"terminar\" was not answered"; }
 
 kill -TERM $pid
 for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done

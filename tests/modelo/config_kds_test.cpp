@@ -8,8 +8,6 @@
 
 namespace config_kds_test {
 
-using basedatos::videos::TiemposParaColor;
-using basedatos::videos::Video;
 using modelo::colores::Color;
 using namespace modelo::pantallas_kds;
 

@@ -7,6 +7,7 @@
 
 #include "arnes.hpp"
 #include "interface/pantalla_inicio.hpp"
+#include "kds/principal.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
@@ -38,6 +39,7 @@ struct Escena {
   interface::Pantalla* pendiente() { return p.ctx.pantalla_pendiente->bloquear()->get(); }
   std::string destino() {
     if (dynamic_cast<paneles::entrar::Entrar*>(pendiente())) return "Entrar";
+    if (dynamic_cast<kds::principal::PantallaKds*>(pendiente())) return "KDS";
     auto* s = dynamic_cast<interface::PantallaInicio*>(pendiente());
     return s ? s->destino : "";
   }

@@ -212,7 +212,7 @@ Catalogo catalogo() {
   }
   if (auto* caja = c.impresoras.buscar(3)) caja->activo = true;
 
-  basedatos::videos::Video pantalla;
+  modelo::pantallas_kds::Video pantalla;
   pantalla.activo = true;
   pantalla.id = VIDEO_COCINA;
   pantalla.nom = "Pantalla cocina";

@@ -43,7 +43,7 @@ struct Catalogo {
   modelo::config::Configuracion configuracion;
   modelo::terminales::Terminales terminales;
   modelo::impresoras::Impresoras impresoras;
-  librerias::MapaOrdenado<std::int32_t, basedatos::videos::Video> videos;
+  librerias::MapaOrdenado<std::int32_t, modelo::pantallas_kds::Video> videos;
   modelo::archivos::ArbolImagenes arbol_imagenes;
   modelo::articulos::TablaCategorias articulos_cat;
   modelo::menus::TablaArticulos articulos;

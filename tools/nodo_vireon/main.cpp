@@ -18,6 +18,10 @@
 //   estado       {"reconectar":…,"intentos":…,"ocupado":…,"error":…,"indice":{key:version,…}}
 //   cuenta MESA  a job: pull, a new account on table MESA, push; prints the account's id
 //   ip-de-mac MAC  the IP address discovery finds for the hardware address, or "ninguna"
+//   ordenes      on a kitchen display (whose client pass fetches its orders):
+//                {"reloj":…,"ordenes":[{"clave":…,"version":…,"cierre":…},…]}
+//   terminar CLAVE  on a kitchen display: finishes that order as a touch of its
+//                card does (the next pass sends it back); prints "ok"
 #include <arpa/inet.h>
 #include <signal.h>
 
@@ -36,6 +40,7 @@
 #include <fmt/format.h>
 
 #include "basedatos/cuentas_abiertas.hpp"
+#include "kds/principal.hpp"
 #include "interface/aplicacion.hpp"
 #include "interface/arranque.hpp"
 #include "librerias/vireon/cliente.hpp"
@@ -106,6 +111,18 @@ std::string linea_estado(const sistema::Contexto& ctx) {
                      e.error ? json_texto(*e.error) : std::string("null"), indice);
 }
 
+std::string linea_ordenes(const sistema::Contexto& ctx) {
+  const auto kds = ctx.vireon->bloquear()->ordenes_kds;
+  auto k = kds->bloquear();
+  std::string lista;
+  for (const auto& [clave, ov] : k->ordenes)
+    lista += fmt::format(R"({}{{"clave":{},"version":{},"cierre":{}}})", lista.empty() ? "" : ",", json_texto(clave),
+                         ov.version,
+                         ov.o.cierre ? json_texto(librerias::tiempo::texto_fecha_hora(*ov.o.cierre)) : "null");
+  return fmt::format(R"({{"reloj":{},"ordenes":[{}]}})", json_texto(librerias::tiempo::texto_fecha_hora(k->reloj)),
+                     lista);
+}
+
 void atender_ordenes(sistema::Contexto ctx) {
   std::string linea;
   while (std::getline(std::cin, linea)) {
@@ -132,6 +149,11 @@ void atender_ordenes(sistema::Contexto ctx) {
           else cli::cambio_sincronizado(ctx, cambio);
           respuesta = error.empty() ? id : "error: " + error;
         }
+      } else if (linea == "ordenes") {
+        respuesta = linea_ordenes(ctx);
+      } else if (linea.starts_with("terminar ")) {
+        kds::terminar_orden(ctx, ctx.vireon->bloquear()->ordenes_kds, linea.substr(9));
+        respuesta = "ok";
       } else if (linea.starts_with("ip-de-mac ")) {
         respuesta = red::obt_ip_por_mac(ctx, std::string_view(linea).substr(10)).value_or("ninguna");
       } else {

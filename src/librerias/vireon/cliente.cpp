@@ -3,7 +3,8 @@
 //   the plain request and "post_orden"
 //   the pull
 //   the push
-//   the retry loops, the job routine, the service run
+//   the retry loops, the job routine
+//   the kitchen display's pass, the service run
 #include "librerias/vireon/cliente.hpp"
 
 #include <sys/socket.h>
@@ -24,6 +25,7 @@
 #include "basedatos/guardar.hpp"
 #include "basedatos/logs.hpp"
 #include "basedatos/ordenes.hpp"
+#include "basedatos/videos.hpp"
 #include "librerias/vireon/cuerpo.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "librerias/vireon/mensaje.hpp"
@@ -480,20 +482,110 @@ void cambio_sincronizado(const sistema::Contexto& ctx, const std::function<void(
   enviar_datos_reintentando(ctx);
 }
 
+// =============================================================================
+// The kitchen display's pass
+// =============================================================================
+
 namespace {
 
-/// A kitchen display's pass until it fetches its orders: the connection
-/// step and the server's clock, so the link (and the connection window)
-/// shows how it stands.
-Resultado<void> comprobar_enlace(const sistema::Contexto& ctx, const Conexion& c) {
-  limpiar_error(c);
+sistema::Parte<EstadoKds> estado_kds_de(const sistema::Contexto& ctx) { return ctx.vireon->bloquear()->ordenes_kds; }
+
+/// One request with a JSON body after a connection step, its "1" payload
+/// decoded as T; a body that cannot be written is "Error mensaje env VN: ".
+template <class T, class C>
+Resultado<T> pedir_vid(const sistema::Contexto& ctx, const Conexion& c, std::string_view metodo, const C& cuerpo) {
   if (auto ok = asegurar_conexion(ctx, c); !ok) return falla(std::move(ok.error()));
-  auto t = solicitar(c, "obt_tiempo");
-  if (!t) return falla(std::move(t.error()));
-  return {};
+  std::string texto;
+  try {
+    texto = modelo::serializar(cuerpo);
+  } catch (const std::exception& e) {
+    return falla(fmt::format("Error mensaje env VN: {}", e.what()));
+  }
+  auto r = exchange(c, metodo, std::move(texto));
+  if (!r) return falla(std::move(r.error()));
+  return leer_respuesta<T>(std::move(*r));
 }
 
 }  // namespace
+
+Resultado<void> recibir_ordenes_vid(const sistema::Contexto& ctx, const Conexion& c) {
+  using basedatos::ordenes::Dispositivo;
+  using basedatos::ordenes::OrdenVid;
+  const sistema::Parte<EstadoKds> kds = estado_kds_de(ctx);
+  limpiar_error(c);
+  if (auto ok = asegurar_conexion(ctx, c); !ok) return falla(std::move(ok.error()));
+
+  // The server's clock; a text that does not read leaves the old one.
+  {
+    auto t = solicitar(c, "obt_tiempo");
+    if (!t) return falla(std::move(t.error()));
+    if (auto reloj = tiempo::leer_fecha_hora(*t)) kds->bloquear()->reloj = *reloj;
+  }
+
+  // The orders finished here go back first, in map order.
+  std::vector<std::pair<std::string, basedatos::ordenes::Orden>> terminadas;
+  {
+    auto k = kds->bloquear();
+    for (const auto& [clave, ov] : k->ordenes)
+      if (ov.version == 0) terminadas.emplace_back(clave, ov.o);
+  }
+  for (const auto& [clave, orden] : terminadas) {
+    auto v = enviar_orden(ctx, c, clave, orden);
+    if (!v) return falla(std::move(v.error()));
+    auto k = kds->bloquear();
+    if (OrdenVid* ov = k->ordenes.buscar(clave)) ov->version = *v;
+  }
+
+  // The list the server routes to this display.
+  const std::int32_t id_disp = ctx.pandora->bloquear()->id_disp;
+  limpiar_error(c);
+  basedatos::ordenes::ParmsVidObtVersOrd parms{Dispositivo::vid(id_disp)};
+  auto versiones = pedir_vid<basedatos::ordenes::VersionesOrdenes>(ctx, c, "vid_obt_vers_ord", parms);
+  if (!versiones) return falla(std::move(versiones.error()));
+
+  {
+    auto k = kds->bloquear();
+    for (auto& [clave, ov] : k->ordenes) ov.borrar = true;
+  }
+  bool cambio = false;
+  for (const auto& [clave, version] : *versiones) {
+    bool pedir = true;
+    {
+      auto k = kds->bloquear();
+      if (OrdenVid* ov = k->ordenes.buscar(clave)) {
+        ov->borrar = false;
+        pedir = ov->version != 0 && ov->version != version;
+      }
+    }
+    if (!pedir) continue;
+    limpiar_error(c);
+    auto detalle = pedir_vid<OrdenVid>(ctx, c, "vid_obt_detalle_ord",
+                                       basedatos::ordenes::ParmsVidObtDetalleOrd{clave});
+    if (!detalle) return falla(std::move(detalle.error()));
+    kds->bloquear()->ordenes.insertar(clave, std::move(*detalle));
+    cambio = true;
+  }
+
+  {
+    auto k = kds->bloquear();
+    bool hay_que_borrar = false;
+    for (const auto& [clave, ov] : k->ordenes) hay_que_borrar = hay_que_borrar || ov.borrar;
+    if (hay_que_borrar) {
+      basedatos::videos::OrdenesVid quedan;
+      quedan.reserve(k->ordenes.size());
+      for (auto& [clave, ov] : k->ordenes)
+        if (!ov.borrar) quedan.insertar(clave, std::move(ov));
+      k->ordenes = std::move(quedan);
+      cambio = true;
+    }
+  }
+  if (cambio) {
+    kds->bloquear()->sonar = true;
+    auto k = kds->bloquear();
+    basedatos::videos::recalc_contadores_vid(ctx, k->ordenes);
+  }
+  return {};
+}
 
 Resultado<void> ejecutar(const sistema::Contexto& ctx, const PasoKds& kds) {
   if (sistema::es_servidor_local(ctx)) return {};
@@ -511,7 +603,7 @@ Resultado<void> ejecutar(const sistema::Contexto& ctx, const PasoKds& kds) {
     return {};
   }
   {
-    auto r = kds ? kds(ctx, c) : comprobar_enlace(ctx, c);
+    auto r = kds ? kds(ctx, c) : recibir_ordenes_vid(ctx, c);
     if (!r) {
       c.estado->bloquear()->error = std::move(r.error());
       ctx.reloj->dormir(PAUSA_REINTENTO);

@@ -11,6 +11,7 @@
 //                                whose version differs; stored in memory only
 //   enviar_datos[_reintentando]  the push of every pending index entry
 //   cambio_sincronizado          a job's pull, change and push under the turn
+//   recibir_ordenes_vid          a kitchen display's pass over its orders
 //   ejecutar                     one run of the client service
 //   modal_conexion               the connection window (drawn each frame)
 //
@@ -90,6 +91,18 @@ void enviar_datos_reintentando(const sistema::Contexto& ctx);
 /// count, however the job ends (a throw from `cambio` passes on after both).
 void cambio_sincronizado(const sistema::Contexto& ctx, const std::function<void()>& cambio);
 
+/// The kitchen display's pass of the client service, with the turn held:
+/// clears `error`, runs the connection step, reads the server's clock
+/// ("obt_tiempo"; a text that is not "%Y-%m-%d %H:%M:%S" keeps the old
+/// one), sends back every order finished here (version 0, in map order) and
+/// takes the versions the server answers, asks "vid_obt_vers_ord" for this
+/// display and "vid_obt_detalle_ord" for each listed order that is new or
+/// whose version changed (never for one finished here and not yet sent),
+/// then removes what the server no longer lists. When the list changed it
+/// asks for the alert and recounts the counters. The first failure ends the
+/// pass with its text, leaving what was done before it.
+Resultado<void> recibir_ordenes_vid(const sistema::Contexto& ctx, const Conexion& conexion);
+
 /// The kitchen display's pass of the client service.
 using PasoKds = std::function<Resultado<void>(const sistema::Contexto&, const Conexion&)>;
 
@@ -97,7 +110,7 @@ using PasoKds = std::function<Resultado<void>(const sistema::Contexto&, const Co
 /// job keeps the link busy; else, holding the turn, a sales terminal pulls
 /// and pushes with retry, and a kitchen display runs `kds` once (a failure
 /// is stored in `error`, then a 5-s pause). Without `kds` the display's pass
-/// only runs the connection step and asks "obt_tiempo". Always succeeds.
+/// is `recibir_ordenes_vid`. Always succeeds.
 Resultado<void> ejecutar(const sistema::Contexto& ctx, const PasoKds& kds = {});
 
 /// The id of the connection window's status text: 260 "Procesando" when

@@ -402,11 +402,17 @@ TEST(Servicio, ElPasoDelServicio) {
   EXPECT_TRUE(con_turno);
   EXPECT_EQ(t.estado().error, std::optional<std::string>("Servidor 12345678 no encontrado"));
   EXPECT_EQ(t.reloj->ahora() - antes, std::chrono::nanoseconds(5s));
-  // Without a pass of its own the display checks its link: the server's clock.
-  Talon talon(ip(21, 9), 0, [](const std::string&) { return ok_texto("2025-08-12 06:00:00"); });
+  // Without a pass of its own the display runs its order pass: the server's
+  // clock, then the orders routed to it.
+  Talon talon(ip(21, 9), 0, [](const std::string& p) {
+    return p.starts_with("obt_tiempo") ? ok_texto("2025-08-12 06:00:00") : std::string("1\t{}");
+  });
   enlazar(t, ip(21, 9), talon.puerto);
   EXPECT_TRUE(cli::ejecutar(t.ctx));
-  EXPECT_EQ(talon.pedidos(), std::vector<std::string>{"obt_tiempo\tnull"});
+  const auto pedidos = talon.pedidos();
+  ASSERT_EQ(pedidos.size(), 2u);
+  EXPECT_EQ(pedidos[0], "obt_tiempo\tnull");
+  EXPECT_TRUE(pedidos[1].starts_with("vid_obt_vers_ord\t{\"id_disp\":{\"Vid\":")) << pedidos[1];
   EXPECT_EQ(t.estado().error, std::nullopt);
 }
 
