@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include "basedatos/cuentas.hpp"
 #include "basedatos/cortes.hpp"
@@ -90,13 +91,13 @@ Funciones Funciones::nuevo(const ::sistema::Contexto& ctx) {
 
 void Funciones::mostrar(const ::sistema::Contexto& ctx) {
   controles_ui::registro::Ambito a("funciones");
-  dsp::panel_superior("funciones_titulo", dsp::opciones_panel(std::nullopt, dsp::Margen::igual(10)), [&] {
+  // The top band (the menu's body is already a panel: a frame, not a panel).
+  dsp::marco(dsp::Margen::igual(10), std::nullopt, [&] {
     controles_ui::etiqueta(::sistema::texto(ctx, 29), controles_ui::fuentes::kTitulo2);
   });
+  ImGui::Separator();
   ::sistema::Contexto c = ::sistema::clonar_contexto(ctx);
-  dsp::panel_central("funciones_cuerpo", dsp::opciones_panel(std::nullopt, {}), [&] {
-    controles_ui::area_desplazable(c, "funciones_secciones", [&] { categorias(*this, ctx); });
-  });
+  controles_ui::area_desplazable(c, "funciones_secciones", [&] { categorias(*this, ctx); });
   if (registro_huellas) {
     registrar_huellas::mostrar(*registro_huellas, ctx);
     if (registro_huellas->cerrar) registro_huellas.reset();

@@ -263,6 +263,12 @@ std::expected<Decimal, std::uint32_t> revisar_campos(const MovimientoManual& m) 
 }
 
 void validar(MovimientoManual& m, const ::sistema::Contexto& ctx) {
+  basedatos::AccionesVentas acciones;
+  interface::poner_acciones_impresion(acciones);
+  validar(m, ctx, acciones);
+}
+
+void validar(MovimientoManual& m, const ::sistema::Contexto& ctx, const basedatos::AccionesVentas& acciones) {
   auto monto = revisar_campos(m);
   if (!monto) {
     toast_corte(ctx, monto.error());
@@ -294,8 +300,6 @@ void validar(MovimientoManual& m, const ::sistema::Contexto& ctx) {
       return;
     }
   }
-  basedatos::AccionesVentas acciones;
-  interface::poner_acciones_impresion(acciones);
   auto r = basedatos::cortes::agregar_movimiento_fisico(ctx, m.id_corte, *m.tipo, m.concepto, *monto, acciones);
   if (!r) {
     if (r.error() == ::sistema::texto(ctx, 387))
@@ -598,13 +602,14 @@ void Cortes::mostrar(::sistema::Contexto&) {
     auto t = ctx.sistema.cortes->bloquear();
     if (const Corte* p = t->buscar(*corte_sel)) k = *p;
   }
-  dsp::panel_central("cortes_centro", dsp::opciones_panel(std::nullopt, dsp::Margen::igual(10)), [&] {
-    if (!k) return;
+  if (!k) {
+    dsp::panel_central("cortes_centro", dsp::opciones_panel(std::nullopt, {}), [] {});
+  } else {
     const Visibilidad v = visibilidad(ciego, ::sistema::tiene_permiso(ctx, kSaldos), ::sistema::tiene_permiso(ctx, kCamb),
                                       k->es_abierto, abierto.has_value());
     if (v.panel) {
       const float ancho = v.saldos ? std::max(0.4f * dsp::pantalla().ancho(), 420.0f) : 300.0f;
-      dsp::panel_izquierdo("cortes_lado", ancho, dsp::opciones_panel(std::nullopt, {0, 10, 0, 0}), [&] {
+      dsp::panel_izquierdo("cortes_lado", ancho, dsp::opciones_panel(std::nullopt, dsp::Margen::igual(10)), [&] {
         if (v.saldos) {
           caja_saldos(ctx, *k);
           controles_ui::espacio(10);
@@ -615,9 +620,9 @@ void Cortes::mostrar(::sistema::Contexto&) {
       });
     }
     barra_inferior(*this, ctx, *k, v, ciego);
-    dsp::panel_central("cortes_movimientos", dsp::opciones_panel(std::nullopt, {}),
+    dsp::panel_central("cortes_movimientos", dsp::opciones_panel(std::nullopt, dsp::Margen::igual(10)),
                        [&] { area_movimientos(*this, cm, ctx, *k); });
-  });
+  }
 
   if (movimiento_manual) {
     controles_ui::modal(*ctx.capas_modal, ID_MODAL_MOVIMIENTO, [&] { cuerpo_movimiento(*movimiento_manual, cm, ctx); });

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "basedatos/acciones_ventas.hpp"
 #include "basedatos/cortes.hpp"
 #include "interface/pantalla.hpp"
 #include "librerias/decimal.hpp"
@@ -142,6 +143,8 @@ std::expected<librerias::Decimal, std::uint32_t> revisar_campos(const Movimiento
 /// longer in the table or no longer open closes the dialog unrecorded (the
 /// latter with toast 387).
 void validar(MovimientoManual& m, const ::sistema::Contexto& ctx);
+/// The same with the drawer and ticket calls given (tests).
+void validar(MovimientoManual& m, const ::sistema::Contexto& ctx, const basedatos::AccionesVentas& acciones);
 
 /// Cancels the movement at `idx` of this terminal's open cut (positions
 /// count cancelled movements), then recomputes and saves the cut.
