@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +19,8 @@
 #include "paneles/funciones/comandas.hpp"
 #include "paneles/funciones/config_sistema.hpp"
 #include "paneles/funciones/funciones.hpp"
+#include "paneles/funciones/selector_impresora.hpp"
+#include "sistema/enlaces.hpp"
 #include "sistema/fin_de_dia.hpp"
 
 namespace funciones_clientes_test {
@@ -75,8 +79,14 @@ TEST_F(Clientes, ElEditorDeComandasAbreTrasElTurnoYLaDescarga) {
 }
 
 TEST_F(Clientes, FinDeDiaEnUnClienteCuyoServidorYaMovioLaFecha) {
-  ASSERT_TRUE(sistema::fin_de_dia(servidor.ctx));
-  const auto hoy = servidor.ctx.sistema.vars->copia().dob;
+  // The server's business date is already today (a saved record), the
+  // client's copy a day behind.
+  const auto hoy = librerias::tiempo::ahora_local(*servidor.ctx.reloj).fecha;
+  auto vars = servidor.ctx.sistema.vars->copia();
+  vars.dob = hoy;
+  servidor.ctx.sistema.vars->poner(vars);
+  ASSERT_TRUE(sistema::guardar_vars(servidor.ctx, vars));
+  cctx().sistema.vars->bloquear()->dob = librerias::tiempo::Fecha{hoy.anio, hoy.mes, static_cast<std::uint8_t>(hoy.dia - 1)};
   const auto fines = servidor.ctx.sistema.fines_de_dia->copia().size();
   ASSERT_NE(cctx().sistema.vars->copia().dob, hoy) << "the client's copy is behind";
   fn::pedir_fin_de_dia(cctx());
@@ -109,6 +119,45 @@ TEST_F(Clientes, AplicarEnElClienteSoloTrasSuTrabajo) {
   auto en_servidor = servidor.ctx.sistema.config_interfaces->copia();
   ASSERT_NE(en_servidor.buscar(yo), nullptr) << "pushed as post_config_interf";
   EXPECT_EQ(en_servidor.buscar(yo)->factoraje_zoom, 1.3f);
+}
+
+TEST_F(Clientes, LaImpresoraPredeterminadaDelClienteLlegaAlServidor) {
+  namespace sel = paneles::funciones::selector_impresora;
+  ::setenv("CUPS_SERVER", "/nonexistent/quovi-cups.sock", 1);  // never the machine's spooler
+  cctx().sistema.config_interfaz->bloquear()->impresora_predet =
+      modelo::interfaz::InfoImpresora{modelo::MetodoCom::TcpIpv4, "", 512};
+  sel::SelectorImpresora s = sel::mostrar(cctx());
+  ASSERT_TRUE(hasta([&] {
+    auto h = cctx().subhilo.hilo->bloquear();
+    return !h->has_value() || (*h)->terminado();
+  }));
+  sel::elegir(cctx(), s, "127.0.0.77");
+  EXPECT_EQ(s.direccion, "127.0.0.77") << "highlighted at once";
+  const std::int32_t yo = cctx().pandora->bloquear()->id_disp;
+  ASSERT_TRUE(hasta([&] {
+    const auto m = servidor.ctx.sistema.config_interfaces->copia();
+    const auto* e = m.buscar(yo);
+    return e != nullptr && e->impresora_predet &&
+           *e->impresora_predet == modelo::interfaz::InfoImpresora{modelo::MetodoCom::TcpIpv4, "127.0.0.77", 512};
+  }));
+  ASSERT_TRUE(hasta([&] { return cliente->estado().ocupado == 0; }));
+
+  // With the server gone the job keeps retrying, the link busy, until the sync layer stops.
+  servidor.detener();
+  cliente->conexion().flujo->bloquear()->reset();
+  cliente->conexion().estado->bloquear()->reconectar = true;
+  {
+    auto h = cctx().subhilo.hilo->bloquear();
+    if (h->has_value()) (*h)->unir();
+    h->reset();
+  }
+  EXPECT_TRUE(sel::cambiar_metodo(cctx(), s, modelo::MetodoCom::WinSis));
+  ASSERT_TRUE(hasta([&] { return cliente->estado().ocupado == 1; }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(cliente->estado().ocupado, 1u) << "still retrying";
+  EXPECT_TRUE(hasta([&] { return cliente->estado().error.has_value(); })) << "the window shows the last failure";
+  cctx().vireon->bloquear()->detener = true;
+  ASSERT_TRUE(hasta([&] { return cliente->estado().ocupado == 0; }));
 }
 
 }  // namespace funciones_clientes_test
