@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::uint32_t TEXTO_SE_REQUIERE_CORTE = 111;
 constexpr std::uint32_t TEXTO_CERRAR_CORTE = 84;
+constexpr std::uint32_t TEXTO_CORTE_CERRADO = 387;
 
 /// The recalculation turn: one recomputation puts its sums in at a time, in
 /// the order in which it read the payments.
@@ -117,6 +118,8 @@ Resultado<void> agregar_movimiento_fisico(const sistema::Contexto& ctx, const st
     auto tabla = ctx.sistema.cortes->bloquear();
     Corte* corte = tabla->buscar(id_corte);
     if (corte == nullptr) return no_existe(id_corte);
+    // A closed cut's cash is final (the end of day may close it meanwhile).
+    if (!corte->es_abierto) return falla(std::string(sistema::texto(ctx, TEXTO_CORTE_CERRADO)));
     Corte nuevo = *corte;
     nuevo.movimientos_fs.push_back(movimiento);
     if (auto r = pagos->aplicar(nuevo); !r)

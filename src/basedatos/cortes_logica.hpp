@@ -66,7 +66,8 @@ Resultado<void> recalc_cortes_abiertos(const sistema::Contexto& ctx);
 /// Records a manual cash movement in the cut (a new id, category 0, a new
 /// stamp, active), recomputes and saves the cut, then opens the cash drawer
 /// and prints the movement's ticket with a copy of the cut. An amount that
-/// cannot be added leaves the cut without the movement.
+/// cannot be added leaves the cut without the movement; a cut that is no
+/// longer open is refused with text 387 and nothing is recorded.
 Resultado<void> agregar_movimiento_fisico(const sistema::Contexto& ctx, const std::string& id_corte,
                                           modelo::TipoMovimiento tipo, std::string concepto,
                                           const librerias::Decimal& monto, const AccionesVentas& acciones = {});

@@ -20,6 +20,7 @@
 #include "modelo/pandora.hpp"
 #include "modelo/pisos.hpp"
 #include "paneles/entrar.hpp"
+#include "paneles/funciones/funciones.hpp"
 #include "paneles/menu_principal_pendientes.hpp"
 #include "paneles/menu_principal_reportes.hpp"
 #include "sistema/contadores.hpp"
@@ -143,7 +144,7 @@ std::unique_ptr<PanelMenu> construir_panel(std::string_view opcion, const sistem
       break;
     case OPCION_FUNCIONES.size():
       if (opcion == OPCION_FUNCIONES)
-        return std::make_unique<PanelPendiente>(OPCION_FUNCIONES, std::string(sistema::texto(ctx, 29)));
+        return std::make_unique<funciones::PanelFunciones>(ctx);
       break;
     case OPCION_MOSTRADOR.size():
       if (opcion == OPCION_MOSTRADOR)

@@ -365,9 +365,9 @@ Catalogo catalogo() {
     gerente->nom = "Acceso total";
     for (const char* clave :
          {"v.abr", "v.crr", "v.mesa_excl", "v.can", "v.reab", "v.srvex", "v.pag", "v.addmodifusu_c", "fn.gen",
-          "fn.caj", "fn.caj.crt", "fn.caj.mov", "fn.dirord", "fn.usu", "fn.herr", "fn.sis", "rep.resum",
-          "rep.resum.vnt", "rep.resum.mix", "rep.resum.emp_mesa", "rep.emp", "rep.emp.asist", "rep.asist", "inv",
-          "inv.producc"})
+          "fn.caj", "fn.caj.crt", "fn.caj.crt.camb", "fn.caj.crt.mostrar_sald_vent", "fn.caj.mov", "fn.dirord",
+          "fn.usu", "fn.herr", "fn.sis", "rep.resum", "rep.resum.vnt", "rep.resum.mix", "rep.resum.emp_mesa",
+          "rep.emp", "rep.emp.asist", "rep.asist", "inv", "inv.producc"})
       gerente->mapas.insertar(clave, "1");
     // Closed accounts: list, reprint (also of other days) and reopening.
     for (const char* clave :

@@ -1,15 +1,58 @@
 #pragma once
-// Rows of the terminal settings panel's system section that come from the
-// sync state: the print log's rows and the kitchen-printer table's header.
+// The Sistema section of the functions panel: four framed subsections
+// (interface settings, default printer, kitchen printers, network) and the
+// dialogs they open (the default-printer selector, the kitchen printers'
+// list, the print log, the LAN scanner, the sync server's status).
 // (The server's status line and connection table: vireon/vista_servidor.hpp.)
 #include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "librerias/subhilo.hpp"
+#include "paneles/funciones/estado_ventana.hpp"
 #include "sistema/contexto.hpp"
 
+namespace paneles::funciones {
+struct Funciones;
+}
+
 namespace paneles::funciones::sistema {
+
+/// Draws the section and, after its frames, the open dialogs.
+void mostrar(Funciones& f, const ::sistema::Contexto& ctx);
+
+/// The default printer button's text: the method's label, ": " and the
+/// address, or "[Sin establecer]".
+std::string texto_impresora_predet(const ::sistema::Contexto& ctx);
+
+/// The "Impresora Predeterminada" subsection.
+void impresora_predeterminada(std::string_view titulo, const ::sistema::Contexto& ctx, Funciones& f);
+
+/// Starts the test page in the worker slot (status "Imprimiendo"); false
+/// when a worker runs.
+bool iniciar_prueba_impresion(const ::sistema::Contexto& ctx);
+
+/// One active kitchen printer's row: symbol, name, status word, queue,
+/// method, address, error.
+using FilaImpresora = std::array<std::string, 7>;
+std::vector<FilaImpresora> filas_impresoras_comandas(const ::sistema::Contexto& ctx);
+
+/// The seven column widths from the available width w: w − 50 shared as
+/// 5, 25, 12, 12, 10, 16 and 20 %.
+std::array<float, 7> anchos_impresoras(float disponible);
+
+/// The kitchen printers dialog's body and its list.
+void cuerpo_impresoras_comandas(EstadoVentana& ventana, const ::sistema::Contexto& ctx);
+void lista_impresoras_comandas(const ::sistema::Contexto& ctx, const std::array<float, 7>& anchos);
+
+/// The print log dialog's body.
+void cuerpo_logs(EstadoVentana& ventana, const ::sistema::Contexto& ctx);
+
+/// A dialog's title row, right to left: "Regresar" at the right end (true
+/// when clicked), 8 points, the heading.
+bool fila_titulo(const ::sistema::Contexto& ctx, std::string_view titulo);
 
 /// A print-log line's two cells: the date-time "%F %T" and the text.
 std::array<std::string, 2> celdas_log(const librerias::subhilo::Anotacion& linea);
