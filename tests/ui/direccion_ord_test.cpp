@@ -12,6 +12,7 @@
 #include "librerias/vireon/cliente_comun.hpp"
 #include "paneles/funciones/direccion_ord.hpp"
 #include "sistema/textos.hpp"
+#include "sistema/texturas.hpp"
 
 namespace direccion_ord_test {
 
