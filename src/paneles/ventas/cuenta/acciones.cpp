@@ -97,6 +97,8 @@ void lanzar_comandar(const sistema::Contexto& ctx, sistema::Parte<basedatos::cue
     auto g = cuenta->bloquear();
     if (refusar_cerrada(c, *g)) return;
     auto r = basedatos::cuentas::comandar(*g, c);
+    // The tiles count sent and unsent lines apart.
+    basedatos::cuentas::reindexar_partidas(*g);
     if (!r) aviso_texto(c, r.error());
   });
 }

@@ -92,7 +92,15 @@ void selector_modo_orden(sistema::Contexto& ctx, CuentaEnPantalla& c) {
       const std::string pin = controles_ui::texto_imgui("📌");
       const ImVec2 t = ImGui::CalcTextSize(pin.c_str());
       dl->AddText(ImVec2(max.x - t.x, max.y - t.y), controles_ui::imgui(txt), pin.c_str());
-      controles_ui::registro::anotar_ultimo("actual", m.nom, "marca", false);
+      if (controles_ui::registro::activo()) {
+        controles_ui::registro::Entrada e;
+        e.ruta = controles_ui::registro::ruta_actual() + "/actual";
+        e.etiqueta = "📌";
+        e.clase = "marca";
+        e.min = min;
+        e.max = max;
+        controles_ui::registro::anotar_entrada(std::move(e));
+      }
     }
   }
 }

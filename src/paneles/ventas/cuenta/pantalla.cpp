@@ -290,7 +290,11 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
   const float alto = std::max(1.0f, disp.y - alto_barra);
   float x = x0;
   ImGui::SetCursorScreenPos(ImVec2(x, y1));
-  hijo_cuenta("edicion", ImVec2(kAnchoBarraEdicion, alto), 5, [&] { barra_edicion(ctx, c); });
+  hijo_cuenta("edicion", ImVec2(kAnchoBarraEdicion, alto), 5, [&] {
+    controles_ui::desplazamiento::Opciones op;
+    op.arrastre = arrastre_cuenta(ctx);
+    controles_ui::desplazamiento::area("barra", op, [&] { barra_edicion(ctx, c); });
+  });
   x += kAnchoBarraEdicion;
   bool comensales = false, tiempos = false;
   {
@@ -334,6 +338,7 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
         auto g = c.cuenta->bloquear();
         if (!refusar_cerrada(ctx, *g)) {
           auto r = basedatos::cuentas::anular_partidas(*g, ctx, m.tipo, m.motivo);
+          basedatos::cuentas::reindexar_partidas(*g);
           if (!r) aviso_texto(ctx, r.error());
         }
       }
