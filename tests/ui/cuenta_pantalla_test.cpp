@@ -4,11 +4,16 @@
 // on a closed account.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/cuentas_montos.hpp"
+#include "basedatos/ordenes_logica.hpp"
 #include "librerias/tiempo.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/ambitos.hpp"
@@ -515,6 +520,43 @@ TEST_F(Pantalla, CuentaCerradaNoSeEdita) {
   cuenta::lanzar_renombrar_cuenta(ctx, "Nuevo", parte);
   EXPECT_EQ(parte->copia(), antes);
   EXPECT_EQ(guardados->size(), 0u);
+}
+
+TEST_F(Pantalla, ConcurrenciaCuadrosYToquesContraEnvioYRecalculo) {
+  auto parte = abrir("a1", 0);
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
+  b.a.cuadro(3);
+  std::atomic<bool> fin{false}, listo{false};
+  // A watchdog: a lock-order cycle hangs, and the test must say so.
+  std::thread perro([&] {
+    for (int i = 0; i < 600 && !listo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!listo) {
+      ADD_FAILURE() << "deadlock";
+      std::abort();
+    }
+  });
+  std::thread otro([&] {
+    const sistema::Contexto c = sistema::clonar_contexto(ctx);
+    while (!fin) {
+      auto g = parte->bloquear();
+      {
+        auto articulos = c.sistema.articulos->bloquear();
+        (void)basedatos::cuentas::agregar_partida(*g, c, *articulos, 1, dec("10"), 8, 0, 0);
+      }
+      (void)basedatos::cuentas::comandar(*g, c);
+      (void)basedatos::cuentas::calcular_montos(*g, c);
+      basedatos::cuentas::reindexar_partidas(*g);
+    }
+  });
+  for (int i = 0; i < 40; ++i) {
+    (void)tocar_mosaico("Café con leche");
+    b.a.cuadro();
+  }
+  fin = true;
+  otro.join();
+  listo = true;
+  perro.join();
+  EXPECT_FALSE(parte->bloquear()->partidas.empty());
 }
 
 }  // namespace cuenta_pantalla_test

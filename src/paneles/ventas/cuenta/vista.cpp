@@ -206,11 +206,13 @@ std::string valor_columna(const sistema::Contexto& ctx, const Partida& p, std::u
 void vista_cuenta(EstadoVistaCuenta& vista, sistema::Contexto& ctx) {
   controles_ui::registro::Ambito ambito("vista");
   {
+    // The account before the article table: the order every account
+    // operation takes them in.
+    auto g = vista.cuenta->bloquear();
     auto articulos = ctx.sistema.articulos->bloquear();
     const float ancho = ImGui::GetContentRegionAvail().x;
     const ImVec2 origen = ImGui::GetCursorScreenPos();
     const float alto_total = ImGui::GetContentRegionAvail().y;
-    auto g = vista.cuenta->bloquear();
     // Top band.
     ImGui::BeginGroup();
     dsp::marco(dsp::Margen{8, 8, 5, 9}, kFondoBandaVista, [&] {

@@ -4,8 +4,9 @@
 // diner and course headers, order-mode stripes, unsent marks, sub-lines,
 // notes and line discounts. A tap on an active line toggles its selection.
 //
-// Locks per frame: the article table (whole view), the account, then the
-// measure, user and order-mode tables while the list is drawn. The name
+// Locks per frame: the account, the article table, then the measure, user
+// and order-mode tables while the list is drawn (an account is always
+// locked before the catalogue's tables). The name
 // change is the one change the view hands to a background action.
 #include <cstdint>
 #include <string>
