@@ -526,7 +526,7 @@ TEST_F(Pantalla, ConcurrenciaCuadrosYToquesContraEnvioYRecalculo) {
   auto parte = abrir("a1", 0);
   p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
   b.a.cuadro(3);
-  std::atomic<bool> fin{false}, listo{false};
+  std::atomic<bool> fin{false}, listo{false}, hecho{false};
   // A watchdog: a lock-order cycle hangs, and the test must say so.
   std::thread perro([&] {
     for (int i = 0; i < 600 && !listo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -537,7 +537,8 @@ TEST_F(Pantalla, ConcurrenciaCuadrosYToquesContraEnvioYRecalculo) {
   });
   std::thread otro([&] {
     const sistema::Contexto c = sistema::clonar_contexto(ctx);
-    while (!fin) {
+    // A bounded number of rounds: every round adds a line the frames draw.
+    for (int i = 0; i < 120 && !fin; ++i) {
       auto g = parte->bloquear();
       {
         auto articulos = c.sistema.articulos->bloquear();
@@ -547,8 +548,9 @@ TEST_F(Pantalla, ConcurrenciaCuadrosYToquesContraEnvioYRecalculo) {
       (void)basedatos::cuentas::calcular_montos(*g, c);
       basedatos::cuentas::reindexar_partidas(*g);
     }
+    hecho = true;
   });
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 400 && !hecho; ++i) {
     (void)tocar_mosaico("Café con leche");
     b.a.cuadro();
   }
