@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <variant>
 
 #include <fmt/format.h>
@@ -51,13 +52,25 @@ void rejilla_elementos(CuentaEnPantalla& c, const sistema::Contexto& ctx,
   const ImVec2 origen = ImGui::GetCursorScreenPos();
   float y = origen.y, alto_fila = 0;
   const auto indice = c.indice_articulos.copia();
+  // Rows outside the visible area are skipped by the height they had when
+  // last drawn (a long list stays cheap and within one draw list's limits).
+  ImGuiStorage* mem = ImGui::GetStateStorage();
+  auto clave_alto = [&](std::size_t i) { return ImGui::GetID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(i + 1))); };
+  bool fila_visible = true;
   for (std::size_t i = 0; i < elementos.size(); ++i) {
     const int col = static_cast<int>(i % static_cast<std::size_t>(r.columnas));
-    if (col == 0 && i > 0) {
-      y += alto_fila;
+    if (col == 0) {
+      if (i > 0) y += alto_fila;
       alto_fila = 0;
+      float estimado = 0;
+      for (std::size_t k = i; k < std::min(elementos.size(), i + static_cast<std::size_t>(r.columnas)); ++k)
+        estimado = std::max(estimado, mem->GetFloat(clave_alto(k), 100.0f));
+      fila_visible = ImGui::IsRectVisible(ImVec2(origen.x, y), ImVec2(origen.x + r.ancho * static_cast<float>(r.columnas), y + estimado));
+      if (!fila_visible) alto_fila = estimado;
     }
+    if (!fila_visible) continue;
     const ImVec2 celda(origen.x + static_cast<float>(col) * r.ancho, y);
+    const ImGuiID id_alto = clave_alto(i);
     controles_ui::registro::Ambito a(static_cast<int>(i));
     ImGui::SetCursorScreenPos(celda);
     std::string etiqueta;
@@ -81,6 +94,7 @@ void rejilla_elementos(CuentaEnPantalla& c, const sistema::Contexto& ctx,
     }
     ImGui::EndGroup();
     const ImVec2 max(celda.x + r.ancho, ImGui::GetItemRectMax().y);
+    mem->SetFloat(id_alto, max.y - celda.y);
     alto_fila = std::max(alto_fila, max.y - celda.y);
     ImGui::SetCursorScreenPos(celda);
     const bool clic = ImGui::InvisibleButton("##mosaico", ImVec2(std::max(1.0f, r.ancho), std::max(1.0f, max.y - celda.y)));

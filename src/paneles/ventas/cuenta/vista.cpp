@@ -90,6 +90,16 @@ void lista_partidas(EstadoVistaCuenta& vista, sistema::Contexto& ctx, Cuenta& cu
     const Color color = p.activo ? kNegro : kRojoAnulado;
     const ImVec2 inicio = ImGui::GetCursorScreenPos();
     const float ancho = ImGui::GetContentRegionAvail().x;
+    // A line outside the visible area takes the height it had when last
+    // drawn, and draws nothing.
+    ImGuiStorage* mem = ImGui::GetStateStorage();
+    const ImGuiID clave_alto = ImGui::GetID("##alto linea");
+    const float estimado = mem->GetFloat(clave_alto, 40.0f);
+    if (!ImGui::IsRectVisible(inicio, ImVec2(inicio.x + ancho, inicio.y + estimado))) {
+      ImGui::Dummy(ImVec2(std::max(1.0f, ancho), estimado));
+      modo_previo = p.mod_ord;
+      continue;
+    }
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->ChannelsSplit(2);
     dl->ChannelsSetCurrent(1);
@@ -128,6 +138,7 @@ void lista_partidas(EstadoVistaCuenta& vista, sistema::Contexto& ctx, Cuenta& cu
     });
     ImGui::EndGroup();
     const ImVec2 fin(inicio.x + ancho, ImGui::GetItemRectMax().y);
+    mem->SetFloat(clave_alto, fin.y - inicio.y);
     dl->ChannelsSetCurrent(0);
     dl->AddRectFilled(inicio, fin, controles_ui::imgui(p.seleccionada ? kFondoSeleccionVista : controles_ui::rgb(255, 255, 255)));
     const auto* m = modos->buscar(p.mod_ord);
