@@ -522,6 +522,41 @@ TEST_F(Pantalla, CuentaCerradaNoSeEdita) {
   EXPECT_EQ(guardados->size(), 0u);
 }
 
+TEST_F(Pantalla, RenombrarYSeleccionarLineas) {
+  auto parte = abrir("a1", 0);
+  parte->bloquear()->partidas = {linea("l1", "o1"), linea("l2", "o1")};
+  parte->bloquear()->partidas[1].activo = false;
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
+  b.a.cuadro(3);
+  // An active line toggles; a cancelled one takes no tap.
+  const auto* l = b.a.buscar("0/linea");
+  ASSERT_TRUE(l);
+  b.a.clic_en(ImVec2((l->min.x + l->max.x) / 2, (l->min.y + l->max.y) / 2));
+  EXPECT_TRUE(parte->bloquear()->partidas[0].seleccionada);
+  const auto* anulada = b.a.buscar("1/linea");
+  ASSERT_TRUE(anulada);
+  EXPECT_EQ(anulada->clase, "linea anulada");
+  b.a.clic_en(ImVec2((anulada->min.x + anulada->max.x) / 2, (anulada->min.y + anulada->max.y) / 2));
+  EXPECT_FALSE(parte->bloquear()->partidas[1].seleccionada);
+  // The name dialog refuses one letter between spaces, takes two.
+  ASSERT_TRUE(b.a.clic("nombre cuenta"));
+  b.a.cuadro();
+  ASSERT_TRUE(p.cargada->vista.entrada.abierto);
+  p.cargada->vista.entrada.texto = "  a  ";
+  ASSERT_TRUE(b.a.clic("aceptar nombre"));
+  EXPECT_EQ(textos_avisos(ctx).back(), "Ingrese un nombre de cuenta válido");
+  EXPECT_TRUE(p.cargada->vista.entrada.abierto);
+  p.cargada->vista.entrada.texto = " ab ";
+  ASSERT_TRUE(b.a.clic("aceptar nombre"));
+  EXPECT_FALSE(p.cargada->vista.entrada.abierto);
+  EXPECT_EQ(parte->bloquear()->nom, "ab");
+  EXPECT_EQ(guardados_de(modelo::TipoArchivoLocal::Cuentas), 1u);  // every line sent: saved
+  // Without "v.nom_cnt" the band takes no tap.
+  usuario({"v"});
+  b.a.cuadro(2);
+  EXPECT_FALSE(b.a.existe("nombre cuenta"));
+}
+
 TEST_F(Pantalla, ConcurrenciaCuadrosYToquesContraEnvioYRecalculo) {
   auto parte = abrir("a1", 0);
   p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
