@@ -2,7 +2,9 @@
 
 #include <condition_variable>
 #include <exception>
+#include <cstdint>
 #include <mutex>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -10,6 +12,7 @@
 #include "basedatos/ordenes_logica.hpp"
 #include "basedatos/partidas_operaciones.hpp"
 #include "librerias/vireon/cliente.hpp"
+#include "librerias/vireon/estado.hpp"
 #include "mensajes/mensajes.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "sistema/contadores.hpp"
@@ -24,7 +27,29 @@ struct RegistroAcciones {
   std::mutex m;
   std::condition_variable cv;
   std::size_t en_curso = 0;
+  std::uint64_t emitidos = 0;   // tickets handed out by the launcher
+  std::uint64_t siguiente = 0;  // the ticket whose job may run now
+  std::set<std::uint64_t> abandonados;  // tickets of jobs that never started
+
+  // Passes the turn to the next ticket whose job exists (under `m`).
+  void avanzar() {
+    ++siguiente;
+    while (abandonados.erase(siguiente) > 0) ++siguiente;
+    cv.notify_all();
+  }
 };
+
+// The busy count of the sync link, raised or lowered by one (the sync
+// state, then the status record inside it).
+void marcar_ocupado(const sistema::Contexto& ctx, bool subir) {
+  auto estado = ctx.vireon->bloquear()->conexion.estado;
+  auto e = estado->bloquear();
+  if (subir) {
+    ++e->ocupado;
+  } else if (e->ocupado > 0) {
+    --e->ocupado;
+  }
+}
 
 RegistroAcciones& registro_acciones() {
   static RegistroAcciones* r = new RegistroAcciones();  // never destroyed: jobs may outlive exit
@@ -53,11 +78,22 @@ void lanzar_accion(const sistema::Contexto& ctx, CambioCuenta cambio) {
     aplicar_vigilado(ctx, cambio);
     return;
   }
+  // Jobs run in the order they were launched: each waits for its ticket.
+  // The link counts as busy from the launch, so the client's periodic pass
+  // stays idle from the first job to the end of the last.
+  std::uint64_t boleto = 0;
   {
     std::lock_guard g(registro_acciones().m);
     ++registro_acciones().en_curso;
+    boleto = registro_acciones().emitidos++;
   }
-  auto trabajo = [clon = sistema::clonar_contexto(ctx), cambio = std::move(cambio)] {
+  marcar_ocupado(ctx, true);
+  auto trabajo = [clon = sistema::clonar_contexto(ctx), cambio = std::move(cambio), boleto] {
+    RegistroAcciones& r = registro_acciones();
+    {
+      std::unique_lock g(r.m);
+      r.cv.wait(g, [&] { return r.siguiente == boleto; });
+    }
     try {
       librerias::vireon::cliente::cambio_sincronizado(clon, [&] { aplicar_vigilado(clon, cambio); });
     } catch (const std::exception& e) {
@@ -65,19 +101,25 @@ void lanzar_accion(const sistema::Contexto& ctx, CambioCuenta cambio) {
     } catch (...) {
       panico_accion(clon, "SIN MOTIVO");
     }
-    RegistroAcciones& r = registro_acciones();
+    marcar_ocupado(clon, false);
     std::lock_guard g(r.m);
     --r.en_curso;
-    r.cv.notify_all();
+    r.avanzar();
   };
   const auto reportar = [ctx_panico = sistema::clonar_contexto(ctx)](std::string t) {
     mensajes::agregar_str(*ctx_panico.mensajes, mensajes::kRojo, t, std::nullopt, *ctx_panico.reloj);
   };
   if (!sistema::servicios::lanzar_tarea(std::move(trabajo), reportar)) {
+    // The ticket is given up so the later jobs are not kept waiting.
+    marcar_ocupado(ctx, false);
     RegistroAcciones& r = registro_acciones();
     std::lock_guard g(r.m);
     --r.en_curso;
-    r.cv.notify_all();
+    if (r.siguiente == boleto) {
+      r.avanzar();
+    } else {
+      r.abandonados.insert(boleto);
+    }
   }
 }
 

@@ -6,8 +6,9 @@
 // the change through the sync client's job routine
 // (`librerias::vireon::cliente::cambio_sincronizado`: busy count raised,
 // the exchange turn held, pull, change, push, turn released, count
-// lowered), so the client's periodic pass stays idle meanwhile and jobs run
-// one after another in the order they take the turn.
+// lowered), so the client's periodic pass stays idle meanwhile. Jobs run
+// one after another in the order they were launched (each waits for its
+// ticket), and the link counts as busy from a job's launch to its end.
 //
 // An unexpected failure inside a change is the red toast "Pánico: " and its
 // text, without lifetime; a job whose change fails still pushes and lowers
