@@ -20,6 +20,7 @@
 #include "modelo/config.hpp"
 #include "modelo/pandora.hpp"
 #include "modelo/permisos.hpp"
+#include "modelo/recetas.hpp"
 #include "modelo/usuarios.hpp"
 #include "paneles/ventas/cuenta/acciones.hpp"
 #include "paneles/ventas/cuenta/barra_edicion.hpp"
@@ -423,6 +424,25 @@ TEST_F(Pantalla, ToqueDeArticuloAgregaYCuentaMultiplicadores) {
   ASSERT_TRUE(b.a.clic("regresar"));
   b.a.cuadro();
   EXPECT_TRUE(p.cargada->ruta.empty());
+}
+
+TEST_F(Pantalla, ArticuloConComposicionNoAgregaEnElToque) {
+  auto parte = abrir("a1", 0);
+  ctx.sistema.recetas->bloquear()->articulos.insertar(1, modelo::recetas::PropArticulo{});
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
+  b.a.cuadro(3);
+  ASSERT_TRUE(tocar_mosaico("Café con leche"));
+  EXPECT_TRUE(parte->bloquear()->partidas.empty());
+  ASSERT_TRUE(p.cargada->modal_modificadores);
+  EXPECT_EQ(p.cargada->modal_modificadores->id_art, 1);
+  EXPECT_EQ(p.cargada->modal_modificadores->mod_ord, 8);
+  // Accepted, the line is added with the current diner and course.
+  p.cargada->modal_modificadores->cerrado = true;
+  p.cargada->modal_modificadores->aceptado = true;
+  b.a.cuadro();
+  EXPECT_FALSE(p.cargada->modal_modificadores);
+  ASSERT_EQ(parte->bloquear()->partidas.size(), 1u);
+  EXPECT_TRUE(parte->bloquear()->partidas[0].seleccionada);
 }
 
 TEST_F(Pantalla, EnviarUnaVezYLaSegundaNoGuarda) {
