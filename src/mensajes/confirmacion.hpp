@@ -44,6 +44,13 @@ struct TextosConfirmacion {
 /// The dialog id the confirmation is drawn under.
 inline constexpr std::string_view kIdDialogo = "modal mensaje confirmacion";
 
+/// The dialog's body: a centred column at least min(half the screen, 400)
+/// wide, 5 points, `texto` at size 25, 35 points, then the button row over
+/// the available width W: for a question "No" (sets `cerrar`) and "Sí"
+/// (sets `respuesta` to 2), each (W − 10) / 2 wide, 10 apart; for a notice
+/// "Aceptar" (sets `cerrar`), W − 10 wide.
+void cuerpo_confirmacion(std::string_view texto, std::uint8_t tipo, std::uint8_t& respuesta,
+                         const TextosConfirmacion& textos, bool& cerrar);
 /// Draws the open dialog for this frame (nothing when the slot is empty).
 void mostrar_confirmacion(sistema::Compartido<Confirmacion>& slot, controles_ui::CapasModal& capas,
                           const TextosConfirmacion& textos = {});

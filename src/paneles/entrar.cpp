@@ -556,7 +556,9 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
   if (l.usa_biometrico) {
     if (ctx.huella.asistencia_forzada->copia()) {
       controles_ui::modal(*ctx.capas_modal, "modal asistencia forzada", [&] {
-        // Between 280 and 350 wide: the prompt wraps at 350.
+        // One top-down column at the left, its widgets at their own width;
+        // between 280 and 350 wide: the prompt wraps at 350.
+        ImGui::BeginGroup();
         dsp::ancho_minimo(280);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 350);
         controles_ui::etiqueta(sistema::texto(ctx, 309));
@@ -564,6 +566,7 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
         controles_ui::espacio(20);
         if (controles_ui::boton(fmt::format("{}###cancelar_asistencia", sistema::texto(ctx, 2))))
           ctx.huella.asistencia_forzada->poner(false);
+        ImGui::EndGroup();
       });
     }
     controles_ui::redibujo::pedir(std::chrono::milliseconds(100));

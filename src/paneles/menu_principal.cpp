@@ -21,6 +21,7 @@
 #include "modelo/pisos.hpp"
 #include "paneles/entrar.hpp"
 #include "paneles/funciones/funciones.hpp"
+#include "paneles/menu_mostrador.hpp"
 #include "paneles/menu_principal_pendientes.hpp"
 #include "paneles/menu_principal_reportes.hpp"
 #include "sistema/contadores.hpp"
@@ -148,7 +149,7 @@ std::unique_ptr<PanelMenu> construir_panel(std::string_view opcion, const sistem
       break;
     case OPCION_MOSTRADOR.size():
       if (opcion == OPCION_MOSTRADOR)
-        return std::make_unique<PanelPendiente>(OPCION_MOSTRADOR, std::string(sistema::texto(ctx, 73)));
+        return std::make_unique<PanelMostrador>(ctx);
       break;
     case OPCION_RESTAURANTE.size():
       if (opcion == OPCION_RESTAURANTE) {

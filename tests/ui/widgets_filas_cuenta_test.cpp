@@ -13,7 +13,7 @@
 #include "controles_ui/widgets.hpp"
 #include "paneles/ventas/cuenta/filas_detalle.hpp"
 #include "paneles/ventas/cuenta/marco_cuenta.hpp"
-#include "paneles/ventas/texto_precio.hpp"
+#include "controles_ui/ui_etiquetas.hpp"
 #include "widgets_comun.hpp"
 
 namespace widgets_filas_cuenta_test {
@@ -64,9 +64,9 @@ TEST(Etiquetas, TextosDeSubpartida) {
   EXPECT_EQ(cuenta::texto_subpartida(arts, s), "⚪ ???");
   s.cant = dec("-0.5");
   EXPECT_EQ(cuenta::texto_subpartida(arts, s), "⚪ SIN ???");
-  EXPECT_EQ(paneles::ventas::texto_de_precio(dec("12.5"), dec("0")), "12.5");
-  EXPECT_EQ(paneles::ventas::texto_de_precio(dec("0"), dec("3")), "+3");
-  EXPECT_EQ(paneles::ventas::texto_de_precio(dec("12.5"), dec("3.00")), "12.5  +3.00");
+  EXPECT_EQ(controles_ui::texto_de_precio(dec("12.5"), dec("0")), "12.5");
+  EXPECT_EQ(controles_ui::texto_de_precio(dec("0"), dec("3")), "+3");
+  EXPECT_EQ(controles_ui::texto_de_precio(dec("12.5"), dec("3.00")), "12.5  +3.00");
 }
 
 // A line with a note, a discount share and a sub-line holding a note and a

@@ -89,8 +89,13 @@ TEST_F(PantallaCuenta, CrearCuentaSoloCuandoSeOfrece) {
   EXPECT_FALSE(b.a.existe("crear cuenta"));
   p.puede_crear = true;
   b.a.cuadro(3);
+  // Counter sales: the press is served in its frame, the new account loaded.
+  const std::size_t antes = b.ctx.sistema.cuentas->bloquear()->size();
   ASSERT_TRUE(b.a.clic("crear cuenta"));
-  EXPECT_TRUE(p.crear_pedido);
+  EXPECT_FALSE(p.crear_pedido);
+  EXPECT_EQ(b.ctx.sistema.cuentas->bloquear()->size(), antes + 1);
+  ASSERT_TRUE(p.cargada);
+  EXPECT_EQ(p.cargada->cuenta->bloquear()->ms, 0);
 }
 
 TEST_F(PantallaCuenta, MostrarDibujaLaBarraSobreLaVentana) {

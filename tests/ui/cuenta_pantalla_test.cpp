@@ -1,0 +1,619 @@
+// The account screen with its real state: loading and the frame, the
+// catalogue's search and tiles, the view's texts, the totals, the toolbar's
+// value dialogs and buttons, sending on the local server, and the refusals
+// on a closed account.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "basedatos/cuentas_abiertas.hpp"
+#include "basedatos/cuentas_montos.hpp"
+#include "basedatos/ordenes_logica.hpp"
+#include "librerias/tiempo.hpp"
+#include "mensajes/mensajes.hpp"
+#include "modelo/ambitos.hpp"
+#include "modelo/config.hpp"
+#include "modelo/pandora.hpp"
+#include "modelo/permisos.hpp"
+#include "modelo/recetas.hpp"
+#include "modelo/usuarios.hpp"
+#include "paneles/ventas/cuenta/acciones.hpp"
+#include "paneles/ventas/cuenta/barra_edicion.hpp"
+#include "paneles/ventas/cuenta/barras.hpp"
+#include "paneles/ventas/cuenta/catalogo.hpp"
+#include "paneles/ventas/cuenta/pantalla.hpp"
+#include "paneles/ventas/cuenta/vista.hpp"
+#include "sistema/enlaces.hpp"
+#include "widgets_comun.hpp"
+
+namespace cuenta_pantalla_test {
+
+namespace cuenta = paneles::ventas::cuenta;
+using basedatos::cuentas::Cuenta;
+using basedatos::cuentas::Partida;
+using librerias::Decimal;
+using modelo::menus::ArticuloElemento;
+using modelo::menus::Categoria;
+using modelo::menus::Elemento;
+
+Decimal dec(const char* t) { return *Decimal::desde_texto(t); }
+
+std::vector<std::string> textos_avisos(const sistema::Contexto& ctx) {
+  std::vector<std::string> v;
+  for (const auto& m : ctx.mensajes->bloquear()->mensajes) v.push_back(m.texto);
+  return v;
+}
+
+// --- pure pieces -------------------------------------------------------
+
+TEST(CuentaBusqueda, NormalizaPalabras) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"Café", "cafe"},       {"CAFÉ", "cafe"},       {"Ñandú", "nandu"},   {"Ça", "ca"},
+      {"Straße", "strasse"},  {"Æble", "aeble"},      {"Œuvre", "oeuvre"},  {"Øl", "ol"},
+      {"Łódź", "lodz"},       {"Đak", "dak"},         {"Þorn", "thorn"},    {"10€", "10EUR"},
+      {"pizza🍕", "pizza"},   {"a\xff" "b", "ab"},    {"\xc3", ""},         {"  x  ", "x"},
+      {"Ẽ", "e"},             {"日本", ""},
+  };
+  for (const auto& [entrada, salida] : casos) EXPECT_EQ(cuenta::normalizar_palabra(entrada), salida) << entrada;
+  EXPECT_TRUE(cuenta::palabras_busqueda("   ").empty());
+  EXPECT_EQ(cuenta::palabras_busqueda(" leche  CAFÉ "), (std::vector<std::string>{"leche", "cafe"}));
+}
+
+struct MenuPrueba {
+  sistema::PorId<modelo::menus::Articulo> articulos;
+  modelo::menus::Menu menu;
+  MenuPrueba() {
+    auto art = [&](std::int32_t id, std::string nom) {
+      modelo::menus::Articulo a;
+      a.id_art = id;
+      a.nom_art = std::move(nom);
+      articulos.insertar(id, a);
+    };
+    art(1, "Café con leche");
+    art(2, "CAFÉ");
+    art(3, "Té");
+    auto e = [](std::int32_t id, const char* pu = "10") { return Elemento(ArticuloElemento{id, dec(pu), "#FFFFFF", "#000000"}); };
+    Categoria c;
+    c.id = "c";
+    c.nom = "C";
+    c.elementos = {e(1)};
+    Categoria b;
+    b.id = "b";
+    b.nom = "B";
+    b.color_fnd = "#FFFF00";
+    b.elementos = {Elemento(c), e(2)};
+    Categoria a;
+    a.id = "a";
+    a.nom = "A";
+    a.color_fnd = "malo";
+    a.elementos = {Elemento(b), e(1), e(99)};
+    menu.nom = "M";
+    menu.elementos = {e(3), Elemento(a)};
+  }
+};
+
+TEST(CuentaBusqueda, AgrupaPorRutaEnOrdenDeRecorrido) {
+  MenuPrueba m;
+  auto buscar = [&](const char* texto) {
+    cuenta::Resultados r;
+    cuenta::buscar_en_menu(m.menu.elementos, "", cuenta::palabras_busqueda(texto), m.articulos, r);
+    std::vector<std::pair<std::string, std::vector<std::int32_t>>> v;
+    for (const auto& [ruta, lista] : r) {
+      std::vector<std::int32_t> ids;
+      for (const auto& x : lista) ids.push_back(x.id);
+      v.push_back({ruta, ids});
+    }
+    return v;
+  };
+  using V = std::vector<std::pair<std::string, std::vector<std::int32_t>>>;
+  EXPECT_EQ(buscar("cafe"), (V{{"A / B / C", {1}}, {"A / B", {2}}, {"A", {1}}}));
+  EXPECT_EQ(buscar("leche cafe"), (V{{"A / B / C", {1}}, {"A", {1}}}));
+  EXPECT_EQ(buscar("af"), (V{{"A / B / C", {1}}, {"A / B", {2}}, {"A", {1}}}));
+  EXPECT_EQ(buscar("te"), (V{{"", {3}}}));
+  EXPECT_TRUE(buscar("???").empty());  // the missing article never matches
+  ASSERT_NE(cuenta::buscar_categoria(m.menu.elementos, "c"), nullptr);
+  EXPECT_EQ(cuenta::buscar_categoria(m.menu.elementos, "c")->nom, "C");
+  EXPECT_EQ(cuenta::buscar_categoria(m.menu.elementos, "zz"), nullptr);
+}
+
+TEST(CuentaCatalogo, RejillaYColores) {
+  EXPECT_EQ(cuenta::medidas_rejilla(760).columnas, 5);
+  EXPECT_FLOAT_EQ(cuenta::medidas_rejilla(760).ancho, 151);
+  EXPECT_EQ(cuenta::medidas_rejilla(300).columnas, 1);
+  EXPECT_FLOAT_EQ(cuenta::medidas_rejilla(300).ancho, 295);
+  EXPECT_EQ(cuenta::color_menu("#FFFF00"), (controles_ui::rgb(255, 255, 0)));
+  EXPECT_EQ(cuenta::color_menu("malo"), (controles_ui::rgb(255, 255, 255)));
+  EXPECT_EQ(cuenta::color_menu("#00000080"), (controles_ui::rgb(0, 0, 0)));
+}
+
+TEST(CuentaVista, TextosDeLinea) {
+  Partida p;
+  p.mult = dec("1");
+  p.cant = dec("1");
+  p.pu = dec("35");
+  EXPECT_EQ(cuenta::texto_articulo(p, "Agua", "pz"), "Agua");
+  p.mult = dec("2");
+  EXPECT_EQ(cuenta::texto_articulo(p, "Agua", "pz"), "x2  Agua (@35)");
+  p.mult = dec("1");
+  p.cant = dec("0.500");
+  p.pu = dec("1200.12345678");
+  EXPECT_EQ(cuenta::texto_articulo(p, "Queso", "kg"), "Queso (0.5kg)(@1,200.1234568)");
+  EXPECT_EQ(librerias::tiempo::duracion_horas_minutos(75 * 60), "1h 15m");
+  EXPECT_EQ(librerias::tiempo::duracion_horas_minutos(59 * 60 + 59), "59m");
+  EXPECT_EQ(librerias::tiempo::duracion_horas_minutos(-30), "0m");
+  EXPECT_EQ(librerias::tiempo::duracion_horas_minutos(-61 * 60), "-1h 1m");
+}
+
+TEST(CuentaTotales, TresCasos) {
+  auto p = sistema::prueba::contexto_de_prueba();
+  using F = cuenta::FilaTotal;
+  Cuenta c;
+  c.total = dec("1250.50");
+  EXPECT_EQ(cuenta::filas_totales(p.ctx, c), (std::vector<F>{{"Total", "1,250.5", true}}));
+  c.desc_glob = dec("20");
+  c.total = dec("180.00");
+  EXPECT_EQ(cuenta::filas_totales(p.ctx, c),
+            (std::vector<F>{{"Sub total", "200"}, {"Descuentos", "-20"}, {"Total", "180", true}}));
+  c.desc_glob = dec("0");
+  c.srvex = dec("10");
+  c.total = dec("110");
+  EXPECT_EQ(cuenta::filas_totales(p.ctx, c),
+            (std::vector<F>{{"Sub total", "100"}, {"Servicios extras", "+10"}, {"Total", "110", true}}));
+}
+
+TEST(CuentaValores, Limites) {
+  auto p = sistema::prueba::contexto_de_prueba();
+  using C = cuenta::CampoValor;
+  struct Caso {
+    C campo;
+    const char* texto;
+    const char* error;  // "" accepted
+  } casos[] = {
+      {C::cantidad, "0.0005", "El número no puede ser menor a 0.001"},
+      {C::cantidad, "0.001", ""},
+      {C::cantidad, "99999", ""},
+      {C::cantidad, "99999.5", "El número no puede ser mayor a 99999"},
+      {C::multiplicador, "0", "El número no puede ser menor a 0.01"},
+      {C::multiplicador, "1", ""},
+      {C::precio, "0", ""},
+      {C::precio, "-1", "El número no puede ser menor a 0"},
+      {C::precio, "", "Número incorrecto"},
+      {C::precio, "1,5", "Número incorrecto"},
+  };
+  for (const Caso& k : casos) {
+    auto r = cuenta::validar_valor(p.ctx, k.campo, k.texto);
+    EXPECT_EQ(r ? std::string() : r.error(), k.error) << k.texto;
+  }
+}
+
+// --- the screen --------------------------------------------------------
+
+constexpr std::int32_t kTerminalCuenta = 1;
+
+struct Pantalla : ::testing::Test {
+  // Tall enough for the whole toolbar without scrolling.
+  widgets_prueba::Banco b{ImVec2(1024, 1100)};
+  sistema::Contexto& ctx = b.ctx;
+  std::shared_ptr<std::vector<std::pair<modelo::TipoArchivoLocal, std::string>>> guardados =
+      std::make_shared<std::vector<std::pair<modelo::TipoArchivoLocal, std::string>>>();
+  cuenta::PantallaCuenta p;
+  MenuPrueba m;
+
+  Pantalla() {
+    auto e = std::make_shared<sistema::Enlaces>(*ctx.enlaces);
+    e->guardar_registro = [g = guardados](const sistema::Contexto&, modelo::TipoArchivoLocal tipo,
+                                          std::string_view clave, std::optional<std::uint64_t>,
+                                          const std::function<Resultado<std::string>()>& json)
+        -> Resultado<std::uint64_t> {
+      if (!json()) return std::unexpected(std::string("json"));
+      g->push_back({tipo, std::string(clave)});
+      return 1;
+    };
+    ctx.enlaces = std::move(e);
+    ctx.pandora->bloquear()->id_disp = kTerminalCuenta;
+    usuario({"v", "v.abr", "v.camb_cant", "v.camb_pu", "v.camb_pu.todos", "v.can_prod", "v.impr", "v.borr_prod",
+             "v.nom_cnt", "v.desc", "v.srvex", "v.mov_prod"});
+    ctx.sistema.configuracion->bloquear()->menu_predet = "M";
+    ctx.sistema.menus->bloquear()->insertar("M", m.menu);
+    *ctx.sistema.articulos->bloquear() = m.articulos;
+    auto modos = ctx.sistema.modos_orden->bloquear();
+    modos->insertar(7, modelo::ambitos::ModoOrden{7, false, "Inactivo", "#FF0000", "#000000", false});
+    modos->insertar(8, modelo::ambitos::ModoOrden{8, true, "Comedor", "#00FF00", "#000000", false});
+    modos->insertar(9, modelo::ambitos::ModoOrden{9, true, "App", "#0000FF", "#FFFFFF", true});
+    b.dibujar = [this] { cuenta::panel(p, ctx); };
+  }
+
+  void usuario(std::vector<std::string> permisos) {
+    modelo::usuarios::Usuario u;
+    u.id_usu = 5;
+    u.prm_usu = 2;
+    u.alias_usu = "ANA";
+    ctx.sistema.usuarios->bloquear()->insertar(5, u);
+    modelo::permisos::Permiso nivel;
+    nivel.id = 2;
+    nivel.stat = true;
+    for (auto& k : permisos) nivel.mapas.insertar(k, "true");
+    *ctx.sistema.permisos->bloquear() = {};
+    ctx.sistema.permisos->bloquear()->insertar(2, nivel);
+    ctx.usuario->poner(5);
+  }
+
+  sistema::Parte<Cuenta> abrir(std::string id, std::int32_t ms, std::uint32_t comensales = 1) {
+    Cuenta c;
+    c.id = id;
+    c.nom = "C" + id;
+    c.ms = ms;
+    c.num_comensales = comensales;
+    c.registro.trm = kTerminalCuenta;
+    auto parte = sistema::nueva_parte<Cuenta>(std::move(c));
+    ctx.sistema.cuentas->bloquear()->insertar(id, parte);
+    return parte;
+  }
+
+  Partida linea(std::string id, std::string id_ord, bool sel = false) {
+    Partida l;
+    l.id = std::move(id);
+    l.activo = true;
+    l.id_art = 1;
+    l.mult = dec("2");
+    l.cant = dec("1");
+    l.pu = dec("10");
+    l.id_ord = std::move(id_ord);
+    l.seleccionada = sel;
+    return l;
+  }
+
+  // A tap on the catalogue tile labelled `nom` (the view's lines carry the
+  // same labels).
+  bool tocar_mosaico(const std::string& nom) {
+    for (const auto& e : b.a.entradas()) {
+      if (e.clase == "mosaico" && e.etiqueta == nom) {
+        b.a.clic_en(ImVec2((e.min.x + e.max.x) / 2, (e.min.y + e.max.y) / 2));
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::size_t guardados_de(modelo::TipoArchivoLocal t) const {
+    return static_cast<std::size_t>(std::count_if(guardados->begin(), guardados->end(), [&](auto& g) { return g.first == t; }));
+  }
+};
+
+TEST_F(Pantalla, MostradorCreaYCargaLaCuentaSinSalirNiMesa) {
+  p = cuenta::nueva_pantalla(ctx, std::nullopt, std::nullopt, true);
+  EXPECT_TRUE(p.puede_crear);
+  EXPECT_FALSE(p.id_por_cargar);
+  b.a.cuadro(3);
+  EXPECT_FALSE(p.cargada);
+  ASSERT_TRUE(b.a.clic("Crear cuenta"));
+  b.a.cuadro(2);
+  ASSERT_TRUE(p.cargada);
+  auto c = p.cargada->cuenta->copia();
+  EXPECT_EQ(c.ms, 0);
+  EXPECT_EQ(c.num_comensales, 1u);
+  EXPECT_FALSE(b.a.existe("salir"));
+  EXPECT_FALSE(b.a.existe("Mesa: "));
+  EXPECT_TRUE(b.a.existe(c.nom));
+  // The first active order mode without lines; no diner or course column.
+  EXPECT_EQ(p.cargada->mod_ord_actual, 8u);
+  EXPECT_EQ(p.cargada->comensal_actual, 0u);
+  EXPECT_FALSE(b.a.existe("comensales"));
+  // Only active modes without an integration get a button.
+  EXPECT_TRUE(b.a.existe("Comedor"));
+  EXPECT_FALSE(b.a.existe("Inactivo"));
+  EXPECT_FALSE(b.a.existe("App"));
+  EXPECT_EQ(arnes::ids_repetidos(b.a.entradas()), "");
+}
+
+TEST_F(Pantalla, MesaSinCuentaSoloLaFranja) {
+  modelo::pisos::Mesa mesa;
+  mesa.id = 4;
+  mesa.nom = "Terraza";
+  p = cuenta::nueva_pantalla(ctx, std::nullopt, mesa, true);
+  b.a.cuadro(3);
+  EXPECT_FALSE(p.cargada);
+  EXPECT_TRUE(b.a.existe("Mesa: Terraza"));
+  EXPECT_FALSE(b.a.existe("enviar"));
+  // With a table, "Crear cuenta" opens the new-account dialog.
+  ASSERT_TRUE(b.a.clic("Crear cuenta"));
+  b.a.cuadro();
+  EXPECT_TRUE(p.modal_nueva_cuenta);
+}
+
+TEST_F(Pantalla, SalirRehusadoConLineasSinEnviar) {
+  auto parte = abrir("a1", 4);
+  parte->bloquear()->partidas = {linea("l1", "o1"), linea("l2", "")};
+  modelo::pisos::Mesa mesa;
+  mesa.id = 4;
+  p = cuenta::nueva_pantalla(ctx, std::nullopt, mesa, false);
+  EXPECT_EQ(p.id_por_cargar, "a1");
+  b.a.cuadro(3);
+  ASSERT_TRUE(b.a.clic("salir"));
+  EXPECT_EQ(textos_avisos(ctx), (std::vector<std::string>{"Existen artículos sin ordenar"}));
+  EXPECT_FALSE(*ctx.pantalla_pendiente->bloquear());
+  parte->bloquear()->partidas[1].id_ord = "o2";
+  ASSERT_TRUE(b.a.clic("salir"));
+  EXPECT_TRUE(*ctx.pantalla_pendiente->bloquear());
+}
+
+TEST_F(Pantalla, PestanaRecargaYComensales) {
+  auto parte = abrir("a1", 4, 3);
+  {
+    auto g = parte->bloquear();
+    g->usa_sep_comensales = true;
+    g->usa_sep_tiempos = true;
+    g->partidas = {linea("l1", "o1")};
+    g->partidas[0].mod_ord = 7;
+  }
+  modelo::pisos::Mesa mesa;
+  mesa.id = 4;
+  p = cuenta::nueva_pantalla(ctx, std::nullopt, mesa, false);
+  b.a.cuadro(3);
+  ASSERT_TRUE(p.cargada);
+  EXPECT_EQ(p.cargada->mod_ord_actual, 7u);  // the last line's
+  EXPECT_EQ(p.cargada->comensal_actual, 1u);
+  EXPECT_EQ(p.cargada->tiempo_actual, 1u);
+  EXPECT_TRUE(b.a.existe("3"));
+  EXPECT_TRUE(b.a.existe("T4"));
+  ASSERT_TRUE(b.a.clic("3"));
+  EXPECT_EQ(p.cargada->comensal_actual, 3u);
+  p.cargada->categoria_sel = "b";
+  p.cargada->ruta.push_back({"c", "C", {}, {}});
+  ASSERT_TRUE(b.a.clic("Ca1"));
+  b.a.cuadro();
+  EXPECT_EQ(p.cargada->comensal_actual, 1u);
+  EXPECT_TRUE(p.cargada->ruta.empty());
+  EXPECT_EQ(p.cargada->categoria_sel, "a");
+  // A load drops the open dialogs (a dialog covers the strip: the load is
+  // asked for directly).
+  p.cargada->modal_pagos = cuenta::ModalPagos{parte, false};
+  p.cargada->busqueda = "x";
+  p.id_por_cargar = "a1";
+  b.a.cuadro();
+  EXPECT_FALSE(p.cargada->modal_pagos);
+  EXPECT_TRUE(p.cargada->busqueda.empty());
+  // One diner: no column.
+  parte->bloquear()->num_comensales = 1;
+  b.a.cuadro(2);
+  EXPECT_FALSE(b.a.existe("comensales"));
+}
+
+TEST_F(Pantalla, ToqueDeArticuloAgregaYCuentaMultiplicadores) {
+  auto parte = abrir("a1", 0);
+  p = cuenta::nueva_pantalla(ctx, std::nullopt, std::nullopt, true);
+  b.a.cuadro(3);
+  ASSERT_TRUE(p.cargada);
+  EXPECT_EQ(p.cargada->categoria_sel, "a");  // the first category, after a top-level article
+  ASSERT_TRUE(tocar_mosaico("B"));
+  b.a.cuadro();
+  ASSERT_TRUE(tocar_mosaico("C"));
+  b.a.cuadro();
+  ASSERT_EQ(p.cargada->ruta.size(), 2u);
+  ASSERT_TRUE(tocar_mosaico("Café con leche"));
+  ASSERT_TRUE(tocar_mosaico("Café con leche"));
+  b.a.cuadro();
+  auto insignia = [&] {
+    const auto* e = b.a.buscar("insignia");
+    return e ? e->etiqueta : std::string();
+  };
+  EXPECT_EQ(insignia(), "+2");
+  {
+    auto g = parte->bloquear();
+    ASSERT_EQ(g->partidas.size(), 2u);
+    EXPECT_FALSE(g->partidas[0].seleccionada);
+    EXPECT_TRUE(g->partidas[1].seleccionada);
+    EXPECT_EQ(g->partidas[1].mod_ord, 8);
+  }
+  ASSERT_TRUE(b.a.clic("enviar"));
+  b.a.cuadro();
+  EXPECT_EQ(insignia(), "2");
+  ASSERT_TRUE(tocar_mosaico("Café con leche"));
+  b.a.cuadro();
+  EXPECT_EQ(parte->bloquear()->partidas.size(), 3u) << ::testing::PrintToString(textos_avisos(ctx));
+  EXPECT_EQ(insignia(), "2  +1");
+  // Crumb B keeps A's child B; the back icon empties the path.
+  ASSERT_TRUE(b.a.clic("B"));
+  b.a.cuadro();
+  EXPECT_EQ(p.cargada->ruta.size(), 1u);
+  ASSERT_TRUE(b.a.clic("regresar"));
+  b.a.cuadro();
+  EXPECT_TRUE(p.cargada->ruta.empty());
+}
+
+TEST_F(Pantalla, ArticuloConComposicionNoAgregaEnElToque) {
+  auto parte = abrir("a1", 0);
+  ctx.sistema.recetas->bloquear()->articulos.insertar(1, modelo::recetas::PropArticulo{});
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
+  b.a.cuadro(3);
+  ASSERT_TRUE(tocar_mosaico("Café con leche"));
+  EXPECT_TRUE(parte->bloquear()->partidas.empty());
+  ASSERT_TRUE(p.cargada->modal_modificadores);
+  EXPECT_EQ(p.cargada->modal_modificadores->id_art, 1);
+  EXPECT_EQ(p.cargada->modal_modificadores->mod_ord, 8);
+  // Accepted, the line is added with the current diner and course.
+  p.cargada->modal_modificadores->cerrado = true;
+  p.cargada->modal_modificadores->aceptado = true;
+  b.a.cuadro();
+  EXPECT_FALSE(p.cargada->modal_modificadores);
+  ASSERT_EQ(parte->bloquear()->partidas.size(), 1u);
+  EXPECT_TRUE(parte->bloquear()->partidas[0].seleccionada);
+}
+
+TEST_F(Pantalla, EnviarUnaVezYLaSegundaNoGuarda) {
+  auto parte = abrir("a1", 0);
+  parte->bloquear()->partidas = {linea("l1", "", true), linea("l2", "viejo"), linea("l3", "")};
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
+  b.a.cuadro(3);
+  ASSERT_TRUE(b.a.clic("enviar"));
+  {
+    auto g = parte->bloquear();
+    EXPECT_FALSE(g->partidas[0].id_ord.empty());
+    EXPECT_EQ(g->partidas[0].id_ord, g->partidas[2].id_ord);
+    EXPECT_EQ(g->partidas[1].id_ord, "viejo");
+    EXPECT_FALSE(g->partidas[0].seleccionada);
+  }
+  EXPECT_EQ(guardados_de(modelo::TipoArchivoLocal::Cuentas), 1u);
+  const auto antes = guardados->size();
+  ASSERT_TRUE(b.a.clic("enviar"));
+  EXPECT_EQ(guardados->size(), antes);
+}
+
+TEST_F(Pantalla, ValorCantidadYNota) {
+  auto parte = abrir("a1", 0);
+  parte->bloquear()->partidas = {linea("l1", "", true)};
+  ASSERT_TRUE(basedatos::cuentas::calcular_montos(*parte->bloquear(), ctx));
+  EXPECT_TRUE(cuenta::aplicar_valor(ctx, cuenta::CampoValor::cantidad, "1.50", parte));
+  {
+    auto g = parte->bloquear();
+    EXPECT_EQ(g->partidas[0].cant.a_texto(), "1.50");
+    EXPECT_EQ(g->partidas[0].montos.subtotal, dec("30"));
+  }
+  parte->bloquear()->partidas[0].notas.push_back({modelo::TipoNota::Grupo, "g", "sin sal"});
+  EXPECT_TRUE(cuenta::aplicar_nota(ctx, "  bien cocido  ", parte));
+  EXPECT_EQ(parte->bloquear()->partidas[0].notas.back().texto, "bien cocido");
+  EXPECT_TRUE(cuenta::aplicar_nota(ctx, "   ", parte));
+  EXPECT_EQ(parte->bloquear()->partidas[0].notas.size(), 1u);
+  // Sent meanwhile: 146, nothing changed.
+  parte->bloquear()->partidas[0].id_ord = "o";
+  EXPECT_FALSE(cuenta::aplicar_valor(ctx, cuenta::CampoValor::cantidad, "3", parte));
+  EXPECT_EQ(textos_avisos(ctx).back(), "Seleccione solo artículos no ordenados");
+}
+
+TEST_F(Pantalla, BarraSegunPermisosYSeleccion) {
+  auto parte = abrir("a1", 4);
+  parte->bloquear()->partidas = {linea("l1", "", true), linea("l2", "", true)};
+  modelo::pisos::Mesa mesa;
+  mesa.id = 4;
+  p = cuenta::nueva_pantalla(ctx, std::nullopt, mesa, false);
+  b.a.cuadro(3);
+  ASSERT_TRUE(b.a.clic("cantidad"));
+  EXPECT_EQ(textos_avisos(ctx).back(), "Seleccione un artículo no ordenado");
+  ASSERT_TRUE(b.a.clic("anular"));
+  EXPECT_EQ(textos_avisos(ctx).back(), "Existen artículos sin ordenar");
+  ASSERT_TRUE(b.a.clic("trasladar"));
+  EXPECT_EQ(textos_avisos(ctx).back(), "Seleccione únicamente artículos ordenados");
+  ASSERT_TRUE(b.a.clic("Pagos"));
+  EXPECT_FALSE(p.cargada->modal_pagos);
+  // Discounts opens with unsent lines; its slot empties when it closes.
+  ASSERT_TRUE(b.a.clic("Descuentos"));
+  EXPECT_TRUE(p.cargada->modal_descuentos);
+  b.a.cuadro();
+  ASSERT_TRUE(b.a.clic("Regresar"));
+  EXPECT_FALSE(p.cargada->modal_descuentos);
+  // Delete the unsent selected lines.
+  ASSERT_TRUE(b.a.clic("borrar"));
+  EXPECT_TRUE(parte->bloquear()->partidas.empty());
+  // A waiter without the rights sees fewer buttons.
+  usuario({"v"});
+  b.a.cuadro(2);
+  EXPECT_FALSE(b.a.existe("cantidad"));
+  EXPECT_FALSE(b.a.existe("anular"));
+  EXPECT_FALSE(b.a.existe("precio unitario"));
+  EXPECT_FALSE(b.a.existe("⎙"));
+  EXPECT_TRUE(b.a.existe("duplicar"));
+}
+
+TEST_F(Pantalla, CuentaCerradaNoSeEdita) {
+  auto parte = abrir("a1", 0);
+  parte->bloquear()->partidas = {linea("l1", "", true)};
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
+  b.a.cuadro(3);
+  ASSERT_TRUE(p.cargada);
+  parte->bloquear()->cerrado = true;
+  const Cuenta antes = parte->copia();
+  for (const char* boton : {"enviar", "duplicar", "seleccionar todo", "borrar", "anular", "nota", "cantidad"}) {
+    ctx.mensajes->bloquear()->mensajes.clear();
+    ASSERT_TRUE(b.a.clic(boton)) << boton;
+    EXPECT_EQ(textos_avisos(ctx), (std::vector<std::string>{"Cuenta cerrada"})) << boton;
+  }
+  ctx.mensajes->bloquear()->mensajes.clear();
+  ASSERT_TRUE(tocar_mosaico("Café con leche"));
+  EXPECT_EQ(textos_avisos(ctx), (std::vector<std::string>{"Cuenta cerrada"}));
+  EXPECT_FALSE(cuenta::aplicar_valor(ctx, cuenta::CampoValor::cantidad, "2", parte));
+  EXPECT_FALSE(cuenta::aplicar_nota(ctx, "x", parte));
+  cuenta::lanzar_renombrar_cuenta(ctx, "Nuevo", parte);
+  EXPECT_EQ(parte->copia(), antes);
+  EXPECT_EQ(guardados->size(), 0u);
+}
+
+TEST_F(Pantalla, RenombrarYSeleccionarLineas) {
+  auto parte = abrir("a1", 0);
+  parte->bloquear()->partidas = {linea("l1", "o1"), linea("l2", "o1")};
+  parte->bloquear()->partidas[1].activo = false;
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
+  b.a.cuadro(3);
+  // An active line toggles; a cancelled one takes no tap.
+  const auto* l = b.a.buscar("0/linea");
+  ASSERT_TRUE(l);
+  b.a.clic_en(ImVec2((l->min.x + l->max.x) / 2, (l->min.y + l->max.y) / 2));
+  EXPECT_TRUE(parte->bloquear()->partidas[0].seleccionada);
+  const auto* anulada = b.a.buscar("1/linea");
+  ASSERT_TRUE(anulada);
+  EXPECT_EQ(anulada->clase, "linea anulada");
+  b.a.clic_en(ImVec2((anulada->min.x + anulada->max.x) / 2, (anulada->min.y + anulada->max.y) / 2));
+  EXPECT_FALSE(parte->bloquear()->partidas[1].seleccionada);
+  // The name dialog refuses one letter between spaces, takes two.
+  ASSERT_TRUE(b.a.clic("nombre cuenta"));
+  b.a.cuadro();
+  ASSERT_TRUE(p.cargada->vista.entrada.abierto);
+  p.cargada->vista.entrada.texto = "  a  ";
+  ASSERT_TRUE(b.a.clic("aceptar nombre"));
+  EXPECT_EQ(textos_avisos(ctx).back(), "Ingrese un nombre de cuenta válido");
+  EXPECT_TRUE(p.cargada->vista.entrada.abierto);
+  p.cargada->vista.entrada.texto = " ab ";
+  ASSERT_TRUE(b.a.clic("aceptar nombre"));
+  EXPECT_FALSE(p.cargada->vista.entrada.abierto);
+  EXPECT_EQ(parte->bloquear()->nom, "ab");
+  EXPECT_EQ(guardados_de(modelo::TipoArchivoLocal::Cuentas), 1u);  // every line sent: saved
+  // Without "v.nom_cnt" the band takes no tap.
+  usuario({"v"});
+  b.a.cuadro(2);
+  EXPECT_FALSE(b.a.existe("nombre cuenta"));
+}
+
+TEST_F(Pantalla, ConcurrenciaCuadrosYToquesContraEnvioYRecalculo) {
+  auto parte = abrir("a1", 0);
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
+  b.a.cuadro(3);
+  std::atomic<bool> fin{false}, listo{false}, hecho{false};
+  // A watchdog: a lock-order cycle hangs, and the test must say so.
+  std::thread perro([&] {
+    for (int i = 0; i < 600 && !listo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!listo) {
+      ADD_FAILURE() << "deadlock";
+      std::abort();
+    }
+  });
+  std::thread otro([&] {
+    const sistema::Contexto c = sistema::clonar_contexto(ctx);
+    // A bounded number of rounds: every round adds a line the frames draw.
+    for (int i = 0; i < 120 && !fin; ++i) {
+      auto g = parte->bloquear();
+      {
+        auto articulos = c.sistema.articulos->bloquear();
+        (void)basedatos::cuentas::agregar_partida(*g, c, *articulos, 1, dec("10"), 8, 0, 0);
+      }
+      (void)basedatos::cuentas::comandar(*g, c);
+      (void)basedatos::cuentas::calcular_montos(*g, c);
+      basedatos::cuentas::reindexar_partidas(*g);
+    }
+    hecho = true;
+  });
+  for (int i = 0; i < 400 && !hecho; ++i) {
+    (void)tocar_mosaico("Café con leche");
+    b.a.cuadro();
+  }
+  fin = true;
+  otro.join();
+  listo = true;
+  perro.join();
+  EXPECT_FALSE(parte->bloquear()->partidas.empty());
+}
+
+}  // namespace cuenta_pantalla_test
