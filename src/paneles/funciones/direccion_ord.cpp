@@ -48,8 +48,8 @@ namespace {
 constexpr float kVidaAviso = 6000.0f;
 constexpr Color kGrisClaro = rgb(0xC8, 0xC8, 0xC8);
 
-void rechazo(const sistema::Contexto& ctx, std::uint32_t texto) {
-  mensajes::agregar(*ctx.mensajes, mensajes::kRojo, std::string(sistema::texto(ctx, texto)), kVidaAviso, *ctx.reloj);
+void rechazo(const ::sistema::Contexto& ctx, std::uint32_t texto) {
+  mensajes::agregar(*ctx.mensajes, mensajes::kRojo, std::string(::sistema::texto(ctx, texto)), kVidaAviso, *ctx.reloj);
 }
 
 bool coincide(const DireccionOrden& r, const Origen& o, std::int32_t categoria, Dispositivo::Tipo tipo) {
@@ -84,7 +84,7 @@ void alternar(std::vector<Origen>& seleccion, const Origen& origen) {
     seleccion.push_back(origen);
 }
 
-void seleccionar_todo(const sistema::Contexto& ctx, DireccionOrd& d) {
+void seleccionar_todo(const ::sistema::Contexto& ctx, DireccionOrd& d) {
   const std::size_t n = d.seleccion.size();
   d.seleccion.clear();
   if (d.tipo_origen == 0) {
@@ -130,13 +130,13 @@ bool aplicar(std::vector<DireccionOrden>& reglas, const std::vector<Origen>& sel
 // Saving the rules
 // =============================================================================
 
-void aplicar_eleccion(const sistema::Contexto& ctx, DireccionOrd& d, const Eleccion& eleccion) {
+void aplicar_eleccion(const ::sistema::Contexto& ctx, DireccionOrd& d, const Eleccion& eleccion) {
   std::optional<std::string> error;
   {
     auto reglas = ctx.sistema.dir_ordenes->bloquear();
     const auto categoria = static_cast<std::int32_t>(d.categoria);
     if (aplicar(*reglas, d.seleccion, categoria, tipo_de_destino(d), eleccion)) {
-      auto r = sistema::guardar_registro(ctx, modelo::TipoArchivoLocal::DirOrdenes, "dirord", std::nullopt,
+      auto r = ::sistema::guardar_registro(ctx, modelo::TipoArchivoLocal::DirOrdenes, "dirord", std::nullopt,
                                          [&]() -> Resultado<std::string> {
                                            try {
                                              return modelo::serializar(*reglas);
@@ -171,7 +171,7 @@ Aspecto aspecto_de(const T& d) {
                  modelo::colores::color_o(d.color_txt, modelo::colores::NEGRO)};
 }
 
-std::optional<Aspecto> aspecto_dispositivo(const sistema::Contexto& ctx, const Dispositivo& d) {
+std::optional<Aspecto> aspecto_dispositivo(const ::sistema::Contexto& ctx, const Dispositivo& d) {
   if (d.tipo == Dispositivo::Tipo::Imp) {
     auto t = ctx.sistema.impresoras->bloquear();
     if (const auto* i = t->buscar(d.id)) return aspecto_de(*i);
@@ -188,7 +188,7 @@ std::string marca(bool sel, const std::string& nom) { return (sel ? "â¬›  " : "â
 
 }  // namespace
 
-void mostrar_destino(const sistema::Contexto& ctx, const DireccionOrd& d, const Origen& origen) {
+void mostrar_destino(const ::sistema::Contexto& ctx, const DireccionOrd& d, const Origen& origen) {
   controles_ui::espacio(10);
   std::optional<Dispositivo> destino;
   {
@@ -214,7 +214,7 @@ void mostrar_destino(const sistema::Contexto& ctx, const DireccionOrd& d, const 
 namespace {
 
 /// The terminal cells, in rows of at least 190 points.
-void celdas_terminales(const sistema::Contexto& ctx, DireccionOrd& d) {
+void celdas_terminales(const ::sistema::Contexto& ctx, DireccionOrd& d) {
   std::vector<modelo::terminales::Terminal> activas;
   {
     auto t = ctx.sistema.terminales->bloquear();
@@ -265,7 +265,7 @@ void celdas_terminales(const sistema::Contexto& ctx, DireccionOrd& d) {
 
 /// A table's icon filling its rectangle, tinted #C8C8C8 when selected; an
 /// unknown shape falls back to "mesas/a-1.svg".
-void imagen_mesa(const sistema::Contexto& ctx, const modelo::pisos::Mesa& m, ImVec2 min, ImVec2 tam, bool sel) {
+void imagen_mesa(const ::sistema::Contexto& ctx, const modelo::pisos::Mesa& m, ImVec2 min, ImVec2 tam, bool sel) {
   std::shared_ptr<void> textura;
   {
     auto t = ctx.texturas->bloquear();
@@ -275,12 +275,12 @@ void imagen_mesa(const sistema::Contexto& ctx, const modelo::pisos::Mesa& m, ImV
   }
   if (!textura) return;
   const ImU32 tinte = sel ? controles_ui::imgui(kGrisClaro) : IM_COL32_WHITE;
-  ImGui::GetWindowDrawList()->AddImage(sistema::texturas::id_textura(textura), min, ImVec2(min.x + tam.x, min.y + tam.y),
+  ImGui::GetWindowDrawList()->AddImage(::sistema::texturas::id_textura(textura), min, ImVec2(min.x + tam.x, min.y + tam.y),
                                        ImVec2(0, 0), ImVec2(1, 1), tinte);
 }
 
 /// The floor buttons and the map of floor `piso`'s tables.
-void mapa_tablas(const sistema::Contexto& ctx, DireccionOrd& d) {
+void mapa_tablas(const ::sistema::Contexto& ctx, DireccionOrd& d) {
   ImGui::BeginChild("pisos_ruta", ImVec2(0, ImGui::GetFrameHeightWithSpacing() + 14), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   reg::empujar_segmento("pisos_ruta");
@@ -326,7 +326,7 @@ void mapa_tablas(const sistema::Contexto& ctx, DireccionOrd& d) {
 }
 
 /// The category column: the active categories of the destination kind.
-void columna_categorias(const sistema::Contexto& ctx, DireccionOrd& d) {
+void columna_categorias(const ::sistema::Contexto& ctx, DireccionOrd& d) {
   struct Cat {
     std::int32_t id;
     std::string nom;
@@ -342,7 +342,7 @@ void columna_categorias(const sistema::Contexto& ctx, DireccionOrd& d) {
       if (c.stat_tip_vid == 1) cats.push_back({c.id_tip_vid, c.nom_tip_vid});
   }
   ImGui::BeginGroup();
-  controles_ui::etiqueta(sistema::texto(ctx, 241));
+  controles_ui::etiqueta(::sistema::texto(ctx, 241));
   controles_ui::espacio(4);
   ImGui::BeginChild("categorias", ImVec2(140, 0), false);
   reg::empujar_segmento("categorias");
@@ -368,13 +368,13 @@ float ancho_boton(std::string_view etiqueta) {
 
 /// The top bar: from the right edge "Regresar", 10 points, "Cambiar
 /// Destino" and "Seleccionar Todo"; the heading in the rest of the row.
-void barra_superior(const sistema::Contexto& ctx, DireccionOrd& d) {
+void barra_superior(const ::sistema::Contexto& ctx, DireccionOrd& d) {
   dsp::panel_superior("ruta_superior", dsp::OpcionesPanel{}, [&] {
     controles_ui::espacio(10);
-    const std::string regresar = fmt::format("{}###regresar", sistema::texto(ctx, 6));
-    const std::string cambiar = fmt::format("{}###cambiar_destino", sistema::texto(ctx, 247));
-    const std::string todo = fmt::format("{}###seleccionar_todo", sistema::texto(ctx, 246));
-    const std::string titulo(sistema::texto(ctx, 60 + d.tipo_origen + 2u * d.tipo_destino));
+    const std::string regresar = fmt::format("{}###regresar", ::sistema::texto(ctx, 6));
+    const std::string cambiar = fmt::format("{}###cambiar_destino", ::sistema::texto(ctx, 247));
+    const std::string todo = fmt::format("{}###seleccionar_todo", ::sistema::texto(ctx, 246));
+    const std::string titulo(::sistema::texto(ctx, 60 + d.tipo_origen + 2u * d.tipo_destino));
     const float sep = ImGui::GetStyle().ItemSpacing.x;
     const float y = ImGui::GetCursorPosY();
     float alto_titulo = 0;
@@ -414,14 +414,14 @@ void barra_superior(const sistema::Contexto& ctx, DireccionOrd& d) {
 
 }  // namespace
 
-std::optional<Eleccion> lista_destinos(const sistema::Contexto& ctx, DireccionOrd& d) {
+std::optional<Eleccion> lista_destinos(const ::sistema::Contexto& ctx, DireccionOrd& d) {
   std::optional<Eleccion> eleccion;
   ImGui::BeginGroup();
-  controles_ui::etiqueta(sistema::texto(ctx, 243), controles_ui::fuentes::kTitulo2);
+  controles_ui::etiqueta(::sistema::texto(ctx, 243), controles_ui::fuentes::kTitulo2);
   ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui(rgb(0, 0, 0)));
   ImGui::PushStyleColor(ImGuiCol_Border, controles_ui::imgui(kGrisClaro));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
-  if (controles_ui::boton(fmt::format("---  {}  ---###ninguno", sistema::texto(ctx, 244)))) eleccion = Eleccion{};
+  if (controles_ui::boton(fmt::format("---  {}  ---###ninguno", ::sistema::texto(ctx, 244)))) eleccion = Eleccion{};
   ImGui::PopStyleVar();
   ImGui::PopStyleColor(2);
   struct Opcion {
@@ -450,19 +450,19 @@ std::optional<Eleccion> lista_destinos(const sistema::Contexto& ctx, DireccionOr
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(3);
   }
-  if (controles_ui::boton(fmt::format("{}###regresar_modal", sistema::texto(ctx, 6)))) d.modal_abierto = false;
+  if (controles_ui::boton(fmt::format("{}###regresar_modal", ::sistema::texto(ctx, 6)))) d.modal_abierto = false;
   ImGui::EndGroup();
   return eleccion;
 }
 
-void DireccionOrd::mostrar(sistema::Contexto& ctx) {
+void DireccionOrd::mostrar(::sistema::Contexto& ctx) {
   reg::Ambito ambito("direccion_ord");
   barra_superior(ctx, *this);
   dsp::panel_central("ruta_central", dsp::opciones_panel(std::nullopt, dsp::Margen::igual(20)), [&] {
     columna_categorias(ctx, *this);
     ImGui::SameLine(0, 20);
     ImGui::BeginGroup();
-    controles_ui::etiqueta(sistema::texto(ctx, 242));
+    controles_ui::etiqueta(::sistema::texto(ctx, 242));
     controles_ui::espacio(4);
     if (tipo_origen == 0) celdas_terminales(ctx, *this);
     else mapa_tablas(ctx, *this);

@@ -28,7 +28,7 @@ struct Eleccion {
 };
 
 struct DireccionOrd final : public interface::Pantalla {
-  void mostrar(sistema::Contexto& ctx) override;
+  void mostrar(::sistema::Contexto& ctx) override;
 
   std::vector<Origen> seleccion;  // the selected origins, in selection order
   std::uint32_t categoria = 0;    // the chosen category; 0: none
@@ -52,7 +52,7 @@ bool seleccionado(const std::vector<Origen>& seleccion, const Origen& origen);
 /// then, unless every origin of the shown set was selected, the active
 /// terminals (in table order), or the tables of floor `piso` (in map order,
 /// when the floor exists), are selected.
-void seleccionar_todo(const sistema::Contexto& ctx, DireccionOrd& d);
+void seleccionar_todo(const ::sistema::Contexto& ctx, DireccionOrd& d);
 
 /// The first rule of the origin for the category and destination kind.
 const basedatos::ordenes::DireccionOrden* regla_de(const std::vector<basedatos::ordenes::DireccionOrden>& reglas,
@@ -70,13 +70,13 @@ bool aplicar(std::vector<basedatos::ordenes::DireccionOrden>& reglas, const std:
 /// failed save is posted as a red toast of 6000 ms (the rules stay changed
 /// in memory and the next change saves them). Empties the selection and
 /// closes the dialog.
-void aplicar_eleccion(const sistema::Contexto& ctx, DireccionOrd& d, const Eleccion& eleccion);
+void aplicar_eleccion(const ::sistema::Contexto& ctx, DireccionOrd& d, const Eleccion& eleccion);
 
 /// The current destination of one origin for the chosen category.
-void mostrar_destino(const sistema::Contexto& ctx, const DireccionOrd& d, const Origen& origen);
+void mostrar_destino(const ::sistema::Contexto& ctx, const DireccionOrd& d, const Origen& origen);
 
 /// The body of "modal selector destino": "Ninguno", the active devices of
 /// the destination kind and "Regresar". The choice, when one was made.
-std::optional<Eleccion> lista_destinos(const sistema::Contexto& ctx, DireccionOrd& d);
+std::optional<Eleccion> lista_destinos(const ::sistema::Contexto& ctx, DireccionOrd& d);
 
 }  // namespace paneles::funciones::direccion_ord

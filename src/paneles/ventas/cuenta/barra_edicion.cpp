@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/cuentas_montos.hpp"
 #include "basedatos/partidas_operaciones.hpp"
 #include "controles_ui/disposicion.hpp"
