@@ -20,6 +20,7 @@
 #include "modelo/pandora.hpp"
 #include "modelo/pisos.hpp"
 #include "paneles/entrar.hpp"
+#include "paneles/inventario/produccion/panel.hpp"
 #include "paneles/menu_principal_pendientes.hpp"
 #include "paneles/menu_principal_reportes.hpp"
 #include "sistema/contadores.hpp"
@@ -130,7 +131,7 @@ std::unique_ptr<PanelMenu> construir_panel(std::string_view opcion, const sistem
       break;
     case OPCION_PRODUCCION.size():
       if (opcion == OPCION_PRODUCCION)
-        return std::make_unique<PanelPendiente>(OPCION_PRODUCCION, "Producción");
+        return inventario::produccion::PanelProduccion::nuevo(ctx);
       break;
     case OPCION_APPS.size():
       if (opcion == OPCION_APPS) {

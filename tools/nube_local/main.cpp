@@ -7,7 +7,8 @@
 //              [--version 2.0.7] [--pandora ARCHIVO.json] [--catalogo DIR]
 //
 // --catalogo serves the catalogue tables of a data folder written by
-// datos_demo, every table at version "1"; the backup list is empty.
+// datos_demo, every table at version "1"; the backup list is empty. The
+// production roles serve a small set of orders and groups.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,9 @@ int main(int argc, char** argv) {
   nube_local::PagosIntegradosLocal pagos;
   pagos.instalar(nube);
   catalogo.instalar(nube);
+  nube_local::ProduccionLocal produccion;
+  produccion.cargar_demo();
+  produccion.instalar(nube);
   nube_local::RespaldoLocal respaldo;
   respaldo.instalar(nube);
   fmt::print("nube_local en {}\n", nube.base());
