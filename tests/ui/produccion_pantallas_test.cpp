@@ -214,3 +214,57 @@ TEST(ProduccionVisorUi, OrdenTerminadaSoloRegresar) {
 }
 
 }  // namespace produccion_pantallas_test
+
+namespace produccion_pantallas_test {
+
+struct PanelUi : ::testing::Test {
+  widgets_prueba::Banco b;
+  std::unique_ptr<prod::PanelProduccion> panel;
+  void esperar() {
+    for (int i = 0; i < 1000; ++i) {
+      {
+        auto h = b.ctx.subhilo.hilo->bloquear();
+        if (!h->has_value()) return;
+        if ((*h)->terminado()) {
+          (*h)->unir();
+          h->reset();
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the worker did not end";
+  }
+  PanelUi() {
+    panel = prod::PanelProduccion::nuevo(b.ctx);
+    esperar();  // the opening load: no cloud configured here
+    b.dibujar = [this] { panel->mostrar({}, b.ctx); };
+  }
+  std::size_t avisos() { return b.ctx.mensajes->bloquear()->mensajes.size(); }
+};
+
+TEST_F(PanelUi, LaCargaInicialFallidaAvisaYUnClicConElTrabajadorOcupadoNoAbreNada) {
+  ASSERT_EQ(avisos(), 1u) << "the opening load's failure, in red";
+  b.a.cuadro(2);
+  EXPECT_TRUE(b.a.existe("nueva_orden"));
+  EXPECT_FALSE(b.a.existe("tarjeta")) << "an empty list: the header only";
+  *panel->ordenes->bloquear() = {bp::InfCategorias{
+      "Panadería", {bp::InfOrdenMini{"OP-1", "Bolillo", D("2.5"), {{2026, 1, 7}, {8, 0, 0, 0}}, "Ana"}}}};
+  b.a.cuadro();
+  EXPECT_TRUE(b.a.existe("Bolillo"));
+  EXPECT_TRUE(b.a.existe("x2.5"));
+  std::atomic<bool> soltar{false};
+  ASSERT_TRUE(b.ctx.subhilo.iniciar(b.ctx, "Cargando", [&](const sistema::Contexto&, sistema::Parte<std::string>) {
+    while (!soltar) std::this_thread::yield();
+  }));
+  ASSERT_TRUE(b.a.clic("OP-1/tarjeta"));
+  soltar = true;
+  esperar();
+  EXPECT_EQ(avisos(), 1u) << "the click started nothing";
+  ASSERT_TRUE(b.a.clic("OP-1/tarjeta"));
+  esperar();
+  EXPECT_EQ(avisos(), 2u) << "a free slot runs the order query (which fails here)";
+  EXPECT_FALSE(panel->visor->bloquear()->has_value());
+}
+
+}  // namespace produccion_pantallas_test
