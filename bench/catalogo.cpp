@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -59,10 +60,10 @@ struct Montaje {
   Montaje() {
     std::random_device rd;
     carpeta = fs::temp_directory_path() / fmt::format("quovi-bench-catalogo-{}-{}", ::getpid(), rd());
-    auto c = nube_local::crear_certificados(carpeta / "certs");
-    if (!c) throw std::runtime_error(c.error());
-    ca = c->ca.string();
-    ::setenv("QUOVI_CA_ARCHIVO", ca.c_str(), 1);
+    auto n = nube_local::nube_de_prueba(carpeta / "certs");
+    if (!n) throw std::runtime_error(n.error());
+    nube = std::move(*n);
+    ca = std::getenv("QUOVI_CA_ARCHIVO");
     const fs::path fuente = carpeta / "fuente";
     fs::create_directories(fuente);
     auto cat = humo ? datos_demo::catalogo_grande(200, 50) : datos_demo::catalogo_grande(20000, 5000);
@@ -71,9 +72,6 @@ struct Montaje {
     // The versions the stand-in's lists carry: an unchanged run asks for neither.
     catalogo.poner("precuentas", fmt::format("v{}", precuentas.version()), "");
     catalogo.poner("prepagos", "p1", "");
-    nube = std::make_unique<nube_local::NubeLocal>(nube_local::NubeLocal::Opciones{
-        .direccion = "127.0.0.1", .puerto = 0, .certificado = c->servidor, .clave = c->servidor_clave});
-    if (!nube->activo()) throw std::runtime_error(nube->error_inicio());
     catalogo.instalar(*nube);
     precuentas.instalar(*nube);
   }

@@ -4,12 +4,16 @@
 // records' marks, and the confinement of what the backup list names.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "basedatos/arranque.hpp"
 #include "basedatos/cuentas.hpp"
 #include "basedatos/guardar.hpp"
 #include "catalogo_entorno.hpp"
 #include "interface/arranque.hpp"
 #include "mensajes/mensajes.hpp"
+#include "modelo/enums.hpp"
 #include "modelo/vars.hpp"
 
 namespace arranque_nube_test {
@@ -133,6 +137,40 @@ TEST_F(Arranque, UnaDescargaFallidaAvisaYSeRepite) {
   interface::carga_inicial(p.ctx);
   EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
   EXPECT_FALSE(p.ctx.pandora->copia().primera_vez);
+}
+
+// The loader itself, on its own thread: a table dropped halfway fails the
+// first attempt with its toast; the loader sleeps 7 s on the clock and the
+// second attempt completes the start, recorded once.
+TEST_F(Arranque, ElCargadorRepiteSieteSegundosDespuesDeUnaTablaCortada) {
+  catalogo_demo();
+  primera_vez();
+  catalogo_.guion().cortar_tabla = 2;
+  const auto inicio = p.reloj->ahora();
+  std::thread cargador([c = p.ctx] { interface::cargador_inicial(c); });
+  cargador.join();
+  EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
+  EXPECT_FALSE(p.ctx.pandora->copia().primera_vez);
+  const auto m = p.ctx.mensajes->copia().mensajes;
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_TRUE(m[0].texto.starts_with("Error de arranque: ")) << m[0].texto;
+  // 2 s before the first attempt, 7 s before the second.
+  EXPECT_GE(p.reloj->ahora() - inicio, std::chrono::seconds(9));
+  EXPECT_LT(p.reloj->ahora() - inicio, std::chrono::seconds(16));
+  const auto logs = p.almacen->registro->copia().logs;
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0].first, modelo::EventoLog::InicioSistema);
+}
+
+// Replies that arrive late still make a whole download.
+TEST_F(Arranque, UnaNubeLentaCompletaLaDescarga) {
+  catalogo_demo();
+  primera_vez();
+  catalogo_.guion().demora = std::chrono::milliseconds(20);
+  auto r = arrancar();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
+  EXPECT_FALSE(p.ctx.sistema.articulos->bloquear()->empty());
 }
 
 // "pandora" cannot be saved: the run fails, the flag stays false in memory

@@ -33,13 +33,9 @@ namespace fs = std::filesystem;
 class EntornoCatalogo : public prueba::ConCarpeta {
  protected:
   void SetUp() override {
-    auto c = nube_local::crear_certificados(base() / "certs");
-    ASSERT_TRUE(c) << c.error();
-    ::setenv("QUOVI_CA_ARCHIVO", c->ca.c_str(), 1);
-    ::unsetenv("QUOVI_HTTP_LOOPBACK");
-    nube_ = std::make_unique<nube_local::NubeLocal>(nube_local::NubeLocal::Opciones{
-        .direccion = "127.0.0.1", .puerto = 0, .certificado = c->servidor, .clave = c->servidor_clave});
-    ASSERT_TRUE(nube_->activo()) << nube_->error_inicio();
+    auto n = nube_local::nube_de_prueba(base() / "certs");
+    ASSERT_TRUE(n) << n.error();
+    nube_ = std::move(*n);
     catalogo_.instalar(*nube_);
     respaldo_.instalar(*nube_);
     p.ctx.carpeta = datos();

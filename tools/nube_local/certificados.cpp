@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -127,6 +128,18 @@ Resultado<Certificados> crear_certificados(const std::filesystem::path& carpeta)
                     escribir(r.autofirmado_clave, nullptr, clave_auto->get())})
     if (!paso) return falla(paso.error());
   return r;
+}
+
+Resultado<std::unique_ptr<NubeLocal>> nube_de_prueba(const std::filesystem::path& carpeta,
+                                                     const std::string& direccion) {
+  auto c = crear_certificados(carpeta);
+  if (!c) return std::unexpected(c.error());
+  ::setenv("QUOVI_CA_ARCHIVO", c->ca.c_str(), 1);
+  ::unsetenv("QUOVI_HTTP_LOOPBACK");
+  auto nube = std::make_unique<NubeLocal>(
+      NubeLocal::Opciones{.direccion = direccion, .puerto = 0, .certificado = c->servidor, .clave = c->servidor_clave});
+  if (!nube->activo()) return std::unexpected(nube->error_inicio());
+  return nube;
 }
 
 }  // namespace nube_local

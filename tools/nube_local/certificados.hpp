@@ -4,8 +4,11 @@
 // a self-signed certificate for the same names that nobody trusts. Nothing
 // of this is ever committed; each run makes its own.
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "librerias/resultado.hpp"
+#include "nube_local/servidor.hpp"
 
 namespace nube_local {
 
@@ -19,5 +22,12 @@ struct Certificados {
 
 /// Writes the five files into `carpeta` (created when missing).
 Resultado<Certificados> crear_certificados(const std::filesystem::path& carpeta);
+
+/// The stand-in serving HTTPS on `direccion` (port 0) under a fresh authority
+/// written into `carpeta`, which this process then trusts: QUOVI_CA_ARCHIVO
+/// names it and QUOVI_HTTP_LOOPBACK is cleared. Fails when the files cannot
+/// be made or the server cannot listen.
+Resultado<std::unique_ptr<NubeLocal>> nube_de_prueba(const std::filesystem::path& carpeta,
+                                                     const std::string& direccion = "127.0.0.1");
 
 }  // namespace nube_local
