@@ -21,6 +21,7 @@
 #include "modelo/pisos.hpp"
 #include "paneles/entrar.hpp"
 #include "paneles/funciones/funciones.hpp"
+#include "paneles/inventario/produccion/panel.hpp"
 #include "paneles/menu_mostrador.hpp"
 #include "paneles/menu_principal_pendientes.hpp"
 #include "paneles/menu_principal_reportes.hpp"
@@ -132,7 +133,7 @@ std::unique_ptr<PanelMenu> construir_panel(std::string_view opcion, const sistem
       break;
     case OPCION_PRODUCCION.size():
       if (opcion == OPCION_PRODUCCION)
-        return std::make_unique<PanelPendiente>(OPCION_PRODUCCION, "Producción");
+        return inventario::produccion::PanelProduccion::nuevo(ctx);
       break;
     case OPCION_APPS.size():
       if (opcion == OPCION_APPS) {

@@ -373,6 +373,8 @@ Catalogo catalogo() {
     for (const char* clave :
          {"fn.gen.cntcr", "fn.gen.cntcr.reimp", "fn.gen.cntcr.reabrir", "fn.gen.cntcr.reimp.otros_dias"})
       gerente->mapas.insertar(clave, "1");
+    // Production orders: typing the used quantities and cancelling.
+    for (const char* clave : {"inv.producc.perm_edit", "inv.producc.cancel_lote"}) gerente->mapas.insertar(clave, "1");
   }
   c.usuarios = dc::usuarios();
   const std::pair<std::int32_t, const char*> codigos[] = {{1, "1111"}, {2, "2222"}, {3, "3333"}};

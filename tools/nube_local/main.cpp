@@ -10,7 +10,8 @@
 // datos_demo, every table at version "1"; the backup list starts empty and
 // keeps what the program uploads. The repository publishes a stand-in
 // updater ("brelix", a script that logs its arguments to brelix.log in the
-// stand-in's folder) and an empty program package at --version.
+// stand-in's folder) and an empty program package at --version. The
+// production roles serve a small set of orders and groups.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
   nube_local::PagosIntegradosLocal pagos;
   pagos.instalar(nube);
   catalogo.instalar(nube);
+  nube_local::ProduccionLocal produccion;
+  produccion.cargar_demo();
+  produccion.instalar(nube);
   nube_local::RespaldoLocal respaldo;
   respaldo.instalar(nube);
   nube_local::RepositorioLocal repositorio;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "librerias/sgr.hpp"
+#include "modelo/registro.hpp"
 #include "sincronizador/servicios_nube.hpp"
 
 namespace nube_local {
@@ -326,6 +327,187 @@ std::vector<std::string> PagosIntegradosLocal::anulados() const {
 std::vector<std::string> PagosIntegradosLocal::reimpresos() const {
   std::lock_guard<std::mutex> g(mutex_);
   return reimpresos_;
+}
+
+}  // namespace nube_local
+
+// ---------------------------------------------------------------------------
+// Production orders
+// ---------------------------------------------------------------------------
+
+namespace nube_local {
+
+struct CuerpoProduccionLocal {
+  std::string id_ip;
+  librerias::MapaOrdenado<std::string, std::string> ingredientes;
+  librerias::MapaOrdenado<std::string, std::string> resultados;
+  std::string id_grupo;
+  std::string id_lote;
+  std::string cant;
+};
+
+inline auto descriptor_json(const CuerpoProduccionLocal*) {
+  using C = CuerpoProduccionLocal;
+  return modelo::registro<C>("CuerpoProduccionLocal", modelo::con_defecto("id_ip", &C::id_ip),
+                             modelo::con_defecto("ingredientes", &C::ingredientes),
+                             modelo::con_defecto("resultados", &C::resultados),
+                             modelo::con_defecto("id_grupo", &C::id_grupo),
+                             modelo::con_defecto("id_lote", &C::id_lote), modelo::con_defecto("cant", &C::cant));
+}
+
+void ProduccionLocal::instalar(NubeLocal& nube) {
+  using sincronizador::PuntoNube;
+  for (PuntoNube rol : {PuntoNube::produccion_categorias, PuntoNube::produccion_detalle_orden,
+                        PuntoNube::produccion_aplicar_lote, PuntoNube::produccion_cerrar_orden,
+                        PuntoNube::produccion_cancelar_lote, PuntoNube::produccion_grupos,
+                        PuntoNube::produccion_nueva_orden})
+    nube.rol(ruta_punto(rol), [this, rol](const Peticion& p) { return responder(rol, p); });
+}
+
+void ProduccionLocal::poner_categorias(std::vector<basedatos::produccion::InfCategorias> c) {
+  std::lock_guard<std::mutex> g(mutex_);
+  categorias_ = std::move(c);
+}
+void ProduccionLocal::poner_detalle(basedatos::produccion::DetalleOrden d) {
+  std::lock_guard<std::mutex> g(mutex_);
+  detalles_[d.id] = std::move(d);
+}
+void ProduccionLocal::poner_grupos(basedatos::produccion::Grupos gr) {
+  std::lock_guard<std::mutex> g(mutex_);
+  grupos_ = std::move(gr);
+}
+std::optional<basedatos::produccion::DetalleOrden> ProduccionLocal::detalle(const std::string& id) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = detalles_.find(id);
+  if (it == detalles_.end()) return std::nullopt;
+  return it->second;
+}
+std::vector<basedatos::produccion::InfCategorias> ProduccionLocal::categorias() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return categorias_;
+}
+
+void ProduccionLocal::quitar_de_lista(const std::string& id) {
+  for (auto& c : categorias_) std::erase_if(c.ordenes, [&](const auto& o) { return o.id == id; });
+}
+
+Respuesta ProduccionLocal::responder(sincronizador::PuntoNube rol, const Peticion& p) {
+  namespace bp = basedatos::produccion;
+  using sincronizador::PuntoNube;
+  std::lock_guard<std::mutex> g(mutex_);
+  auto con_demora = [&](Respuesta r) {
+    r.demora = guion_.demora;
+    return r;
+  };
+  if (auto it = guion_.rechazos.find(rol); it != guion_.rechazos.end())
+    return con_demora(sobre(false, it->second, "\"\"", 400));
+  CuerpoProduccionLocal c;
+  if (p.cuerpo != "null") {
+    auto leido = modelo::deserializar_txt<CuerpoProduccionLocal>(p.cuerpo);
+    if (!leido) return con_demora(sobre(false, "Cuerpo no válido: " + leido.error(), "\"\"", 400));
+    c = std::move(*leido);
+  }
+  auto aceptado = [&](std::string_view texto) {
+    if (guion_.fallar_recarga) recarga_pendiente_ = true;
+    return con_demora(sobre(true, "", cadena_json(texto)));
+  };
+  auto abierto = [&]() -> bp::DetalleOrden* {
+    auto it = detalles_.find(c.id_ip);
+    return it == detalles_.end() || it->second.stat != bp::EstadoProduccion::A ? nullptr : &it->second;
+  };
+  auto usados = [](std::vector<bp::Partida>& v, const librerias::MapaOrdenado<std::string, std::string>& m) {
+    for (auto& l : v)
+      if (const auto* u = m.buscar(l.id)) l.cant_u = *u;
+  };
+  switch (rol) {
+    case PuntoNube::produccion_categorias:
+      return con_demora(sobre(true, "", modelo::serializar(categorias_)));
+    case PuntoNube::produccion_detalle_orden: {
+      if (recarga_pendiente_) {
+        recarga_pendiente_ = false;
+        return con_demora(sobre(false, *guion_.fallar_recarga, "\"\"", 500));
+      }
+      auto it = detalles_.find(c.id_ip);
+      if (it == detalles_.end()) return con_demora(sobre(false, "Orden no encontrada", "\"\"", 404));
+      return con_demora(sobre(true, "", modelo::serializar(it->second)));
+    }
+    case PuntoNube::produccion_aplicar_lote: {
+      bp::DetalleOrden* d = abierto();
+      if (!d || d->ingredientes_confirmados) return con_demora(sobre(false, "La orden no admite el cambio", "\"\"", 400));
+      usados(d->ingredientes, c.ingredientes);
+      d->ingredientes_confirmados = true;
+      return aceptado("Ingredientes confirmados");
+    }
+    case PuntoNube::produccion_cerrar_orden: {
+      bp::DetalleOrden* d = abierto();
+      if (!d || !d->ingredientes_confirmados) return con_demora(sobre(false, "La orden no admite el cambio", "\"\"", 400));
+      usados(d->resultados, c.resultados);
+      d->stat = bp::EstadoProduccion::C;
+      quitar_de_lista(d->id);
+      return aceptado("Orden cerrada");
+    }
+    case PuntoNube::produccion_cancelar_lote: {
+      bp::DetalleOrden* d = abierto();
+      if (!d) return con_demora(sobre(false, "La orden no admite el cambio", "\"\"", 400));
+      d->stat = bp::EstadoProduccion::D;
+      quitar_de_lista(d->id);
+      return aceptado("Orden cancelada");
+    }
+    case PuntoNube::produccion_grupos:
+      return con_demora(sobre(true, "", modelo::serializar(grupos_)));
+    case PuntoNube::produccion_nueva_orden: {
+      const bp::Grupo* gr = grupos_.buscar(c.id_grupo);
+      const bp::Lote* lote = gr ? gr->lotes.buscar(c.id_lote) : nullptr;
+      if (!lote) return con_demora(sobre(false, "Grupo o lote no válido", "\"\"", 400));
+      auto cant = librerias::Decimal::desde_texto(c.cant);
+      if (!cant) return con_demora(sobre(false, "Cantidad de lotes no válida", "\"\"", 400));
+      bp::DetalleOrden d;
+      d.id = fmt::format("OP-{}", siguiente_++);
+      d.nom = lote->nom;
+      d.num_lotes = *cant;
+      d.fecha_ap = librerias::tiempo::FechaHora{{2026, 1, 7}, {9, 0, 0, 0}};
+      d.nom_usu_ap = "Nube";
+      int n = 0;
+      for (const auto& a : lote->ingredientes)
+        d.ingredientes.push_back(bp::Partida{fmt::format("i{}", ++n), a.nom, a.cant.multiplicar(*cant).value_or(a.cant), "", a.med, false});
+      for (const auto& a : lote->resultados)
+        d.resultados.push_back(bp::Partida{fmt::format("r{}", ++n), a.nom, a.cant.multiplicar(*cant).value_or(a.cant), "", a.med, false});
+      if (categorias_.empty()) categorias_.push_back(bp::InfCategorias{"General", {}});
+      categorias_.front().ordenes.push_back(bp::InfOrdenMini{d.id, d.nom, d.num_lotes, d.fecha_ap, d.nom_usu_ap});
+      detalles_[d.id] = d;
+      return con_demora(sobre(true, "", cadena_json(d.id)));
+    }
+    default:
+      return con_demora(sobre(false, "Rol desconocido", "\"\"", 404));
+  }
+}
+
+void ProduccionLocal::cargar_demo() {
+  namespace bp = basedatos::produccion;
+  auto D = [](std::string_view t) { return librerias::Decimal::desde_texto(t).value(); };
+  std::lock_guard<std::mutex> bloqueo(mutex_);
+  ProduccionLocal& p = *this;
+  p.detalles_.clear();
+  p.grupos_.clear();
+  const librerias::tiempo::FechaHora ap{{2026, 1, 7}, {8, 0, 0, 0}};
+  auto orden = [&](std::string id, std::string nom, std::string_view lotes, bp::EstadoProduccion st) {
+    bp::DetalleOrden d{id, st, nom, D(lotes), ap, "Ana", false,
+                       {bp::Partida{"i1", "Harina", D("2.5"), "", "kg", false},
+                        bp::Partida{"i2", "Sal", D("0.05"), "", "kg", false}},
+                       {bp::Partida{"r1", nom, D("40"), "", "pz", false}}};
+    p.detalles_[id] = d;
+    return bp::InfOrdenMini{id, nom, d.num_lotes, ap, "Ana"};
+  };
+  p.categorias_ = {bp::InfCategorias{"Panadería", {orden("OP-A1", "Bolillo", "2", bp::EstadoProduccion::A),
+                                                     orden("OP-A2", "Concha", "1.5", bp::EstadoProduccion::A)}},
+                   bp::InfCategorias{"Cocina", {orden("OP-B1", "Salsa verde", "1", bp::EstadoProduccion::A)}}};
+  bp::Grupo g{"Panadería", "#FFFFFF", "#8E44AD", {}};
+  g.lotes.insertar("L1", bp::Lote{"Bolillo", "#FFF", "#3498DB",
+                                  {bp::Articulo{"Harina", D("2.5"), "kg"}, bp::Articulo{"Sal", D("0.05"), "kg"}},
+                                  {bp::Articulo{"Bolillo", D("40"), "pz"}}});
+  g.lotes.insertar("L2", bp::Lote{"Concha", "#000", "#F1C40F", {bp::Articulo{"Harina", D("1.2"), "kg"}},
+                                  {bp::Articulo{"Concha", D("24"), "pz"}}});
+  p.grupos_.insertar("G1", std::move(g));
 }
 
 }  // namespace nube_local

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "basedatos/produccion.hpp"
 #include "nube_local/servidor.hpp"
 #include "sincronizador/servicios_nube.hpp"
 
@@ -185,6 +186,54 @@ class PagosIntegradosLocal {
   Guion guion_;
   std::vector<std::string> anulados_;
   std::vector<std::string> reimpresos_;
+};
+
+}  // namespace nube_local
+
+namespace nube_local {
+
+/// Production orders as the cloud keeps them: the order list by category,
+/// the detail of every order and the production groups, answered on the
+/// seven production roles. Confirming the ingredients marks them confirmed
+/// and takes the sent used quantities; confirming the results closes the
+/// order ("C") and a cancellation ends it ("D"), both taking it out of the
+/// list; a creation from a known group and batch adds an order "OP-<n>" to
+/// the first category. Every switch scripts one way the cloud fails.
+class ProduccionLocal {
+ public:
+  struct Guion {
+    std::map<sincronizador::PuntoNube, std::string> rechazos;  // role → refusal text (400)
+    std::optional<std::string> fallar_recarga;  // after an accepted change, the next detail request fails with this
+    std::chrono::milliseconds demora{0};        // every production reply waits this long
+  };
+
+  void instalar(NubeLocal& nube);
+
+  void poner_categorias(std::vector<basedatos::produccion::InfCategorias> c);
+  void poner_detalle(basedatos::produccion::DetalleOrden d);
+  void poner_grupos(basedatos::produccion::Grupos g);
+  /// Change before requests arrive, or under `bloquear`.
+  Guion& guion() { return guion_; }
+  std::unique_lock<std::mutex> bloquear() { return std::unique_lock<std::mutex>(mutex_); }
+
+  std::optional<basedatos::produccion::DetalleOrden> detalle(const std::string& id) const;
+  std::vector<basedatos::produccion::InfCategorias> categorias() const;
+
+  /// Replaces everything with a small demo set: two categories, three open
+  /// orders, one group with two batches.
+  void cargar_demo();
+
+ private:
+  Respuesta responder(sincronizador::PuntoNube rol, const Peticion& p);
+  void quitar_de_lista(const std::string& id);
+
+  mutable std::mutex mutex_;
+  Guion guion_;
+  std::vector<basedatos::produccion::InfCategorias> categorias_;
+  std::map<std::string, basedatos::produccion::DetalleOrden> detalles_;
+  basedatos::produccion::Grupos grupos_;
+  int siguiente_ = 1;
+  bool recarga_pendiente_ = false;  // an accepted change armed `fallar_recarga`
 };
 
 }  // namespace nube_local
