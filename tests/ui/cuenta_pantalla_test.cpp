@@ -204,6 +204,9 @@ struct Pantalla : ::testing::Test {
   cuenta::PantallaCuenta p;
   MenuPrueba m;
 
+  // A screen left pending holds a copy of the context that holds it.
+  ~Pantalla() override { ctx.pantalla_pendiente->bloquear()->reset(); }
+
   Pantalla() {
     auto e = std::make_shared<sistema::Enlaces>(*ctx.enlaces);
     e->guardar_registro = [g = guardados](const sistema::Contexto&, modelo::TipoArchivoLocal tipo,
