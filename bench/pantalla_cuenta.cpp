@@ -31,31 +31,15 @@
 #include "paneles/ventas/cuenta/catalogo.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "sistema/prueba.hpp"
+#include "gui_sin_ventana.hpp"
 
 namespace {
 
 using Reloj = std::chrono::steady_clock;
 using librerias::Decimal;
 
-struct ContextoGui {
-  ContextoGui() {
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1024, 700);
-    io.DeltaTime = 1.0f / 60.0f;
-    controles_ui::fuentes::construir(*io.Fonts, 1.0f);
-    unsigned char* px;
-    int w, h;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
-  }
-  ~ContextoGui() { ImGui::DestroyContext(ctx); }
-  ImGuiContext* ctx;
-};
-
-ContextoGui& gui() {
-  static ContextoGui c;
+GuiSinVentana& gui() {
+  static GuiSinVentana c(ImVec2(1024, 700));
   return c;
 }
 

@@ -33,6 +33,7 @@
 #include "modelo/menus.hpp"
 #include "modelo/pandora.hpp"
 #include "sistema/texturas.hpp"
+#include "gui_sin_ventana.hpp"
 
 namespace {
 
@@ -45,25 +46,8 @@ using basedatos::ordenes::OrdenVid;
 using basedatos::ordenes::SubArtGrup;
 using librerias::Decimal;
 
-struct Imgui {
-  Imgui() {
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1920, 1080);
-    io.DeltaTime = 1.0f / 60.0f;
-    controles_ui::fuentes::construir(*io.Fonts, 1.0f);
-    unsigned char* px;
-    int w, h;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
-  }
-  ~Imgui() { ImGui::DestroyContext(ctx); }
-  ImGuiContext* ctx;
-};
-
-Imgui& imgui() {
-  static Imgui c;
+GuiSinVentana& imgui() {
+  static GuiSinVentana c(ImVec2(1920, 1080));
   return c;
 }
 

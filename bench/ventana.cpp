@@ -46,30 +46,14 @@
 #include "sistema/texturas.hpp"
 #include "librerias/reloj.hpp"
 #include "mensajes/mensajes.hpp"
+#include "gui_sin_ventana.hpp"
 
 namespace {
 
 using Reloj = std::chrono::steady_clock;
 
-struct Contexto {
-  Contexto() {
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1280, 800);
-    io.DeltaTime = 1.0f / 60.0f;
-    controles_ui::fuentes::construir(*io.Fonts, 1.0f);
-    unsigned char* px;
-    int w, h;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
-  }
-  ~Contexto() { ImGui::DestroyContext(ctx); }
-  ImGuiContext* ctx;
-};
-
-Contexto& contexto() {
-  static Contexto c;
+GuiSinVentana& contexto() {
+  static GuiSinVentana c(ImVec2(1280, 800));
   return c;
 }
 
