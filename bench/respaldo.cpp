@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -68,14 +69,11 @@ struct Montaje {
   Montaje() {
     std::random_device rd;
     carpeta = fs::temp_directory_path() / fmt::format("quovi-bench-respaldo-{}-{}", ::getpid(), rd());
-    auto c = nube_local::crear_certificados(carpeta / "certs");
-    if (!c) throw std::runtime_error(c.error());
-    ca = c->ca.string();
-    ::setenv("QUOVI_CA_ARCHIVO", ca.c_str(), 1);
+    auto n = nube_local::nube_de_prueba(carpeta / "certs");
+    if (!n) throw std::runtime_error(n.error());
+    nube = std::move(*n);
+    ca = std::getenv("QUOVI_CA_ARCHIVO");
     respaldo.guion().guardar = false;  // echo, nothing kept
-    nube = std::make_unique<nube_local::NubeLocal>(nube_local::NubeLocal::Opciones{
-        .direccion = "127.0.0.1", .puerto = 0, .certificado = c->servidor, .clave = c->servidor_clave});
-    if (!nube->activo()) throw std::runtime_error(nube->error_inicio());
     catalogo.instalar(*nube);
     respaldo.instalar(*nube);
     basedatos::logs::Log l;

@@ -32,12 +32,9 @@ class Reabrir : public ::testing::Test {
   void SetUp() override {
     static std::atomic<unsigned> serie{0};
     carpeta_ = std::filesystem::temp_directory_path() / fmt::format("quovi-reabrir-{}-{}", ::getpid(), serie++);
-    auto c = nube_local::crear_certificados(carpeta_ / "certs");
-    ASSERT_TRUE(c) << c.error();
-    ::setenv("QUOVI_CA_ARCHIVO", c->ca.c_str(), 1);
-    nube_ = std::make_unique<nube_local::NubeLocal>(nube_local::NubeLocal::Opciones{
-        .direccion = "127.0.0.1", .puerto = 0, .certificado = c->servidor, .clave = c->servidor_clave});
-    ASSERT_TRUE(nube_->activo()) << nube_->error_inicio();
+    auto n = nube_local::nube_de_prueba(carpeta_ / "certs");
+    ASSERT_TRUE(n) << n.error();
+    nube_ = std::move(*n);
     t.ctx().pandora->bloquear()->host = nube_->base();
   }
   void TearDown() override {
