@@ -157,4 +157,13 @@ void spinner(float tam, std::optional<Color> color) {
   redibujo::pedir(std::chrono::milliseconds(16));
 }
 
+void spinner_de_fila(float tam, float espacio) {
+  const float alto = ImGui::GetFrameHeight();
+  const float y = ImGui::GetCursorPosY();
+  if (tam < alto) ImGui::SetCursorPosY(y + (alto - tam) / 2);
+  spinner(tam);
+  ImGui::SameLine(0, espacio);
+  ImGui::SetCursorPosY(y);
+}
+
 }  // namespace controles_ui

@@ -47,6 +47,11 @@ bool area_clic(std::string_view id, ImVec2 tam);
 /// A busy spinner `tam` points high; asks for the next frame to turn.
 void spinner(float tam, std::optional<Color> color = std::nullopt);
 
+/// A spinner `tam` points high at the head of a row, centred on the row's
+/// height when taller than it, then the cursor `espacio` points to its right
+/// at the row's top, for what goes beside it.
+void spinner_de_fila(float tam, float espacio);
+
 /// Converts a label for Dear ImGui (symbols beyond U+FFFF mapped).
 std::string texto_imgui(std::string_view s);
 

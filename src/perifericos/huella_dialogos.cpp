@@ -10,12 +10,7 @@
 namespace perifericos::huella {
 
 void cuerpo_validando(const sistema::Contexto& ctx) {
-  constexpr float kSpinnerHuella = 50, kEspacioHuella = 20;
-  const float alto = ImGui::GetFrameHeight();
-  const float y = ImGui::GetCursorPosY();
-  if (kSpinnerHuella < alto) ImGui::SetCursorPosY(y + (alto - kSpinnerHuella) / 2);
-  controles_ui::spinner(kSpinnerHuella);
-  ImGui::SameLine(0, kEspacioHuella);
+  controles_ui::spinner_de_fila(50, 20);
   ImGui::BeginGroup();
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 450);
   ImGui::Dummy(ImVec2(280, 15));

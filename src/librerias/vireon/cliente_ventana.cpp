@@ -41,14 +41,7 @@ void columna_estado_conexion(const sistema::Contexto& ctx, const EstadoConexion&
 }
 
 void cuerpo_conexion(const sistema::Contexto& ctx, const EstadoConexion& estado) {
-  constexpr float SPINNER = 50, ESPACIO = 20;
-  const float alto = ImGui::GetFrameHeight();
-  const float y = ImGui::GetCursorPosY();
-  // The spinner centred on the row's height.
-  if (SPINNER < alto) ImGui::SetCursorPosY(y + (alto - SPINNER) / 2);
-  controles_ui::spinner(SPINNER);
-  ImGui::SameLine(0, ESPACIO);
-  ImGui::SetCursorPosY(y);
+  controles_ui::spinner_de_fila(50, 20);
   columna_estado_conexion(ctx, estado);
 }
 
