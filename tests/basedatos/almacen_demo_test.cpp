@@ -83,7 +83,7 @@ TEST_F(Demo, ElServidorSeCargaEntero) {
   EXPECT_EQ(p, datos_demo::pandora(Rol::servidor));
   EXPECT_TRUE(modelo::pandora::es_servidor_local(p, c.configuracion.servidor_local));
   EXPECT_EQ(leer<modelo::vars::VarsLocal>(base(), "data\\b\\", "00vl"), modelo::demo_config::vars_local());
-  EXPECT_EQ(leer<modelo::interfaz::ConfigsInterfaz>(base(), "data\\b\\", "01vl"), modelo::demo_config::configs_interfaz());
+  EXPECT_EQ(leer<modelo::interfaz::ConfigsInterfaz>(base(), "data\\b\\", "01vl"), datos_demo::configs_interfaz());
   EXPECT_EQ(leer<basedatos::ordenes::DirOrdenes>(base(), "data\\b\\", "dirord"), datos_demo::direccion_ordenes());
   const auto trn = leer<basedatos::IndiceLocal>(base(), "data\\b\\", "trn");
   ASSERT_EQ(trn.size(), 4u);

@@ -465,6 +465,13 @@ modelo::pandora::Pandora pandora(Rol rol, std::int32_t terminal) {
   return {};
 }
 
+modelo::interfaz::ConfigsInterfaz configs_interfaz() {
+  auto configs = modelo::demo_config::configs_interfaz();
+  if (auto* segunda = configs.buscar(2))
+    segunda->impresora_predet = modelo::interfaz::InfoImpresora{modelo::MetodoCom::TcpIpv4, "127.0.0.1:9100", 576};
+  return configs;
+}
+
 basedatos::ordenes::DirOrdenes direccion_ordenes() {
   using modelo::Origen;
   return {
@@ -472,6 +479,9 @@ basedatos::ordenes::DirOrdenes direccion_ordenes() {
       {Origen::term(1), IMPR_BARRA, Dispositivo::imp(2)},
       {Origen::term(2), IMPR_BARRA, Dispositivo::imp(2)},
       {Origen::mesa(7), VID_LINEA, Dispositivo::vid(VIDEO_COCINA)},
+      // Table 7's hot dishes also go to the kitchen printer, whichever
+      // terminal sends them: the day routine prints them on the server.
+      {Origen::mesa(7), IMPR_COCINA, Dispositivo::imp(1)},
   };
 }
 
@@ -538,7 +548,7 @@ Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std
   basedatos::PartesAlmacen p = basedatos::partes_nuevas(carpeta);
   p.pandora->poner(pandora(rol, terminal));
   p.configuracion->poner(c.configuracion);
-  p.configs_interfaz->poner(modelo::demo_config::configs_interfaz());
+  p.configs_interfaz->poner(configs_interfaz());
   if (auto v = basedatos::guardar_volatil(p); !v) return falla(v.error());
   {
     auto vars = p.vars_local->bloquear();

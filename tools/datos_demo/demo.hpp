@@ -77,6 +77,11 @@ Catalogo catalogo_grande(std::size_t articulos, std::size_t clientes);
 /// the role's device id (a second client terminal, say).
 modelo::pandora::Pandora pandora(Rol rol, std::int32_t terminal = 0);
 
+/// The interface configurations of the two sales terminals: the fixtures'
+/// set, with terminal 2 printing its tickets on this machine's port 9100 as
+/// terminal 1 does.
+modelo::interfaz::ConfigsInterfaz configs_interfaz();
+
 /// The order-routing rules of the demo branch.
 basedatos::ordenes::DirOrdenes direccion_ordenes();
 
