@@ -191,3 +191,26 @@ TEST(Sha256, DigestoConocido) {
 }
 
 }  // namespace
+
+namespace http_test {
+
+// The stand-in serves its roles under a host's path as well, so that an
+// installation whose cloud host carries one ("https://…/quovi") reaches it.
+TEST_F(ObtenerHttp, LaNubeDePruebaSirveSusRolesBajoLaRutaBase) {
+  auto nube_con_base = nube();
+  auto& n = *nube_con_base;
+  n.poner_ruta_base("/quovi");
+  n.rol("/rol", [](const Peticion& p) { return nube_local::cruda(200, p.ruta); });
+  for (const char* ruta : {"/rol", "/quovi/rol"}) {
+    auto r = obtener_http(n.base() + ruta, 20);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->estado, 200) << ruta;
+    EXPECT_EQ(r->cuerpo, "/rol") << ruta;
+  }
+  for (const char* ruta : {"/quovirol", "/quovi", "/otra/rol"}) {
+    const std::string url = n.base() + ruta;
+    EXPECT_EQ(obtener_http(url, 20).error(), fmt::format("Respuesta HTTP 404 Not Found en \"{}\"", url));
+  }
+}
+
+}  // namespace http_test

@@ -5,7 +5,10 @@
 //
 //   nube_local [--direccion 127.0.0.1] [--puerto N] [--carpeta DIR]
 //              [--version 2.0.7] [--pandora ARCHIVO.json] [--catalogo DIR]
+//              [--ruta-base /quovi]
 //
+// --ruta-base serves every role under that path as well, for installations
+// whose cloud host carries a path (the demo's "https://127.0.0.1:8443/quovi").
 // --catalogo serves the catalogue tables of a data folder written by
 // datos_demo, every table at version "1"; the backup list starts empty and
 // keeps what the program uploads. The repository publishes a stand-in
@@ -35,7 +38,8 @@ namespace {
 int uso() {
   std::fputs(
       "uso: nube_local [--direccion 127.0.0.1] [--puerto N] [--carpeta DIR]\n"
-      "                [--version 2.0.7] [--pandora ARCHIVO.json] [--catalogo DIR]\n",
+      "                [--version 2.0.7] [--pandora ARCHIVO.json] [--catalogo DIR]\n"
+      "                [--ruta-base /quovi]\n",
       stderr);
   return 2;
 }
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
   std::filesystem::path carpeta;
   std::string version = "2.0.7";
   std::string pandora = "{}";
+  std::string ruta_base;
   nube_local::CatalogoLocal catalogo;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -60,6 +65,9 @@ int main(int argc, char** argv) {
       if (puerto > 65535) return uso();
     } else if (a == "--carpeta") {
       carpeta = v;
+    } else if (a == "--ruta-base") {
+      if (!v.starts_with("/") || v.ends_with("/")) return uso();
+      ruta_base = v;
     } else if (a == "--version") {
       version = v;
     } else if (a == "--catalogo") {
@@ -108,6 +116,7 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
+  nube.poner_ruta_base(ruta_base);
   nube_local::rol_estado_terminal(nube, version);
   nube_local::rol_vincular(nube, pandora);
   nube_local::PrecuentasLocal precuentas;

@@ -166,10 +166,19 @@ void NubeLocal::olvidar_peticiones() {
   recibidas_.clear();
 }
 
-void NubeLocal::atender(const Peticion& p, Respuesta& r) {
+void NubeLocal::poner_ruta_base(std::string ruta) {
+  std::lock_guard<std::mutex> g(mutex_);
+  ruta_base_ = std::move(ruta);
+}
+
+void NubeLocal::atender(const Peticion& recibida, Respuesta& r) {
+  Peticion p = recibida;
   Rol rol;
   {
     std::lock_guard<std::mutex> g(mutex_);
+    const std::string& base = ruta_base_;
+    if (!base.empty() && p.ruta.size() > base.size() && p.ruta.starts_with(base) && p.ruta[base.size()] == '/')
+      p.ruta.erase(0, base.size());
     recibidas_.push_back(p);
     if (auto it = roles_.find(p.ruta); it != roles_.end()) {
       rol = it->second;

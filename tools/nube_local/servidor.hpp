@@ -94,6 +94,9 @@ class NubeLocal {
   void rol(std::string ruta, Rol rol);
   /// Serves every path that starts with `prefijo` and has no exact role.
   void rol_prefijo(std::string prefijo, Rol rol);
+  /// Serves every role under `ruta` as well, as a cloud host with a path
+  /// names it ("/quovi": "/quovi/x" is served as "/x"); empty: none.
+  void poner_ruta_base(std::string ruta);
 
   /// Every request received so far, in order of arrival.
   std::vector<Peticion> peticiones() const;
@@ -114,6 +117,7 @@ class NubeLocal {
   bool deteniendo_ = false;
   std::map<std::string, Rol> roles_;
   std::vector<std::pair<std::string, Rol>> prefijos_;
+  std::string ruta_base_;
   std::vector<Peticion> recibidas_;
 };
 

@@ -14,8 +14,8 @@
 #   namespace <id>-trm  10.77.0.2/24  sales terminal 2
 #   namespace <id>-kds  10.77.0.3/24  the kitchen display
 # Each sales terminal's namespace also runs a virtual printer on
-# 127.0.0.1:9100 and a stand-in cloud on https://127.0.0.1:8443, the
-# addresses the demo folders name. Each role runs in DIR/<role>/, which
+# 127.0.0.1:9100 and a stand-in cloud on https://127.0.0.1:8443 (its roles
+# also under /quovi), the addresses the demo folders name. Each role runs in DIR/<role>/, which
 # holds a link to the program (the data folder is the executable's) and the
 # demo data the role needs. Windows: on the person's display when there is
 # one (--pantalla propia), else each on a virtual display of its own.
@@ -174,7 +174,7 @@ for rol in srv trm kds; do
     mkdir -p "$carpeta/impresora" "$carpeta/nube"
     lanzar_en "$ns" "$carpeta/impresora.log" "$impresora" --ip 127.0.0.1 --puerto 9100 --png "$carpeta/impresora"
     lanzar_en "$ns" "$carpeta/nube.log" "$nube" --direccion 127.0.0.1 --puerto 8443 --carpeta "$carpeta/nube" \
-      --catalogo "$carpeta"
+      --catalogo "$carpeta" --ruta-base /quovi
     ca=
     for _ in $(seq 1 100); do
       ca=$(sed -n 's/^ *QUOVI_CA_ARCHIVO=//p' "$carpeta/nube.log" 2>/dev/null)
