@@ -26,6 +26,10 @@
 #include "basedatos/cuentas.hpp"
 #include "modelo/descuentos.hpp"
 #include "modelo/pisos.hpp"
+#include "paneles/ventas/cuenta/descuentos.hpp"
+#include "paneles/ventas/cuenta/extras.hpp"
+#include "paneles/ventas/cuenta/info_cuenta.hpp"
+#include "paneles/ventas/cuenta/pagos.hpp"
 #include "sistema/compartido.hpp"
 
 namespace sistema {
@@ -52,11 +56,8 @@ namespace paneles::ventas::cuenta {
 
 using CuentaCompartida = sistema::Parte<basedatos::cuentas::Cuenta>;
 
-/// Payments dialog (filled by "Pagos" of the action bar).
-struct ModalPagos {
-  CuentaCompartida cuenta;
-  bool cerrado = false;
-};
+/// Payments dialog (filled by "Pagos" of the action bar): pagos.hpp.
+using pagos::ModalPagos;
 
 /// Modifiers dialog: the line being prepared. The body builds the line
 /// from it when it ends accepted.
@@ -86,35 +87,8 @@ struct ModalTrasladar {
   bool cerrado = false;
 };
 
-/// Discounts dialog "modal descuentos".
-struct ModalDescuentos {
-  CuentaCompartida cuenta;
-  bool cerrado = false;
-};
-
-/// Free discount on the selected lines "modal descuentos nuevo".
-struct ModalDescuentoNuevo {
-  modelo::descuentos::Descuento definicion;  // catalogue discount 1
-  CuentaCompartida cuenta;
-  std::string valor, motivo;
-  bool porcentaje = true;
-  bool cerrado = false;
-};
-
-/// Service-extras dialog "modal servicios extras".
-struct ModalServiciosExtras {
-  CuentaCompartida cuenta;
-  bool cerrado = false;
-};
-
-/// Account-data dialogs (information, diners, user).
-struct ModalInfoCuenta {
-  CuentaCompartida cuenta;
-  bool cerrado = false;
-};
-
-/// A fresh account-information state for the account.
-ModalInfoCuenta nuevo_modal_info(CuentaCompartida cuenta);
+/// Discounts, new discount (descuentos.hpp), service extras (extras.hpp)
+/// and account data (info_cuenta.hpp) are built.
 
 /// A dialog not built yet: `titulo` and a "Regresar" button that sets
 /// `cerrado`, through the modal routine under `id`.
