@@ -1,8 +1,8 @@
 #pragma once
 // The dialog slots of the loaded account (`CuentaEnPantalla`, pantalla.hpp)
-// whose dialogs are not built yet: payments, modifiers, cancel lines, move
-// lines, discounts, new discount, service extras, account data, and the
-// new-account dialog of the screen's outer level.
+// whose dialogs are not built yet: modifiers, cancel lines, move lines, and
+// the new-account dialog of the screen's outer level. Payments, discounts,
+// new discount, service extras and account data have their own files.
 //
 // Each state here holds what the control that opens the dialog puts into
 // it (the account handle, the line being prepared, the discount definition)
