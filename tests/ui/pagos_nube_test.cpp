@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -19,6 +21,7 @@
 #include "modelo/pandora.hpp"
 #include "nube_local/certificados.hpp"
 #include "nube_local/pagos_cuenta.hpp"
+#include "nube_local/roles.hpp"
 #include "nube_local/servidor.hpp"
 #include "paneles/ventas/cuenta/pagos.hpp"
 #include "sistema/contexto.hpp"
@@ -209,6 +212,26 @@ TEST_F(Nube, UnIntentoAnteriorPagadoNoSeCobraDeNuevo) {
   EXPECT_TRUE(*e.terminado->bloquear());
   EXPECT_EQ(estado_de("P1"), modelo::EstadoPago::A);
   EXPECT_EQ(e.intentos->copia(), (std::vector<std::string>{"P1", "P2"}));
+}
+
+TEST_F(Nube, UnaPrecuentaImpagaNoLlegaAlCierreDeLaNube) {
+  {
+    auto g = cuenta->bloquear();
+    basedatos::cuentas::Precuenta pre;
+    pre.id_prc = 12;
+    g->precuenta = pre;
+  }
+  pagos::poner_acciones(basedatos::AccionesVentas{});
+  pagos::cerrar(m, ctx);
+  for (int i = 0; i < 5000 && ctx.subhilo.hilo->bloquear()->has_value(); ++i) {
+    ctx.subhilo.revisar([](const std::string&, sistema::Compartido<std::string>&) {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  pagos::poner_acciones(std::nullopt);
+  EXPECT_FALSE(cuenta->bloquear()->cerrado);
+  EXPECT_EQ(ultimo().texto, "Se debe pagar el monto pendiente");
+  for (const auto& pt : nube->peticiones())
+    EXPECT_NE(pt.ruta, nube_local::ruta_punto(sincronizador::PuntoNube::cerrar_precuenta));
 }
 
 }  // namespace pagos_nube_test
