@@ -375,7 +375,7 @@ TEST_F(Pantalla, PestanaRecargaYComensales) {
   EXPECT_EQ(p.cargada->categoria_sel, "a");
   // A load drops the open dialogs (a dialog covers the strip: the load is
   // asked for directly).
-  p.cargada->modal_pagos = cuenta::ModalPagos{parte, false};
+  p.cargada->modal_pagos = cuenta::pagos::nuevo_modal(ctx, "a1", parte);
   p.cargada->busqueda = "x";
   p.id_por_cargar = "a1";
   b.a.cuadro();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "mensajes/mensajes.hpp"
 #include "paneles/inventario/produccion/filas.hpp"
 #include "paneles/inventario/produccion/nueva.hpp"
 #include "paneles/inventario/produccion/orden.hpp"

@@ -8,6 +8,7 @@
 #include "basedatos/almacen.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/guardar_fijos.hpp"
+#include "modelo/integraciones.hpp"
 
 namespace datos_demo {
 
@@ -352,6 +353,11 @@ Catalogo catalogo() {
     integrado.appag = modelo::catalogo::TipoPagoAppag{"demo-appag", "demo-empresa", "demo-usuario",
                                                       "demo-dispositivo", "{}"};
     c.tipos_pago.insertar(4, std::move(integrado));
+    // The cash recycler, at a loopback host of the demo.
+    auto reciclador = tipo_pago(5, "Reciclador", ClasePago::F, "MXN", "1", "#00695C", false, "01");
+    reciclador.appag = modelo::catalogo::TipoPagoAppag{std::string(modelo::integraciones::ID_RECICLADOR), "",
+                                                       "127.0.0.1", "", ""};
+    c.tipos_pago.insertar(5, std::move(reciclador));
   }
 
   c.tipo_anulacion_art = dc::tipos_anulacion();

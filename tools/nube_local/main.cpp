@@ -29,6 +29,7 @@
 
 #include "nube_local/catalogo.hpp"
 #include "nube_local/certificados.hpp"
+#include "nube_local/pagos_cuenta.hpp"
 #include "nube_local/roles.hpp"
 #include "nube_local/servidor.hpp"
 #include "plataforma/red.hpp"
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
   precuentas.instalar(nube);
   nube_local::PagosIntegradosLocal pagos;
   pagos.instalar(nube);
+  nube_local::PagosCuentaLocal pagos_cuenta;
+  pagos_cuenta.instalar(nube);
   catalogo.instalar(nube);
   nube_local::ProduccionLocal produccion;
   produccion.cargar_demo();

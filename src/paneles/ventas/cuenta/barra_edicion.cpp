@@ -343,7 +343,7 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
       if (def && !alguna) aviso(ctx, 222);
       if (def && alguna) {
         ModalDescuentoNuevo m;
-        m.definicion = std::move(*def);
+        m.descuento = std::move(*def);
         m.cuenta = c.cuenta;
         c.modal_descuento_nuevo = std::move(m);
       }

@@ -118,7 +118,7 @@ void barra_acciones(sistema::Contexto& ctx, CuentaEnPantalla& c) {
         refusar = true;
       }
     }
-    if (!refusar) c.modal_pagos = ModalPagos{c.cuenta, false};
+    if (!refusar) c.modal_pagos = pagos::nuevo_modal(ctx, c.id_cuenta, c.cuenta);
   }
   if (sistema::tiene_permiso(ctx, "v.impr")) {
     ImGui::SameLine();
@@ -149,14 +149,14 @@ void barra_acciones(sistema::Contexto& ctx, CuentaEnPantalla& c) {
   if (sistema::tiene_permiso(ctx, "v.desc")) {
     ImGui::SameLine();
     if (controles_ui::boton(std::string(sistema::texto(ctx, 28)) + "###descuentos")) {
-      if (!refusar_cerrada(ctx, *c.cuenta->bloquear())) c.modal_descuentos = ModalDescuentos{c.cuenta, false};
+      if (!refusar_cerrada(ctx, *c.cuenta->bloquear())) c.modal_descuentos = nuevo_modal_descuentos(c.cuenta);
     }
   }
   if (sistema::tiene_permiso(ctx, "v.srvex")) {
     ImGui::SameLine();
     if (controles_ui::boton(std::string(sistema::texto(ctx, 380)) + "###servicios extras")) {
       if (!refusar_cerrada(ctx, *c.cuenta->bloquear()))
-        c.modal_servicios_extras = ModalServiciosExtras{c.cuenta, false};
+        c.modal_servicios_extras = nuevo_modal_servicios_extras(c.cuenta);
     }
   }
 }

@@ -90,8 +90,6 @@ bool refusar_cerrada(const sistema::Contexto& ctx, const basedatos::cuentas::Cue
   return true;
 }
 
-ModalInfoCuenta nuevo_modal_info(CuentaCompartida cuenta) { return ModalInfoCuenta{std::move(cuenta), false}; }
-
 void dialogo_pendiente(sistema::Contexto& ctx, std::string_view id, std::string_view titulo, bool& cerrado) {
   controles_ui::modal(*ctx.capas_modal, id, [&] {
     controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo40, [&] {
@@ -318,8 +316,8 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
 
   // The dialogs, in slot order; a later one lies over an earlier one.
   if (c.modal_pagos) {
-    dialogo_pendiente(ctx, "modal pagos", sistema::texto(ctx, 49), c.modal_pagos->cerrado);
-    if (c.modal_pagos->cerrado) c.modal_pagos.reset();
+    pagos::modal_pagos(*c.modal_pagos, ctx);
+    if (c.modal_pagos->cerrar) c.modal_pagos.reset();
   }
   if (c.modal_modificadores) {
     if (!c.modal_modificadores->cerrado)
@@ -349,20 +347,20 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
     if (c.modal_trasladar->cerrado) c.modal_trasladar.reset();
   }
   if (c.modal_descuentos) {
-    dialogo_pendiente(ctx, "modal descuentos", sistema::texto(ctx, 28), c.modal_descuentos->cerrado);
-    if (c.modal_descuentos->cerrado) c.modal_descuentos.reset();
+    mostrar_modal_descuentos(*c.modal_descuentos, ctx);
+    if (c.modal_descuentos->regresar) c.modal_descuentos.reset();
   }
   if (c.modal_descuento_nuevo) {
-    dialogo_pendiente(ctx, "modal descuentos nuevo", sistema::texto(ctx, 28), c.modal_descuento_nuevo->cerrado);
-    if (c.modal_descuento_nuevo->cerrado) c.modal_descuento_nuevo.reset();
+    mostrar_modal_descuento_nuevo(*c.modal_descuento_nuevo, ctx);
+    if (c.modal_descuento_nuevo->cerrar) c.modal_descuento_nuevo.reset();
   }
   if (c.modal_servicios_extras) {
-    dialogo_pendiente(ctx, "modal servicios extras", sistema::texto(ctx, 380), c.modal_servicios_extras->cerrado);
-    if (c.modal_servicios_extras->cerrado) c.modal_servicios_extras.reset();
+    mostrar_modal_servicios_extras(*c.modal_servicios_extras, ctx);
+    if (c.modal_servicios_extras->regresar) c.modal_servicios_extras.reset();
   }
   if (c.modales_datos) {
-    dialogo_pendiente(ctx, "modales datos cuenta", "Información", c.modales_datos->cerrado);
-    if (c.modales_datos->cerrado) c.modales_datos.reset();
+    mostrar_modales_datos(*c.modales_datos, ctx);
+    if (c.modales_datos->regresar) c.modales_datos.reset();
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The dialog slots of the loaded account (`CuentaEnPantalla`, pantalla.hpp)
-// whose dialogs are not built yet: payments, modifiers, cancel lines, move
-// lines, discounts, new discount, service extras, account data, and the
-// new-account dialog of the screen's outer level.
+// whose dialogs are not built yet: modifiers, cancel lines, move lines, and
+// the new-account dialog of the screen's outer level. Payments, discounts,
+// new discount, service extras and account data have their own files.
 //
 // Each state here holds what the control that opens the dialog puts into
 // it (the account handle, the line being prepared, the discount definition)
@@ -26,6 +26,10 @@
 #include "basedatos/cuentas.hpp"
 #include "modelo/descuentos.hpp"
 #include "modelo/pisos.hpp"
+#include "paneles/ventas/cuenta/descuentos.hpp"
+#include "paneles/ventas/cuenta/extras.hpp"
+#include "paneles/ventas/cuenta/info_cuenta.hpp"
+#include "paneles/ventas/cuenta/pagos.hpp"
 #include "sistema/compartido.hpp"
 
 namespace sistema {
@@ -52,11 +56,8 @@ namespace paneles::ventas::cuenta {
 
 using CuentaCompartida = sistema::Parte<basedatos::cuentas::Cuenta>;
 
-/// Payments dialog (filled by "Pagos" of the action bar).
-struct ModalPagos {
-  CuentaCompartida cuenta;
-  bool cerrado = false;
-};
+/// Payments dialog (filled by "Pagos" of the action bar): pagos.hpp.
+using pagos::ModalPagos;
 
 /// Modifiers dialog: the line being prepared. The body builds the line
 /// from it when it ends accepted.
@@ -86,35 +87,8 @@ struct ModalTrasladar {
   bool cerrado = false;
 };
 
-/// Discounts dialog "modal descuentos".
-struct ModalDescuentos {
-  CuentaCompartida cuenta;
-  bool cerrado = false;
-};
-
-/// Free discount on the selected lines "modal descuentos nuevo".
-struct ModalDescuentoNuevo {
-  modelo::descuentos::Descuento definicion;  // catalogue discount 1
-  CuentaCompartida cuenta;
-  std::string valor, motivo;
-  bool porcentaje = true;
-  bool cerrado = false;
-};
-
-/// Service-extras dialog "modal servicios extras".
-struct ModalServiciosExtras {
-  CuentaCompartida cuenta;
-  bool cerrado = false;
-};
-
-/// Account-data dialogs (information, diners, user).
-struct ModalInfoCuenta {
-  CuentaCompartida cuenta;
-  bool cerrado = false;
-};
-
-/// A fresh account-information state for the account.
-ModalInfoCuenta nuevo_modal_info(CuentaCompartida cuenta);
+/// Discounts, new discount (descuentos.hpp), service extras (extras.hpp)
+/// and account data (info_cuenta.hpp) are built.
 
 /// A dialog not built yet: `titulo` and a "Regresar" button that sets
 /// `cerrado`, through the modal routine under `id`.
