@@ -394,6 +394,7 @@ TEST_F(Piso, FinDelDialogoDeCuentaNueva) {
 }
 
 TEST_F(Piso, ConmutadoresDeJuntarYSeparar) {
+  ctx.sistema.permisos->bloquear()->buscar(1)->mapas.quitar("v.junsep");
   a.cuadro(2);
   EXPECT_FALSE(a.existe("juntar"));  // no "v.junsep"
   permisos({{"v.junsep", "1"}});
