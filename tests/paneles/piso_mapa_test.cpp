@@ -150,6 +150,7 @@ TEST_F(Piso, TintesYFormaDeRespaldo) {
     salon.mesas.insertar(6, Mesa{6, "M6", "e-1", {}, {}, {}, {}, 0});
   }
   cuenta(5, 1);  // opened by the operator
+  cuenta(5, 3);  // a second one on the same table: the first is shown
   cuenta(6, 3);  // opened by someone else
   a.cuadro(2);
   EXPECT_EQ(pieza(1, "icono")->etiqueta, "mesas/a-1.svg");

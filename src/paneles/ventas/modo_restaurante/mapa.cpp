@@ -144,7 +144,7 @@ void dibujar_mesa(ModoRestaurante& estado, const sistema::Contexto& ctx, const P
   const ImU32 color_texto = ImGui::GetColorU32(ImGuiCol_Text);
 
   // Icon filling the rectangle.
-  imagen_piso(dl, textura_piso(ctx, v.textura), r.min, r.max, v.tinte);
+  imagen_piso(dl, v.icono, r.min, r.max, v.tinte);
   anotar_pieza("icono", v.textura, r.min, r.max);
 
   // Name, centred.
@@ -301,7 +301,11 @@ VistaMesa vista_mesa(const ModoRestaurante& estado, const sistema::Contexto& ctx
   v.retenida = retenida_por_alguien(ctx, v.mostrada.id);
   // The clicked table's own shape, even when it shows its group's data.
   v.textura = icono_mesa(mesa);
-  if (!textura_piso(ctx, v.textura)) v.textura = std::string(kIconoRespaldo);
+  v.icono = textura_piso(ctx, v.textura);
+  if (!v.icono) {
+    v.textura = std::string(kIconoRespaldo);
+    v.icono = textura_piso(ctx, v.textura);
+  }
   if (v.cuenta) {
     const auto yo = static_cast<std::int32_t>(ctx.usuario->copia());
     v.tinte = v.cuenta->usu == yo ? kTintePropia : kTinteAjena;

@@ -90,6 +90,7 @@ struct VistaMesa {
   std::optional<basedatos::cuentas::CuentaMesa> cuenta;  // the shown table's open account
   bool retenida = false;         // a session holds the shown table
   std::string textura;           // the icon's texture (the fallback when the shape has none)
+  std::shared_ptr<void> icono;   // that texture's handle; null when not even the fallback exists
   std::optional<controles_ui::Color> tinte;  // none: untinted
   std::string usuario;           // with an account: the opener's short name
   std::string tiempo;            // with an account: time since it was opened ("5 m")
