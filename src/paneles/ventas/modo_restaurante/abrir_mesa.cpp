@@ -89,7 +89,7 @@ void lanzar_trabajo_piso(const sistema::Contexto& ctx, std::function<void(const 
 
 // Joins table `c` to the main table `m`: the open accounts of `c` move to
 // `m` with a move record and are saved; the group entry is recorded.
-void juntar(const sistema::Contexto& ctx, const Mesa& m, const Mesa& c) {
+void juntar_mesas(const sistema::Contexto& ctx, const Mesa& m, const Mesa& c) {
   std::vector<sistema::Parte<basedatos::cuentas::Cuenta>> de_la_mesa;
   {
     auto mapa = ctx.sistema.cuentas->bloquear();
@@ -117,7 +117,7 @@ void juntar(const sistema::Contexto& ctx, const Mesa& m, const Mesa& c) {
   if (auto r = basedatos::guardar_vars(*vars, ctx); !r) aviso_piso(ctx, r.error());
 }
 
-void separar(const sistema::Contexto& ctx, const Mesa& c) {
+void separar_mesa(const sistema::Contexto& ctx, const Mesa& c) {
   auto vars = ctx.sistema.vars->bloquear();
   vars->agrupacion_mesas.quitar(c.id);
   if (auto r = basedatos::guardar_vars(*vars, ctx); !r) aviso_piso(ctx, r.error());
@@ -180,11 +180,11 @@ void decidir_mesa(const sistema::Contexto& ctx, const ClicMesa& clic) {
         sistema::volatil::liberar_mesa(ctx, u, true, m.id);
         return;
       }
-      juntar(ctx, m, c);
+      juntar_mesas(ctx, m, c);
       return;
     }
     case 2:
-      if (clic.agrupada && c.id != t.id) separar(ctx, c);
+      if (clic.agrupada && c.id != t.id) separar_mesa(ctx, c);
       liberar_todas(ctx);
       return;
     default:
