@@ -7,9 +7,10 @@
 //   line with a note and two sub-lines (one with a sub-line of its own), on
 //   three columns, with article counters. Its yardstick draws 100 × (2 + 8
 //   × 5) buttons and as many labels.
-// - The floor map (60 tables, 400 accounts of which 300 closed) joins this
-//   program with the floor screen: its benchmark and yardstick go in the
-//   section marked below.
+// - BM_Piso: the restaurant view's floor map with 60 tables and 400
+//   accounts in the open-accounts map, 300 of them closed, with held and
+//   grouped tables. Its yardstick draws 60 × 5 buttons (icon, name and
+//   three badges per table) and as many labels.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -32,6 +34,12 @@
 #include "mensajes/mensajes.hpp"
 #include "modelo/menus.hpp"
 #include "modelo/pandora.hpp"
+#include "modelo/permisos.hpp"
+#include "modelo/pisos.hpp"
+#include "modelo/usuarios.hpp"
+#include "modelo/vars.hpp"
+#include "modelo/volatil.hpp"
+#include "paneles/ventas/modo_restaurante/mapa.hpp"
 #include "sistema/texturas.hpp"
 #include "gui_sin_ventana.hpp"
 
@@ -173,9 +181,90 @@ BENCHMARK(BM_Kds)->Unit(benchmark::kMicrosecond);
 // =============================================================================
 // The floor map
 // =============================================================================
-// BM_Piso (60 tables, 400 accounts in the map of which 300 closed) and its
-// yardstick of 60 × (image, label and three badges) are added here with the
-// floor screen.
+
+/// One floor of 60 tables on a 10 × 6 grid, every shape in turn, and 400
+/// accounts in the map: 300 closed, 100 open on 50 of the tables (two on
+/// some), opened by three users, 20 of them printed; 10 tables held and 5
+/// groups of two.
+struct Piso {
+  Piso() : ctx(sistema::Contexto::nuevo(std::make_shared<librerias::RelojFijo>(librerias::Instante{}, 0, false),
+                                        std::make_shared<mensajes::ColaMensajes>())) {
+    sistema::texturas::registrar_iconos(*ctx.texturas);
+    {
+      modelo::permisos::Permiso nivel;
+      nivel.id = 1;
+      nivel.stat = true;
+      nivel.mapas.insertar("v.junsep", "1");
+      ctx.sistema.permisos->bloquear()->insertar(1, std::move(nivel));
+      auto u = ctx.sistema.usuarios->bloquear();
+      for (int id = 1; id <= 3; ++id) {
+        modelo::usuarios::Usuario x;
+        x.id_usu = id;
+        x.alias_usu = fmt::format("MESERO{}", id);
+        x.prm_usu = 1;
+        x.stat_usu = 1;
+        u->insertar(id, x);
+      }
+    }
+    ctx.usuario->poner(1);
+    modelo::pisos::Piso salon{1, "Salón", {}};
+    for (int i = 0; i < 60; ++i) {
+      modelo::pisos::Mesa m;
+      m.id = i + 1;
+      m.nom = fmt::format("M{}", i + 1);
+      m.img = std::string(modelo::pisos::FORMAS[static_cast<std::size_t>(i) % modelo::pisos::FORMAS.size()]);
+      m.cor_x = Decimal(i % 10 * 10);
+      m.cor_y = Decimal(i / 10 * 16);
+      m.cor_w = Decimal(9);
+      m.cor_h = Decimal(15);
+      salon.mesas.insertar(m.id, std::move(m));
+    }
+    ctx.sistema.pisos->bloquear()->insertar(1, std::move(salon));
+    ctx.sistema.pisos->bloquear()->insertar(2, modelo::pisos::Piso{2, "Terraza", {}});
+    {
+      auto v = ctx.sistema.vars->bloquear();
+      for (int g = 0; g < 5; ++g) v->agrupacion_mesas.insertar(2 + g * 10, 1 + g * 10);
+    }
+    {
+      std::vector<std::int32_t> retenidas;
+      for (int i = 0; i < 10; ++i) retenidas.push_back(3 + i * 6);
+      ctx.sesiones->poner({{1, 1, retenidas}, {2, 2, {}}});
+    }
+    for (int i = 0; i < 400; ++i) {
+      basedatos::cuentas::Cuenta c;
+      c.id = fmt::format("{:015}1", i);
+      c.cerrado = i < 300;
+      c.ms = 1 + (i * 7) % 50;
+      c.nom_ms = fmt::format("M{}", c.ms);
+      c.num_impr = i % 5 == 0 ? 2 : 0;
+      c.registro.usu = 1 + i % 3;
+      c.registro.fecha = {1969, 12, 31};
+      c.registro.hora = {static_cast<std::uint8_t>(i % 24), 30, 0, 0};
+      basedatos::cuentas::registrar_cuenta_abierta(ctx, std::move(c));
+    }
+    estado = paneles::ventas::modo_restaurante::nuevo_modo_restaurante(ctx);
+  }
+  sistema::Contexto ctx;
+  paneles::ventas::modo_restaurante::ModoRestaurante estado;
+};
+
+void BM_Piso(benchmark::State& state) {
+  imgui();
+  static Piso p;
+  // Per table: its icon, name and three badges (the yardstick's items).
+  medir(
+      state,
+      [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("piso", nullptr, ImGuiWindowFlags_NoDecoration);
+        paneles::ventas::modo_restaurante::pantalla(
+            p.estado, p.ctx, controles_ui::disposicion::Rect{ImVec2(0, 0), ImGui::GetIO().DisplaySize});
+        ImGui::End();
+      },
+      60 * 5);
+}
+BENCHMARK(BM_Piso)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -25,12 +25,12 @@
 #include "paneles/menu_mostrador.hpp"
 #include "paneles/menu_principal_pendientes.hpp"
 #include "paneles/menu_principal_reportes.hpp"
+#include "paneles/ventas/modo_restaurante/mapa.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/nombres.hpp"
 #include "sistema/permisos.hpp"
 #include "sistema/textos.hpp"
 #include "sistema/texturas.hpp"
-#include "sistema/volatil.hpp"
 
 namespace paneles::menu_principal {
 
@@ -84,24 +84,6 @@ bool boton_icono(const sistema::Contexto& ctx, std::string_view id, std::string_
   return clic;
 }
 
-/// Releases every table held by the logged-in operator's session: at once
-/// on the local server, else through a client job.
-void liberar_mesas(const sistema::Contexto& ctx) {
-  if (sistema::es_servidor_local(ctx)) {
-    const auto usuario = static_cast<std::int32_t>(ctx.usuario->copia());
-    sistema::volatil::liberar_mesa(ctx, usuario, false, 0);
-    return;
-  }
-  entrar::lanzar(ctx,
-                 [](entrar::TrabajoSesion t) {
-                   entrar::secuencia_cliente(t, [&] {
-                     const auto usuario = static_cast<std::int32_t>(t.ctx.usuario->copia());
-                     sistema::volatil::liberar_mesa(t.ctx, usuario, false, 0);
-                   });
-                 },
-                 entrar::preparar_trabajo(ctx));
-}
-
 }  // namespace
 
 std::vector<Mosaico> mosaicos_visibles(const sistema::Contexto& ctx) {
@@ -153,10 +135,7 @@ std::unique_ptr<PanelMenu> construir_panel(std::string_view opcion, const sistem
         return std::make_unique<PanelMostrador>(ctx);
       break;
     case OPCION_RESTAURANTE.size():
-      if (opcion == OPCION_RESTAURANTE) {
-        liberar_mesas(ctx);
-        return std::make_unique<PanelPendiente>(OPCION_RESTAURANTE, "Restaurante");
-      }
+      if (opcion == OPCION_RESTAURANTE) return ventas::modo_restaurante::nuevo_panel(ctx);
       break;
     default:
       break;

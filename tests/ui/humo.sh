@@ -94,7 +94,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   # Waits (at most 30 s) until the point ($2, $3) has the colour $1. (700,
   # 100) lies on the login screen'"'"'s white logo panel and on the welcome
   # screen'"'"'s dark ground, clear of the logo'"'"'s white rim; (700, 150) on the
-  # menu'"'"'s body.
+  # menu'"'"'s body, where the restaurant view (the first tile of "1111")
+  # draws its floor map'"'"'s frame.
   esperar_color() {
     for _ in $(seq 1 60); do
       import -window root "$SALIDA/paso.png" 2>/dev/null && [ "$(pixel "$SALIDA/paso.png" "$2" "$3")" = "$1" ] && return 0
@@ -117,7 +118,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   fi
   cp "$SALIDA/paso.png" "$SALIDA/entrar.png"
   xdotool type --delay 80 1111 && xdotool key Return
-  if ! esperar_color "#F7F7F7" 700 150; then
+  if ! esperar_color "#F0F0F0" 700 150; then
     echo "humo: \"1111\" did not open the main menu"; cat "$SALIDA/demo.out"; fin; exit 1
   fi
   sleep 0.5

@@ -370,7 +370,7 @@ Catalogo catalogo() {
   if (auto* gerente = c.permisos.buscar(1)) {
     gerente->nom = "Acceso total";
     for (const char* clave :
-         {"v.abr", "v.crr", "v.mesa_excl", "v.can", "v.reab", "v.srvex", "v.pag", "v.addmodifusu_c", "fn.gen",
+         {"v.abr", "v.crr", "v.mesa_excl", "v.junsep", "v.can", "v.reab", "v.srvex", "v.pag", "v.addmodifusu_c", "fn.gen",
           "fn.caj", "fn.caj.crt", "fn.caj.crt.camb", "fn.caj.crt.mostrar_sald_vent", "fn.caj.mov", "fn.dirord",
           "fn.usu", "fn.herr", "fn.sis", "rep.resum", "rep.resum.vnt", "rep.resum.mix", "rep.resum.emp_mesa",
           "rep.emp", "rep.emp.asist", "rep.asist", "inv", "inv.producc"})

@@ -1,0 +1,272 @@
+#include "paneles/ventas/modo_restaurante/abrir_mesa.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "basedatos/almacen_contexto.hpp"
+#include "basedatos/cuentas_abiertas.hpp"
+#include "controles_ui/registro.hpp"
+#include "controles_ui/widgets.hpp"
+#include "interface/pantalla.hpp"
+#include "librerias/vireon/cliente.hpp"
+#include "librerias/vireon/estado.hpp"
+#include "mensajes/mensajes.hpp"
+#include "modelo/vars.hpp"
+#include "paneles/ventas/cuenta/pantalla.hpp"
+#include "sistema/contadores.hpp"
+#include "sistema/permisos.hpp"
+#include "sistema/servicios.hpp"
+#include "sistema/textos.hpp"
+#include "sistema/volatil.hpp"
+
+namespace paneles::ventas::modo_restaurante {
+
+namespace {
+
+using modelo::pisos::Mesa;
+
+struct TrabajosPiso {
+  std::mutex m;
+  std::condition_variable cv;
+  std::size_t en_curso = 0;
+};
+
+TrabajosPiso& trabajos_piso() {
+  static TrabajosPiso* t = new TrabajosPiso();  // never destroyed: jobs may outlive exit
+  return *t;
+}
+
+void aviso_piso(const sistema::Contexto& ctx, std::string texto, std::optional<float> vida = VIDA_AVISO_PISO_MS) {
+  mensajes::agregar(*ctx.mensajes, mensajes::kRojo, std::move(texto), vida, *ctx.reloj);
+}
+
+std::int32_t usuario_piso(const sistema::Contexto& ctx) { return static_cast<std::int32_t>(ctx.usuario->copia()); }
+
+void liberar_todas(const sistema::Contexto& ctx) { sistema::volatil::liberar_mesa(ctx, usuario_piso(ctx), false, 0); }
+
+// The busy count of the sync link, raised or lowered by one.
+void marcar_ocupado_piso(const sistema::Contexto& ctx, bool subir) {
+  auto estado = ctx.vireon->bloquear()->conexion.estado;
+  auto e = estado->bloquear();
+  if (subir) {
+    ++e->ocupado;
+  } else if (e->ocupado > 0) {
+    --e->ocupado;
+  }
+}
+
+// Runs `cuerpo` in a thread of its own as a client job of the floor: the
+// link counts as busy from the launch, so the connection window covers the
+// screen from the next frame until the job has pushed.
+void lanzar_trabajo_piso(const sistema::Contexto& ctx, std::function<void(const sistema::Contexto&)> cuerpo) {
+  {
+    std::lock_guard g(trabajos_piso().m);
+    ++trabajos_piso().en_curso;
+  }
+  marcar_ocupado_piso(ctx, true);
+  auto terminar = [](const sistema::Contexto& c) {
+    marcar_ocupado_piso(c, false);
+    TrabajosPiso& t = trabajos_piso();
+    std::lock_guard g(t.m);
+    --t.en_curso;
+    t.cv.notify_all();
+  };
+  auto clon = sistema::clonar_contexto(ctx);
+  auto trabajo = [clon, cuerpo = std::move(cuerpo), terminar] {
+    sistema::servicios::vigilar_tarea([&] { cuerpo(clon); },
+                                      [&](std::string t) { aviso_piso(clon, std::move(t), std::nullopt); });
+    terminar(clon);
+  };
+  auto reportar = [clon](std::string t) { aviso_piso(clon, std::move(t), std::nullopt); };
+  if (!sistema::servicios::lanzar_tarea(std::move(trabajo), reportar)) terminar(ctx);
+}
+
+// Joins table `c` to the main table `m`: the open accounts of `c` move to
+// `m` with a move record and are saved; the group entry is recorded.
+void juntar_mesas(const sistema::Contexto& ctx, const Mesa& m, const Mesa& c) {
+  std::vector<sistema::Parte<basedatos::cuentas::Cuenta>> de_la_mesa;
+  {
+    auto mapa = ctx.sistema.cuentas->bloquear();
+    for (const auto& [id, parte] : *mapa) de_la_mesa.push_back(parte);
+  }
+  for (const auto& parte : de_la_mesa) {
+    std::optional<basedatos::cuentas::Cuenta> copia;
+    {
+      auto cuenta = parte->bloquear();
+      // A closed account keeps its table: it is history, not a seat.
+      if (cuenta->ms != c.id || cuenta->cerrado) continue;
+      basedatos::cuentas::InfoTrasladosMesa traslado;
+      traslado.registro = basedatos::cuentas::nuevo_sello(ctx);
+      traslado.ms = c.id;
+      traslado.nom_ms = c.nom;
+      cuenta->ms = m.id;
+      cuenta->nom_ms = m.nom;
+      cuenta->traslados_mesa.push_back(std::move(traslado));
+      copia = *cuenta;
+    }
+    if (auto r = basedatos::cuentas::guardar_cuenta(ctx, *copia); !r) aviso_piso(ctx, r.error());
+  }
+  auto vars = ctx.sistema.vars->bloquear();
+  vars->agrupacion_mesas.insertar(c.id, m.id);
+  if (auto r = basedatos::guardar_vars(*vars, ctx); !r) aviso_piso(ctx, r.error());
+}
+
+void separar_mesa(const sistema::Contexto& ctx, const Mesa& c) {
+  auto vars = ctx.sistema.vars->bloquear();
+  vars->agrupacion_mesas.quitar(c.id);
+  if (auto r = basedatos::guardar_vars(*vars, ctx); !r) aviso_piso(ctx, r.error());
+}
+
+}  // namespace
+
+void abrir_mesa(ModoRestaurante& estado, const sistema::Contexto& ctx, const Mesa& objetivo, const Mesa& pulsada,
+                bool agrupada) {
+  ClicMesa clic{estado.modo, estado.piso, estado.modal_nueva_cuenta, estado.mesa_principal, objetivo, pulsada,
+                agrupada};
+  if (sistema::es_servidor_local(ctx)) {
+    decidir_mesa(ctx, clic);
+    return;
+  }
+  lanzar_trabajo_piso(ctx, [clic = std::move(clic)](const sistema::Contexto& c) { tarea_abrir_mesa(c, clic); });
+}
+
+void decidir_mesa(const sistema::Contexto& ctx, const ClicMesa& clic) {
+  const std::int32_t u = usuario_piso(ctx);
+  const Mesa& t = clic.objetivo;
+  const Mesa& c = clic.pulsada;
+  if (auto r = sistema::volatil::tomar_mesa(ctx, u, t.id); !r) {
+    aviso_piso(ctx, r.error());
+    return;
+  }
+  switch (clic.modo) {
+    case 0: {
+      const auto cuenta = basedatos::cuentas::obt_cuenta_abierta_mesa(ctx, t.id);
+      if (!cuenta) {
+        if (!sistema::tiene_permiso(ctx, "v.abr")) {
+          liberar_todas(ctx);
+          return;
+        }
+        clic.modal_nueva_cuenta->poner(nuevo_modal_comensales(t));
+        return;
+      }
+      if (sistema::tiene_permiso(ctx, "v.mesa_excl") && cuenta->usu != u) {
+        aviso_piso(ctx, std::string(sistema::texto(ctx, 301)));
+        liberar_todas(ctx);
+        return;
+      }
+      interface::cambiar_pantalla(ctx, cuenta::nueva_pantalla(ctx, std::nullopt, t, clic.piso != -1));
+      return;
+    }
+    case 1: {
+      Mesa m;
+      {
+        auto principal = clic.mesa_principal->bloquear();
+        if (!*principal) {
+          *principal = t;  // the first click chooses the main table
+          return;
+        }
+        m = **principal;
+      }
+      if (m.id == t.id) return;
+      if (clic.agrupada) {
+        // A table of another group: the chosen main table is let go, and
+        // stays chosen.
+        sistema::volatil::liberar_mesa(ctx, u, true, m.id);
+        return;
+      }
+      juntar_mesas(ctx, m, c);
+      return;
+    }
+    case 2:
+      if (clic.agrupada && c.id != t.id) separar_mesa(ctx, c);
+      liberar_todas(ctx);
+      return;
+    default:
+      return;
+  }
+}
+
+void tarea_abrir_mesa(sistema::Contexto ctx, ClicMesa clic) {
+  librerias::vireon::cliente::cambio_sincronizado(ctx, [&] { decidir_mesa(ctx, clic); });
+}
+
+void tarea_liberar_mesas(sistema::Contexto ctx) {
+  librerias::vireon::cliente::cambio_sincronizado(ctx, [&] { liberar_todas(ctx); });
+}
+
+void liberar_mesas(const sistema::Contexto& ctx) {
+  if (sistema::es_servidor_local(ctx)) {
+    liberar_todas(ctx);
+    return;
+  }
+  lanzar_trabajo_piso(ctx, [](const sistema::Contexto& c) { tarea_liberar_mesas(c); });
+}
+
+float juntar_separar(ModoRestaurante& estado, const sistema::Contexto& ctx, float borde_derecho) {
+  namespace reg = controles_ui::registro;
+  const ImVec2 inicio = ImGui::GetCursorScreenPos();
+  const float pad = ImGui::GetStyle().FramePadding.x;
+  const float sep = ImGui::GetStyle().ItemSpacing.x;
+  float x = borde_derecho;
+  struct Conmutador {
+    std::uint32_t texto;
+    std::uint8_t modo;
+    const char* id;
+  };
+  for (const Conmutador k : {Conmutador{342, 2, "separar"}, Conmutador{341, 1, "juntar"}}) {
+    const std::string visible(sistema::texto(ctx, k.texto));
+    const std::string etiqueta = controles_ui::texto_imgui(visible) + "###" + k.id;
+    const ImVec2 tam = ImGui::CalcTextSize(etiqueta.c_str(), nullptr, true);
+    const float ancho = tam.x + 2 * pad;
+    x -= ancho;
+    ImGui::SetCursorScreenPos(ImVec2(x, inicio.y));
+    const bool clic = ImGui::Selectable(etiqueta.c_str(), estado.modo == k.modo, 0, ImVec2(ancho, 0));
+    reg::anotar_ultimo(k.id, visible, "opcion", clic);
+    if (clic) cambiar_modo(ctx, estado.modo, k.modo, estado.mesa_principal);
+    x -= sep;
+  }
+  ImGui::SetCursorScreenPos(inicio);
+  return borde_derecho - x - sep;
+}
+
+void cambiar_modo(const sistema::Contexto& ctx, std::uint8_t& modo, std::uint8_t nuevo,
+                  const sistema::Parte<std::optional<Mesa>>& mesa_principal) {
+  modo = modo == nuevo ? 0 : nuevo;
+  mesa_principal->poner(std::nullopt);
+  liberar_mesas(ctx);
+}
+
+ModalNuevaCuenta nuevo_modal_comensales(const Mesa& mesa) {
+  ModalNuevaCuenta m;
+  m.mesa = mesa;
+  return m;
+}
+
+void terminar_modal_nueva_cuenta(const sistema::Contexto& ctx, ModalNuevaCuenta estado) {
+  std::optional<std::string> id;
+  std::swap(id, *estado.id_nueva->bloquear());
+  if (id) {
+    interface::cambiar_pantalla(ctx, cuenta::nueva_pantalla(ctx, std::move(id), estado.mesa, true));
+    return;
+  }
+  liberar_mesas(ctx);
+}
+
+std::size_t trabajos_piso_en_curso() {
+  std::lock_guard g(trabajos_piso().m);
+  return trabajos_piso().en_curso;
+}
+
+bool esperar_trabajos_piso(std::chrono::milliseconds limite) {
+  TrabajosPiso& t = trabajos_piso();
+  std::unique_lock g(t.m);
+  return t.cv.wait_for(g, limite, [&] { return t.en_curso == 0; });
+}
+
+}  // namespace paneles::ventas::modo_restaurante

@@ -1,0 +1,428 @@
+#include "paneles/ventas/modo_restaurante/mapa.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "basedatos/pagos_cierre.hpp"
+#include "controles_ui/desplazamiento.hpp"
+#include "controles_ui/fuentes.hpp"
+#include "controles_ui/modal.hpp"
+#include "controles_ui/redibujo.hpp"
+#include "controles_ui/registro.hpp"
+#include "controles_ui/widgets.hpp"
+#include "modelo/interfaz.hpp"
+#include "modelo/vars.hpp"
+#include "modelo/volatil.hpp"
+#include "paneles/ventas/modo_restaurante/abrir_mesa.hpp"
+#include "paneles/ventas/modo_restaurante/pisos.hpp"
+#include "sistema/nombres.hpp"
+#include "sistema/permisos.hpp"
+#include "sistema/textos.hpp"
+#include "sistema/texturas.hpp"
+
+namespace paneles::ventas::modo_restaurante {
+
+namespace {
+
+namespace reg = controles_ui::registro;
+namespace fnt = controles_ui::fuentes;
+using controles_ui::Color;
+using modelo::pisos::Mesa;
+using modelo::pisos::Piso;
+
+constexpr float kTamBadge = 24;
+constexpr float kTamTextoMesa = 15;
+constexpr std::string_view kIconoRespaldo = "mesas/a-1.svg";
+constexpr std::string_view kIconoCandado = "sistema/ico_candado.svg";
+constexpr std::string_view kIconoCorona = "sistema/ico_corona.svg";
+constexpr std::string_view kIconoVinculo = "sistema/ico_vinculo.svg";
+
+/// The main menu's sub-panel around the state.
+class PanelRestaurante final : public menu_principal::PanelMenu {
+ public:
+  explicit PanelRestaurante(const sistema::Contexto& ctx) : estado_(nuevo_modo_restaurante(ctx)) {}
+  void mostrar(controles_ui::disposicion::Rect region, const sistema::Contexto& ctx) override {
+    pantalla(estado_, ctx, region);
+  }
+  std::string_view titulo() const override { return menu_principal::OPCION_RESTAURANTE; }
+
+ private:
+  ModoRestaurante estado_;
+};
+
+std::shared_ptr<void> textura_piso(const sistema::Contexto& ctx, std::string_view nombre) {
+  auto t = ctx.texturas->bloquear();
+  const auto* e = t->texturas.buscar(std::string(nombre));
+  return e ? e->manejador : nullptr;
+}
+
+void imagen_piso(ImDrawList* dl, const std::shared_ptr<void>& textura, ImVec2 min, ImVec2 max,
+                 std::optional<Color> tinte) {
+  if (!textura) return;
+  dl->AddImage(sistema::texturas::id_textura(textura), min, max, ImVec2(0, 0), ImVec2(1, 1),
+               tinte ? controles_ui::imgui(*tinte) : IM_COL32_WHITE);
+}
+
+/// Notes a drawn piece of the map in the widget record (tests only).
+void anotar_pieza(std::string_view segmento, std::string_view etiqueta, ImVec2 min, ImVec2 max) {
+  if (!reg::activo()) return;
+  reg::Entrada e;
+  const std::string ruta = reg::ruta_actual();
+  e.ruta = ruta.empty() ? std::string(segmento) : fmt::format("{}/{}", ruta, segmento);
+  e.etiqueta = std::string(etiqueta);
+  e.clase = "pieza";
+  e.min = min;
+  e.max = max;
+  reg::anotar_entrada(std::move(e));
+}
+
+/// A text in a font at a size; its size is measured with the same font.
+struct TextoMapa {
+  fnt::FuenteEscalada f;
+  float tam = 0;
+  std::string s;
+  ImVec2 medida() const {
+    if (!f.fuente) return ImVec2(0, 0);
+    return f.fuente->CalcTextSizeA(tam, FLT_MAX, 0, s.c_str());
+  }
+  void dibujar(ImDrawList* dl, ImVec2 pos, ImU32 color) const {
+    if (f.fuente) dl->AddText(f.fuente, tam, pos, color, s.c_str());
+  }
+};
+
+TextoMapa texto_mapa(fnt::Familia familia, float tam, std::string_view s) {
+  TextoMapa t;
+  t.f = fnt::fuente(familia, tam);
+  t.tam = tam;
+  t.s = controles_ui::texto_imgui(s);
+  return t;
+}
+
+/// The group of `mesa` on `piso`: the main table, or none.
+std::optional<Mesa> grupo_de(const sistema::Contexto& ctx, const Piso& piso, const Mesa& mesa) {
+  std::optional<std::int32_t> principal;
+  {
+    auto vars = ctx.sistema.vars->bloquear();
+    if (const auto* m = vars->agrupacion_mesas.buscar(mesa.id)) {
+      principal = *m;
+    } else {
+      for (const auto& [miembro, p] : vars->agrupacion_mesas) {
+        if (p == mesa.id) {
+          principal = mesa.id;
+          break;
+        }
+      }
+    }
+  }
+  if (!principal) return std::nullopt;
+  if (const auto* m = piso.mesas.buscar(*principal)) return *m;
+  return std::nullopt;
+}
+
+bool retenida_por_alguien(const sistema::Contexto& ctx, std::int32_t mesa) {
+  auto sesiones = ctx.sesiones->bloquear();
+  for (const auto& s : *sesiones)
+    if (std::find(s.mesas.begin(), s.mesas.end(), mesa) != s.mesas.end()) return true;
+  return false;
+}
+
+/// One table of the map: icon, name, account texts and badges, then the
+/// click area over the whole rectangle.
+void dibujar_mesa(ModoRestaurante& estado, const sistema::Contexto& ctx, const Piso& piso, const Mesa& t,
+                  ImVec2 origen, ImVec2 tam) {
+  reg::Ambito ambito(static_cast<int>(t.id));
+  const VistaMesa v = vista_mesa(estado, ctx, piso, t);
+  const RectMesa r = rect_mesa(t, origen, tam.x, tam.y);
+  const float w = r.max.x - r.min.x;
+  const float h = r.max.y - r.min.y;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 color_texto = ImGui::GetColorU32(ImGuiCol_Text);
+
+  // Icon filling the rectangle.
+  imagen_piso(dl, v.icono, r.min, r.max, v.tinte);
+  anotar_pieza("icono", v.textura, r.min, r.max);
+
+  // Name, centred.
+  {
+    const TextoMapa n = texto_mapa(fnt::Familia::ubuntu_bold, ImGui::GetFontSize(), v.mostrada.nom);
+    const ImVec2 m = n.medida();
+    const ImVec2 p(r.min.x + (w - m.x) * 0.5f, r.min.y + (h - m.y) * 0.5f);
+    n.dibujar(dl, p, color_texto);
+    anotar_pieza("nombre", v.mostrada.nom, p, ImVec2(p.x + m.x, p.y + m.y));
+  }
+
+  if (v.cuenta) {
+    // Opener just above the 38 % line, time just below the 62 % line.
+    const TextoMapa u = texto_mapa(fnt::Familia::proporcional, kTamTextoMesa, v.usuario);
+    const ImVec2 mu = u.medida();
+    const ImVec2 pu(r.min.x + (w - mu.x) * 0.5f, r.min.y + h * 0.38f - mu.y);
+    u.dibujar(dl, pu, color_texto);
+    anotar_pieza("usuario", v.usuario, pu, ImVec2(pu.x + mu.x, pu.y + mu.y));
+    const TextoMapa d = texto_mapa(fnt::Familia::proporcional, kTamTextoMesa, v.tiempo);
+    const ImVec2 md = d.medida();
+    const ImVec2 pd(r.min.x + (w - md.x) * 0.5f, r.min.y + h * 0.62f);
+    d.dibujar(dl, pd, color_texto);
+    anotar_pieza("tiempo", v.tiempo, pd, ImVec2(pd.x + md.x, pd.y + md.y));
+
+    if (v.cuenta->num_impr != 0) {
+      // Print count in the top right corner.
+      const std::string n = std::to_string(v.cuenta->num_impr);
+      const TextoMapa c = texto_mapa(fnt::Familia::proporcional, kTamTextoMesa, n);
+      const ImVec2 mc = c.medida();
+      const ImVec2 max(r.max.x, r.min.y + mc.y + 8);
+      const ImVec2 min(r.max.x - mc.x - 20, r.min.y);
+      dl->AddRectFilled(min, max, controles_ui::imgui(kFondoImpresiones), 10);
+      c.dibujar(dl, ImVec2(min.x + 10, min.y + 4), IM_COL32_WHITE);
+      anotar_pieza("impresiones", n, min, max);
+    }
+  }
+
+  if (v.retenida) {
+    // Lock in the bottom right corner.
+    const ImVec2 min(r.max.x - kTamBadge - 4, r.max.y - kTamBadge - 4);
+    dl->AddRectFilled(min, r.max, controles_ui::imgui(kFondoCandado), 10);
+    imagen_piso(dl, textura_piso(ctx, kIconoCandado), ImVec2(min.x + 2, min.y + 2),
+                ImVec2(min.x + 2 + kTamBadge, min.y + 2 + kTamBadge), std::nullopt);
+    anotar_pieza("candado", kIconoCandado, min, r.max);
+  }
+
+  if (v.agrupada) {
+    // Crown or link in the top left corner.
+    const std::string_view icono = v.principal ? kIconoCorona : kIconoVinculo;
+    const ImVec2 max(r.min.x + kTamBadge, r.min.y + kTamBadge);
+    imagen_piso(dl, textura_piso(ctx, icono), r.min, max, kTinteGrupo);
+    anotar_pieza("grupo", icono, r.min, max);
+  }
+
+  ImGui::SetCursorScreenPos(r.min);
+  const bool clic = ImGui::InvisibleButton("mesa", ImVec2(std::max(1.0f, w), std::max(1.0f, h)));
+  reg::anotar_ultimo("mesa", v.mostrada.nom, "boton", clic);
+  if (clic) abrir_mesa(estado, ctx, v.mostrada, t, v.agrupada);
+}
+
+/// The lost-table list: one button per lost table, wrapping, in an area
+/// that scrolls up and down.
+void lista_perdidas(ModoRestaurante& estado, const sistema::Contexto& ctx) {
+  controles_ui::espacio(10);
+  controles_ui::desplazamiento::Opciones op;
+  op.vertical = true;
+  op.arrastre = !ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
+  controles_ui::desplazamiento::area("perdidas", op, [&] {
+    // The list is copied: a click may change the state it came from.
+    const std::vector<Mesa> perdidas = estado.mesas_perdidas;
+    controles_ui::disposicion::Fila fila("fila perdidas", controles_ui::disposicion::Direccion::envolvente);
+    for (const Mesa& m : perdidas) {
+      fila.item([&] {
+        reg::Ambito a(static_cast<int>(m.id));
+        const std::string visible = fmt::format("⚠  {}", m.nom);
+        const bool clic = ImGui::Button((controles_ui::texto_imgui(visible) + "###perdida").c_str());
+        reg::anotar_ultimo("perdida", visible, "boton", clic);
+        if (clic) abrir_mesa(estado, ctx, m, m, false);
+      });
+    }
+  });
+}
+
+/// The new-account dialog as the floor draws it: its frame for this frame
+/// and, once it has finished, its state taken out of the slot.
+std::optional<ModalNuevaCuenta> dialogo_nueva_cuenta(std::optional<ModalNuevaCuenta>& ranura,
+                                                    const sistema::Contexto& ctx) {
+  if (!ranura) return std::nullopt;
+  if (!*ranura->creada->bloquear()) {
+    bool cerrar = false;
+    sistema::Contexto c = ctx;
+    cuenta::dialogo_pendiente(c, "nueva_cuenta_comensales", sistema::texto(ctx, 19), cerrar);
+    if (cerrar) ranura->creada->poner(true);
+  }
+  if (!*ranura->creada->bloquear()) return std::nullopt;
+  std::optional<ModalNuevaCuenta> fin = std::move(ranura);
+  ranura.reset();
+  return fin;
+}
+
+}  // namespace
+
+ModoRestaurante nuevo_modo_restaurante(const sistema::Contexto& ctx) {
+  ModoRestaurante e;
+  auto pisos = ctx.sistema.pisos->bloquear();
+  e.piso = pisos->empty() ? 0 : pisos->en(0).first;
+  return e;
+}
+
+std::unique_ptr<menu_principal::PanelMenu> nuevo_panel(const sistema::Contexto& ctx) {
+  liberar_mesas(ctx);
+  return std::make_unique<PanelRestaurante>(ctx);
+}
+
+void preparar_cuadro(ModoRestaurante& estado, const sistema::Contexto& ctx) {
+  estado.mesas_perdidas.clear();
+  estado.cuentas_mesa.clear();
+  auto mapa = ctx.sistema.cuentas->bloquear();
+  auto pisos = ctx.sistema.pisos->bloquear();
+  for (const auto& [id, parte] : *mapa) {
+    auto c = parte->bloquear();
+    if (c->cerrado || c->ms == 0) continue;
+    if (!estado.cuentas_mesa.contiene(c->ms))
+      estado.cuentas_mesa.insertar(
+          c->ms, basedatos::cuentas::CuentaMesa{c->id, c->registro.fecha, c->registro.hora, c->registro.usu,
+                                                c->num_impr});
+    bool en_piso = false;
+    for (const auto& [pid, p] : *pisos) {
+      if (p.mesas.contiene(c->ms)) {
+        en_piso = true;
+        break;
+      }
+    }
+    if (en_piso) continue;
+    const bool vista = std::any_of(estado.mesas_perdidas.begin(), estado.mesas_perdidas.end(),
+                                   [&](const Mesa& m) { return m.id == c->ms; });
+    if (!vista) {
+      Mesa m;
+      m.id = c->ms;
+      m.nom = c->nom_ms;
+      estado.mesas_perdidas.push_back(std::move(m));
+    }
+  }
+}
+
+VistaMesa vista_mesa(const ModoRestaurante& estado, const sistema::Contexto& ctx, const Piso& piso,
+                     const Mesa& mesa) {
+  VistaMesa v;
+  const std::optional<Mesa> principal = grupo_de(ctx, piso, mesa);
+  v.agrupada = principal.has_value();
+  v.principal = principal && principal->id == mesa.id;
+  v.mostrada = principal ? *principal : mesa;
+  if (const auto* c = estado.cuentas_mesa.buscar(v.mostrada.id)) v.cuenta = *c;
+  v.retenida = retenida_por_alguien(ctx, v.mostrada.id);
+  // The clicked table's own shape, even when it shows its group's data.
+  v.textura = icono_mesa(mesa);
+  v.icono = textura_piso(ctx, v.textura);
+  if (!v.icono) {
+    v.textura = std::string(kIconoRespaldo);
+    v.icono = textura_piso(ctx, v.textura);
+  }
+  if (v.cuenta) {
+    const auto yo = static_cast<std::int32_t>(ctx.usuario->copia());
+    v.tinte = v.cuenta->usu == yo ? kTintePropia : kTinteAjena;
+    v.usuario = sistema::nombre_usuario_corto(ctx, static_cast<std::uint32_t>(v.cuenta->usu));
+    const librerias::tiempo::FechaHora abierta{v.cuenta->fecha, v.cuenta->hora};
+    v.tiempo = librerias::tiempo::duracion_corta(librerias::tiempo::duracion_entre(abierta, estado.ahora));
+  }
+  return v;
+}
+
+void mapa_mesas(const sistema::Contexto& ctx, std::int32_t piso, ModoRestaurante& estado) {
+  const ImVec2 origen = ImGui::GetCursorScreenPos();
+  const ImVec2 tam = ImGui::GetContentRegionAvail();
+  // The map claims the whole area.
+  ImGui::Dummy(ImVec2(std::max(1.0f, tam.x), std::max(1.0f, tam.y)));
+  std::optional<Piso> copia;
+  {
+    auto pisos = ctx.sistema.pisos->bloquear();
+    if (const auto* p = pisos->buscar(piso)) copia = *p;
+  }
+  if (!copia) return;
+  reg::empujar_segmento("mapa");
+  for (const auto& [id, t] : copia->mesas) dibujar_mesa(estado, ctx, *copia, t, origen, tam);
+  reg::sacar_segmento();
+}
+
+void entrada_mesas_perdidas(const sistema::Contexto& ctx, std::uint8_t modo, std::int32_t& piso,
+                            const std::vector<Mesa>& mesas_perdidas) {
+  if (modo != 0) return;
+  controles_ui::desplazamiento::Opciones op;
+  op.horizontal = true;
+  op.vertical = false;
+  op.encoger_ancho = true;
+  op.encoger_alto = true;
+  op.arrastre = !ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
+  controles_ui::desplazamiento::area("fila pisos", op, [&] { mostrar_pisos(ctx, piso); });
+  if (mesas_perdidas.empty()) return;
+  const std::string visible = fmt::format("⚠  {}", sistema::texto(ctx, 384));
+  const std::string etiqueta = controles_ui::texto_imgui(visible) + "###mesas_perdidas";
+  const ImVec2 t = ImGui::CalcTextSize(etiqueta.c_str(), nullptr, true);
+  const bool clic = ImGui::Selectable(etiqueta.c_str(), piso == -1, 0,
+                                      ImVec2(t.x + ImGui::GetStyle().FramePadding.x, 0));
+  reg::anotar_ultimo("mesas_perdidas", visible, "opcion", clic);
+  if (clic) piso = -1;
+}
+
+void pantalla(ModoRestaurante& estado, const sistema::Contexto& ctx, controles_ui::disposicion::Rect area) {
+  // 1-2. The frame's time and lists.
+  estado.ahora = librerias::tiempo::ahora_local(*ctx.reloj);
+  preparar_cuadro(estado, ctx);
+
+  ImGui::SetCursorScreenPos(area.min);
+  ImGui::BeginChild("restaurante", ImVec2(std::max(1.0f, area.ancho()), std::max(1.0f, area.alto())), false,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  reg::empujar_segmento("restaurante");
+
+  // 3. The toolbar, right to left: the toggles, 10 and 8 points, then the
+  // floor selector filling the rest of the row.
+  const ImVec2 inicio = ImGui::GetCursorScreenPos();
+  const float ancho = ImGui::GetContentRegionAvail().x;
+  float ancho_conmutadores = 0;
+  if (estado.piso != -1 && sistema::tiene_permiso(ctx, "v.junsep"))
+    ancho_conmutadores = juntar_separar(estado, ctx, inicio.x + ancho) + 10 + 8;
+  const float alto_conmutadores = ImGui::GetFrameHeight();
+  {
+    // The block is a child as wide as what is left; its height is the one
+    // its content had in the last frame.
+    ImGuiStorage* mem = ImGui::GetStateStorage();
+    const ImGuiID clave = ImGui::GetID("##alto selector pisos");
+    const float previo = mem->GetFloat(clave, ImGui::GetFrameHeightWithSpacing());
+    ImGui::SetCursorScreenPos(inicio);
+    ImGui::BeginChild("selector", ImVec2(std::max(1.0f, ancho - ancho_conmutadores), std::max(1.0f, previo)), false,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    reg::empujar_segmento("selector");
+    ImGui::BeginGroup();
+    entrada_mesas_perdidas(ctx, estado.modo, estado.piso, estado.mesas_perdidas);
+    ImGui::EndGroup();
+    const float medido = std::max(1.0f, ImGui::GetItemRectSize().y);
+    reg::sacar_segmento();
+    ImGui::EndChild();
+    if (medido != previo) {
+      mem->SetFloat(clave, medido);
+      controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
+    }
+    ImGui::SetCursorScreenPos(
+        ImVec2(inicio.x, inicio.y + std::max(previo, alto_conmutadores) + ImGui::GetStyle().ItemSpacing.y));
+  }
+
+  if (estado.piso == -1) {
+    // 4. The lost tables.
+    lista_perdidas(estado, ctx);
+  } else {
+    // 5. The map in its frame.
+    const Color fondo = estado.modo == 0 ? kFondoMapa : kFondoMapaJunsep;
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, controles_ui::imgui(fondo));
+    ImGui::BeginChild("marco mapa", ImVec2(0, 0), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    anotar_pieza("marco", estado.modo == 0 ? "F0F0F0" : "FAE1E1", ImGui::GetWindowPos(),
+                 ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
+                        ImGui::GetWindowPos().y + ImGui::GetWindowSize().y));
+    mapa_mesas(ctx, estado.piso, estado);
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+  }
+  reg::sacar_segmento();
+  ImGui::EndChild();
+
+  // 6. The new-account dialog; a client job that fills the slot waits for
+  // it meanwhile.
+  std::optional<ModalNuevaCuenta> fin;
+  {
+    auto ranura = estado.modal_nueva_cuenta->bloquear();
+    fin = dialogo_nueva_cuenta(*ranura, ctx);
+  }
+  if (fin) terminar_modal_nueva_cuenta(ctx, std::move(*fin));
+
+  // 7. The print-ticket question left by a closing.
+  basedatos::cuentas::atender_modal_impr_ticket(ctx);
+}
+
+}  // namespace paneles::ventas::modo_restaurante
