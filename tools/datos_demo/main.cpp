@@ -5,10 +5,11 @@
 // index, and on the local server the day counters, the interface
 // configurations and the routing rules with the local file index. N, when
 // given, is the installation's device id (a second client terminal, say).
-// PROGRAMA, when given, is a fingerprint service speaking the line protocol
-// (tools/huella_guion): it is installed as compl/hll/qhll.exe with a script
-// of a present reader that matches no finger, and the branch then uses
-// fingerprints (login and attendance).
+// The demo branch uses fingerprints: PROGRAMA, or else the scripted service
+// built beside this tool (huella_guion), is installed as compl/hll/qhll.exe
+// with a script of a present reader that matches no finger.
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -74,21 +75,20 @@ int main(int argc, char** argv) try {
     fmt::print(stderr, "{}\n", w.error());
     return 1;
   }
+  namespace fs = std::filesystem;
+  if (huella.empty()) {
+    // The scripted service built beside this tool, when there is one.
+    std::error_code ec;
+    const fs::path propio = fs::read_symlink("/proc/self/exe", ec).parent_path() / "huella_guion";
+    if (!ec && ::access(propio.c_str(), X_OK) == 0) huella = propio.string();
+  }
   if (!huella.empty()) {
-    namespace fs = std::filesystem;
     const fs::path hll = fs::path(carpeta) / "compl" / "hll";
     fs::create_directories(hll);
     fs::permissions(hll, fs::perms::owner_all, fs::perm_options::replace);
     fs::copy_file(huella, hll / "qhll.exe", fs::copy_options::overwrite_existing);
     fs::permissions(hll / "qhll.exe", fs::perms::owner_all, fs::perm_options::replace);
     std::ofstream(hll / "qhll.guion") << "# The demo's reader: present, and no finger matches.\nescribir OnReaderConnect\n";
-    auto c = datos_demo::catalogo();
-    c.configuracion.usa_biometrico = true;
-    c.configuracion.permitir_accesar_con_huella = true;
-    if (auto r = datos_demo::escribir_catalogo(carpeta, c); !r) {
-      fmt::print(stderr, "{}\n", r.error());
-      return 1;
-    }
   }
   fmt::print("Sucursal de demostración escrita en {}\n", carpeta);
   return 0;
