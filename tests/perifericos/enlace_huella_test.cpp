@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -137,7 +138,17 @@ TEST_F(Servicio, SinProgramaNiRepositorioElErrorDelDescargador) {
   ASSERT_FALSE(esperado);
   iniciar();
   ASSERT_TRUE(hasta([&] { return hay_aviso("Huella Digital: "); }));
-  EXPECT_EQ(avisos().back(), "Huella Digital: " + esperado.error());
+  // The client's text names the time the connection took ("after 4 ms").
+  auto sin_ms = [](std::string t) {
+    const auto i = t.find("after ");
+    if (i != std::string::npos) {
+      auto j = i + 6;
+      while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) ++j;
+      t.erase(i + 6, j - i - 6);
+    }
+    return t;
+  };
+  EXPECT_EQ(sin_ms(avisos().back()), sin_ms("Huella Digital: " + esperado.error()));
   EXPECT_FALSE(enlazado());
   EXPECT_FALSE(p.ctx.huella.estado_lector->copia().conectado);
 }
