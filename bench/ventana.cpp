@@ -5,14 +5,16 @@
 //
 // Idle CPU of the real program: quovi-pos (the one built beside this
 // benchmark, or QUOVI_PROGRAMA) runs on its own Xvfb display with software
-// GL in a fresh folder holding the demo branch's kitchen-display role
-// (written by tools/datos_demo), so no toast is left waiting for a click
-// (a toast keeps the window at 60 frames a second) and no screen animates;
-// once it has loaded and routed, its CPU time over 10 s of wall time is
-// measured. "cpu_pct" is
-// the share of one core; "razon" is that share over the 2 % target (below 1
-// meets it). It needs about 15 s, so a short run (--benchmark_min_time
-// below 1) or a machine without Xvfb skips it at once.
+// GL in a fresh folder holding a demo branch role (written by
+// tools/datos_demo), with no toast left waiting for a click (a toast keeps
+// the window at 60 frames a second); once it has loaded and routed, its CPU
+// time over 10 s of wall time is measured. Two roles: the kitchen display
+// (BM_CpuReposo), and the demo's sales terminal on its login screen with
+// fingerprints on, the scripted service (tools/huella_guion) reporting a
+// present reader (BM_CpuReposoTerminal). "cpu_pct" is the share of one
+// core; "razon" is that share over the 2 % target (below 1 meets it). They
+// need about 15 s and 26 s, so a short run (--benchmark_min_time below 1)
+// or a machine without Xvfb skips them at once.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -226,7 +228,14 @@ int puerto_libre() {
   return puerto;
 }
 
-void BM_CpuReposo(benchmark::State& state) {
+// The scripted fingerprint service built beside the program.
+std::optional<fs::path> huella_guion(const fs::path& prog) {
+  for (const fs::path& p : {prog.parent_path() / "tools" / "huella_guion", prog.parent_path() / "huella_guion"})
+    if (::access(p.c_str(), X_OK) == 0) return p;
+  return std::nullopt;
+}
+
+void cpu_reposo(benchmark::State& state, const std::string& rol, bool con_huella, int espera_inicial) {
   if (corrida_corta) {
     for (auto _ : state) {
     }
@@ -236,11 +245,14 @@ void BM_CpuReposo(benchmark::State& state) {
   const auto xvfb = buscar_en_path("Xvfb");
   const auto prog = programa();
   const auto demo = prog ? datos_demo(*prog) : std::nullopt;
-  if (!xvfb || !prog || !demo) {
+  const auto huella = prog && con_huella ? huella_guion(*prog) : std::nullopt;
+  if (!xvfb || !prog || !demo || (con_huella && !huella)) {
     for (auto _ : state) {
     }
     state.SetLabel(!xvfb ? "omitido: no hay Xvfb"
-                         : !prog ? "omitido: no se encuentra quovi-pos" : "omitido: no se encuentra datos_demo");
+                   : !prog ? "omitido: no se encuentra quovi-pos"
+                   : !demo ? "omitido: no se encuentra datos_demo"
+                           : "omitido: no se encuentra huella_guion");
     return;
   }
   const fs::path dir = fs::temp_directory_path() / ("quovi_reposo_" + std::to_string(::getpid()));
@@ -256,7 +268,12 @@ void BM_CpuReposo(benchmark::State& state) {
     posix_spawn_file_actions_t acc;
     posix_spawn_file_actions_init(&acc);
     posix_spawn_file_actions_addopen(&acc, 1, "/dev/null", O_WRONLY, 0);
-    const bool ok = lanzar(d, {demo->string(), dir.string(), "--rol", "kds"}, {}, &acc);
+    std::vector<std::string> args = {demo->string(), dir.string(), "--rol", rol};
+    if (huella) {
+      args.push_back("--huella");
+      args.push_back(huella->string());
+    }
+    const bool ok = lanzar(d, args, {}, &acc);
     posix_spawn_file_actions_destroy(&acc);
     int estado = -1;
     if (ok) ::waitpid(d.pid, &estado, 0);
@@ -320,8 +337,9 @@ void BM_CpuReposo(benchmark::State& state) {
       break;
     }
     // The start-up load, the welcome screen's 2 s (it animates), then the
-    // kitchen display waits.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // screen waits; the terminal's automatic end of day shows a green toast
+    // for 10 s first, which animates until it has faded.
+    std::this_thread::sleep_for(std::chrono::seconds(espera_inicial));
     const auto t0 = ticks_cpu(p.pid);
     const auto r0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
@@ -346,7 +364,11 @@ void BM_CpuReposo(benchmark::State& state) {
 BENCHMARK(BM_Vara);
 BENCHMARK(BM_Bienvenida);
 BENCHMARK(BM_CienToasts);
+void BM_CpuReposo(benchmark::State& state) { cpu_reposo(state, "kds", false, 5); }
+void BM_CpuReposoTerminal(benchmark::State& state) { cpu_reposo(state, "servidor", true, 16); }
+
 BENCHMARK(BM_CpuReposo)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_CpuReposoTerminal)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -26,6 +26,8 @@
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
 #include "paneles/bienvenida.hpp"
+#include "paneles/entrar.hpp"
+#include "perifericos/enlace_huella.hpp"
 #include "plataforma/audio.hpp"
 #include "sincronizador/brelix.hpp"
 #include "sincronizador/sincronizador.hpp"
@@ -220,6 +222,12 @@ std::unique_ptr<Aplicacion> crear_aplicacion(std::filesystem::path carpeta) {
   op.carpeta = std::move(carpeta);
   auto app = std::make_unique<Aplicacion>(Aplicacion::nuevo(op), std::make_unique<paneles::bienvenida::Bienvenida>());
   app->agregar_dialogo([](sistema::Contexto& ctx) { librerias::vireon::cliente::modal_conexion(ctx); });
+  // The fingerprint reader: the login screen starts its link, and the
+  // prompt of a finger being verified is drawn over everything.
+  paneles::entrar::poner_servicio_huella(paneles::entrar::ServicioHuella{
+      [](const sistema::Contexto& ctx) { perifericos::huella::iniciar_servicio(ctx.huella, ctx); },
+      [](const sistema::Contexto& ctx, bool registro) { return perifericos::huella::cambiar_modo(ctx.huella, registro); }});
+  app->agregar_dialogo([](sistema::Contexto& ctx) { perifericos::huella::mostrar_validando(ctx.huella, ctx); });
   return app;
 }
 

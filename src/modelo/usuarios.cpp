@@ -31,6 +31,17 @@ bool codigos_iguales(std::string_view a, std::string_view b) {
 
 std::uint32_t fila_texto(RechazoAcceso rechazo) { return static_cast<std::uint32_t>(rechazo); }
 
+std::expected<void, RechazoAcceso> verificar_nivel(const Usuario& usuario, const permisos::Permisos& permisos,
+                                                   std::int32_t id_suc) {
+  const permisos::Permiso* nivel = permisos.buscar(usuario.prm_usu);
+  if (nivel == nullptr) return std::unexpected(RechazoAcceso::SinNivel);
+  if (!nivel->stat) return std::unexpected(RechazoAcceso::NivelInactivo);
+  if (!permisos::permite(*nivel, "pos")) return std::unexpected(RechazoAcceso::SinPuntoDeVenta);
+  if (usuario.suc_usu != id_suc && !permisos::permite(*nivel, "suc"))
+    return std::unexpected(RechazoAcceso::OtraSucursal);
+  return {};
+}
+
 std::expected<std::int32_t, RechazoAcceso> verificar_codigo(const Usuarios& usuarios,
                                                             const permisos::Permisos& permisos,
                                                             std::string_view codigo,
@@ -38,12 +49,7 @@ std::expected<std::int32_t, RechazoAcceso> verificar_codigo(const Usuarios& usua
   if (codigo.empty()) return std::unexpected(RechazoAcceso::CodigoVacio);
   for (const auto& [clave, usuario] : usuarios) {
     if (!activo(usuario) || !codigos_iguales(usuario.pass_pos_usu, codigo)) continue;
-    const permisos::Permiso* nivel = permisos.buscar(usuario.prm_usu);
-    if (nivel == nullptr) return std::unexpected(RechazoAcceso::SinNivel);
-    if (!nivel->stat) return std::unexpected(RechazoAcceso::NivelInactivo);
-    if (!permisos::permite(*nivel, "pos")) return std::unexpected(RechazoAcceso::SinPuntoDeVenta);
-    if (usuario.suc_usu != id_suc && !permisos::permite(*nivel, "suc"))
-      return std::unexpected(RechazoAcceso::OtraSucursal);
+    if (auto nivel = verificar_nivel(usuario, permisos, id_suc); !nivel) return std::unexpected(nivel.error());
     return clave;
   }
   return std::unexpected(RechazoAcceso::CodigoIncorrecto);

@@ -90,6 +90,12 @@ enum class RechazoAcceso : std::uint16_t {
 /// The row of the text table that explains the refusal.
 std::uint32_t fila_texto(RechazoAcceso rechazo);
 
+/// The checks of a login on the user it identified, in this order: the
+/// level must exist, be active and grant "pos", and also "suc" when the
+/// user's branch is not `id_suc`. Both logins (code and fingerprint) apply it.
+std::expected<void, RechazoAcceso> verificar_nivel(const Usuario& usuario, const permisos::Permisos& permisos,
+                                                   std::int32_t id_suc);
+
 /// The access-code login over the tables: the first active user (table
 /// order) whose code equals `codigo` decides; its level must exist, be active
 /// and grant "pos", and also "suc" when the user's branch is not `id_suc`.

@@ -65,9 +65,8 @@ void aviso_rojo(const sistema::Contexto& ctx, std::string texto) {
 
 std::int32_t id_disp(const sistema::Contexto& ctx) { return ctx.pandora->bloquear()->id_disp; }
 
-/// Registers the session of `usuario` here; on acceptance sets the session
-/// user, writes the audit entry and hands over to the main menu. A refusal
-/// is a toast.
+}  // namespace
+
 void abrir_sesion(const sistema::Contexto& ctx, std::int32_t usuario) {
   const std::int32_t terminal = id_disp(ctx);
   auto r = sistema::volatil::registrar_sesion(ctx, usuario, terminal);
@@ -79,8 +78,6 @@ void abrir_sesion(const sistema::Contexto& ctx, std::int32_t usuario) {
   (void)sistema::registrar_log(ctx, modelo::EventoLog::AccesoEntrar, std::nullopt);
   interface::cambiar_pantalla(ctx, menu_principal::PantallaMenu::nueva(ctx, true));
 }
-
-}  // namespace
 
 void poner_servicio_huella(ServicioHuella servicio) {
   std::lock_guard g(cerrojo_huella());
@@ -569,8 +566,9 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
         ImGui::EndGroup();
       });
     }
-    controles_ui::redibujo::pedir(std::chrono::milliseconds(100));
   }
+  // No timed frame: the fingerprint link asks for one whenever the reader
+  // sign or the prompt changes.
 }
 
 }  // namespace paneles::entrar

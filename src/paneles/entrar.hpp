@@ -77,6 +77,11 @@ void secuencia_cliente(TrabajoSesion& t, const std::function<void()>& cambio);
 /// refused session registration is reported as a toast and gives Ok.
 Resultado<void> verificar_acceso(std::string& codigo, const sistema::Contexto& ctx);
 
+/// Registers the session of `usuario` at this terminal; on acceptance sets
+/// the session user, writes the audit entry and hands over to the main menu.
+/// A refusal is a red toast. Both logins open their sessions through it.
+void abrir_sesion(const sistema::Contexto& ctx, std::int32_t usuario);
+
 /// The session opening of a client terminal, run in its own thread: busy
 /// mark, pull, registration (toast on refusal; session user, audit entry and
 /// the main menu when accepted), push, busy mark cleared.

@@ -277,15 +277,20 @@ std::expected<RespuestaHttp, http::Falla> http::intercambiar(Peticion p) {
     ::curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     ::curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     ::curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
-    ::curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    ::curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string ca = archivo_ca();
+    const bool solo_pin = !p.pin.empty() && p.archivo_ca.empty();
+    ::curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, solo_pin ? 0L : 1L);
+    ::curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, solo_pin ? 0L : 2L);
+    if (!p.pin.empty()) ::curl_easy_setopt(c, CURLOPT_PINNEDPUBLICKEY, p.pin.c_str());
+    const std::string ca = p.confianza_propia || !p.archivo_ca.empty() ? p.archivo_ca : archivo_ca();
     if (!ca.empty()) {
       ::curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
       ::curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
     }
     ::curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(resta.count()));
-    ::curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(resta.count()));
+    const long conexion = p.conexion_ms > 0 ? static_cast<long>(std::min<std::uint64_t>(
+                                                  p.conexion_ms, static_cast<std::uint64_t>(resta.count())))
+                                            : static_cast<long>(resta.count());
+    ::curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, conexion);
     ::curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     ::curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &al_recibir_encabezado);
     ::curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
@@ -313,7 +318,7 @@ std::expected<RespuestaHttp, http::Falla> http::intercambiar(Peticion p) {
     ::curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &estado);
     respuesta.estado = static_cast<std::int32_t>(std::clamp<long>(estado, INT32_MIN, INT32_MAX));
 
-    if (!es_redireccion(estado) || t.ubicacion.empty()) return respuesta;
+    if (!es_redireccion(estado) || t.ubicacion.empty() || !p.seguir_redirecciones) return respuesta;
     if (saltos + 1 > MAXIMO_REDIRECCIONES)
       return falla_otra(fmt::format("más de {} redirecciones", MAXIMO_REDIRECCIONES));
     auto siguiente = resolver(url, t.ubicacion);

@@ -75,6 +75,14 @@ struct Peticion {
   bool leer_cuerpo_fallido = true;       // false: the body of a non-2xx reply is not read
   std::size_t maximo_cuerpo = 64u << 20;  // larger replies fail
   bool describir_direccion = false;       // the description may name the host and port
+  std::uint64_t conexion_ms = 0;          // connect time-out; 0: the whole time-out
+  std::string archivo_ca;                 // trust only this PEM file (empty: the common setting)
+  bool confianza_propia = false;          // true: `archivo_ca` alone decides (empty: the system's roots)
+  /// The server's public key pin ("sha256//…" in base64, libcurl's form).
+  /// Set alone (no `archivo_ca`), the key is the whole trust: the chain is
+  /// not checked against any authority, the pin is.
+  std::string pin;
+  bool seguir_redirecciones = true;       // false: a redirect reply is returned as it came
 };
 
 /// One request and its redirects. A reply of any status is a success here.

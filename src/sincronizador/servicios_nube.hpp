@@ -92,10 +92,10 @@ bool http_loopback_permitido();
   FILA(produccion_detalle_orden, "QUOVI_ID_PRODUCCION_DETALLE_ORDEN", "M65HwRh48FEU3GL3HhVkKBRp6pf4awl6") \
   /* production groups with their batches */ \
   FILA(produccion_grupos, "QUOVI_ID_PRODUCCION_GRUPOS", "QxDd3Xucv9GYf17PalqbvmOWt1ps2RO5") \
-  /* fingerprint registration data, users */ \
-  FILA(registro_huella_usuario, "QUOVI_ID_REGISTRO_HUELLA_USUARIO", "9nYmSz0YgzJ6C9FZbkfhA0eFkgrL3fNH") \
-  /* fingerprint registration data, employees */ \
-  FILA(registro_huella_empleado, "QUOVI_ID_REGISTRO_HUELLA_EMPLEADO", "jDgDjciRajJgAvgeDA3CXup2xwdPwvpd") \
+  /* fingerprint registration: a user's or employee's fingers {modo, id} (InfoRegistro reply) */ \
+  FILA(buscar_registro_huella, "QUOVI_ID_BUSCAR_REGISTRO_HUELLA", "9nYmSz0YgzJ6C9FZbkfhA0eFkgrL3fNH") \
+  /* fingerprint registration: saving or deleting one finger {modo, id, dedo, plantilla} (InfoRegistro reply) */ \
+  FILA(guardar_registro_huella, "QUOVI_ID_GUARDAR_REGISTRO_HUELLA", "jDgDjciRajJgAvgeDA3CXup2xwdPwvpd") \
   /* a ticket template printed on the default printer */ \
   FILA(plantilla_ticket, "QUOVI_ID_PLANTILLA_TICKET", "ay6KPlzuqRlEImiSuPZu0LMmiZEeNHHG") \
   /* list of changed catalogue tables */ \

@@ -1,14 +1,21 @@
-// datos_demo DIR [--rol servidor|terminal|kds] [--terminal N]
+// datos_demo DIR [--rol servidor|terminal|kds] [--terminal N] [--huella PROGRAMA]
 //
 // Writes the data folder of a demo branch into DIR: the installation record
 // of the role (the local server by default), every catalogue table with its
 // index, and on the local server the day counters, the interface
 // configurations and the routing rules with the local file index. N, when
 // given, is the installation's device id (a second client terminal, say).
+// The demo branch uses fingerprints: PROGRAMA, or else the scripted service
+// built beside this tool (huella_guion), is installed as compl/hll/qhll.exe
+// with a script of a present reader that matches no finger.
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -17,8 +24,10 @@
 #include "datos_demo/demo.hpp"
 
 int main(int argc, char** argv) try {
-  constexpr std::string_view USO = "Uso: datos_demo DIR [--rol servidor|terminal|kds] [--terminal N]\n";
+  constexpr std::string_view USO =
+      "Uso: datos_demo DIR [--rol servidor|terminal|kds] [--terminal N] [--huella PROGRAMA]\n";
   std::string carpeta;
+  std::string huella;
   datos_demo::Rol rol = datos_demo::Rol::servidor;
   std::int32_t terminal = 0;
   for (int i = 1; i < argc; ++i) {
@@ -33,6 +42,10 @@ int main(int argc, char** argv) try {
         return 2;
       }
       terminal = v;
+      continue;
+    }
+    if (a == "--huella" && i + 1 < argc) {
+      huella = argv[++i];
       continue;
     }
     if (a == "--rol" && i + 1 < argc) {
@@ -61,6 +74,21 @@ int main(int argc, char** argv) try {
   if (!w) {
     fmt::print(stderr, "{}\n", w.error());
     return 1;
+  }
+  namespace fs = std::filesystem;
+  if (huella.empty()) {
+    // The scripted service built beside this tool, when there is one.
+    std::error_code ec;
+    const fs::path propio = fs::read_symlink("/proc/self/exe", ec).parent_path() / "huella_guion";
+    if (!ec && ::access(propio.c_str(), X_OK) == 0) huella = propio.string();
+  }
+  if (!huella.empty()) {
+    const fs::path hll = fs::path(carpeta) / "compl" / "hll";
+    fs::create_directories(hll);
+    fs::permissions(hll, fs::perms::owner_all, fs::perm_options::replace);
+    fs::copy_file(huella, hll / "qhll.exe", fs::copy_options::overwrite_existing);
+    fs::permissions(hll / "qhll.exe", fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(hll / "qhll.guion") << "# The demo's reader: present, and no finger matches.\nescribir OnReaderConnect\n";
   }
   fmt::print("Sucursal de demostración escrita en {}\n", carpeta);
   return 0;
