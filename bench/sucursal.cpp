@@ -254,6 +254,8 @@ void Push(benchmark::State& st) {
   if (grande) b.crecer_indice();
   const auto& trm = b.s->terminal->ctx;
   const auto conexion = b.s->terminal->conexion();
+  // An untimed pass first, which reconnects a link the server dropped.
+  if (!cli::enviar_datos(trm, conexion)) (void)cli::enviar_datos(trm, conexion);
   std::vector<double> v;
   for (auto _ : st) {
     for (std::size_t n = 0; n < muestras_rapidas(); ++n) {
@@ -300,6 +302,9 @@ void Kds(benchmark::State& st) {
   const auto& kds = b.s->kds->ctx;
   const auto conexion = b.s->kds->conexion();
   auto estado = kds.vireon->bloquear()->ordenes_kds;
+  // The server drops a link left idle for long: one untimed pass first,
+  // whose connection step reconnects when it must.
+  if (!cli::recibir_ordenes_vid(kds, conexion)) (void)cli::recibir_ordenes_vid(kds, conexion);
   std::vector<double> v;
   for (auto _ : st) {
     for (std::size_t n = 0; n < muestras_rapidas() / 4 + 1; ++n) {
