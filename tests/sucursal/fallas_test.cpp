@@ -1,5 +1,6 @@
-// Faults across the branch, in one process: the server stopped while the
-// terminal sells, the kitchen printer closed or slow.
+// The branch in one process: a kitchen send from the terminal reaching the
+// server, its printer and the display; then the faults across it: the server
+// stopped while the terminal sells, the kitchen printer closed or slow.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,6 +40,8 @@ std::unique_ptr<Sucursal> sucursal() {
   return s ? std::move(*s) : nullptr;
 }
 
+bool impresa(const sistema::Contexto& ctx, const std::string& id);
+
 /// A new account on the routed table with `porciones` lines of tacos, sent
 /// to the kitchen on `ctx`; its id.
 std::string vender(const sistema::Contexto& ctx, int porciones = 1) {
@@ -72,6 +75,51 @@ std::size_t pendientes(const sistema::Contexto& ctx) {
   auto i = ctx.sistema.indice_local->bloquear();
   for (const auto& [k, e] : *i) n += e.version_local == 0;
   return n;
+}
+
+/// One pass of the day routine on the server with the program's printing,
+/// then a wait until its print threads are done.
+void pasada(prueba_sucursal::Nodo& srv);
+
+TEST(SucursalEnvio, LaComandaDeLaTerminalLlegaAlServidorALaImpresoraYALaPantalla) {
+  prueba_sucursal::OpcionesSucursal op;
+  op.reloj = std::make_shared<librerias::RelojFijo>(sistema::prueba::inicio_predeterminado());
+  auto creada = Sucursal::crear(op);
+  ASSERT_TRUE(creada) << creada.error();
+  auto& s = **creada;
+  auto& trm = *s.terminal;
+  auto& srv = *s.servidor;
+
+  // The program's job on a client terminal: pull, change, push.
+  std::string id;
+  cli::cambio_sincronizado(trm.ctx, [&] { id = vender(trm.ctx); });
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(pendientes(trm.ctx), 0u);
+  const auto claves = ordenes_de(srv.ctx, id);
+  ASSERT_EQ(claves.size(), 2u);
+  for (const auto& k : claves) {
+    ASSERT_TRUE(srv.entrada(k)) << k;
+    EXPECT_EQ(srv.entrada(k)->version_local, trm.entrada(k)->version_local) << k;
+  }
+  ASSERT_TRUE(srv.entrada(id));
+  EXPECT_GT(srv.entrada(id)->version_local, 0u);
+
+  // The server's day routine prints the kitchen ticket on the virtual printer.
+  pasada(srv);
+  ASSERT_TRUE(s.impresora->esperar_flujos(1, std::chrono::seconds(20)));
+  const auto c = s.impresora->cuentas();
+  EXPECT_EQ(c.documentos, 1u);
+  EXPECT_EQ(c.cortes, 1u);
+  EXPECT_EQ(c.errores, 0u);
+  EXPECT_TRUE(impresa(srv.ctx, id));
+
+  // The display pulls its order.
+  ASSERT_TRUE(cli::recibir_ordenes_vid(s.kds->ctx, s.kds->conexion()));
+  const auto e = s.kds->ctx.vireon->bloquear()->ordenes_kds->copia();
+  ASSERT_EQ(e.ordenes.size(), 1u);
+  const std::string clave = e.ordenes.en(0).first;
+  EXPECT_EQ(e.ordenes.en(0).second.o.id_c, id);
+  EXPECT_EQ(e.ordenes.en(0).second.version, srv.entrada(clave)->version_local);
 }
 
 TEST(SucursalFallas, ServidorDetenidoMientrasLaTerminalVende) {
@@ -121,8 +169,6 @@ TEST(SucursalFallas, ServidorDetenidoMientrasLaTerminalVende) {
   EXPECT_EQ(ordenes_de(srv.ctx, id).size(), 2u);
 }
 
-/// One pass of the day routine on the server with the program's printing,
-/// then a wait until its print threads are done.
 void pasada(prueba_sucursal::Nodo& srv) {
   basedatos::precuentas::AccionesRutina a;
   a.imprimir_comanda = &librerias::impresion_escpos::imprimir_comanda;
