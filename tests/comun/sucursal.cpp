@@ -95,14 +95,15 @@ Nodo::~Nodo() {
 Resultado<std::uint16_t> Nodo::servir(const std::string& ip, std::uint16_t p,
                                       vn::servidor::OpcionesServidor op) {
   if (sirviendo()) return falla("el servidor ya escucha");
-  control_ = std::make_shared<vn::servidor::ControlServidor>();
+  control_ = op.control ? op.control : std::make_shared<vn::servidor::ControlServidor>();
   op.ip = ip;
   op.puerto = p;
   op.control = control_;
   auto listo = std::make_shared<std::promise<Resultado<std::uint16_t>>>();
   auto futuro = listo->get_future();
   auto avisado = std::make_shared<std::atomic<bool>>(false);
-  op.al_escuchar = [listo, avisado](const plataforma::DireccionIp& d) {
+  op.al_escuchar = [listo, avisado, propio = std::move(op.al_escuchar)](const plataforma::DireccionIp& d) {
+    if (propio) propio(d);
     if (!avisado->exchange(true)) listo->set_value(d.puerto);
   };
   hilo_servidor_ = std::thread([ctx = ctx, op, listo, avisado] {

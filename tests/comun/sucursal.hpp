@@ -73,8 +73,8 @@ class Nodo {
   Nodo& operator=(const Nodo&) = delete;
 
   /// Serves the sync protocol on `ip`:`puerto` (0: a free port, kept in
-  /// `puerto` for the next start) with `base`'s limits; returns once it
-  /// listens.
+  /// `puerto` for the next start) with `base`'s limits, stop handle (a new
+  /// one when null) and listening call; returns once it listens.
   Resultado<std::uint16_t> servir(const std::string& ip, std::uint16_t puerto = 0,
                                   librerias::vireon::servidor::OpcionesServidor base = {});
   /// Stops the sync server and waits for it.
