@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "comun/sucursal.hpp"
 #include "datos_demo/demo.hpp"
 #include "interface/aplicacion.hpp"
 #include "basedatos/arranque.hpp"
@@ -74,30 +75,16 @@ inline std::shared_ptr<red::EntornoRed> entorno(int red_prueba, std::uint16_t pu
 }
 
 /// A node of the demo branch in its own folder, with its own context on a
-/// fixed clock, loaded as the program loads it.
+/// fixed clock, loaded as the program loads it (the branch fixture's node).
 class Nodo {
  public:
-  Nodo(datos_demo::Rol rol, std::int32_t terminal = 0, std::shared_ptr<const red::EntornoRed> red = nullptr)
-      : dir_(prueba_vireon::carpeta_nueva("quovi_cliente_")) {
-    auto escrito = datos_demo::escribir_demo(dir_, rol, terminal);
-    EXPECT_TRUE(escrito) << escrito.error();
+  Nodo(datos_demo::Rol rol, std::int32_t terminal = 0, std::shared_ptr<const red::EntornoRed> red = nullptr) {
     reloj = std::make_shared<librerias::RelojFijo>(sistema::prueba::inicio_predeterminado());
-    interface::OpcionesAplicacion oa;
-    oa.reloj = reloj;
-    oa.cola = sistema::nueva_parte<mensajes::Cola>();
-    oa.carpeta = dir_;
-    oa.iconos = false;
-    oa.cargador = false;
-    oa.servicios = false;
-    oa.entorno_red = std::move(red);
-    ctx = interface::Aplicacion::nuevo(oa);
-    auto cargado = basedatos::arranque(ctx.sistema, ctx);
-    EXPECT_TRUE(cargado) << cargado.error();
-  }
-  ~Nodo() {
-    detener();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    auto n = prueba_sucursal::Nodo::crear(rol, terminal, reloj, std::move(red));
+    EXPECT_TRUE(n) << n.error();
+    if (!n) return;
+    base_ = std::move(*n);
+    ctx = base_->ctx;
   }
   Nodo(const Nodo&) = delete;
   Nodo& operator=(const Nodo&) = delete;
@@ -105,38 +92,19 @@ class Nodo {
   /// Serves the sync protocol on `ip_servidor`:`puerto` (0: a free port,
   /// which `puerto` then holds).
   void servir(const std::string& ip_servidor, std::uint16_t p = 0) {
-    control_ = std::make_shared<vn::servidor::ControlServidor>();
-    vn::servidor::OpcionesServidor op;
-    op.ip = ip_servidor;
-    op.puerto = p;
-    op.control = control_;
-    auto listo = std::make_shared<std::promise<std::uint16_t>>();
-    auto futuro = listo->get_future();
-    op.al_escuchar = [listo](const plataforma::DireccionIp& d) { listo->set_value(d.puerto); };
-    hilo_ = std::thread([this, op, listo] {
-      auto r = vn::servidor::servir(ctx, op);
-      if (!r) {
-        try {
-          listo->set_value(0);
-        } catch (...) {
-        }
-      }
-    });
-    puerto = futuro.wait_for(20s) == std::future_status::ready ? futuro.get() : 0;
-    ASSERT_NE(puerto, 0) << "the server did not listen on " << ip_servidor;
+    ASSERT_TRUE(base_);
+    auto r = base_->servir(ip_servidor, p);
+    puerto = r ? *r : 0;
+    ASSERT_NE(puerto, 0) << "the server did not listen on " << ip_servidor << ": " << (r ? std::string() : r.error());
   }
   void detener() {
-    if (control_) control_->detener();
-    if (hilo_.joinable()) hilo_.join();
-    control_.reset();
+    if (base_) base_->detener_servidor();
   }
 
   cli::Conexion conexion() { return ctx.vireon->bloquear()->conexion; }
   cli::EstadoConexion estado() { return conexion().estado->copia(); }
   std::optional<modelo::archivos::IndiceArchivoLocal> entrada(const std::string& clave) {
-    auto i = ctx.sistema.indice_local->bloquear();
-    if (const auto* e = i->buscar(clave)) return *e;
-    return std::nullopt;
+    return base_ ? base_->entrada(clave) : std::nullopt;
   }
 
   std::shared_ptr<librerias::RelojFijo> reloj;
@@ -144,9 +112,7 @@ class Nodo {
   std::uint16_t puerto = 0;
 
  private:
-  fs::path dir_;
-  std::shared_ptr<vn::servidor::ControlServidor> control_;
-  std::thread hilo_;
+  std::unique_ptr<prueba_sucursal::Nodo> base_;  // stops the server and removes the folder
 };
 
 /// A raw stand-in on one address: every request is recorded (the message

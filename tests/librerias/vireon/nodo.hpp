@@ -1,7 +1,8 @@
 #pragma once
-// A local server for tests: the demo branch's server folder in a temporary
-// folder of its own, its state built as the program builds it and loaded,
-// and the sync server listening on 127.0.0.1 on a free port until the end.
+// A local server for tests: the branch fixture's server node (the demo
+// branch's server folder in a temporary folder of its own, its state built
+// as the program builds it and loaded) on a fixed clock, with the sync
+// server listening on 127.0.0.1 on a free port until the end.
 // Clients speak from the 127.0.0.x source they choose.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "comun/sucursal.hpp"
 #include "datos_demo/demo.hpp"
 #include "interface/aplicacion.hpp"
 #include "basedatos/arranque.hpp"
@@ -38,41 +40,25 @@ inline fs::path carpeta_nueva(const char* prefijo) {
 
 class Nodo {
  public:
-  explicit Nodo(vn::servidor::OpcionesServidor op = {}) : dir_(carpeta_nueva("quovi_nodo_")) {
-    auto escrito = datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor);
-    EXPECT_TRUE(escrito) << escrito.error();
+  explicit Nodo(vn::servidor::OpcionesServidor op = {}) {
     reloj = std::make_shared<librerias::RelojFijo>(sistema::prueba::inicio_predeterminado());
-    interface::OpcionesAplicacion oa;
-    oa.reloj = reloj;
-    oa.cola = sistema::nueva_parte<mensajes::Cola>();
-    oa.carpeta = dir_;
-    oa.iconos = false;
-    oa.cargador = false;
-    oa.servicios = false;  // the test runs its own server
-    ctx = interface::Aplicacion::nuevo(oa);
-    auto cargado = basedatos::arranque(ctx.sistema, ctx);
-    EXPECT_TRUE(cargado) << cargado.error();
-
-    op.ip = "127.0.0.1";
-    op.puerto = 0;
+    auto n = prueba_sucursal::Nodo::crear(datos_demo::Rol::servidor, 0, reloj);
+    EXPECT_TRUE(n) << n.error();
+    if (!n) return;
+    base_ = std::move(*n);
+    ctx = base_->ctx;
     op.control = control;
-    std::promise<std::uint16_t> listo;
-    auto futuro = listo.get_future();
-    op.al_escuchar = [&listo](const plataforma::DireccionIp& d) { listo.set_value(d.puerto); };
-    hilo_ = std::thread([this, op] { resultado_ = vn::servidor::servir(ctx, op); });
-    if (futuro.wait_for(std::chrono::seconds(20)) == std::future_status::ready) puerto = futuro.get();
-    EXPECT_NE(puerto, 0) << (resultado_ ? "" : resultado_.error());
-  }
-  ~Nodo() {
-    control->detener();
-    if (hilo_.joinable()) hilo_.join();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    auto p = base_->servir("127.0.0.1", 0, std::move(op));
+    EXPECT_TRUE(p) << p.error();
+    if (p) puerto = *p;
   }
   Nodo(const Nodo&) = delete;
   Nodo& operator=(const Nodo&) = delete;
 
-  const fs::path& dir() const { return dir_; }
+  const fs::path& dir() const {
+    static const fs::path ninguna;
+    return base_ ? base_->dir() : ninguna;
+  }
 
   std::shared_ptr<librerias::RelojFijo> reloj;
   sistema::Contexto ctx;
@@ -80,9 +66,7 @@ class Nodo {
   std::uint16_t puerto = 0;
 
  private:
-  fs::path dir_;
-  std::thread hilo_;
-  Resultado<void> resultado_;
+  std::unique_ptr<prueba_sucursal::Nodo> base_;  // stops the server and removes the folder
 };
 
 /// One client connection to a node.
