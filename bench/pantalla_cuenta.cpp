@@ -3,7 +3,7 @@
 // account (two sub-lines each, one nested a level deeper, a note and a
 // discount share each, four diners, three courses, 20 lines unsent), 3,000
 // closed accounts in the open-accounts map, 5,000 articles with a category
-// of 500 tiles.
+// of 500 tiles and a picture on every tenth article.
 //
 // Frames: steady (the list scrolled to its end, the 500-tile category
 // shown), the results of a word matching about 1,000 articles, and the
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -31,6 +32,7 @@
 #include "paneles/ventas/cuenta/catalogo.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "sistema/prueba.hpp"
+#include "sistema/texturas.hpp"
 #include "gui_sin_ventana.hpp"
 
 namespace {
@@ -69,6 +71,15 @@ struct Fixture {
       resto.elementos.push_back(modelo::menus::ArticuloElemento{i, Decimal(30), "#FFFFFF", "#000000"});
     menu.elementos.push_back(resto);
     *ctx.sistema.articulos->bloquear() = std::move(articulos);
+    // A picture on every tenth article (50 of the 500 tiles shown).
+    {
+      auto tx = ctx.texturas->bloquear();
+      for (int i = 10; i <= 5000; i += 10) {
+        librerias::img::Imagen img{64, 48, std::vector<std::uint8_t>(64 * 48 * 4, 200)};
+        tx->texturas.insertar(fmt::format("art/{}.jpg", i),
+                              sistema::texturas::Textura{sistema::texturas::nueva_textura(std::move(img)), "h", false, true});
+      }
+    }
     ctx.sistema.menus->bloquear()->insertar("M", menu);
     ctx.sistema.configuracion->bloquear()->menu_predet = "M";
     ctx.sistema.modos_orden->bloquear()->insertar(1, modelo::ambitos::ModoOrden{1, true, "Comedor", "#00AA00", "#FFFFFF", false});

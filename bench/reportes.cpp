@@ -8,7 +8,8 @@
 //   cc/30dias, cc/dia    the closed-accounts list's walk
 //
 // Each account has 8 lines (two with two priced sub-lines), 2 payments and
-// one discount. The data lives in memory only. After the medians, the p99
+// one discount. The data lives in memory only, its closed accounts filed by
+// date as after the load at start. After the medians, the p99
 // wait of a thread that stores accounts as a client's pull does (map lock,
 // then the account's) while the screen aggregates every 16 ms.
 // Targets: each at most 2x its yardstick; vg/30dias under 4 ms (a quarter
@@ -30,6 +31,8 @@
 #include <vector>
 
 #include "basedatos/cuentas.hpp"
+#include "basedatos/cuentas_abiertas.hpp"
+#include "basedatos/indice_cerradas.hpp"
 #include "modelo/articulos.hpp"
 #include "modelo/catalogo.hpp"
 #include "modelo/menus.hpp"
@@ -150,15 +153,20 @@ struct Datos {
     catalogo(todo);
     catalogo(dia);
     indice_dia = std::min(14, g_dias - 1);
-    auto m = todo.sistema.cuentas->bloquear();
-    auto md = dia.sistema.cuentas->bloquear();
-    for (int d = 0; d < g_dias; ++d)
-      for (int n = 0; n < g_cuentas; ++n) {
-        Cuenta c = cuenta(d, n);
-        if (d == indice_dia) md->insertar(c.id, sistema::nueva_parte<Cuenta>(c));
-        std::string id = c.id;
-        m->insertar(std::move(id), sistema::nueva_parte<Cuenta>(std::move(c)));
-      }
+    {
+      auto m = todo.sistema.cuentas->bloquear();
+      auto md = dia.sistema.cuentas->bloquear();
+      for (int d = 0; d < g_dias; ++d)
+        for (int n = 0; n < g_cuentas; ++n) {
+          Cuenta c = cuenta(d, n);
+          if (d == indice_dia) md->insertar(c.id, sistema::nueva_parte<Cuenta>(c));
+          std::string id = c.id;
+          m->insertar(std::move(id), sistema::nueva_parte<Cuenta>(std::move(c)));
+        }
+    }
+    // As after the load at start: the closed accounts filed by date.
+    basedatos::cuentas::reconstruir_indice_cerradas(todo);
+    basedatos::cuentas::reconstruir_indice_cerradas(dia);
   }
   Fecha fecha() const { return fecha_de(indice_dia); }
 };
@@ -216,10 +224,7 @@ double espera_p99(int ciclos) {
   while (std::chrono::steady_clock::now() < fin_tiempo) {
     Cuenta c = cuenta(datos().indice_dia, n++ % g_cuentas);
     const auto t0 = std::chrono::steady_clock::now();
-    {
-      auto m = ctx.sistema.cuentas->bloquear();
-      if (auto* p = m->buscar(c.id)) *(*p)->bloquear() = std::move(c);
-    }
+    (void)basedatos::cuentas::registrar_cuenta_abierta(ctx, std::move(c));
     esperas.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }

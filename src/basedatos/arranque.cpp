@@ -16,6 +16,7 @@
 #include "basedatos/cortes.hpp"
 #include "basedatos/cuentas.hpp"
 #include "basedatos/guardar.hpp"
+#include "basedatos/indice_cerradas.hpp"
 #include "basedatos/ordenes.hpp"
 #include "basedatos/peticion_ws.hpp"
 #include "librerias/tiempo.hpp"
@@ -276,6 +277,8 @@ Resultado<void> arranque(const TablasCatalogo& t, const sistema::Sistema& sistem
   }
   if (es_servidor_local(ctx)) {
     if (auto r = cargar_registros_locales(t, sistema, ctx); !r) return r;
+    // The reports find the closed accounts of a date through this index.
+    cuentas::reconstruir_indice_cerradas(ctx);
   }
   sistema.config_interfaz->bloquear()->aplicada = false;
   poner_texto(t, "");

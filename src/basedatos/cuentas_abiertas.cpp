@@ -1,13 +1,21 @@
 #include "basedatos/cuentas_abiertas.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "basedatos/cuentas_montos.hpp"
+#include "basedatos/indice_cerradas.hpp"
 #include "modelo/config.hpp"
 #include "modelo/enums.hpp"
 #include "modelo/menus.hpp"
@@ -48,6 +56,9 @@ std::size_t niveles_sub_partidas(const std::vector<SubPartida>& sub_partidas, st
 }
 
 Resultado<void> guardar_cuenta(const sistema::Contexto& ctx, const Cuenta& cuenta) {
+  // Saved or not, the change is in memory: the closed-accounts index checks
+  // the account again.
+  tocar_cuenta(ctx, cuenta.id);
   const std::optional<std::uint64_t> caducidad =
       cuenta.cerrado ? std::optional<std::uint64_t>(5) : std::nullopt;
   auto r = sistema::guardar_registro(ctx, modelo::TipoArchivoLocal::Cuentas, cuenta.id, caducidad,
@@ -123,6 +134,7 @@ std::optional<CuentaRegistrada> registrar_cuenta_abierta(const sistema::Contexto
       cuenta.imprimiendo = actual->imprimiendo;
       *actual = std::move(cuenta);
       reindexar_partidas(*actual);
+      tocar_cuenta(ctx, id);
     }
     return CuentaRegistrada{std::move(id), *entrada};
   }
@@ -213,6 +225,201 @@ Resultado<void> insertar_partida(Cuenta& cuenta, const sistema::Contexto& ctx, P
   });
   if (r) reindexar_partidas(cuenta);
   return r;
+}
+
+// =============================================================================
+// The closed-accounts index (see indice_cerradas.hpp)
+// =============================================================================
+
+namespace indice_cerradas_detalle {
+
+using librerias::tiempo::Fecha;
+using MapaCuentas = sistema::CuentasAbiertas;
+
+struct EntradaIndice {
+  std::string id;              // the map's key at this position
+  std::optional<Fecha> firme;  // set: seen closed on that date, listed under it
+  std::uint64_t marca = 0;     // raised by every change reported
+};
+
+/// The index of one account map. Positions are the map's.
+struct IndiceCerradas {
+  std::mutex cerrojo;
+  std::vector<EntradaIndice> entradas;
+  std::unordered_map<std::string, std::size_t> posiciones;
+  std::map<Fecha, std::set<std::size_t>> por_fecha;  // firm accounts by date
+  std::set<std::size_t> inciertas;
+  std::size_t firmes = 0;
+};
+
+/// The index of every live account map, found by the map's part. Entries of
+/// maps that are gone are dropped when a new one is added.
+struct RegistroIndices {
+  std::mutex cerrojo;
+  std::vector<std::pair<std::weak_ptr<sistema::Compartido<MapaCuentas>>, std::shared_ptr<IndiceCerradas>>> indices;
+};
+
+RegistroIndices& registro_indices() {
+  // Never destroyed: a job still running at exit may report a save.
+  static auto* r = new RegistroIndices;
+  return *r;
+}
+
+std::shared_ptr<IndiceCerradas> indice_de(const sistema::Contexto& ctx, bool crear) {
+  const auto& mapa = ctx.sistema.cuentas;
+  auto& r = registro_indices();
+  std::lock_guard g(r.cerrojo);
+  for (auto& [parte, indice] : r.indices)
+    if (!parte.owner_before(mapa) && !mapa.owner_before(parte)) return indice;
+  if (!crear) return nullptr;
+  std::erase_if(r.indices, [](const auto& e) { return e.first.expired(); });
+  auto indice = std::make_shared<IndiceCerradas>();
+  r.indices.emplace_back(mapa, indice);
+  return indice;
+}
+
+void quitar_de_fecha(IndiceCerradas& ix, std::size_t pos) {
+  EntradaIndice& e = ix.entradas[pos];
+  if (!e.firme) return;
+  if (auto it = ix.por_fecha.find(*e.firme); it != ix.por_fecha.end()) {
+    it->second.erase(pos);
+    if (it->second.empty()) ix.por_fecha.erase(it);
+  }
+  e.firme.reset();
+  --ix.firmes;
+}
+
+void volver_incierta(IndiceCerradas& ix, std::size_t pos) {
+  quitar_de_fecha(ix, pos);
+  ix.inciertas.insert(pos);
+}
+
+void archivar(IndiceCerradas& ix, std::size_t pos, Fecha fecha) {
+  EntradaIndice& e = ix.entradas[pos];
+  if (e.firme && *e.firme == fecha) return;
+  quitar_de_fecha(ix, pos);
+  ix.inciertas.erase(pos);
+  ix.por_fecha[fecha].insert(pos);
+  e.firme = fecha;
+  ++ix.firmes;
+}
+
+void reiniciar(IndiceCerradas& ix) {
+  ix.entradas.clear();
+  ix.posiciones.clear();
+  ix.por_fecha.clear();
+  ix.inciertas.clear();
+  ix.firmes = 0;
+}
+
+/// Learns the map's new entries (uncertain); a map that shrank or whose last
+/// known entry moved is indexed again from scratch. Map and index locked.
+void sincronizar(IndiceCerradas& ix, const MapaCuentas& mapa) {
+  const std::size_t n = ix.entradas.size();
+  if (mapa.size() < n || (n > 0 && mapa.en(n - 1).first != ix.entradas.back().id)) reiniciar(ix);
+  for (std::size_t p = ix.entradas.size(); p < mapa.size(); ++p) {
+    ix.entradas.push_back(EntradaIndice{mapa.en(p).first, std::nullopt, 0});
+    ix.posiciones[mapa.en(p).first] = p;
+    ix.inciertas.insert(p);
+  }
+}
+
+struct Candidata {
+  std::size_t pos = 0;
+  std::uint64_t marca = 0;
+  bool incierta = false;
+};
+
+/// What a walk saw of an account it must file again.
+struct Vista {
+  std::size_t pos = 0;
+  std::uint64_t marca = 0;
+  bool cerrado = false;
+  Fecha dob;
+};
+
+/// The accounts to check for `fecha` (none: only the uncertain ones), in map
+/// order; false when an entry no longer matches its map position.
+bool candidatas(IndiceCerradas& ix, const MapaCuentas& mapa, const std::optional<Fecha>& fecha,
+                std::vector<Candidata>& salida) {
+  salida.clear();
+  static const std::set<std::size_t> ninguna;
+  const std::set<std::size_t>* firmes = &ninguna;
+  if (fecha)
+    if (auto it = ix.por_fecha.find(*fecha); it != ix.por_fecha.end()) firmes = &it->second;
+  salida.reserve(firmes->size() + ix.inciertas.size());
+  auto a = firmes->begin();
+  auto b = ix.inciertas.begin();
+  while (a != firmes->end() || b != ix.inciertas.end()) {
+    const bool de_b = a == firmes->end() || (b != ix.inciertas.end() && *b < *a);
+    const std::size_t pos = de_b ? *b++ : *a++;
+    if (mapa.en(pos).first != ix.entradas[pos].id) return false;
+    salida.push_back(Candidata{pos, ix.entradas[pos].marca, de_b});
+  }
+  return true;
+}
+
+void recorrer(const sistema::Contexto& ctx, const std::optional<Fecha>& fecha, bool desde_cero,
+              const VisitaCerrada& visitar) {
+  const auto ix = indice_de(ctx, true);
+  auto mapa = ctx.sistema.cuentas->bloquear();
+  std::vector<Candidata> lista;
+  {
+    std::lock_guard g(ix->cerrojo);
+    if (desde_cero) reiniciar(*ix);
+    sincronizar(*ix, *mapa);
+    if (!candidatas(*ix, *mapa, fecha, lista)) {
+      reiniciar(*ix);
+      sincronizar(*ix, *mapa);
+      (void)candidatas(*ix, *mapa, fecha, lista);
+    }
+  }
+  std::vector<Vista> vistas;
+  for (const Candidata& cand : lista) {
+    const auto& [id, parte] = mapa->en(cand.pos);
+    auto c = parte->bloquear();
+    const bool de_la_fecha = fecha && c->cerrado && c->dob == *fecha;
+    if (cand.incierta || !de_la_fecha) vistas.push_back(Vista{cand.pos, cand.marca, c->cerrado, c->dob});
+    if (de_la_fecha) visitar(id, parte, *c);
+  }
+  if (vistas.empty()) return;
+  std::lock_guard g(ix->cerrojo);
+  for (const Vista& v : vistas) {
+    // Changed since it was read: it stays to be checked again.
+    if (ix->entradas[v.pos].marca != v.marca) continue;
+    if (v.cerrado)
+      archivar(*ix, v.pos, v.dob);
+    else
+      volver_incierta(*ix, v.pos);
+  }
+}
+
+}  // namespace indice_cerradas_detalle
+
+void recorrer_cerradas_de(const sistema::Contexto& ctx, librerias::tiempo::Fecha fecha, const VisitaCerrada& visitar) {
+  indice_cerradas_detalle::recorrer(ctx, fecha, false, visitar);
+}
+
+void tocar_cuenta(const sistema::Contexto& ctx, const std::string& id) {
+  namespace d = indice_cerradas_detalle;
+  const auto ix = d::indice_de(ctx, false);
+  if (!ix) return;
+  std::lock_guard g(ix->cerrojo);
+  const auto it = ix->posiciones.find(id);
+  if (it == ix->posiciones.end()) return;
+  ++ix->entradas[it->second].marca;
+  d::volver_incierta(*ix, it->second);
+}
+
+void reconstruir_indice_cerradas(const sistema::Contexto& ctx) {
+  indice_cerradas_detalle::recorrer(ctx, std::nullopt, true, {});
+}
+
+EstadoIndiceCerradas estado_indice_cerradas(const sistema::Contexto& ctx) {
+  const auto ix = indice_cerradas_detalle::indice_de(ctx, false);
+  if (!ix) return {};
+  std::lock_guard g(ix->cerrojo);
+  return EstadoIndiceCerradas{ix->entradas.size(), ix->firmes, ix->inciertas.size()};
 }
 
 }  // namespace basedatos::cuentas

@@ -1,14 +1,16 @@
 // Background account actions from a terminal that is not the local server:
 // the demo branch's server in-process on 127.19.70.9, a terminal finding it
 // on its loopback /24, each with its own folder, context and fixed clock.
-// The job pulls, changes and pushes; a failing change still pushes and
-// lowers the busy count; a rename of an account with an unsent line pushes
+// The job pulls, changes and pushes; with the server stopped it retries
+// showing nothing and sends once the server is back; a failing change still
+// pushes and lowers the busy count; a rename of an account with an unsent line pushes
 // nothing for it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "basedatos/cuentas_abiertas.hpp"
 #include "librerias/vireon/cliente_comun.hpp"
@@ -77,6 +79,35 @@ TEST_F(Acciones, EnviarDesdeUnaTerminalLlegaAlServidor) {
   EXPECT_EQ(alla.partidas[0].id_ord, aqui.partidas[0].id_ord);
   EXPECT_EQ(alla.partidas[1].id_ord, aqui.partidas[0].id_ord);
   EXPECT_EQ(ocupado(), 0u);
+}
+
+TEST_F(Acciones, ConElServidorDetenidoNadaSeMuestraYAlVolverLlegan) {
+  const std::uint16_t puerto = s.puerto;
+  s.detener();
+  parte->bloquear()->partidas = {sin_enviar("p1"), sin_enviar("p2")};
+  const auto avisos_antes = t->ctx.mensajes->bloquear()->mensajes.size();
+  cuenta::lanzar_comandar(t->ctx, parte);
+  // The job meets the stopped server and retries under the connection
+  // window: nothing is posted and the lines keep their mark.
+  for (int i = 0; i < 4000 && !t->estado().reconectar; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(t->estado().reconectar) << "the job lost the server";
+  EXPECT_EQ(cuenta::acciones_en_curso(), 1u);
+  EXPECT_GT(ocupado(), 0u);
+  EXPECT_EQ(t->ctx.mensajes->bloquear()->mensajes.size(), avisos_antes);
+  for (const Partida& p : parte->copia().partidas) EXPECT_TRUE(p.id_ord.empty()) << p.id;
+
+  s.servir(prueba_cliente::ip(kRed, 9), puerto);
+  ASSERT_TRUE(cuenta::esperar_acciones(60s));
+  const Cuenta aqui = parte->copia();
+  ASSERT_EQ(aqui.partidas.size(), 2u);
+  EXPECT_FALSE(aqui.partidas[0].id_ord.empty()) << "sent: the unsent mark is gone";
+  EXPECT_EQ(aqui.partidas[1].id_ord, aqui.partidas[0].id_ord);
+  const Cuenta alla = del_servidor();
+  ASSERT_EQ(alla.partidas.size(), 2u);
+  EXPECT_EQ(alla.partidas[0].id_ord, aqui.partidas[0].id_ord);
+  EXPECT_EQ(alla.partidas[1].id_ord, aqui.partidas[0].id_ord);
+  EXPECT_EQ(ocupado(), 0u);
+  EXPECT_EQ(t->estado().error, std::nullopt);
 }
 
 TEST_F(Acciones, DosRenombresSeguidosEnOrden) {

@@ -1,6 +1,7 @@
 // The functions panel on a terminal that is not the local server: every
 // shared change runs as a job that marks the link busy, waits for the turn,
-// pulls from the server, changes and pushes. A server on 127.0.0.2 and a
+// pulls from the server, changes and pushes; a change that throws still
+// lowers the busy mark and releases the turn. A server on 127.0.0.2 and a
 // client on 127.0.0.3 in one process, each with its demo data folder.
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@
 #include <thread>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
+#include "basedatos/fines_de_dia.hpp"
 #include "librerias/vireon/cliente_comun.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "modelo/interfaz.hpp"
@@ -97,6 +100,35 @@ TEST_F(Clientes, FinDeDiaEnUnClienteCuyoServidorYaMovioLaFecha) {
   ASSERT_TRUE(hasta([&] { return cctx().sistema.vars->copia().dob == hoy && cliente->estado().ocupado == 0; }));
   EXPECT_EQ(servidor.ctx.sistema.fines_de_dia->copia().size(), fines) << "no second end of day";
   for (const auto& m : cctx().mensajes->copia().mensajes) EXPECT_NE(m.texto, "Fin de día ejecutado correctamente");
+}
+
+TEST_F(Clientes, UnFinDeDiaQueLanzaIgualBajaLaMarcaYSueltaElTurno) {
+  // Server and client a day behind the clock; the change fails unexpectedly
+  // once the date has moved: storing the end-of-day record throws.
+  const auto hoy = librerias::tiempo::ahora_local(*servidor.ctx.reloj).fecha;
+  auto vars = servidor.ctx.sistema.vars->copia();
+  vars.dob = librerias::tiempo::Fecha{hoy.anio, hoy.mes, static_cast<std::uint8_t>(hoy.dia - 1)};
+  servidor.ctx.sistema.vars->poner(vars);
+  ASSERT_TRUE(sistema::guardar_vars(servidor.ctx, vars));
+  cctx().sistema.vars->bloquear()->dob = vars.dob;
+  auto e = std::make_shared<sistema::Enlaces>(*cliente->ctx.enlaces);
+  e->guardar_fin_de_dia = [](const basedatos::fines_de_dia::FinDeDia&, const sistema::Contexto&) -> Resultado<void> {
+    throw std::runtime_error("registro roto");
+  };
+  cliente->ctx.enlaces = e;
+  fn::pedir_fin_de_dia(cctx());
+  ASSERT_EQ(cctx().confirmacion->copia().id, std::string(fn::ID_CONFIRMAR_FIN_DE_DIA));
+  cctx().confirmacion->bloquear()->respuesta = 2;
+  fn::respuesta_fin_de_dia(cctx());
+  const auto panico = [&] {
+    for (const auto& m : cctx().mensajes->copia().mensajes)
+      if (m.texto == "Pánico: registro roto") return true;
+    return false;
+  };
+  ASSERT_TRUE(hasta([&] { return panico() && cliente->estado().ocupado == 0; }));
+  auto c = cliente->conexion();
+  EXPECT_TRUE(c.turno->try_lock()) << "the turn is released";
+  c.turno->unlock();
 }
 
 TEST_F(Clientes, AplicarEnElClienteSoloTrasSuTrabajo) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "basedatos/cortes_logica.hpp"
 #include "comun/impresion_prueba.hpp"
@@ -70,6 +71,36 @@ TEST_F(Impresion, CadaBotonDeImpresionDaUnReporte) {
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(t.impresora->cuentas().cortes, 2u);
   EXPECT_EQ(t.impresora->cuentas().pulsos, 0u);
+}
+
+TEST_F(Impresion, UnMovimientoDespuesDeImprimirNoCambiaEseReporte) {
+  ASSERT_TRUE(t.impresora);
+  const basedatos::cortes::Corte k = *ctx.sistema.cortes->bloquear()->buscar(id);
+  const auto reportes = [&] {
+    std::vector<std::vector<std::string>> r;
+    for (const auto& traza : t.trazas()) {
+      auto d = prueba_impresion::describir(traza);
+      bool corte = false;
+      for (const auto& e : d) corte = corte || e.find("Corte de caja") != std::string::npos;
+      if (corte) r.push_back(std::move(d));
+    }
+    return r;
+  };
+  cz::impresion::lanzar_imprimir_corte(ctx, k, true);
+  ASSERT_TRUE(recibidos(1));
+  ASSERT_EQ(reportes().size(), 1u);
+  // The cut shown when the print started; the table then moves on.
+  cz::MovimientoManual m{id, "Fondo de caja", "150", false, modelo::TipoMovimiento::E};
+  cz::validar(m, ctx);
+  ASSERT_TRUE(recibidos(3));
+  ASSERT_FALSE(ctx.sistema.cortes->bloquear()->buscar(id)->movimientos_fs.empty());
+  cz::impresion::lanzar_imprimir_corte(ctx, k, true);
+  ASSERT_TRUE(recibidos(4));
+  std::this_thread::sleep_for(100ms);
+  const auto r = reportes();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[1], r[0]) << "the report prints the copy it was given, not the table";
+  for (const auto& e : r[1]) EXPECT_EQ(e.find("Fondo de caja"), std::string::npos) << e;
 }
 
 TEST_F(Impresion, SinImpresoraPredeterminadaNadaSeEnvia) {

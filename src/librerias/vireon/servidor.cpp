@@ -23,6 +23,7 @@
 #include "basedatos/fines_de_dia.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/guardar_fijos.hpp"
+#include "basedatos/indice_cerradas.hpp"
 #include "basedatos/logs.hpp"
 #include "basedatos/ordenes.hpp"
 #include "basedatos/ordenes_logica.hpp"
@@ -519,6 +520,7 @@ Resultado<std::string> metodo_post_cuenta(const sistema::Contexto& ctx, std::str
     cuenta.indice_articulos = c->indice_articulos;
     *c = std::move(cuenta);
     basedatos::cuentas::reindexar_partidas(*c);
+    basedatos::cuentas::tocar_cuenta(ctx, c->id);
   }
   return version(std::move(v));
 }

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "basedatos/cuentas.hpp"
+#include "basedatos/indice_cerradas.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_tablas.hpp"
@@ -25,10 +26,9 @@ using librerias::formateos::monto_o_guiones;
 
 Filas agrupar(const sistema::Contexto& ctx, Fecha fecha) {
   Filas filas;
-  auto mapa = ctx.sistema.cuentas->bloquear();
-  for (const auto& [id, parte] : *mapa) {
-    auto c = parte->bloquear();
-    if (!c->cerrado || c->dob != fecha) continue;
+  basedatos::cuentas::recorrer_cerradas_de(ctx, fecha, [&](const std::string&, const auto&,
+                                                           const basedatos::cuentas::Cuenta& cuenta) {
+    const auto* c = &cuenta;
     const std::int32_t u = c->registro.usu;
     auto* fila = filas.buscar(u);
     if (!fila) {
@@ -42,7 +42,7 @@ Filas agrupar(const sistema::Contexto& ctx, Fecha fecha) {
     sumar(fila->venta, c->total);
     sumar(fila->propina, c->monto_prop);
     fila->cuentas.push_back(CuentaDeUsuario{c->id, c->total, c->monto_prop});
-  }
+  });
   return filas;
 }
 

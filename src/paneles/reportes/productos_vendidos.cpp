@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "basedatos/cuentas.hpp"
+#include "basedatos/indice_cerradas.hpp"
 #include "controles_ui/piezas.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_tablas.hpp"
@@ -67,15 +68,13 @@ void marcar_categorias(const sistema::Contexto& ctx, bool seleccion) {
 Filas agregar(const sistema::Contexto& ctx, Fecha fecha) {
   auto categorias = ctx.sistema.articulos_cat->bloquear();
   Filas filas;
-  auto mapa = ctx.sistema.cuentas->bloquear();
-  for (const auto& [id, parte] : *mapa) {
-    auto c = parte->bloquear();
-    if (!c->cerrado || c->dob != fecha) continue;
-    for (const auto& p : c->partidas) {
+  basedatos::cuentas::recorrer_cerradas_de(ctx, fecha, [&](const std::string&, const auto&,
+                                                           const basedatos::cuentas::Cuenta& c) {
+    for (const auto& p : c.partidas) {
       fila_de(ctx, *categorias, filas, p.id_art, p.activo, p.cant, p.montos.total);
       agregar_sub_partidas(ctx, *categorias, filas, p.sub_partidas, p.activo);
     }
-  }
+  });
   return filas;
 }
 

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "basedatos/cuentas.hpp"
+#include "basedatos/indice_cerradas.hpp"
 #include "basedatos/partidas_operaciones.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_tablas.hpp"
@@ -116,12 +117,8 @@ Decimal monto_partida(const Partida& p) {
 
 ResumenVentasGenerales agregar(const sistema::Contexto& ctx, Fecha fecha) {
   ResumenVentasGenerales r;
-  auto mapa = ctx.sistema.cuentas->bloquear();
-  for (const auto& [id, parte] : *mapa) {
-    auto c = parte->bloquear();
-    if (!c->cerrado || c->dob != fecha) continue;
-    contar_cuenta_vg(ctx, r, *c, fecha);
-  }
+  basedatos::cuentas::recorrer_cerradas_de(
+      ctx, fecha, [&](const std::string&, const auto&, const Cuenta& c) { contar_cuenta_vg(ctx, r, c, fecha); });
   return r;
 }
 

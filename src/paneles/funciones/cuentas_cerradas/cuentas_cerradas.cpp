@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "basedatos/cuentas_abiertas.hpp"
+#include "basedatos/indice_cerradas.hpp"
 #include "basedatos/peticion_ws.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
@@ -182,11 +183,8 @@ void poner_lanzar_factura(LanzarFactura f) {
 
 void recorrer_cerradas(const sistema::Contexto& ctx, reportes::Fecha fecha,
                        const std::function<void(const CuentaCompartida&, const Cuenta&)>& visitar) {
-  auto mapa = ctx.sistema.cuentas->bloquear();
-  for (const auto& [id, parte] : *mapa) {
-    auto c = parte->bloquear();
-    if (c->cerrado && c->dob == fecha) visitar(parte, *c);
-  }
+  basedatos::cuentas::recorrer_cerradas_de(
+      ctx, fecha, [&](const std::string&, const CuentaCompartida& parte, const Cuenta& c) { visitar(parte, c); });
 }
 
 void filas(sistema::Contexto& ctx, CuentasCerradas& pantalla, const float (&w)[7]) {
