@@ -51,8 +51,10 @@ void modal_anular_partidas(sistema::Contexto& ctx, ModalAnularPartidas& m,
     reg::anotar_ultimo("tipo anulacion", elegido ? elegido->nom_tip_an_art : std::string(modelo::anulaciones::SIN_ELEGIR),
                        "combo", ImGui::IsItemClicked());
     if (abierto) {
-      reg::Ambito a("tipo anulacion");
-      opciones_tipo_anulacion(*tipos, m.tipo);
+      {
+        reg::Ambito a("tipo anulacion");
+        opciones_tipo_anulacion(*tipos, m.tipo);
+      }
       ImGui::EndCombo();
     }
     controles_ui::espacio(10);
@@ -64,7 +66,7 @@ void modal_anular_partidas(sistema::Contexto& ctx, ModalAnularPartidas& m,
       m.aceptado = false;
     }
     ImGui::SameLine();
-    if (controles_ui::boton(std::string(sistema::texto(ctx, 152)) + "###anular")) {
+    if (controles_ui::boton(std::string(sistema::texto(ctx, 152)) + "###anular lineas")) {
       ModalAnularPartidas prueba = m;
       auto r = validar_anulacion(prueba, ctx);
       if (r && antes_de_aceptar) r = antes_de_aceptar();

@@ -38,11 +38,27 @@ std::int32_t usuario_traslado(const sistema::Contexto& ctx) {
   return static_cast<std::int32_t>(*ctx.usuario->bloquear());
 }
 
+// The user's session keeps only `mesa` of the tables it holds (none when
+// it did not hold it): each other table released.
+void conservar_solo_mesa(const sistema::Contexto& ctx, std::int32_t usu, std::int32_t mesa) {
+  std::vector<std::int32_t> otras;
+  {
+    auto sesiones = ctx.sesiones->bloquear();
+    for (const auto& s : *sesiones) {
+      if (s.usu != usu) continue;
+      for (std::int32_t m : s.mesas)
+        if (m != mesa && std::find(otras.begin(), otras.end(), m) == otras.end()) otras.push_back(m);
+      break;
+    }
+  }
+  for (std::int32_t m : otras) sistema::volatil::liberar_mesa(ctx, usu, true, m);
+}
+
 // The session keeps only the source's table (read under its lock).
 void retener_origen(const sistema::Contexto& ctx, const sistema::Parte<basedatos::cuentas::Cuenta>& origen) {
   const std::int32_t usu = usuario_traslado(ctx);
   const std::int32_t ms = origen->bloquear()->ms;
-  sistema::volatil::liberar_mesa(ctx, usu, true, ms);
+  conservar_solo_mesa(ctx, usu, ms);
 }
 
 bool arrastre_traslado(const sistema::Contexto& ctx) {
@@ -147,7 +163,7 @@ void lanzar_trasladar(const sistema::Contexto& ctx, ArgsTrasladar args) {
       return;
     }
     if (auto r = basedatos::cuentas::trasladar_partidas(c, args.origen, args.destino); !r) aviso_texto(c, r.error());
-    sistema::volatil::liberar_mesa(c, usuario_traslado(c), true, args.mesa.id);
+    conservar_solo_mesa(c, usuario_traslado(c), args.mesa.id);
     interface::cambiar_pantalla(c, nueva_pantalla(c, args.id_destino, args.mesa, true));
   });
 }
@@ -231,7 +247,7 @@ void botones_selector_cuenta_mesa(sistema::Contexto& ctx, SelectorCuentaMesa& s)
     s.terminado = true;
   }
   ImGui::SameLine();
-  if (controles_ui::boton(std::string(sistema::texto(ctx, 303)) + "###trasladar")) {
+  if (controles_ui::boton(std::string(sistema::texto(ctx, 303)) + "###trasladar selector")) {
     if (!s.cuenta_destino) {
       aviso(ctx, 304);
     } else {

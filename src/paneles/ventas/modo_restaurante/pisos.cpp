@@ -5,6 +5,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <imgui_internal.h>
 
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/registro.hpp"
@@ -72,6 +73,9 @@ bool boton_mesa(const sistema::Contexto& ctx, const modelo::pisos::Mesa& dibujad
     ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + 28, p.y + 28), IM_COL32(0xAA, 0, 0, 255), 10);
     ImGui::SetCursorScreenPos(ImVec2(p.x + 2, p.y + 2));
     sistema::imagen_textura_opc(ctx, "sistema/ico_candado.svg", ImVec2(24, 24));
+    // The badge as an item of its own (no input) for the widget record.
+    const ImRect rb(p, ImVec2(p.x + 28, p.y + 28));
+    ImGui::ItemAdd(rb, ImGui::GetID("##candado"), nullptr, ImGuiItemFlags_Disabled);
     controles_ui::registro::anotar_ultimo(fmt::format("candado {}", dibujada.id), nom, "insignia", false);
   }
   ImGui::PopID();
