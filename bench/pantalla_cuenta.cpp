@@ -7,7 +7,9 @@
 //
 // Frames: steady (the list scrolled to its end, the 500-tile category
 // shown), the results of a word matching about 1,000 articles, and the
-// frame in which the search text changes (the search runs). Yardstick, in
+// frame in which the search text changes (the search runs), and the move
+// dialog's frame over a floor of 100 tables with 100 open accounts on them
+// (beside the 3,000 closed ones) and 20 sessions holding tables. Yardstick, in
 // the same run and context: Dear ImGui's demo window in its default state.
 // Each benchmark's counter "razon" is its frame over the yardstick's
 // (target: under 200), and the run ends with the medians and ratios.
@@ -30,7 +32,9 @@
 #include "modelo/config.hpp"
 #include "modelo/pandora.hpp"
 #include "paneles/ventas/cuenta/catalogo.hpp"
+#include "modelo/volatil.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
+#include "paneles/ventas/cuenta/trasladar.hpp"
 #include "sistema/prueba.hpp"
 #include "sistema/texturas.hpp"
 #include "gui_sin_ventana.hpp"
@@ -248,10 +252,48 @@ void BM_CambioBusqueda(benchmark::State& state) {
   f.pantalla.cargada->busqueda.clear();
 }
 
+void BM_Trasladar(benchmark::State& state) {
+  Fixture& f = fixture();
+  sistema::Contexto& ctx = f.p.ctx;
+  {
+    // One floor of 100 tables (ten rows of ten), an open account on each,
+    // 20 sessions of other users holding five tables each.
+    modelo::pisos::Piso piso{1, "Salón", {}};
+    for (int i = 1; i <= 100; ++i) {
+      const int x = (i - 1) % 10, y = (i - 1) / 10;
+      piso.mesas.insertar(i, modelo::pisos::Mesa{i, fmt::format("M{}", i), "b-1", Decimal(x * 10), Decimal(y * 10),
+                                                 Decimal(8), Decimal(8), 0});
+    }
+    ctx.sistema.pisos->bloquear()->insertar(1, piso);
+    auto cuentas = ctx.sistema.cuentas->bloquear();
+    for (int i = 1; i <= 100; ++i) {
+      basedatos::cuentas::Cuenta c;
+      c.id = fmt::format("mesa{}", i);
+      c.nom = fmt::format("C{}", i);
+      c.ms = i;
+      c.registro.usu = i % 3;
+      cuentas->insertar(c.id, sistema::nueva_parte<basedatos::cuentas::Cuenta>(std::move(c)));
+    }
+    auto sesiones = ctx.sesiones->bloquear();
+    sesiones->clear();
+    for (int u = 1; u <= 20; ++u) {
+      modelo::volatil::SesionUsuario s{u, 1, {}};
+      for (int k = 0; k < 5; ++k) s.mesas.push_back((u - 1) * 5 + k + 1);
+      sesiones->push_back(std::move(s));
+    }
+  }
+  auto origen = f.pantalla.cargada->cuenta;
+  f.pantalla.cargada->modal_trasladar = paneles::ventas::cuenta::nuevo_modal_trasladar(ctx, origen);
+  for (int i = 0; i < 3; ++i) f.cuadro();
+  medir(state, "trasladar", [&] { f.cuadro(); });
+  f.pantalla.cargada->modal_trasladar.reset();
+}
+
 BENCHMARK(BM_Vara);
 BENCHMARK(BM_Estable);
 BENCHMARK(BM_Resultados);
 BENCHMARK(BM_CambioBusqueda);
+BENCHMARK(BM_Trasladar);
 
 }  // namespace
 
@@ -261,7 +303,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   const double v = tiempos()["vara"] > 0 ? tiempos()["vara"] : vara();
-  for (const char* n : {"estable", "resultados", "cambio"}) {
+  for (const char* n : {"estable", "resultados", "cambio", "trasladar"}) {
     const double t = tiempos()[n];
     std::printf("pantalla_cuenta %-10s %8.1f us  razon %6.1f (objetivo < 2000 us y < 200)\n", n, t * 1e6, t / v);
   }

@@ -1,370 +1,596 @@
-// The account's discount, service-extra and information dialogs: their
-// value checks, the diners number, the users the selector offers, and each
-// dialog drawn headless on the local server.
+// The account screen's dialogs on the local server, driven headless:
+// modifiers (with a nested dialog), cancelling lines, the new-account
+// dialog and moving lines to another table's account.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "interface/pantalla.hpp"
-#include "mensajes/confirmacion.hpp"
-#include "modelo/menus.hpp"
+#include "basedatos/cuentas_abiertas.hpp"
+#include "comun/recetas_prueba.hpp"
 #include "mensajes/mensajes.hpp"
+#include "modelo/anulaciones.hpp"
+#include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
 #include "modelo/permisos.hpp"
+#include "modelo/terminales.hpp"
 #include "modelo/usuarios.hpp"
-#include "paneles/ventas/cuenta/descuentos.hpp"
-#include "paneles/ventas/cuenta/extras.hpp"
-#include "paneles/ventas/cuenta/info_cuenta.hpp"
-#include "sistema/contexto.hpp"
-#include "sistema/enlaces.hpp"
+#include "modelo/vars.hpp"
+#include "modelo/volatil.hpp"
+#include "paneles/ventas/cuenta/anular.hpp"
+#include "paneles/ventas/cuenta/modificadores.hpp"
+#include "paneles/ventas/cuenta/nueva_cuenta.hpp"
+#include "paneles/ventas/cuenta/pantalla.hpp"
+#include "paneles/ventas/cuenta/trasladar.hpp"
+#include "paneles/ventas/modo_restaurante/pisos.hpp"
 #include "widgets_comun.hpp"
 
 namespace cuenta_dialogos_test {
 
 namespace cuenta = paneles::ventas::cuenta;
 using basedatos::cuentas::Cuenta;
-using librerias::Decimal;
-
-inline Decimal dec(const char* t) { return *Decimal::desde_texto(t); }
-
-inline std::string ultimo_aviso(const sistema::Contexto& ctx) {
-  auto g = ctx.mensajes->bloquear();
-  return g->mensajes.empty() ? std::string() : g->mensajes.back().texto;
-}
-
-TEST(CuentaDialogos, ValoresYMotivos) {
-  struct Caso {
-    const char* valor;
-    bool porcentaje, tope;
-    std::uint32_t rechazo;  // 0: accepted
-  };
-  for (const Caso& c : {Caso{"0.009", false, true, 112}, Caso{"0.01", false, true, 0}, Caso{"0.009", true, true, 223},
-                        Caso{"100", true, true, 0}, Caso{"100.01", true, true, 224}, Caso{"100000", false, true, 0},
-                        Caso{"150", true, false, 0}, Caso{"", false, true, 217}, Caso{"1,5", false, true, 217},
-                        Caso{"abc", true, true, 217}, Caso{"-3", false, false, 112}}) {
-    const auto r = cuenta::validar_valor(c.valor, c.porcentaje, c.tope);
-    if (c.rechazo == 0) {
-      EXPECT_TRUE(r) << c.valor;
-    } else {
-      ASSERT_FALSE(r) << c.valor;
-      EXPECT_EQ(r.error(), c.rechazo) << c.valor;
-    }
-  }
-  EXPECT_FALSE(cuenta::motivo_valido("abc"));
-  EXPECT_EQ(cuenta::motivo_valido("  abcd \t"), "abcd");
-  EXPECT_FALSE(cuenta::motivo_valido("ñe"));      // 3 bytes
-  EXPECT_EQ(cuenta::motivo_valido("ñeo"), "ñeo");  // 4 bytes
-}
-
-TEST(CuentaDialogos, NumeroDeComensales) {
-  const std::pair<const char*, std::uint32_t> buenos[] = {{"9999", 9999}, {"+5", 5}, {"1", 1}};
-  for (auto [t, n] : buenos) EXPECT_EQ(cuenta::leer_comensales(t), n) << t;
-  const std::pair<const char*, std::uint32_t> malos[] = {
-      {"0", 31}, {"", 31}, {"-5", 31}, {"abc", 31}, {"+", 31}, {"10000", 32}, {"99999999999999999999999", 32}};
-  for (auto [t, r] : malos) EXPECT_EQ(cuenta::leer_comensales(t), std::unexpected(r)) << t;
-}
-
-TEST(CuentaDialogos, UsuariosElegibles) {
-  sistema::PorId<modelo::usuarios::Usuario> usuarios;
-  sistema::PorId<modelo::permisos::Permiso> niveles;
-  auto nivel = [&](std::int32_t id, std::int32_t rango) {
-    modelo::permisos::Permiso p;
-    p.id = id;
-    p.rango = rango;
-    niveles.insertar(id, p);
-  };
-  nivel(1, 1);
-  nivel(2, 2);
-  auto usuario = [&](std::int32_t id, std::int32_t suc, std::int32_t prm, std::uint8_t stat) {
-    modelo::usuarios::Usuario u;
-    u.id_usu = id;
-    u.suc_usu = suc;
-    u.prm_usu = prm;
-    u.stat_usu = stat;
-    usuarios.insertar(id, u);
-  };
-  usuario(0, 3, 2, 1);   // the system
-  usuario(1, 3, 2, 1);   // reserved
-  usuario(5, 3, 1, 1);   // the operator, rank 1
-  usuario(6, 3, 2, 1);   // offered
-  usuario(7, 4, 2, 1);   // another branch
-  usuario(8, 3, 2, 0);   // inactive
-  usuario(9, 3, 1, 1);   // same rank
-  usuario(10, 3, 77, 1); // missing level: rank 0
-  EXPECT_EQ(cuenta::usuarios_elegibles(usuarios, niveles, 5, 3), (std::vector<std::uint32_t>{5, 6}));
-  // An operator without a level ranks 0: rank 1 is above it.
-  usuarios.buscar(5)->prm_usu = 99;
-  EXPECT_EQ(cuenta::usuarios_elegibles(usuarios, niveles, 5, 3), (std::vector<std::uint32_t>{5, 6, 9}));
-}
+using basedatos::cuentas::Partida;
+using recetas_prueba::d;
 
 struct Dialogos : ::testing::Test {
-  widgets_prueba::Banco b{ImVec2(1280, 1000)};
+  widgets_prueba::Banco b{ImVec2(1400, 2600)};  // every group of the recipe in view
   sistema::Contexto& ctx = b.ctx;
-  sistema::Parte<Cuenta> parte;
+  cuenta::PantallaCuenta p;
 
-  Dialogos() {
-    {
-      auto e = std::make_shared<sistema::Enlaces>(*ctx.enlaces);
-      e->guardar_registro = [](const sistema::Contexto&, modelo::TipoArchivoLocal, std::string_view,
-                               std::optional<std::uint64_t>,
-                               const std::function<Resultado<std::string>()>& json) -> Resultado<std::uint64_t> {
-        if (!json()) return std::unexpected(std::string("json"));
-        return 1;
-      };
-      ctx.enlaces = std::move(e);
-    }
-    permisos({"v", "v.desc", "v.srvex"});
-    Cuenta c;
-    c.id = "a1";
-    c.ms = 4;
-    c.num_comensales = 2;
-    c.registro.usu = 5;
-    parte = sistema::nueva_parte<Cuenta>(std::move(c));
-    ctx.sistema.cuentas->bloquear()->insertar("a1", parte);
-    modelo::menus::Articulo a;
-    a.id_art = 30;
-    a.nom_art = "Servicio";
-    ctx.sistema.articulos->bloquear()->insertar(30, a);
-    a.id_art = 31;
-    a.nom_art = "Propina sugerida";
-    ctx.sistema.articulos->bloquear()->insertar(31, a);
-  }
   ~Dialogos() override { ctx.pantalla_pendiente->bloquear()->reset(); }
 
-  void permisos(std::vector<std::string> claves) {
+  Dialogos() {
+    ctx.pandora->bloquear()->id_disp = 1;
+    recetas_prueba::preparar(ctx);
+    permisos({"v", "v.abr", "v.can_prod", "v.mov_prod"});
+    usuario(6, "LUIS");
+    ctx.sistema.terminales->bloquear()->insertar(2, modelo::terminales::Terminal{2, true, "Barra"});
+    modelo::menus::Menu menu;
+    menu.nom = "M";
+    modelo::menus::Categoria comida{"c", "Comida", "#FFFFFF", "#000000", {}};
+    for (std::int32_t id : {1, 60})
+      comida.elementos.push_back(modelo::menus::ArticuloElemento{id, d(id == 1 ? "100" : "0"), "#FFFFFF", "#000000"});
+    menu.elementos.push_back(comida);
+    ctx.sistema.configuracion->bloquear()->menu_predet = "M";
+    ctx.sistema.menus->bloquear()->insertar("M", menu);
+    ctx.sistema.modos_orden->bloquear()->insertar(8, modelo::ambitos::ModoOrden{8, true, "Comedor", "#00FF00", "#000000", false});
+    // Two floors; table 4 of the first is joined to table 2.
+    modelo::pisos::Piso salon{1, "Salón", {}};
+    salon.mesas.insertar(1, mesa(1, "M1", "10", "20", "30", "40"));
+    salon.mesas.insertar(2, mesa(2, "M2", "50", "10", "10", "10"));
+    salon.mesas.insertar(3, mesa(3, "M3", "70", "10", "10", "10"));
+    salon.mesas.insertar(4, mesa(4, "M4", "70", "60", "10", "10"));
+    modelo::pisos::Piso terraza{2, "Terraza", {}};
+    terraza.mesas.insertar(5, mesa(5, "T5", "10", "10", "10", "10"));
+    ctx.sistema.pisos->bloquear()->insertar(1, salon);
+    ctx.sistema.pisos->bloquear()->insertar(2, terraza);
+    ctx.sistema.vars->bloquear()->agrupacion_mesas.insertar(4, 2);
+    ctx.sistema.vars->bloquear()->agrupacion_mesas.insertar(5, 2);
+    *ctx.sesiones->bloquear() = {{5, 1, {1}}, {6, 2, {3}}};
+    b.dibujar = [this] { cuenta::panel(p, ctx); };
+  }
+
+  static modelo::pisos::Mesa mesa(std::int32_t id, const char* nom, const char* x, const char* y, const char* w,
+                                  const char* h) {
+    return modelo::pisos::Mesa{id, nom, id == 1 ? "" : "b-1", d(x), d(y), d(w), d(h), 0};
+  }
+
+  void usuario(std::int32_t id, const char* alias) {
     modelo::usuarios::Usuario u;
-    u.id_usu = 5;
+    u.id_usu = id;
     u.prm_usu = 2;
-    u.nom_usu = "Ana";
-    u.stat_usu = 1;
-    ctx.sistema.usuarios->bloquear()->insertar(5, u);
+    u.alias_usu = alias;
+    ctx.sistema.usuarios->bloquear()->insertar(id, u);
+  }
+  void permisos(std::vector<std::string> claves) {
+    usuario(5, "ANA");
     modelo::permisos::Permiso nivel;
     nivel.id = 2;
     nivel.stat = true;
-    nivel.rango = 1;
     for (auto& k : claves) nivel.mapas.insertar(k, "true");
+    *ctx.sistema.permisos->bloquear() = {};
     ctx.sistema.permisos->bloquear()->insertar(2, nivel);
     ctx.usuario->poner(5);
   }
-  void aceptar_confirmacion() {
-    ctx.confirmacion->bloquear()->respuesta = 2;
-    b.a.cuadro();
+
+  sistema::Parte<Cuenta> abrir(std::string id, std::int32_t ms, std::int32_t usu = 5) {
+    Cuenta c;
+    c.id = id;
+    c.nom = "C" + id;
+    c.ms = ms;
+    c.num_comensales = 1;
+    c.registro.trm = 1;
+    c.registro.usu = usu;
+    auto parte = sistema::nueva_parte<Cuenta>(std::move(c));
+    ctx.sistema.cuentas->bloquear()->insertar(id, parte);
+    return parte;
+  }
+  static Partida linea(std::string id, bool enviada, bool sel) {
+    Partida l;
+    l.id = std::move(id);
+    l.activo = true;
+    l.id_art = 1;
+    l.mult = d("1");
+    l.cant = d("1");
+    l.pu = d("10");
+    l.id_ord = enviada ? "o1" : "";
+    l.seleccionada = sel;
+    return l;
+  }
+  void cargar(const std::string& id, std::optional<modelo::pisos::Mesa> m) {
+    p = cuenta::nueva_pantalla(ctx, id, std::move(m), true);
+    b.a.cuadro(3);
+    ASSERT_TRUE(p.cargada);
+  }
+  // The widget of the last frame whose path holds `parte` and whose label
+  // is `etiqueta`.
+  const controles_ui::registro::Entrada* en(std::string_view parte, std::string_view etiqueta) {
+    for (const auto& e : b.a.entradas())
+      if (e.ruta.find(parte) != std::string::npos && e.etiqueta == etiqueta) return &e;
+    return nullptr;
+  }
+  bool tocar(std::string_view parte, std::string_view etiqueta) {
+    const auto* e = en(parte, etiqueta);
+    if (!e) return false;
+    b.a.clic_en(ImVec2((e->min.x + e->max.x) / 2, (e->min.y + e->max.y) / 2));
+    return true;
+  }
+  bool ventana_dibujada(std::string_view parte) {
+    for (const auto& e : b.a.entradas())
+      if (e.ruta.find(parte) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> avisos() {
+    std::vector<std::string> v;
+    for (const auto& m : ctx.mensajes->bloquear()->mensajes) v.push_back(m.texto);
+    ctx.mensajes->bloquear()->mensajes.clear();
+    return v;
+  }
+  std::vector<std::int32_t> mesas_de(std::int32_t usu) {
+    for (const auto& s : *ctx.sesiones->bloquear())
+      if (s.usu == usu) return s.mesas;
+    return {};
   }
 };
 
-TEST_F(Dialogos, DescuentosListaAnulaYAgrega) {
+// --- modifiers -----------------------------------------------------------
+
+TEST_F(Dialogos, ModificadoresAnidadoAceptarYEditar) {
+  auto parte = abrir("a1", 0);
+  cargar("a1", std::nullopt);
+  ASSERT_TRUE(tocar("catalogo", "Hamburguesa"));
+  ASSERT_TRUE(p.cargada->modal_modificadores);
+  b.a.cuadro();
+  EXPECT_TRUE(b.a.existe("Hamburguesa    $ 100"));
+  EXPECT_TRUE(b.a.existe("Extras   (2 requeridos)"));
+  EXPECT_TRUE(en("go g11", "Ensalada"));
+  EXPECT_FALSE(en("go gcero", "Aros"));  // every option at quantity 0
+  // A tap on a tile chooses the option in that group.
+  ASSERT_TRUE(tocar("go g22", "Papas"));
+  cuenta::Prepartida& pp = *p.cargada->modal_modificadores;
+  EXPECT_EQ(std::count_if(pp.sub_partidas.begin(), pp.sub_partidas.end(), [](auto& s) { return s.id_go == "g22"; }), 1);
+  {
+    auto articulos = ctx.sistema.articulos->bloquear();
+    ASSERT_TRUE(cuenta::modificadores::tocar_opcion(ctx, pp, *articulos, "g22", 21));
+    ASSERT_TRUE(cuenta::modificadores::tocar_opcion(ctx, pp, *articulos, "g13", 23));
+  }
+  b.a.cuadro(2);
+  // A component's icon takes it out; an option's icon removes it in the
+  // same frame.
+  ASSERT_TRUE(b.a.clic("sub 0/icono"));
+  EXPECT_TRUE(pp.sub_partidas[0].cant.es_negativo());
+  const auto n = pp.sub_partidas.size();
+  ASSERT_TRUE(b.a.clic("sub 7/icono"));  // the option of g13 (mode 8: four components)
+  EXPECT_EQ(pp.sub_partidas.size(), n - 1);
+  EXPECT_EQ(std::count_if(pp.sub_partidas.begin(), pp.sub_partidas.end(), [](auto& s) { return s.id_go == "g13"; }), 0);
+  {
+    auto articulos = ctx.sistema.articulos->bloquear();
+    ASSERT_TRUE(cuenta::modificadores::tocar_opcion(ctx, pp, *articulos, "g13", 23));
+  }
+  b.a.cuadro(2);
+  // The nested dialog: only it is drawn; "Cancelar" leaves the parent.
+  const auto antes = pp.sub_partidas;
+  ASSERT_TRUE(tocar("go gbeb", "Refresco"));
+  ASSERT_TRUE(pp.hija);
+  b.a.cuadro(2);
+  EXPECT_TRUE(ventana_dibujada("modal modificadores 2"));
+  EXPECT_FALSE(ventana_dibujada("modal modificadores 1"));
+  ASSERT_TRUE(b.a.clic("contenedor prepartida inferior 2/cancelar"));
+  EXPECT_FALSE(pp.hija);
+  EXPECT_EQ(pp.sub_partidas, antes);
+  // "Aceptar" there: one sub-line carrying the nested choice.
+  b.a.cuadro();
+  ASSERT_TRUE(tocar("go gbeb", "Refresco"));
+  b.a.cuadro(2);
+  ASSERT_TRUE(tocar("go hielo", "Hielo"));
+  ASSERT_TRUE(b.a.clic("contenedor prepartida inferior 2/aceptar"));
+  EXPECT_FALSE(pp.hija);
+  b.a.cuadro();
+  ASSERT_EQ(pp.sub_partidas.size(), antes.size() + 1);
+  EXPECT_EQ(pp.sub_partidas.back().id_art, 30);
+  ASSERT_EQ(pp.sub_partidas.back().sub_partidas.size(), 1u);
+  // Accepted: the line, with the options and the component taken out.
+  ASSERT_TRUE(b.a.clic("contenedor prepartida inferior 1/aceptar"));
+  b.a.cuadro();
+  ASSERT_FALSE(p.cargada->modal_modificadores) << ::testing::PrintToString(avisos())
+                                               << ::testing::PrintToString(p.cargada->modal_modificadores->sub_partidas.size());
+  Partida l;
   {
     auto g = parte->bloquear();
-    basedatos::cuentas::Descuento d;
-    d.activo = true;
-    d.id_trans = "d1";
-    d.nom = "Cortesía";
-    d.es_manual = true;
-    d.descr = "cliente";
-    d.tipo = modelo::TipoDescuento::C;
-    d.persp = modelo::Perspectiva::Porc;
-    d.valor_persp = Decimal(10);
-    g->descuentos.insertar("d1", d);
-    d.id_trans = "d2";
-    d.nom = "Promo";
-    d.es_manual = false;
-    g->descuentos.insertar("d2", d);
+    ASSERT_EQ(g->partidas.size(), 1u);
+    l = g->partidas[0];
   }
-  {
-    auto t = ctx.sistema.descuentos->bloquear();
-    auto def = [&](std::int32_t id, const char* nom, modelo::TipoDescuento tipo, bool activo = true) {
-      modelo::descuentos::Descuento d;
-      d.id = id;
-      d.nom = nom;
-      d.tipo = tipo;
-      d.activo = activo;
-      t->insertar(id, d);
-    };
-    def(1, "Libre", modelo::TipoDescuento::C);
-    def(3, "Empleado", modelo::TipoDescuento::C);
-    def(4, "Linea", modelo::TipoDescuento::I);
-    def(5, "Viejo", modelo::TipoDescuento::C, false);
-  }
-  auto m = cuenta::nuevo_modal_descuentos(parte);
-  b.dibujar = [&] { cuenta::mostrar_modal_descuentos(m, ctx); };
+  EXPECT_TRUE(l.seleccionada);
+  EXPECT_EQ(l.pu, d("100"));
+  EXPECT_EQ(l.sub_partidas.front().id_art, 10);
+  EXPECT_TRUE(l.sub_partidas.front().cant.es_negativo());
+  EXPECT_EQ(std::count_if(l.sub_partidas.begin(), l.sub_partidas.end(), [](auto& s) { return !s.opcion; }), 1);
+  EXPECT_EQ(l.notas.back().texto, "SIN Salsas");
+  // Edited again: the same line id, the options' ids kept, replaced in
+  // place with the screen's diner and course, no discounts.
+  parte->bloquear()->partidas.push_back(linea("otra", true, false));
+  parte->bloquear()->partidas[0].descuentos.push_back({true, "x", "d", d("1"), d("1"), d("1")});
+  p.cargada->comensal_actual = 2;
+  ASSERT_TRUE(b.a.clic("modificar"));
+  ASSERT_TRUE(p.cargada->modal_modificadores);
+  EXPECT_EQ(p.cargada->modal_modificadores->id, l.id);
   b.a.cuadro(2);
-  EXPECT_TRUE(b.a.existe("Cortesía (10%) - cliente"));
-  EXPECT_TRUE(b.a.existe("descuento d1/anular"));
-  EXPECT_FALSE(b.a.existe("descuento d2/anular"));  // automatic promotion
-  EXPECT_TRUE(b.a.existe("def 3/elegir"));
-  EXPECT_FALSE(b.a.existe("def 1/elegir"));  // needs "v.desc.libre"
-  EXPECT_FALSE(b.a.existe("def 4/elegir"));
-  EXPECT_FALSE(b.a.existe("def 5/elegir"));
-  // Cancelling after "Sí".
-  ASSERT_TRUE(b.a.clic("descuento d1/anular"));
-  EXPECT_EQ(m.seleccionado, "d1");
-  aceptar_confirmacion();
-  EXPECT_FALSE(parte->bloquear()->descuentos.buscar("d1")->activo);
+  ASSERT_TRUE(b.a.clic("contenedor prepartida inferior 1/aceptar"));
   b.a.cuadro();
-  EXPECT_FALSE(b.a.existe("descuento d1/anular"));
-  // A new one: the reason and the value are checked.
-  ASSERT_TRUE(b.a.clic("def 3/elegir"));
-  ASSERT_TRUE(m.nuevo);
-  b.a.cuadro();
-  m.nuevo->motivo = "abc";
-  m.nuevo->valor = "10";
-  ASSERT_TRUE(b.a.clic("descuento nuevo/aceptar"));
-  EXPECT_EQ(ultimo_aviso(ctx), "Ingrese un motivo válido");
-  m.nuevo->motivo = "  abcd ";
-  m.nuevo->valor = "100.01";
-  ASSERT_TRUE(b.a.clic("descuento nuevo/aceptar"));
-  EXPECT_EQ(ultimo_aviso(ctx), "El porcentaje no puede ser mayor a 100");
-  m.nuevo->valor = "100";
-  ASSERT_TRUE(b.a.clic("descuento nuevo/aceptar"));
-  EXPECT_FALSE(m.nuevo);
-  const Cuenta c = parte->copia();
-  ASSERT_EQ(c.descuentos.size(), 3u);
-  const auto& nuevo = std::prev(c.descuentos.end())->second;
-  EXPECT_EQ(nuevo.descr, "abcd");
-  EXPECT_EQ(nuevo.id_dsc, 3);
-  EXPECT_TRUE(nuevo.es_manual);
-  EXPECT_EQ(nuevo.persp, modelo::Perspectiva::Porc);
-  EXPECT_EQ(nuevo.valor_persp, Decimal(100));
-  // A closed account takes no discount.
-  parte->bloquear()->cerrado = true;
-  ASSERT_TRUE(b.a.clic("def 3/elegir"));
-  EXPECT_EQ(ultimo_aviso(ctx), "Cuenta cerrada");
-  EXPECT_FALSE(m.nuevo);
-  ASSERT_TRUE(b.a.clic("descuentos/regresar"));
-  EXPECT_TRUE(m.regresar);
+  auto g = parte->bloquear();
+  ASSERT_EQ(g->partidas.size(), 2u);
+  const Partida& e = g->partidas[0];
+  EXPECT_EQ(e.id, l.id);
+  EXPECT_EQ(e.comensal, 2u);
+  EXPECT_TRUE(e.descuentos.empty());
+  EXPECT_EQ(e.sub_partidas.back().id, l.sub_partidas.back().id);
+  EXPECT_EQ(e.notas, l.notas);
+  EXPECT_EQ(arnes::ids_repetidos(b.a.entradas()), "");
 }
 
-TEST_F(Dialogos, ReglaFijaSeMuestraYSeVerifica) {
-  modelo::descuentos::Descuento d;
-  d.id = 3;
-  d.nom = "Fijo";
-  d.tipo = modelo::TipoDescuento::C;
-  d.regla_estandar = modelo::descuentos::ReglaEstandar{modelo::Perspectiva::Porc, Decimal(150)};
-  auto n = cuenta::nuevo_modal_descuento(d, parte);
-  n.porcentaje = false;
-  n.motivo = "motivo";
-  b.dibujar = [&] { cuenta::mostrar_modal_descuento_nuevo(n, ctx); };
-  b.a.cuadro(2);
-  EXPECT_TRUE(n.porcentaje);
-  EXPECT_EQ(n.valor, "150");
-  EXPECT_FALSE(b.a.existe("modalidad/monto"));
-  ASSERT_TRUE(b.a.clic("aceptar"));
-  EXPECT_EQ(ultimo_aviso(ctx), "El porcentaje no puede ser mayor a 100");
-  EXPECT_FALSE(n.cerrar);
-  EXPECT_TRUE(parte->bloquear()->descuentos.empty());
+TEST_F(Dialogos, ArticuloSinNadaQueElegirSeAgregaSinDialogo) {
+  auto parte = abrir("a1", 0);
+  cargar("a1", std::nullopt);
+  ASSERT_TRUE(tocar("catalogo", "Agua"));
+  b.a.cuadro();
+  EXPECT_FALSE(p.cargada->modal_modificadores);
+  EXPECT_FALSE(ventana_dibujada("modal modificadores"));
+  ASSERT_EQ(parte->bloquear()->partidas.size(), 1u);
+  EXPECT_EQ(parte->bloquear()->partidas[0].id_art, 60);
 }
 
-TEST_F(Dialogos, ServiciosExtrasFijoEditableYDuplicado) {
-  {
-    auto t = ctx.sistema.servicios_extras->bloquear();
-    modelo::servicios::ServExtra fijo{true, 30, false, modelo::Perspectiva::Monto, Decimal(10)};
-    modelo::servicios::ServExtra editable{true, 31, true, modelo::Perspectiva::Porc, Decimal(10)};
-    modelo::servicios::ServExtra inactivo{false, 31, false, modelo::Perspectiva::Monto, Decimal(1)};
-    t->insertar(1, fijo);
-    t->insertar(2, editable);
-    t->insertar(3, inactivo);
+// --- cancelling lines -----------------------------------------------------
+
+TEST(Anulacion, Validacion) {
+  auto p = sistema::prueba::contexto_de_prueba();
+  struct Caso {
+    std::int32_t tipo;
+    const char* motivo;
+    const char* error;  // "" accepted
+  } casos[] = {{0, "motivo largo", "Seleccione el tipo de anulación"},
+               {1, "ab ", "Ingrese un motivo válido"},
+               {1, "    ", "Ingrese un motivo válido"},
+               {1, "  abc  ", "Ingrese un motivo válido"},
+               {1, "áé", ""},
+               {1, "abcd", ""}};
+  for (const Caso& c : casos) {
+    cuenta::ModalAnularPartidas m{c.motivo, c.tipo};
+    auto r = cuenta::validar_anulacion(m, p.ctx);
+    EXPECT_EQ(r ? std::string() : r.error(), c.error) << c.motivo;
+    EXPECT_EQ(m.cerrado && m.aceptado, r.has_value());
   }
-  auto m = cuenta::nuevo_modal_servicios_extras(parte);
-  b.dibujar = [&] { cuenta::mostrar_modal_servicios_extras(m, ctx); };
-  b.a.cuadro(2);
-  EXPECT_FALSE(b.a.existe("def 3/elegir"));
-  ASSERT_TRUE(b.a.clic("def 1/elegir"));
-  EXPECT_FALSE(m.nuevo);  // a fixed one never opens the entry
-  EXPECT_EQ(parte->bloquear()->servicios_extras.size(), 1u);
-  ASSERT_TRUE(b.a.clic("def 1/elegir"));
-  EXPECT_EQ(ultimo_aviso(ctx), "Servicio extra ya registrado");
-  EXPECT_EQ(parte->bloquear()->servicios_extras.size(), 1u);
-  // The editable one opens in its modality with its value.
-  ASSERT_TRUE(b.a.clic("def 2/elegir"));
-  ASSERT_TRUE(m.nuevo);
-  EXPECT_EQ(m.nuevo->valor, "10");
-  b.a.cuadro();
-  ASSERT_TRUE(b.a.clic("servicio nuevo/modalidad/monto"));
-  EXPECT_EQ(m.nuevo->servicio.persp, modelo::Perspectiva::Monto);
-  m.nuevo->valor = "0.009";
-  ASSERT_TRUE(b.a.clic("servicio nuevo/aceptar"));
-  EXPECT_EQ(ultimo_aviso(ctx), "El monto no puede ser menor a 0.01");
-  m.nuevo->valor = "25";
-  ASSERT_TRUE(b.a.clic("servicio nuevo/aceptar"));
-  b.a.cuadro();
-  EXPECT_FALSE(m.nuevo);
-  {
-    const Cuenta c = parte->copia();
-    ASSERT_EQ(c.servicios_extras.size(), 2u);
-    const auto& s = std::prev(c.servicios_extras.end())->second;
-    EXPECT_EQ(s.id_srvex, 2);
-    EXPECT_EQ(s.persp, modelo::Perspectiva::Monto);
-    EXPECT_EQ(s.valor_persp, Decimal(25));
-  }
-  // Cancelled, it stays listed and may be added again.
-  const std::string clave = parte->bloquear()->servicios_extras.begin()->first;
-  ASSERT_TRUE(b.a.clic("servicio " + clave + "/anular"));
-  aceptar_confirmacion();
-  EXPECT_FALSE(parte->bloquear()->servicios_extras.begin()->second.activo);
-  b.a.cuadro();
-  EXPECT_TRUE(b.a.existe("Servicio (10)"));
-  ASSERT_TRUE(b.a.clic("def 1/elegir"));
-  EXPECT_EQ(parte->bloquear()->servicios_extras.size(), 3u);
-  // A percentage above 100 is accepted here.
-  EXPECT_TRUE(cuenta::validar_valor("150", true, false));
 }
 
-TEST_F(Dialogos, InformacionComensalesYUsuario) {
-  auto m = cuenta::nuevo_modal_info(parte);
-  b.dibujar = [&] { cuenta::mostrar_modales_datos(m, ctx); };
+TEST_F(Dialogos, AnularEnLaPantalla) {
+  {
+    auto t = ctx.sistema.tipo_anulacion_art->bloquear();
+    t->insertar(1, modelo::anulaciones::TipoAnulacionPart{1, 1, "Error", 0});
+    t->insertar(2, modelo::anulaciones::TipoAnulacionPart{2, 0, "Viejo", 0});
+  }
+  auto parte = abrir("a1", 0);
+  parte->bloquear()->partidas = {linea("l1", true, true), linea("l2", true, false)};
+  cargar("a1", std::nullopt);
+  ASSERT_TRUE(b.a.clic("anular"));
+  ASSERT_TRUE(p.cargada->modal_anular);
+  b.a.cuadro();
+  EXPECT_TRUE(b.a.existe("--------"));
+  p.cargada->modal_anular->tipo = 1;
+  b.a.cuadro();
+  EXPECT_TRUE(b.a.existe("Error"));
+  // "Regresar" forgets what was typed.
+  p.cargada->modal_anular->motivo = "algo";
   b.a.cuadro(2);
-  EXPECT_TRUE(b.a.existe("a1"));
-  EXPECT_FALSE(b.a.existe("info cuenta/usuario"));  // plain text without the right
-  EXPECT_TRUE(b.a.existe("Ana"));
-  ASSERT_TRUE(b.a.clic("comensales"));
-  ASSERT_TRUE(m.comensales.abierto);
+  ASSERT_TRUE(b.a.clic("regresar anular"));
+  EXPECT_FALSE(p.cargada->modal_anular);
+  ASSERT_TRUE(b.a.clic("anular"));
+  ASSERT_TRUE(p.cargada->modal_anular);
+  EXPECT_TRUE(p.cargada->modal_anular->motivo.empty());
+  EXPECT_EQ(p.cargada->modal_anular->tipo, 0);
+  // The selection lost meanwhile: refused with 222, the dialog stays.
+  p.cargada->modal_anular->tipo = 1;
+  p.cargada->modal_anular->motivo = " se cayó ";
+  parte->bloquear()->partidas[0].seleccionada = false;
+  b.a.cuadro(2);
+  ASSERT_TRUE(b.a.clic("anular lineas"));
+  EXPECT_EQ(avisos(), (std::vector<std::string>{"Seleccione por lo menos un artículo"}));
+  ASSERT_TRUE(p.cargada->modal_anular);
+  EXPECT_TRUE(parte->bloquear()->anulaciones.empty());
+  parte->bloquear()->partidas[0].seleccionada = true;
+  ASSERT_TRUE(b.a.clic("anular lineas"));
+  EXPECT_FALSE(p.cargada->modal_anular);
+  auto g = parte->bloquear();
+  ASSERT_EQ(g->anulaciones.size(), 1u);
+  const auto& an = g->anulaciones.en(0).second;
+  EXPECT_EQ(an.tipo, 1);
+  EXPECT_EQ(an.motivo, " se cayó ");  // as typed
+  EXPECT_FALSE(g->partidas[0].activo);
+  EXPECT_EQ(g->partidas[0].anulacion, an.id);
+  EXPECT_TRUE(g->partidas[1].activo);
+  EXPECT_FALSE(g->partidas[0].seleccionada);
+}
+
+TEST_F(Dialogos, AnularSoloTiposActivos) {
+  {
+    auto t = ctx.sistema.tipo_anulacion_art->bloquear();
+    t->insertar(1, modelo::anulaciones::TipoAnulacionPart{1, 1, "Error", 0});
+    t->insertar(2, modelo::anulaciones::TipoAnulacionPart{2, 0, "Viejo", 0});
+  }
+  cuenta::ModalAnularPartidas m;
+  b.dibujar = [&] { cuenta::dialogo_anular_partidas(ctx, m); };
+  b.a.cuadro(2);
+  ASSERT_TRUE(b.a.clic("tipo anulacion"));
   b.a.cuadro();
-  m.comensales.texto = "0";
-  ASSERT_TRUE(b.a.clic("comensales/aceptar"));
-  EXPECT_EQ(ultimo_aviso(ctx), "El número no puede ser menor a 1");
-  EXPECT_TRUE(m.comensales.abierto);
-  m.comensales.texto = "10000";
-  ASSERT_TRUE(b.a.clic("comensales/aceptar"));
-  EXPECT_EQ(ultimo_aviso(ctx), "El número no puede ser mayor a 9999");
-  m.comensales.texto = "12";
-  ASSERT_TRUE(b.a.clic("comensales/aceptar"));
-  EXPECT_FALSE(m.comensales.abierto);
-  EXPECT_EQ(parte->bloquear()->num_comensales, 12u);
-  // A counter account: the tap opens nothing.
-  parte->bloquear()->ms = 0;
+  EXPECT_TRUE(b.a.existe("Error"));
+  EXPECT_FALSE(b.a.existe("Viejo"));
+  ASSERT_TRUE(b.a.clic("Error"));
+  EXPECT_EQ(m.tipo, 1);
+}
+
+TEST_F(Dialogos, AnularSinComprobacionDeSeleccionParaElVisor) {
+  ctx.sistema.tipo_anulacion_art->bloquear()->insertar(1, modelo::anulaciones::TipoAnulacionPart{1, 1, "Error", 0});
+  cuenta::ModalAnularPartidas m{"motivo", 1};
+  b.dibujar = [&] { cuenta::dialogo_anular_partidas(ctx, m); };
+  b.a.cuadro(2);
+  ASSERT_TRUE(b.a.clic("anular lineas"));
+  EXPECT_TRUE(m.cerrado && m.aceptado);
+}
+
+// --- new account ----------------------------------------------------------
+
+TEST(NuevaCuenta, LecturaDeComensales) {
+  auto p = sistema::prueba::contexto_de_prueba();
+  struct Caso {
+    const char* texto;
+    std::uint32_t n;    // when accepted
+    const char* error;  // "" accepted
+  } casos[] = {{"", 0, "Ingrese un número"},
+               {"0", 0, "El número no puede ser menor a 1"},
+               {"10000", 0, "El número no puede ser mayor a 9999"},
+               {"9999", 9999, ""},
+               {"+5", 5, ""},
+               {"abc", 1, ""},
+               {"-3", 1, ""},
+               {"+", 1, ""},
+               {"4294967296", 1, ""},
+               {"4294967295", 0, "El número no puede ser mayor a 9999"}};
+  for (const Caso& c : casos) {
+    auto r = paneles::ventas::leer_comensales(p.ctx, c.texto);
+    EXPECT_EQ(r ? std::string() : r.error(), c.error) << c.texto;
+    if (r) {
+      EXPECT_EQ(*r, c.n) << c.texto;
+    }
+  }
+}
+
+TEST_F(Dialogos, NuevaCuentaDesdeLaPantallaDeMesa) {
+  p = cuenta::nueva_pantalla(ctx, std::nullopt, mesa(1, "M1", "0", "0", "1", "1"), true);
+  b.a.cuadro(3);
+  ASSERT_TRUE(b.a.clic("Crear cuenta"));
   b.a.cuadro();
-  ASSERT_TRUE(b.a.clic("info cuenta/comensales"));
-  EXPECT_FALSE(m.comensales.abierto);
-  // With the right the user is a button; Enter-less "Aceptar" without a
-  // choice writes the current user back.
-  permisos({"v", "v.addmodifusu_c"});
-  modelo::usuarios::Usuario otro;
-  otro.id_usu = 6;
-  otro.nom_usu = "Beto";
-  otro.prm_usu = 3;
-  otro.stat_usu = 1;
-  ctx.sistema.usuarios->bloquear()->insertar(6, otro);
-  modelo::permisos::Permiso alto;
-  alto.id = 3;
-  alto.rango = 5;
-  ctx.sistema.permisos->bloquear()->insertar(3, alto);
+  ASSERT_TRUE(p.modal_nueva_cuenta) << ::testing::PrintToString(avisos()) << ctx.sistema.cuentas->bloquear()->size();
+  EXPECT_TRUE(b.a.existe("Mesa: M1"));
+  // The field has the focus from the first frame.
+  b.a.escribir("3");
   b.a.cuadro();
-  ASSERT_TRUE(b.a.clic("info cuenta/usuario"));
-  ASSERT_TRUE(m.usuario.abierto);
-  EXPECT_EQ(m.usuario.valor, 5u);
+  EXPECT_EQ(p.modal_nueva_cuenta->texto_comensales, "3");
+  ASSERT_TRUE(b.a.clic("crear nueva cuenta"));
+  // Loaded in the frame the dialog closed.
+  EXPECT_FALSE(p.modal_nueva_cuenta);
+  ASSERT_TRUE(p.cargada);
+  auto c = p.cargada->cuenta->copia();
+  EXPECT_EQ(c.ms, 1);
+  EXPECT_EQ(c.num_comensales, 3u);
+  // "Cancelar" creates nothing.
+  const auto n = ctx.sistema.cuentas->bloquear()->size();
+  p.modal_nueva_cuenta = paneles::ventas::modo_restaurante::nuevo_modal_comensales(mesa(1, "M1", "0", "0", "1", "1"));
   b.a.cuadro();
-  m.usuario.valor = 6;
-  ASSERT_TRUE(b.a.clic("selector usuario/aceptar"));
-  EXPECT_FALSE(m.usuario.abierto);
-  EXPECT_EQ(parte->bloquear()->registro.usu, 6u);
-  // A closed account keeps its user.
-  parte->bloquear()->cerrado = true;
-  cuenta::lanzar_fijar_usuario(ctx, parte, 5);
-  EXPECT_EQ(parte->bloquear()->registro.usu, 6u);
-  EXPECT_EQ(ultimo_aviso(ctx), "Cuenta cerrada");
-  ASSERT_TRUE(b.a.clic("info cuenta/regresar"));
-  EXPECT_TRUE(m.regresar);
+  ASSERT_TRUE(b.a.clic("cancelar nueva cuenta"));
+  EXPECT_FALSE(p.modal_nueva_cuenta);
+  EXPECT_EQ(ctx.sistema.cuentas->bloquear()->size(), n);
+}
+
+TEST_F(Dialogos, NuevaCuentaConTecladoYUnaSolaCreacionEnCurso) {
+  b.sin_teclado(true);
+  paneles::ventas::ModalNuevaCuenta m = paneles::ventas::modo_restaurante::nuevo_modal_comensales(mesa(1, "M1", "0", "0", "1", "1"));
+  b.dibujar = [&] { paneles::ventas::mostrar_modal_nueva_cuenta(ctx, m); };
+  b.a.cuadro(2);
+  EXPECT_TRUE(b.a.existe("Borrar"));
+  ASSERT_TRUE(b.a.clic("teclado_numerico/7"));
+  EXPECT_EQ(m.texto_comensales, "7");
+  // A creation in flight: another tap does nothing.
+  m.creando = true;
+  ASSERT_TRUE(b.a.clic("crear nueva cuenta"));
+  EXPECT_FALSE(*m.creada->bloquear());
+  EXPECT_EQ(ctx.sistema.cuentas->bloquear()->size(), 0u);
+}
+
+// --- moving lines ---------------------------------------------------------
+
+TEST(Traslado, GeometriaDelPlano) {
+  modelo::pisos::Mesa m{1, "M", "", d("10"), d("20"), d("30"), d("40"), 0};
+  const auto r = paneles::ventas::modo_restaurante::rect_mesa(m, ImVec2(0, 0), 1000, 500);
+  EXPECT_FLOAT_EQ(r.min.x, 100);
+  EXPECT_FLOAT_EQ(r.min.y, 100);
+  EXPECT_FLOAT_EQ(r.max.x, 400);
+  EXPECT_FLOAT_EQ(r.max.y, 300);
+  EXPECT_EQ(modelo::pisos::textura_mesa(m), "mesas/a-1.svg");
+}
+
+TEST_F(Dialogos, PlanoUnidasCandadoYTintes) {
+  abrir("a2", 2, 6);
+  abrir("a1", 1, 5);
+  const auto v = cuenta::mesas_plano(ctx, 1);
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0].usuario_cuenta, 5);
+  EXPECT_FALSE(v[0].candado);  // held by this user's own session
+  EXPECT_EQ(v[1].usuario_cuenta, 6);
+  EXPECT_FALSE(v[1].usuario_cuenta == std::optional<std::int32_t>(5));
+  EXPECT_TRUE(v[2].candado);   // held by user 6
+  EXPECT_FALSE(v[2].usuario_cuenta);
+  // Table 4 stands for its main table 2 (same floor); table 5 of the other
+  // floor stands for itself.
+  EXPECT_EQ(v[3].elegida.id, 2);
+  EXPECT_EQ(v[3].dibujada.id, 4);
+  EXPECT_EQ(v[3].usuario_cuenta, 6);
+  const auto t = cuenta::mesas_plano(ctx, 2);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].elegida.id, 5);
+  EXPECT_TRUE(cuenta::mesas_plano(ctx, 77).empty());
+  // The dialog starts on the first floor; a floor button changes it.
+  auto a = abrir("a9", 1);
+  a->bloquear()->partidas = {linea("l1", true, true)};
+  cargar("a9", mesa(1, "M1", "0", "0", "1", "1"));
+  ASSERT_TRUE(b.a.clic("trasladar"));
+  ASSERT_TRUE(p.cargada->modal_trasladar);
+  EXPECT_EQ(p.cargada->modal_trasladar->piso, 1);
+  b.a.cuadro();
+  EXPECT_TRUE(b.a.existe("candado 3"));
+  EXPECT_FALSE(b.a.existe("candado 1"));
+  ASSERT_TRUE(b.a.clic("Terraza"));
+  EXPECT_EQ(p.cargada->modal_trasladar->piso, 2);
+  EXPECT_TRUE(b.a.existe("mesa 5"));
+  ASSERT_TRUE(b.a.clic("regresar traslado"));
+  EXPECT_FALSE(p.cargada->modal_trasladar);
+}
+
+TEST_F(Dialogos, EleccionDeMesa) {
+  auto origen = abrir("a1", 1);
+  abrir("a6", 2, 6);
+  cuenta::ModalTrasladar m = cuenta::nuevo_modal_trasladar(ctx, origen);
+  const auto elegir = [&](std::int32_t id) {
+    modelo::pisos::Mesa t = *ctx.sistema.pisos->bloquear()->buscar(1)->mesas.buscar(id);
+    cuenta::lanzar_elegir_mesa_destino(ctx, cuenta::ArgsElegirMesa{t, m.selector, origen});
+  };
+  // Held by another user's session.
+  elegir(3);
+  EXPECT_EQ(avisos(), (std::vector<std::string>{"Mesa en uso por \"LUIS\", \"Barra\""}));
+  EXPECT_FALSE(*m.selector->bloquear());
+  EXPECT_EQ(mesas_de(5), (std::vector<std::int32_t>{1}));
+  // Another user's account with "v.mesa_excl": 301, given back.
+  permisos({"v", "v.abr", "v.mov_prod", "v.mesa_excl"});
+  elegir(2);
+  EXPECT_EQ(avisos(), (std::vector<std::string>{"No tiene permitido acceder a esta mesa"}));
+  EXPECT_FALSE(*m.selector->bloquear());
+  EXPECT_EQ(mesas_de(5), (std::vector<std::int32_t>{1}));
+  // A free table without "v.abr": given back silently.
+  ctx.sesiones->bloquear()->at(1).mesas.clear();
+  permisos({"v", "v.mov_prod"});
+  elegir(3);
+  EXPECT_TRUE(avisos().empty());
+  EXPECT_FALSE(*m.selector->bloquear());
+  EXPECT_EQ(mesas_de(5), (std::vector<std::int32_t>{1}));
+  // Otherwise the selector opens and the table is held.
+  permisos({"v", "v.abr", "v.mov_prod"});
+  elegir(2);
+  ASSERT_TRUE(*m.selector->bloquear());
+  EXPECT_EQ((*m.selector->bloquear())->mesa.id, 2);
+  EXPECT_EQ(mesas_de(5), (std::vector<std::int32_t>{1, 2}));
+}
+
+TEST_F(Dialogos, SelectorYTraslado) {
+  auto origen = abrir("a1", 1);
+  auto otra = abrir("a0", 2, 6);
+  auto destino = abrir("a2", 2);
+  abrir("a3", 9);  // another table's account: never listed
+  {
+    auto g = origen->bloquear();
+    g->partidas = {linea("l1", true, true), linea("l2", true, false), linea("l3", true, true)};
+    basedatos::cuentas::Pago pago;
+    pago.id = "pg";
+    g->pagos.insertar("pg", pago);
+  }
+  destino->bloquear()->partidas = {linea("d1", true, false)};
+  cargar("a1", mesa(1, "M1", "0", "0", "1", "1"));
+  ASSERT_TRUE(b.a.clic("trasladar"));
+  b.a.cuadro();
+  ASSERT_TRUE(b.a.clic("mesa 2"));
+  ASSERT_TRUE(*p.cargada->modal_trasladar->selector->bloquear());
+  b.a.cuadro();
+  EXPECT_TRUE(b.a.existe("Mesa: M2"));
+  EXPECT_TRUE(b.a.existe("Ca0"));
+  EXPECT_TRUE(b.a.existe("Ca2"));
+  EXPECT_FALSE(b.a.existe("Ca3"));
+  // "Trasladar" without a destination: 304, the selector stays.
+  ASSERT_TRUE(b.a.clic("trasladar selector"));
+  EXPECT_EQ(avisos(), (std::vector<std::string>{"Seleccione la cuenta de destino"}));
+  ASSERT_TRUE(*p.cargada->modal_trasladar->selector->bloquear());
+  // "Regresar": the session keeps only the source's table.
+  EXPECT_EQ(mesas_de(5), (std::vector<std::int32_t>{1, 2}));
+  ASSERT_TRUE(b.a.clic("regresar selector"));
+  EXPECT_FALSE(*p.cargada->modal_trasladar->selector->bloquear());
+  EXPECT_EQ(mesas_de(5), (std::vector<std::int32_t>{1}));
+  // Chosen again, then moved.
+  ASSERT_TRUE(b.a.clic("mesa 2"));
+  b.a.cuadro();
+  ASSERT_TRUE(b.a.clic("Ca2"));
+  ASSERT_TRUE(b.a.clic("trasladar selector"));
+  {
+    auto g = destino->bloquear();
+    ASSERT_EQ(g->partidas.size(), 3u);
+    EXPECT_EQ(g->partidas[1].id, "l1");
+    EXPECT_EQ(g->partidas[2].id, "l3");
+    EXPECT_TRUE(g->partidas[1].seleccionada);
+    ASSERT_EQ(g->partidas[1].traslados.size(), 1u);
+    EXPECT_EQ(g->partidas[1].traslados[0].id_c_org, "a1");
+  }
+  {
+    auto g = origen->bloquear();
+    ASSERT_EQ(g->partidas.size(), 1u);
+    EXPECT_FALSE(g->cerrado);
+    EXPECT_EQ(g->pagos.size(), 1u);
+  }
+  EXPECT_EQ(mesas_de(5), (std::vector<std::int32_t>{2}));
+  auto* siguiente = dynamic_cast<cuenta::PantallaCuenta*>(ctx.pantalla_pendiente->bloquear()->get());
+  ASSERT_TRUE(siguiente);
+  EXPECT_EQ(siguiente->id_por_cargar, "a2");
+  (void)otra;
+}
+
+TEST_F(Dialogos, TrasladoALaMismaCuentaYCrearCuentaEnElSelector) {
+  auto origen = abrir("a1", 1);
+  origen->bloquear()->partidas = {linea("l1", true, true)};
+  cuenta::ModalTrasladar m = cuenta::nuevo_modal_trasladar(ctx, origen);
+  b.dibujar = [&] { cuenta::modal_trasladar_partidas(ctx, m); };
+  *m.selector->bloquear() = cuenta::SelectorCuentaMesa{mesa(1, "M1", "0", "0", "1", "1"), std::string("a1"), std::nullopt, true};
+  b.a.cuadro();
+  EXPECT_FALSE(*m.selector->bloquear());
+  EXPECT_EQ(origen->bloquear()->partidas.size(), 1u);
+  EXPECT_FALSE(*ctx.pantalla_pendiente->bloquear());
+  // "Crear cuenta" in the selector: the new account becomes the destination.
+  *m.selector->bloquear() = cuenta::SelectorCuentaMesa{mesa(3, "M3", "0", "0", "1", "1"), std::nullopt, std::nullopt, false};
+  b.a.cuadro();
+  ASSERT_TRUE(b.a.clic("crear cuenta selector"));
+  b.a.escribir("2");
+  b.a.cuadro();
+  ASSERT_TRUE(b.a.clic("crear nueva cuenta"));
+  auto s = m.selector->bloquear();
+  ASSERT_TRUE(*s);
+  EXPECT_FALSE((*s)->nueva_cuenta);
+  ASSERT_TRUE((*s)->cuenta_destino);
+  auto nueva = ctx.sistema.cuentas->bloquear()->buscar(*(*s)->cuenta_destino);
+  ASSERT_TRUE(nueva);
+  EXPECT_EQ((*nueva)->bloquear()->ms, 3);
+  EXPECT_EQ((*nueva)->bloquear()->num_comensales, 2u);
 }
 
 }  // namespace cuenta_dialogos_test

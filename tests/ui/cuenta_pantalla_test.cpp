@@ -431,7 +431,11 @@ TEST_F(Pantalla, ToqueDeArticuloAgregaYCuentaMultiplicadores) {
 
 TEST_F(Pantalla, ArticuloConComposicionNoAgregaEnElToque) {
   auto parte = abrir("a1", 0);
-  ctx.sistema.recetas->bloquear()->articulos.insertar(1, modelo::recetas::PropArticulo{});
+  // A recipe with a component to take out: the dialog opens.
+  ctx.sistema.ambitos->bloquear()->insertar(1, modelo::ambitos::Ambito{1, "Todos", {}});
+  modelo::recetas::PropArticulo receta;
+  receta.subarticulos.insertar(3, modelo::recetas::PropSubArticulo{false, {{1, dec("1")}}});
+  ctx.sistema.recetas->bloquear()->articulos.insertar(1, receta);
   p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
   b.a.cuadro(3);
   ASSERT_TRUE(tocar_mosaico("Café con leche"));

@@ -294,31 +294,22 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
   dialogo_nota(ctx, c);
   // 9. Modifiers.
   if (boton_barra(ctx, "modificar", "modif_ticket/ico_modificar.svg", 24, kTinteBarraEdicion)) {
-    auto g = c.cuenta->bloquear();
-    if (!refusar_cerrada(ctx, *g)) {
-      if (Partida* p = linea_unica(ctx, *g, true)) {
-        bool receta = false;
-        {
-          auto articulos = ctx.sistema.articulos->bloquear();
-          auto recetas = ctx.sistema.recetas->bloquear();
-          receta = recetas->articulos.buscar(p->id_art) != nullptr;
-        }
-        if (!receta) {
-          aviso(ctx, 35);
-        } else {
-          c.vista.modo_vista = 0;
-          auto pp = std::make_unique<Prepartida>();
-          pp->id = p->id;
-          pp->id_art = p->id_art;
-          pp->mult = p->mult;
-          pp->cant = p->cant;
-          pp->pu = p->pu;
-          pp->mod_ord = p->mod_ord;
-          pp->sub_partidas = p->sub_partidas;
-          pp->notas = p->notas;
-          c.modal_modificadores = std::move(pp);
+    // The line's values copied under the account's lock; the dialog is
+    // built after it (article, ambit and recipe tables).
+    std::optional<modificadores::DatosLinea> datos;
+    std::optional<modificadores::LineaExistente> existente;
+    {
+      auto g = c.cuenta->bloquear();
+      if (!refusar_cerrada(ctx, *g)) {
+        if (Partida* p = linea_unica(ctx, *g, true)) {
+          datos = modificadores::DatosLinea{p->id, "", 1, p->id_art, p->mult, p->cant, p->pu, p->mod_ord};
+          existente = modificadores::LineaExistente{p->sub_partidas, p->notas};
         }
       }
+    }
+    if (datos) {
+      c.vista.modo_vista = 0;
+      if (auto pp = modificadores::para_articulo(ctx, std::move(*datos), existente)) c.modal_modificadores = std::move(pp);
     }
   }
   // 10. Free line discount: definition 1 copied, its table released
@@ -378,13 +369,7 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
         if (!valido) aviso(ctx, 151);
       }
     }
-    if (valido) {
-      ModalTrasladar m;
-      m.origen = c.cuenta;
-      auto pisos = ctx.sistema.pisos->bloquear();
-      if (!pisos->empty()) m.piso = pisos->begin()->first;
-      c.modal_trasladar = std::move(m);
-    }
+    if (valido) c.modal_trasladar = nuevo_modal_trasladar(ctx, c.cuenta);
   }
   // 13. View mode.
   if (boton_barra(ctx, "vista", "modif_ticket/ico_vista.svg", 28, kTinteBarraEdicion))

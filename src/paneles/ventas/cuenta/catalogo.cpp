@@ -340,19 +340,15 @@ void tocar_articulo(CuentaEnPantalla& c, const sistema::Contexto& ctx, const Art
   if (receta) {
     // The modifiers dialog prepares the line; the line is added when it
     // is accepted (diner and course then).
-    auto pp = std::make_unique<Prepartida>();
     auto id = sistema::nuevo_id(ctx);
     if (!id) {
       aviso_texto(ctx, id.error());
       return;
     }
-    pp->id = std::move(*id);
-    pp->id_art = art.id;
-    pp->mult = librerias::Decimal(1);
-    pp->cant = librerias::Decimal(1);
-    pp->pu = art.pu;
-    pp->mod_ord = static_cast<std::int32_t>(c.mod_ord_actual);
-    c.modal_modificadores = std::move(pp);
+    modificadores::DatosLinea d{std::move(*id), "", 1, art.id, librerias::Decimal(1), librerias::Decimal(1), art.pu,
+                                static_cast<std::int32_t>(c.mod_ord_actual)};
+    // A line with nothing to choose comes back accepted: added next frame.
+    if (auto pp = modificadores::para_articulo(ctx, std::move(d), std::nullopt)) c.modal_modificadores = std::move(pp);
     return;
   }
   // The account before the article table (the operation takes it inside).

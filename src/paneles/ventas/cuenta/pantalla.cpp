@@ -205,23 +205,16 @@ void panel(PantallaCuenta& pantalla, sistema::Contexto& ctx) {
         pantalla.id_por_cargar = nueva->id;
       }
     } else {
-      ModalNuevaCuenta m;
-      m.mesa = *pantalla.mesa;
-      pantalla.modal_nueva_cuenta = std::move(m);
+      pantalla.modal_nueva_cuenta = modo_restaurante::nuevo_modal_comensales(*pantalla.mesa);
     }
   }
 
   // 2. The new-account dialog; the account it created is loaded at once.
   if (pantalla.modal_nueva_cuenta) {
-    bool cerrar_pendiente = false;
-    dialogo_pendiente(ctx, "nueva_cuenta_comensales", sistema::texto(ctx, 19), cerrar_pendiente);
-    if (cerrar_pendiente) pantalla.modal_nueva_cuenta->creada->poner(true);
-    if (*pantalla.modal_nueva_cuenta->creada->bloquear()) {
-      ModalNuevaCuenta m = std::move(*pantalla.modal_nueva_cuenta);
+    mostrar_modal_nueva_cuenta(ctx, *pantalla.modal_nueva_cuenta);
+    if (auto r = resultado_nueva_cuenta(*pantalla.modal_nueva_cuenta)) {
       pantalla.modal_nueva_cuenta.reset();
-      std::optional<std::string> id;
-      std::swap(id, *m.id_nueva->bloquear());
-      pantalla.id_por_cargar = std::move(id);
+      pantalla.id_por_cargar = std::move(*r);
     }
   }
 
@@ -320,21 +313,34 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
     if (c.modal_pagos->cerrar) c.modal_pagos.reset();
   }
   if (c.modal_modificadores) {
-    if (!c.modal_modificadores->cerrado)
-      dialogo_pendiente(ctx, "modal modificadores", "Modificadores", c.modal_modificadores->cerrado);
+    modificadores::modal(*c.modal_modificadores, ctx);
     if (c.modal_modificadores->cerrado) {
       std::unique_ptr<Prepartida> pp = std::move(c.modal_modificadores);
       if (pp->aceptado) agregar_prepartida(ctx, c, *pp);
     }
   }
   if (c.modal_anular) {
-    dialogo_pendiente(ctx, "modal anular partidas", "Anular", c.modal_anular->cerrado);
+    // Cancelling needs an active selected line of this account: checked
+    // when "Anular" is pressed and again under the account's lock.
+    const auto hay_seleccion = [&] {
+      auto g = c.cuenta->bloquear();
+      return std::any_of(g->partidas.begin(), g->partidas.end(),
+                         [](const basedatos::cuentas::Partida& l) { return l.activo && l.seleccionada; });
+    };
+    dialogo_anular_partidas(ctx, *c.modal_anular, [&]() -> Resultado<void> {
+      if (!hay_seleccion()) return std::unexpected(std::string(sistema::texto(ctx, 222)));
+      return {};
+    });
     if (c.modal_anular->cerrado) {
       ModalAnularPartidas m = std::move(*c.modal_anular);
       c.modal_anular.reset();
       if (m.aceptado) {
         auto g = c.cuenta->bloquear();
-        if (!refusar_cerrada(ctx, *g)) {
+        const bool alguna = std::any_of(g->partidas.begin(), g->partidas.end(),
+                                        [](const basedatos::cuentas::Partida& l) { return l.activo && l.seleccionada; });
+        if (!alguna) {
+          aviso(ctx, 222);
+        } else if (!refusar_cerrada(ctx, *g)) {
           auto r = basedatos::cuentas::anular_partidas(*g, ctx, m.tipo, m.motivo);
           basedatos::cuentas::reindexar_partidas(*g);
           if (!r) aviso_texto(ctx, r.error());
@@ -343,8 +349,8 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
     }
   }
   if (c.modal_trasladar) {
-    dialogo_pendiente(ctx, "modal trasladar partidas", "Trasladar", c.modal_trasladar->cerrado);
-    if (c.modal_trasladar->cerrado) c.modal_trasladar.reset();
+    modal_trasladar_partidas(ctx, *c.modal_trasladar);
+    if (c.modal_trasladar->regresar) c.modal_trasladar.reset();
   }
   if (c.modal_descuentos) {
     mostrar_modal_descuentos(*c.modal_descuentos, ctx);

@@ -1,8 +1,9 @@
 #pragma once
 // The dialog slots of the loaded account (`CuentaEnPantalla`, pantalla.hpp)
-// whose dialogs are not built yet: modifiers, cancel lines, move lines, and
-// the new-account dialog of the screen's outer level. Payments, discounts,
-// new discount, service extras and account data have their own files.
+// whose dialogs have their states in their own headers, included here:
+// payments, discounts, new discount, service extras, account data,
+// modifiers, cancel lines, move lines, and the new-account dialog of the
+// screen's outer level.
 //
 // Each state here holds what the control that opens the dialog puts into
 // it (the account handle, the line being prepared, the discount definition)
@@ -26,31 +27,19 @@
 #include "basedatos/cuentas.hpp"
 #include "modelo/descuentos.hpp"
 #include "modelo/pisos.hpp"
+#include "paneles/ventas/cuenta/anular.hpp"
 #include "paneles/ventas/cuenta/descuentos.hpp"
 #include "paneles/ventas/cuenta/extras.hpp"
 #include "paneles/ventas/cuenta/info_cuenta.hpp"
+#include "paneles/ventas/cuenta/modificadores.hpp"
+#include "paneles/ventas/cuenta/nueva_cuenta.hpp"
 #include "paneles/ventas/cuenta/pagos.hpp"
+#include "paneles/ventas/cuenta/trasladar.hpp"
 #include "sistema/compartido.hpp"
 
 namespace sistema {
 struct Contexto;
 }
-
-namespace paneles::ventas {
-
-/// The new-account dialog "nueva_cuenta_comensales". `creada` and
-/// `id_nueva` are shared with the background action that creates the
-/// account, which fills them after the frame that started it.
-struct ModalNuevaCuenta {
-  modelo::pisos::Mesa mesa;                 // copy of the table
-  std::string texto_comensales;             // typed number of diners
-  sistema::Parte<bool> creada = sistema::nueva_parte<bool>(false);  // the dialog must close
-  sistema::Parte<std::optional<std::string>> id_nueva =
-      sistema::nueva_parte<std::optional<std::string>>();  // the account it created
-  bool pedir_foco = true;                   // one-shot keyboard-focus request
-};
-
-}  // namespace paneles::ventas
 
 namespace paneles::ventas::cuenta {
 
@@ -59,36 +48,10 @@ using CuentaCompartida = sistema::Parte<basedatos::cuentas::Cuenta>;
 /// Payments dialog (filled by "Pagos" of the action bar): pagos.hpp.
 using pagos::ModalPagos;
 
-/// Modifiers dialog: the line being prepared. The body builds the line
-/// from it when it ends accepted.
-struct Prepartida {
-  std::string id;                 // line id: a new one, or the edited line's
-  std::int32_t id_art = 0;
-  librerias::Decimal mult, cant, pu;
-  std::int32_t mod_ord = 0;
-  std::vector<basedatos::cuentas::SubPartida> sub_partidas;  // as prepared
-  std::vector<basedatos::cuentas::Nota> notas;               // as prepared
-  bool cerrado = false;
-  bool aceptado = false;
-};
-
-/// Cancel-lines dialog "modal anular partidas".
-struct ModalAnularPartidas {
-  std::string motivo;     // reason typed
-  std::int32_t tipo = 0;  // cancellation type chosen; 0: none
-  bool cerrado = false;
-  bool aceptado = false;
-};
-
-/// Move-lines dialog "modal trasladar partidas".
-struct ModalTrasladar {
-  CuentaCompartida origen;
-  std::int32_t piso = 0;  // floor shown first
-  bool cerrado = false;
-};
-
-/// Discounts, new discount (descuentos.hpp), service extras (extras.hpp)
-/// and account data (info_cuenta.hpp) are built.
+/// Modifiers (modificadores.hpp), cancel lines (anular.hpp), move lines
+/// (trasladar.hpp), new account (nueva_cuenta.hpp), discounts and new
+/// discount (descuentos.hpp), service extras (extras.hpp) and account data
+/// (info_cuenta.hpp) are built.
 
 /// A dialog not built yet: `titulo` and a "Regresar" button that sets
 /// `cerrado`, through the modal routine under `id`.

@@ -1,12 +1,16 @@
 #include "paneles/ventas/modo_restaurante/pisos.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include <fmt/format.h>
+#include <imgui_internal.h>
 
+#include "controles_ui/fuentes.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/widgets.hpp"
+#include "sistema/texturas.hpp"
 
 namespace paneles::ventas::modo_restaurante {
 
@@ -46,6 +50,36 @@ RectMesa rect_mesa(const modelo::pisos::Mesa& mesa, ImVec2 min, float ancho, flo
 
 std::string icono_mesa(const modelo::pisos::Mesa& mesa) {
   return fmt::format("mesas/{}.svg", mesa.img.empty() ? "a-1" : mesa.img);
+}
+
+bool boton_mesa(const sistema::Contexto& ctx, const modelo::pisos::Mesa& dibujada, std::string_view nom,
+                const RectMesa& r, std::optional<controles_ui::Color> tinte, bool candado) {
+  const ImVec2 tam(std::max(1.0f, r.max.x - r.min.x), std::max(1.0f, r.max.y - r.min.y));
+  ImGui::PushID(dibujada.id);
+  ImGui::SetCursorScreenPos(r.min);
+  const bool clic = ImGui::InvisibleButton("##mesa", tam);
+  controles_ui::registro::anotar_ultimo(fmt::format("mesa {}", dibujada.id), nom, "boton", clic);
+  ImGui::SetCursorScreenPos(r.min);
+  sistema::imagen_textura_opc(ctx, modelo::pisos::textura_mesa(dibujada), tam, tinte);
+  {
+    controles_ui::fuentes::AmbitoFuente f(controles_ui::fuentes::kCuerpo, controles_ui::fuentes::Familia::ubuntu_bold);
+    const std::string t = controles_ui::texto_imgui(nom);
+    const ImVec2 mt = ImGui::CalcTextSize(t.c_str());
+    ImGui::GetWindowDrawList()->AddText(ImVec2(r.min.x + (tam.x - mt.x) / 2, r.min.y + (tam.y - mt.y) / 2),
+                                        IM_COL32(0, 0, 0, 255), t.c_str());
+  }
+  if (candado) {
+    const ImVec2 p(r.min.x + 2, r.min.y + 2);
+    ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + 28, p.y + 28), IM_COL32(0xAA, 0, 0, 255), 10);
+    ImGui::SetCursorScreenPos(ImVec2(p.x + 2, p.y + 2));
+    sistema::imagen_textura_opc(ctx, "sistema/ico_candado.svg", ImVec2(24, 24));
+    // The badge as an item of its own (no input) for the widget record.
+    const ImRect rb(p, ImVec2(p.x + 28, p.y + 28));
+    ImGui::ItemAdd(rb, ImGui::GetID("##candado"), nullptr, ImGuiItemFlags_Disabled);
+    controles_ui::registro::anotar_ultimo(fmt::format("candado {}", dibujada.id), nom, "insignia", false);
+  }
+  ImGui::PopID();
+  return clic;
 }
 
 }  // namespace paneles::ventas::modo_restaurante

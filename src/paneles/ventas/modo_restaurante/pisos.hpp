@@ -1,10 +1,14 @@
 #pragma once
-// What the restaurant floor shares with the order-routing screen: the row
-// of floor buttons and the rectangle of a table on the map.
+// What the restaurant floor shares with the order-routing screen and the
+// move-lines dialog: the row of floor buttons, the rectangle of a table on
+// the map, and the drawing of one table.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include <imgui.h>
 
+#include "controles_ui/colores.hpp"
 #include "modelo/pisos.hpp"
 #include "sistema/contexto.hpp"
 
@@ -27,5 +31,18 @@ RectMesa rect_mesa(const modelo::pisos::Mesa& mesa, ImVec2 min, float ancho, flo
 /// The icon of a table shape: "mesas/{img}.svg", "mesas/a-1.svg" for an
 /// empty `img`.
 std::string icono_mesa(const modelo::pisos::Mesa& mesa);
+
+/// Tints of a table on a plan: its open account is the current user's, or
+/// another user's.
+inline constexpr controles_ui::Color kTinteMesaPropia = controles_ui::rgb(0xB4, 0xDD, 0xFE);
+inline constexpr controles_ui::Color kTinteMesaAjena = controles_ui::rgb(0xCB, 0xD3, 0xDA);
+
+/// One table on a plan, in `r`: the icon of `dibujada` (`textura_mesa`)
+/// sized to the rectangle and tinted when `tinte` is given, `nom` over it
+/// in the bold face, and, with `candado`, the lock badge (the icon
+/// "sistema/ico_candado.svg" 24 × 24 on #AA0000, rounding 10, margin 2).
+/// The rectangle takes taps: true when tapped. Noted as "mesa <id>".
+bool boton_mesa(const sistema::Contexto& ctx, const modelo::pisos::Mesa& dibujada, std::string_view nom,
+                const RectMesa& r, std::optional<controles_ui::Color> tinte, bool candado);
 
 }  // namespace paneles::ventas::modo_restaurante

@@ -1,0 +1,370 @@
+// The account's discount, service-extra and information dialogs: their
+// value checks, the diners number, the users the selector offers, and each
+// dialog drawn headless on the local server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interface/pantalla.hpp"
+#include "mensajes/confirmacion.hpp"
+#include "modelo/menus.hpp"
+#include "mensajes/mensajes.hpp"
+#include "modelo/pandora.hpp"
+#include "modelo/permisos.hpp"
+#include "modelo/usuarios.hpp"
+#include "paneles/ventas/cuenta/descuentos.hpp"
+#include "paneles/ventas/cuenta/extras.hpp"
+#include "paneles/ventas/cuenta/info_cuenta.hpp"
+#include "sistema/contexto.hpp"
+#include "sistema/enlaces.hpp"
+#include "widgets_comun.hpp"
+
+namespace cuenta_datos_test {
+
+namespace cuenta = paneles::ventas::cuenta;
+using basedatos::cuentas::Cuenta;
+using librerias::Decimal;
+
+inline Decimal dec(const char* t) { return *Decimal::desde_texto(t); }
+
+inline std::string ultimo_aviso(const sistema::Contexto& ctx) {
+  auto g = ctx.mensajes->bloquear();
+  return g->mensajes.empty() ? std::string() : g->mensajes.back().texto;
+}
+
+TEST(CuentaDialogos, ValoresYMotivos) {
+  struct Caso {
+    const char* valor;
+    bool porcentaje, tope;
+    std::uint32_t rechazo;  // 0: accepted
+  };
+  for (const Caso& c : {Caso{"0.009", false, true, 112}, Caso{"0.01", false, true, 0}, Caso{"0.009", true, true, 223},
+                        Caso{"100", true, true, 0}, Caso{"100.01", true, true, 224}, Caso{"100000", false, true, 0},
+                        Caso{"150", true, false, 0}, Caso{"", false, true, 217}, Caso{"1,5", false, true, 217},
+                        Caso{"abc", true, true, 217}, Caso{"-3", false, false, 112}}) {
+    const auto r = cuenta::validar_valor(c.valor, c.porcentaje, c.tope);
+    if (c.rechazo == 0) {
+      EXPECT_TRUE(r) << c.valor;
+    } else {
+      ASSERT_FALSE(r) << c.valor;
+      EXPECT_EQ(r.error(), c.rechazo) << c.valor;
+    }
+  }
+  EXPECT_FALSE(cuenta::motivo_valido("abc"));
+  EXPECT_EQ(cuenta::motivo_valido("  abcd \t"), "abcd");
+  EXPECT_FALSE(cuenta::motivo_valido("ñe"));      // 3 bytes
+  EXPECT_EQ(cuenta::motivo_valido("ñeo"), "ñeo");  // 4 bytes
+}
+
+TEST(CuentaDialogos, NumeroDeComensales) {
+  const std::pair<const char*, std::uint32_t> buenos[] = {{"9999", 9999}, {"+5", 5}, {"1", 1}};
+  for (auto [t, n] : buenos) EXPECT_EQ(cuenta::leer_comensales(t), n) << t;
+  const std::pair<const char*, std::uint32_t> malos[] = {
+      {"0", 31}, {"", 31}, {"-5", 31}, {"abc", 31}, {"+", 31}, {"10000", 32}, {"99999999999999999999999", 32}};
+  for (auto [t, r] : malos) EXPECT_EQ(cuenta::leer_comensales(t), std::unexpected(r)) << t;
+}
+
+TEST(CuentaDialogos, UsuariosElegibles) {
+  sistema::PorId<modelo::usuarios::Usuario> usuarios;
+  sistema::PorId<modelo::permisos::Permiso> niveles;
+  auto nivel = [&](std::int32_t id, std::int32_t rango) {
+    modelo::permisos::Permiso p;
+    p.id = id;
+    p.rango = rango;
+    niveles.insertar(id, p);
+  };
+  nivel(1, 1);
+  nivel(2, 2);
+  auto usuario = [&](std::int32_t id, std::int32_t suc, std::int32_t prm, std::uint8_t stat) {
+    modelo::usuarios::Usuario u;
+    u.id_usu = id;
+    u.suc_usu = suc;
+    u.prm_usu = prm;
+    u.stat_usu = stat;
+    usuarios.insertar(id, u);
+  };
+  usuario(0, 3, 2, 1);   // the system
+  usuario(1, 3, 2, 1);   // reserved
+  usuario(5, 3, 1, 1);   // the operator, rank 1
+  usuario(6, 3, 2, 1);   // offered
+  usuario(7, 4, 2, 1);   // another branch
+  usuario(8, 3, 2, 0);   // inactive
+  usuario(9, 3, 1, 1);   // same rank
+  usuario(10, 3, 77, 1); // missing level: rank 0
+  EXPECT_EQ(cuenta::usuarios_elegibles(usuarios, niveles, 5, 3), (std::vector<std::uint32_t>{5, 6}));
+  // An operator without a level ranks 0: rank 1 is above it.
+  usuarios.buscar(5)->prm_usu = 99;
+  EXPECT_EQ(cuenta::usuarios_elegibles(usuarios, niveles, 5, 3), (std::vector<std::uint32_t>{5, 6, 9}));
+}
+
+struct Dialogos : ::testing::Test {
+  widgets_prueba::Banco b{ImVec2(1280, 1000)};
+  sistema::Contexto& ctx = b.ctx;
+  sistema::Parte<Cuenta> parte;
+
+  Dialogos() {
+    {
+      auto e = std::make_shared<sistema::Enlaces>(*ctx.enlaces);
+      e->guardar_registro = [](const sistema::Contexto&, modelo::TipoArchivoLocal, std::string_view,
+                               std::optional<std::uint64_t>,
+                               const std::function<Resultado<std::string>()>& json) -> Resultado<std::uint64_t> {
+        if (!json()) return std::unexpected(std::string("json"));
+        return 1;
+      };
+      ctx.enlaces = std::move(e);
+    }
+    permisos({"v", "v.desc", "v.srvex"});
+    Cuenta c;
+    c.id = "a1";
+    c.ms = 4;
+    c.num_comensales = 2;
+    c.registro.usu = 5;
+    parte = sistema::nueva_parte<Cuenta>(std::move(c));
+    ctx.sistema.cuentas->bloquear()->insertar("a1", parte);
+    modelo::menus::Articulo a;
+    a.id_art = 30;
+    a.nom_art = "Servicio";
+    ctx.sistema.articulos->bloquear()->insertar(30, a);
+    a.id_art = 31;
+    a.nom_art = "Propina sugerida";
+    ctx.sistema.articulos->bloquear()->insertar(31, a);
+  }
+  ~Dialogos() override { ctx.pantalla_pendiente->bloquear()->reset(); }
+
+  void permisos(std::vector<std::string> claves) {
+    modelo::usuarios::Usuario u;
+    u.id_usu = 5;
+    u.prm_usu = 2;
+    u.nom_usu = "Ana";
+    u.stat_usu = 1;
+    ctx.sistema.usuarios->bloquear()->insertar(5, u);
+    modelo::permisos::Permiso nivel;
+    nivel.id = 2;
+    nivel.stat = true;
+    nivel.rango = 1;
+    for (auto& k : claves) nivel.mapas.insertar(k, "true");
+    ctx.sistema.permisos->bloquear()->insertar(2, nivel);
+    ctx.usuario->poner(5);
+  }
+  void aceptar_confirmacion() {
+    ctx.confirmacion->bloquear()->respuesta = 2;
+    b.a.cuadro();
+  }
+};
+
+TEST_F(Dialogos, DescuentosListaAnulaYAgrega) {
+  {
+    auto g = parte->bloquear();
+    basedatos::cuentas::Descuento d;
+    d.activo = true;
+    d.id_trans = "d1";
+    d.nom = "Cortesía";
+    d.es_manual = true;
+    d.descr = "cliente";
+    d.tipo = modelo::TipoDescuento::C;
+    d.persp = modelo::Perspectiva::Porc;
+    d.valor_persp = Decimal(10);
+    g->descuentos.insertar("d1", d);
+    d.id_trans = "d2";
+    d.nom = "Promo";
+    d.es_manual = false;
+    g->descuentos.insertar("d2", d);
+  }
+  {
+    auto t = ctx.sistema.descuentos->bloquear();
+    auto def = [&](std::int32_t id, const char* nom, modelo::TipoDescuento tipo, bool activo = true) {
+      modelo::descuentos::Descuento d;
+      d.id = id;
+      d.nom = nom;
+      d.tipo = tipo;
+      d.activo = activo;
+      t->insertar(id, d);
+    };
+    def(1, "Libre", modelo::TipoDescuento::C);
+    def(3, "Empleado", modelo::TipoDescuento::C);
+    def(4, "Linea", modelo::TipoDescuento::I);
+    def(5, "Viejo", modelo::TipoDescuento::C, false);
+  }
+  auto m = cuenta::nuevo_modal_descuentos(parte);
+  b.dibujar = [&] { cuenta::mostrar_modal_descuentos(m, ctx); };
+  b.a.cuadro(2);
+  EXPECT_TRUE(b.a.existe("Cortesía (10%) - cliente"));
+  EXPECT_TRUE(b.a.existe("descuento d1/anular"));
+  EXPECT_FALSE(b.a.existe("descuento d2/anular"));  // automatic promotion
+  EXPECT_TRUE(b.a.existe("def 3/elegir"));
+  EXPECT_FALSE(b.a.existe("def 1/elegir"));  // needs "v.desc.libre"
+  EXPECT_FALSE(b.a.existe("def 4/elegir"));
+  EXPECT_FALSE(b.a.existe("def 5/elegir"));
+  // Cancelling after "Sí".
+  ASSERT_TRUE(b.a.clic("descuento d1/anular"));
+  EXPECT_EQ(m.seleccionado, "d1");
+  aceptar_confirmacion();
+  EXPECT_FALSE(parte->bloquear()->descuentos.buscar("d1")->activo);
+  b.a.cuadro();
+  EXPECT_FALSE(b.a.existe("descuento d1/anular"));
+  // A new one: the reason and the value are checked.
+  ASSERT_TRUE(b.a.clic("def 3/elegir"));
+  ASSERT_TRUE(m.nuevo);
+  b.a.cuadro();
+  m.nuevo->motivo = "abc";
+  m.nuevo->valor = "10";
+  ASSERT_TRUE(b.a.clic("descuento nuevo/aceptar"));
+  EXPECT_EQ(ultimo_aviso(ctx), "Ingrese un motivo válido");
+  m.nuevo->motivo = "  abcd ";
+  m.nuevo->valor = "100.01";
+  ASSERT_TRUE(b.a.clic("descuento nuevo/aceptar"));
+  EXPECT_EQ(ultimo_aviso(ctx), "El porcentaje no puede ser mayor a 100");
+  m.nuevo->valor = "100";
+  ASSERT_TRUE(b.a.clic("descuento nuevo/aceptar"));
+  EXPECT_FALSE(m.nuevo);
+  const Cuenta c = parte->copia();
+  ASSERT_EQ(c.descuentos.size(), 3u);
+  const auto& nuevo = std::prev(c.descuentos.end())->second;
+  EXPECT_EQ(nuevo.descr, "abcd");
+  EXPECT_EQ(nuevo.id_dsc, 3);
+  EXPECT_TRUE(nuevo.es_manual);
+  EXPECT_EQ(nuevo.persp, modelo::Perspectiva::Porc);
+  EXPECT_EQ(nuevo.valor_persp, Decimal(100));
+  // A closed account takes no discount.
+  parte->bloquear()->cerrado = true;
+  ASSERT_TRUE(b.a.clic("def 3/elegir"));
+  EXPECT_EQ(ultimo_aviso(ctx), "Cuenta cerrada");
+  EXPECT_FALSE(m.nuevo);
+  ASSERT_TRUE(b.a.clic("descuentos/regresar"));
+  EXPECT_TRUE(m.regresar);
+}
+
+TEST_F(Dialogos, ReglaFijaSeMuestraYSeVerifica) {
+  modelo::descuentos::Descuento d;
+  d.id = 3;
+  d.nom = "Fijo";
+  d.tipo = modelo::TipoDescuento::C;
+  d.regla_estandar = modelo::descuentos::ReglaEstandar{modelo::Perspectiva::Porc, Decimal(150)};
+  auto n = cuenta::nuevo_modal_descuento(d, parte);
+  n.porcentaje = false;
+  n.motivo = "motivo";
+  b.dibujar = [&] { cuenta::mostrar_modal_descuento_nuevo(n, ctx); };
+  b.a.cuadro(2);
+  EXPECT_TRUE(n.porcentaje);
+  EXPECT_EQ(n.valor, "150");
+  EXPECT_FALSE(b.a.existe("modalidad/monto"));
+  ASSERT_TRUE(b.a.clic("aceptar"));
+  EXPECT_EQ(ultimo_aviso(ctx), "El porcentaje no puede ser mayor a 100");
+  EXPECT_FALSE(n.cerrar);
+  EXPECT_TRUE(parte->bloquear()->descuentos.empty());
+}
+
+TEST_F(Dialogos, ServiciosExtrasFijoEditableYDuplicado) {
+  {
+    auto t = ctx.sistema.servicios_extras->bloquear();
+    modelo::servicios::ServExtra fijo{true, 30, false, modelo::Perspectiva::Monto, Decimal(10)};
+    modelo::servicios::ServExtra editable{true, 31, true, modelo::Perspectiva::Porc, Decimal(10)};
+    modelo::servicios::ServExtra inactivo{false, 31, false, modelo::Perspectiva::Monto, Decimal(1)};
+    t->insertar(1, fijo);
+    t->insertar(2, editable);
+    t->insertar(3, inactivo);
+  }
+  auto m = cuenta::nuevo_modal_servicios_extras(parte);
+  b.dibujar = [&] { cuenta::mostrar_modal_servicios_extras(m, ctx); };
+  b.a.cuadro(2);
+  EXPECT_FALSE(b.a.existe("def 3/elegir"));
+  ASSERT_TRUE(b.a.clic("def 1/elegir"));
+  EXPECT_FALSE(m.nuevo);  // a fixed one never opens the entry
+  EXPECT_EQ(parte->bloquear()->servicios_extras.size(), 1u);
+  ASSERT_TRUE(b.a.clic("def 1/elegir"));
+  EXPECT_EQ(ultimo_aviso(ctx), "Servicio extra ya registrado");
+  EXPECT_EQ(parte->bloquear()->servicios_extras.size(), 1u);
+  // The editable one opens in its modality with its value.
+  ASSERT_TRUE(b.a.clic("def 2/elegir"));
+  ASSERT_TRUE(m.nuevo);
+  EXPECT_EQ(m.nuevo->valor, "10");
+  b.a.cuadro();
+  ASSERT_TRUE(b.a.clic("servicio nuevo/modalidad/monto"));
+  EXPECT_EQ(m.nuevo->servicio.persp, modelo::Perspectiva::Monto);
+  m.nuevo->valor = "0.009";
+  ASSERT_TRUE(b.a.clic("servicio nuevo/aceptar"));
+  EXPECT_EQ(ultimo_aviso(ctx), "El monto no puede ser menor a 0.01");
+  m.nuevo->valor = "25";
+  ASSERT_TRUE(b.a.clic("servicio nuevo/aceptar"));
+  b.a.cuadro();
+  EXPECT_FALSE(m.nuevo);
+  {
+    const Cuenta c = parte->copia();
+    ASSERT_EQ(c.servicios_extras.size(), 2u);
+    const auto& s = std::prev(c.servicios_extras.end())->second;
+    EXPECT_EQ(s.id_srvex, 2);
+    EXPECT_EQ(s.persp, modelo::Perspectiva::Monto);
+    EXPECT_EQ(s.valor_persp, Decimal(25));
+  }
+  // Cancelled, it stays listed and may be added again.
+  const std::string clave = parte->bloquear()->servicios_extras.begin()->first;
+  ASSERT_TRUE(b.a.clic("servicio " + clave + "/anular"));
+  aceptar_confirmacion();
+  EXPECT_FALSE(parte->bloquear()->servicios_extras.begin()->second.activo);
+  b.a.cuadro();
+  EXPECT_TRUE(b.a.existe("Servicio (10)"));
+  ASSERT_TRUE(b.a.clic("def 1/elegir"));
+  EXPECT_EQ(parte->bloquear()->servicios_extras.size(), 3u);
+  // A percentage above 100 is accepted here.
+  EXPECT_TRUE(cuenta::validar_valor("150", true, false));
+}
+
+TEST_F(Dialogos, InformacionComensalesYUsuario) {
+  auto m = cuenta::nuevo_modal_info(parte);
+  b.dibujar = [&] { cuenta::mostrar_modales_datos(m, ctx); };
+  b.a.cuadro(2);
+  EXPECT_TRUE(b.a.existe("a1"));
+  EXPECT_FALSE(b.a.existe("info cuenta/usuario"));  // plain text without the right
+  EXPECT_TRUE(b.a.existe("Ana"));
+  ASSERT_TRUE(b.a.clic("comensales"));
+  ASSERT_TRUE(m.comensales.abierto);
+  b.a.cuadro();
+  m.comensales.texto = "0";
+  ASSERT_TRUE(b.a.clic("comensales/aceptar"));
+  EXPECT_EQ(ultimo_aviso(ctx), "El número no puede ser menor a 1");
+  EXPECT_TRUE(m.comensales.abierto);
+  m.comensales.texto = "10000";
+  ASSERT_TRUE(b.a.clic("comensales/aceptar"));
+  EXPECT_EQ(ultimo_aviso(ctx), "El número no puede ser mayor a 9999");
+  m.comensales.texto = "12";
+  ASSERT_TRUE(b.a.clic("comensales/aceptar"));
+  EXPECT_FALSE(m.comensales.abierto);
+  EXPECT_EQ(parte->bloquear()->num_comensales, 12u);
+  // A counter account: the tap opens nothing.
+  parte->bloquear()->ms = 0;
+  b.a.cuadro();
+  ASSERT_TRUE(b.a.clic("info cuenta/comensales"));
+  EXPECT_FALSE(m.comensales.abierto);
+  // With the right the user is a button; Enter-less "Aceptar" without a
+  // choice writes the current user back.
+  permisos({"v", "v.addmodifusu_c"});
+  modelo::usuarios::Usuario otro;
+  otro.id_usu = 6;
+  otro.nom_usu = "Beto";
+  otro.prm_usu = 3;
+  otro.stat_usu = 1;
+  ctx.sistema.usuarios->bloquear()->insertar(6, otro);
+  modelo::permisos::Permiso alto;
+  alto.id = 3;
+  alto.rango = 5;
+  ctx.sistema.permisos->bloquear()->insertar(3, alto);
+  b.a.cuadro();
+  ASSERT_TRUE(b.a.clic("info cuenta/usuario"));
+  ASSERT_TRUE(m.usuario.abierto);
+  EXPECT_EQ(m.usuario.valor, 5u);
+  b.a.cuadro();
+  m.usuario.valor = 6;
+  ASSERT_TRUE(b.a.clic("selector usuario/aceptar"));
+  EXPECT_FALSE(m.usuario.abierto);
+  EXPECT_EQ(parte->bloquear()->registro.usu, 6u);
+  // A closed account keeps its user.
+  parte->bloquear()->cerrado = true;
+  cuenta::lanzar_fijar_usuario(ctx, parte, 5);
+  EXPECT_EQ(parte->bloquear()->registro.usu, 6u);
+  EXPECT_EQ(ultimo_aviso(ctx), "Cuenta cerrada");
+  ASSERT_TRUE(b.a.clic("info cuenta/regresar"));
+  EXPECT_TRUE(m.regresar);
+}
+
+}  // namespace cuenta_datos_test

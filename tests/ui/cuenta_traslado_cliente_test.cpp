@@ -1,0 +1,130 @@
+// Moving lines from a terminal that is not the local server: the demo
+// branch's server in-process on 127.19.71.9 and a terminal with its own
+// folder and context. The move job pulls first and moves the lines by the
+// ids selected at launch: a newer copy of the source still moves them;
+// lines cancelled on the server meanwhile move nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "basedatos/cuentas_abiertas.hpp"
+#include "librerias/vireon/cliente_comun.hpp"
+#include "paneles/ventas/cuenta/acciones.hpp"
+#include "paneles/ventas/cuenta/pantalla.hpp"
+#include "paneles/ventas/cuenta/trasladar.hpp"
+
+namespace cuenta_traslado_cliente_test {
+
+namespace cuenta = paneles::ventas::cuenta;
+using basedatos::cuentas::Cuenta;
+using basedatos::cuentas::Partida;
+using namespace std::chrono_literals;
+using datos_demo::Rol;
+using prueba_cliente::Nodo;
+
+struct TrasladoCliente : ::testing::Test {
+  static constexpr int kRed = 71;
+  Nodo s{Rol::servidor};
+  std::unique_ptr<Nodo> t;
+  std::string id_origen, id_destino;
+  sistema::Parte<Cuenta> origen, destino;
+
+  void SetUp() override {
+    if (!prueba_cliente::hay_icmp()) GTEST_SKIP() << "el sistema no permite sockets ICMP";
+    s.servir(prueba_cliente::ip(kRed, 9));
+    t = std::make_unique<Nodo>(Rol::terminal, 2, prueba_cliente::entorno(kRed, s.puerto, 5));
+    ASSERT_FALSE(sistema::es_servidor_local(t->ctx));
+    librerias::vireon::cliente::cambio_sincronizado(t->ctx, [&] {
+      auto a = basedatos::cuentas::nueva_cuenta(t->ctx, 7, 2);
+      auto b = basedatos::cuentas::nueva_cuenta(t->ctx, 8, 2);
+      ASSERT_TRUE(a && b);
+      id_origen = a->id;
+      id_destino = b->id;
+      origen = a->cuenta;
+      destino = b->cuenta;
+      auto g = origen->bloquear();
+      g->partidas = {enviada("l1"), enviada("l2")};
+      ASSERT_TRUE(basedatos::cuentas::guardar_cuenta(t->ctx, *g));
+    });
+    ASSERT_TRUE(origen && destino);
+  }
+  ~TrasladoCliente() override {
+    if (t) t->ctx.pantalla_pendiente->bloquear()->reset();
+  }
+
+  static Partida enviada(std::string id) {
+    Partida p;
+    p.id = std::move(id);
+    p.activo = true;
+    p.id_art = 1;
+    p.mult = librerias::Decimal(1);
+    p.cant = librerias::Decimal(1);
+    p.pu = librerias::Decimal(10);
+    p.id_ord = "o1";
+    return p;
+  }
+  Cuenta del_servidor(const std::string& id) {
+    auto m = s.ctx.sistema.cuentas->bloquear();
+    auto* c = m->buscar(id);
+    return c ? (*c)->copia() : Cuenta{};
+  }
+  // A change of the source made on the server after the terminal's copy.
+  void en_el_servidor(const std::function<void(Cuenta&)>& cambio) {
+    auto m = s.ctx.sistema.cuentas->bloquear();
+    auto* c = m->buscar(id_origen);
+    ASSERT_TRUE(c);
+    auto g = (*c)->bloquear();
+    cambio(*g);
+    ASSERT_TRUE(basedatos::cuentas::guardar_cuenta(s.ctx, *g));
+  }
+  void trasladar() {
+    modelo::pisos::Mesa mesa;
+    mesa.id = 8;
+    cuenta::lanzar_trasladar(t->ctx, cuenta::ArgsTrasladar{mesa, id_destino, origen, destino, {"l1"}});
+    ASSERT_TRUE(cuenta::esperar_acciones(60s));
+  }
+};
+
+TEST_F(TrasladoCliente, UnaCopiaMasNuevaDelOrigenAunMueveLasLineas) {
+  en_el_servidor([](Cuenta& c) {
+    c.nom = "Renombrada";
+    c.partidas.push_back(enviada("l3"));
+  });
+  trasladar();
+  // The pulled copy replaced this terminal's: its selection is gone, but
+  // the line chosen at launch moved, on both sides.
+  const Cuenta aqui = origen->copia();
+  EXPECT_EQ(aqui.nom, "Renombrada");
+  ASSERT_EQ(aqui.partidas.size(), 2u);
+  EXPECT_EQ(aqui.partidas[0].id, "l2");
+  const Cuenta alla_o = del_servidor(id_origen), alla_d = del_servidor(id_destino);
+  ASSERT_EQ(alla_o.partidas.size(), 2u);
+  ASSERT_EQ(alla_d.partidas.size(), 1u);
+  EXPECT_EQ(alla_d.partidas[0].id, "l1");
+  ASSERT_EQ(alla_d.partidas[0].traslados.size(), 1u);
+  EXPECT_EQ(alla_d.partidas[0].traslados[0].id_c_org, id_origen);
+  auto* siguiente = dynamic_cast<cuenta::PantallaCuenta*>(t->ctx.pantalla_pendiente->bloquear()->get());
+  ASSERT_TRUE(siguiente);
+  EXPECT_EQ(siguiente->id_por_cargar, id_destino);
+}
+
+TEST_F(TrasladoCliente, LineasAnuladasEnElServidorNoSeMueven) {
+  en_el_servidor([](Cuenta& c) {
+    c.partidas[0].activo = false;
+    c.partidas[0].anulacion = "an1";
+  });
+  const auto version_d = del_servidor(id_destino);
+  trasladar();
+  bool aviso = false;
+  for (const auto& m : t->ctx.mensajes->bloquear()->mensajes)
+    if (m.texto == "Seleccione por lo menos un artículo") aviso = true;
+  EXPECT_TRUE(aviso);
+  EXPECT_EQ(origen->bloquear()->partidas.size(), 2u);
+  EXPECT_TRUE(destino->bloquear()->partidas.empty());
+  EXPECT_TRUE(del_servidor(id_destino).partidas.empty());
+  EXPECT_FALSE(*t->ctx.pantalla_pendiente->bloquear());
+  (void)version_d;
+}
+
+}  // namespace cuenta_traslado_cliente_test
