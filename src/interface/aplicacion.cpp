@@ -27,7 +27,9 @@
 #include "modelo/pandora.hpp"
 #include "paneles/bienvenida.hpp"
 #include "paneles/entrar.hpp"
+#include "paneles/ventas/cuenta/pagos.hpp"
 #include "perifericos/enlace_huella.hpp"
+#include "perifericos/reciclador.hpp"
 #include "plataforma/audio.hpp"
 #include "sincronizador/brelix.hpp"
 #include "sincronizador/sincronizador.hpp"
@@ -228,6 +230,12 @@ std::unique_ptr<Aplicacion> crear_aplicacion(std::filesystem::path carpeta) {
       [](const sistema::Contexto& ctx) { perifericos::huella::iniciar_servicio(ctx.huella, ctx); },
       [](const sistema::Contexto& ctx, bool registro) { return perifericos::huella::cambiar_modo(ctx.huella, registro); }});
   app->agregar_dialogo([](sistema::Contexto& ctx) { perifericos::huella::mostrar_validando(ctx.huella, ctx); });
+  // The payments dialog collects cash through the recycler's client.
+  paneles::ventas::cuenta::pagos::poner_cobrar_reciclador(
+      [](const sistema::Contexto& ctx, const std::string& host, const librerias::Decimal& total,
+         sistema::Parte<std::string> estado, sistema::Parte<bool> cancelar) {
+        return perifericos::reciclador::cobrar(ctx, host, total, *estado, *cancelar);
+      });
   return app;
 }
 

@@ -90,16 +90,6 @@ bool refusar_cerrada(const sistema::Contexto& ctx, const basedatos::cuentas::Cue
   return true;
 }
 
-void dialogo_pendiente(sistema::Contexto& ctx, std::string_view id, std::string_view titulo, bool& cerrado) {
-  controles_ui::modal(*ctx.capas_modal, id, [&] {
-    controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo40, [&] {
-      controles_ui::etiqueta(titulo, controles_ui::fuentes::kCuerpo * 1.3f);
-      controles_ui::espacio(20);
-      if (controles_ui::boton(std::string(sistema::texto(ctx, 6)) + "###regresar")) cerrado = true;
-    });
-  });
-}
-
 void PantallaCuenta::mostrar(sistema::Contexto& ctx) {
   dsp::panel_central("pantalla cuenta", kPanelComunCuenta, [&] { contenido_central(*this, ctx); });
 }

@@ -27,6 +27,7 @@
 #include "librerias/tiempo.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/registro.hpp"
+#include "paneles/ventas/cuenta/anular.hpp"
 #include "paneles/ventas/cuenta/barras.hpp"
 #include "paneles/ventas/cuenta/impresion/ticket.hpp"
 #include "paneles/ventas/cuenta/pagos_precuenta.hpp"
@@ -366,7 +367,8 @@ void mostrar_modal_visor_precuenta(std::optional<VisorPrecuenta>& slot, sistema:
       {
         auto anular = v.modal_anular->bloquear();
         if (*anular) {
-          cuenta::dialogo_pendiente(ctx, "modal anular partidas", sistema::texto(ctx, 231), (*anular)->cerrado);
+          // The viewer cancels a whole order: no line selection to check.
+          cuenta::dialogo_anular_partidas(ctx, **anular);
           if ((*anular)->cerrado) {
             if ((*anular)->aceptado) aceptada = std::move(**anular);
             anular->reset();

@@ -242,12 +242,6 @@ void cambiar_modo(const sistema::Contexto& ctx, std::uint8_t& modo, std::uint8_t
   liberar_mesas(ctx);
 }
 
-ModalNuevaCuenta nuevo_modal_comensales(const Mesa& mesa) {
-  ModalNuevaCuenta m;
-  m.mesa = mesa;
-  return m;
-}
-
 void terminar_modal_nueva_cuenta(const sistema::Contexto& ctx, ModalNuevaCuenta estado) {
   std::optional<std::string> id;
   std::swap(id, *estado.id_nueva->bloquear());

@@ -69,8 +69,8 @@ float juntar_separar(ModoRestaurante& estado, const sistema::Contexto& ctx, floa
 void cambiar_modo(const sistema::Contexto& ctx, std::uint8_t& modo, std::uint8_t nuevo,
                   const sistema::Parte<std::optional<modelo::pisos::Mesa>>& mesa_principal);
 
-/// A fresh new-account dialog state for the table.
-ModalNuevaCuenta nuevo_modal_comensales(const modelo::pisos::Mesa& mesa);
+// `nuevo_modal_comensales`, a fresh new-account dialog state for a table,
+// is declared with the dialog (paneles/ventas/cuenta/nueva_cuenta.hpp).
 
 /// The end of the new-account dialog, once it has finished: with an
 /// account id, that account's screen (account-opening flag set) for the

@@ -234,10 +234,8 @@ std::optional<ModalNuevaCuenta> dialogo_nueva_cuenta(std::optional<ModalNuevaCue
                                                     const sistema::Contexto& ctx) {
   if (!ranura) return std::nullopt;
   if (!*ranura->creada->bloquear()) {
-    bool cerrar = false;
     sistema::Contexto c = ctx;
-    cuenta::dialogo_pendiente(c, "nueva_cuenta_comensales", sistema::texto(ctx, 19), cerrar);
-    if (cerrar) ranura->creada->poner(true);
+    mostrar_modal_nueva_cuenta(c, *ranura);
   }
   if (!*ranura->creada->bloquear()) return std::nullopt;
   std::optional<ModalNuevaCuenta> fin = std::move(ranura);
