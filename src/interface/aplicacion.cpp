@@ -26,6 +26,9 @@
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
 #include "paneles/bienvenida.hpp"
+#include "paneles/facturacion/solicitud.hpp"
+#include "paneles/facturacion/ventana.hpp"
+#include "paneles/funciones/cuentas_cerradas/cuentas_cerradas.hpp"
 #include "plataforma/audio.hpp"
 #include "sincronizador/brelix.hpp"
 #include "sincronizador/sincronizador.hpp"
@@ -220,6 +223,13 @@ std::unique_ptr<Aplicacion> crear_aplicacion(std::filesystem::path carpeta) {
   op.carpeta = std::move(carpeta);
   auto app = std::make_unique<Aplicacion>(Aplicacion::nuevo(op), std::make_unique<paneles::bienvenida::Bienvenida>());
   app->agregar_dialogo([](sistema::Contexto& ctx) { librerias::vireon::cliente::modal_conexion(ctx); });
+  // Electronic invoicing: the window over every screen, and the job that the
+  // closed-accounts screen's "Facturar" runs in the worker it started.
+  app->poner_dialogo_factura(paneles::facturacion::modal_facturacion);
+  paneles::funciones::cuentas_cerradas::poner_lanzar_factura(
+      [](const sistema::Contexto& ctx, paneles::facturacion::CuentaCompartida cuenta) {
+        paneles::facturacion::lanzar_factura(cuenta, ctx);
+      });
   return app;
 }
 

@@ -16,6 +16,7 @@
 #include "controles_ui/modal.hpp"
 #include "librerias/vireon/cuerpo.hpp"
 #include "librerias/vireon/estado.hpp"
+#include "mensajes/mensajes.hpp"
 #include "modelo/impresoras.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
