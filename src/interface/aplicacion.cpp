@@ -27,6 +27,9 @@
 #include "modelo/pandora.hpp"
 #include "paneles/bienvenida.hpp"
 #include "paneles/entrar.hpp"
+#include "paneles/facturacion/solicitud.hpp"
+#include "paneles/facturacion/ventana.hpp"
+#include "paneles/funciones/cuentas_cerradas/cuentas_cerradas.hpp"
 #include "paneles/ventas/cuenta/pagos.hpp"
 #include "perifericos/enlace_huella.hpp"
 #include "perifericos/reciclador.hpp"
@@ -235,6 +238,18 @@ std::unique_ptr<Aplicacion> crear_aplicacion(std::filesystem::path carpeta) {
       [](const sistema::Contexto& ctx, const std::string& host, const librerias::Decimal& total,
          sistema::Parte<std::string> estado, sistema::Parte<bool> cancelar) {
         return perifericos::reciclador::cobrar(ctx, host, total, *estado, *cancelar);
+      });
+  // Electronic invoicing: the window over every screen, and the job that
+  // "Facturar" of the closed-accounts screen and of the payments dialog at
+  // closing runs in the worker it started.
+  app->poner_dialogo_factura(paneles::facturacion::modal_facturacion);
+  paneles::funciones::cuentas_cerradas::poner_lanzar_factura(
+      [](const sistema::Contexto& ctx, paneles::facturacion::CuentaCompartida cuenta) {
+        paneles::facturacion::lanzar_factura(cuenta, ctx);
+      });
+  paneles::ventas::cuenta::pagos::poner_lanzar_factura(
+      [](const sistema::Contexto& ctx, paneles::ventas::cuenta::CuentaCompartida cuenta) {
+        paneles::facturacion::lanzar_factura(cuenta, ctx);
       });
   return app;
 }

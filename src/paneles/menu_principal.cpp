@@ -25,6 +25,7 @@
 #include "paneles/menu_mostrador.hpp"
 #include "paneles/menu_principal_pendientes.hpp"
 #include "paneles/menu_principal_reportes.hpp"
+#include "paneles/ventas/modo_appex/panel.hpp"
 #include "paneles/ventas/modo_restaurante/mapa.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/nombres.hpp"
@@ -123,7 +124,7 @@ std::unique_ptr<PanelMenu> construir_panel(std::string_view opcion, const sistem
         // second start while one runs.
         (void)ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 226),
                                   [](const sistema::Contexto& c, sistema::Parte<std::string>) { tarea_prepagos(c); });
-        return std::make_unique<PanelPendiente>(OPCION_APPS, "Órdenes de apps");
+        return std::make_unique<ventas::modo_appex::PanelApps>();
       }
       break;
     case OPCION_FUNCIONES.size():

@@ -112,6 +112,13 @@ TEST_F(Demo, CadaRolSuInstalacion) {
 
   EXPECT_EQ(datos_demo::leer_rol("kds"), Rol::kds);
   EXPECT_FALSE(datos_demo::leer_rol("Servidor"));
+
+  // The country: MEX unless given.
+  EXPECT_EQ(leer<modelo::pandora::Pandora>(base() / "terminal", "", "pandora").pais, modelo::Pais::MEX);
+  ASSERT_TRUE(datos_demo::escribir_demo(base() / "gtm", Rol::servidor, 0, modelo::Pais::GTM));
+  EXPECT_EQ(leer<modelo::pandora::Pandora>(base() / "gtm", "", "pandora").pais, modelo::Pais::GTM);
+  EXPECT_EQ(datos_demo::leer_pais("SLV"), modelo::Pais::SLV);
+  EXPECT_FALSE(datos_demo::leer_pais("mex"));
 }
 
 // Every local record type reads back equal through its own file.

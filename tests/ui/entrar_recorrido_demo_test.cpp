@@ -147,10 +147,10 @@ TEST_F(RecorridoDemo, BienvenidaLoginConElCodigoDemoYMenuPrincipal) {
   EXPECT_EQ(sesiones[0].usu, 1);
   EXPECT_EQ(sesiones[0].trm, 1);
 
-  // The manager sees every tile of the branch but the external apps (his
-  // level lacks "v.apps"); the menu opens on the first one.
-  EXPECT_EQ(mosaicos_dibujados(), opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR, mp::OPCION_PRODUCCION,
-                                            mp::OPCION_REPORTES, mp::OPCION_FUNCIONES}));
+  // The manager sees every tile of the branch; the menu opens on the first
+  // one.
+  EXPECT_EQ(mosaicos_dibujados(), opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR, mp::OPCION_APPS,
+                                            mp::OPCION_PRODUCCION, mp::OPCION_REPORTES, mp::OPCION_FUNCIONES}));
   EXPECT_EQ(actual<mp::PantallaMenu>()->opcion_mostrada, mp::OPCION_RESTAURANTE);
   EXPECT_TRUE(a_.existe("salir"));
   // The status bar names the logged-in user.
@@ -169,8 +169,8 @@ TEST_F(RecorridoDemo, CadaUsuarioDemoVeLosMosaicosDeSuNivel) {
   };
   const Caso casos[] = {
       {"1111", 1,
-       opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR, mp::OPCION_PRODUCCION, mp::OPCION_REPORTES,
-                 mp::OPCION_FUNCIONES})},
+       opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR, mp::OPCION_APPS, mp::OPCION_PRODUCCION,
+                 mp::OPCION_REPORTES, mp::OPCION_FUNCIONES})},
       // The cashier's "fn" is "false": no functions tile.
       {"2222", 2, opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR})},
       {"3333", 3, opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR})},

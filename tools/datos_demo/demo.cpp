@@ -370,7 +370,8 @@ Catalogo catalogo() {
   if (auto* gerente = c.permisos.buscar(1)) {
     gerente->nom = "Acceso total";
     for (const char* clave :
-         {"v.abr", "v.crr", "v.mesa_excl", "v.junsep", "v.can", "v.reab", "v.srvex", "v.pag", "v.addmodifusu_c", "fn.gen",
+         {"v.abr", "v.crr", "v.apps", "v.fact_cnt", "v.mesa_excl", "v.junsep", "v.can", "v.reab", "v.srvex", "v.pag",
+          "v.addmodifusu_c", "fn.gen",
           "fn.caj", "fn.caj.crt", "fn.caj.crt.camb", "fn.caj.crt.mostrar_sald_vent", "fn.caj.mov", "fn.dirord",
           "fn.usu", "fn.herr", "fn.sis", "rep.resum", "rep.resum.vnt", "rep.resum.mix", "rep.resum.emp_mesa",
           "rep.emp", "rep.emp.asist", "rep.asist", "inv", "inv.producc"})
@@ -462,13 +463,21 @@ Catalogo catalogo_grande(std::size_t articulos, std::size_t clientes) {
   return c;
 }
 
-modelo::pandora::Pandora pandora(Rol rol, std::int32_t terminal) {
+modelo::pandora::Pandora pandora(Rol rol, std::int32_t terminal, modelo::Pais pais) {
+  modelo::pandora::Pandora p;
   switch (rol) {
-    case Rol::servidor: return modelo::demo_config::pandora(terminal ? terminal : 1, modelo::TipoDisp::Trm);
-    case Rol::terminal: return modelo::demo_config::pandora(terminal ? terminal : 2, modelo::TipoDisp::Trm);
-    case Rol::kds: return modelo::demo_config::pandora(terminal ? terminal : VIDEO_COCINA, modelo::TipoDisp::Vid);
+    case Rol::servidor: p = modelo::demo_config::pandora(terminal ? terminal : 1, modelo::TipoDisp::Trm); break;
+    case Rol::terminal: p = modelo::demo_config::pandora(terminal ? terminal : 2, modelo::TipoDisp::Trm); break;
+    case Rol::kds: p = modelo::demo_config::pandora(terminal ? terminal : VIDEO_COCINA, modelo::TipoDisp::Vid); break;
   }
-  return {};
+  p.pais = pais;
+  return p;
+}
+
+Resultado<modelo::Pais> leer_pais(std::string_view texto) {
+  for (modelo::Pais p : {modelo::Pais::MEX, modelo::Pais::CRI, modelo::Pais::SLV, modelo::Pais::GTM})
+    if (modelo::serializar(p) == fmt::format("\"{}\"", texto)) return p;
+  return falla(fmt::format("País no válido: {}", texto));
 }
 
 modelo::interfaz::ConfigsInterfaz configs_interfaz() {
@@ -532,12 +541,13 @@ Resultado<void> escribir_catalogo(const std::filesystem::path& carpeta, const Ca
   return basedatos::escribir(carpeta, basedatos::CARPETA_INDICES, "cat", indice, true);
 }
 
-Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std::int32_t terminal) {
+Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std::int32_t terminal,
+                              modelo::Pais pais) {
   std::error_code ec;
   std::filesystem::create_directories(carpeta, ec);
   if (ec) return falla(fmt::format("No se pudo crear la carpeta \"{}\", {}", carpeta.string(), ec.message()));
 
-  if (auto w = basedatos::escribir(carpeta, "", "pandora", pandora(rol, terminal), true); !w)
+  if (auto w = basedatos::escribir(carpeta, "", "pandora", pandora(rol, terminal, pais), true); !w)
     return falla("Pandora: G: " + w.error());
   const Catalogo c = catalogo();
   if (auto w = escribir_catalogo(carpeta, c); !w) return w;
@@ -552,7 +562,7 @@ Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std
 
   // The local server's own records, saved as the server saves them.
   basedatos::PartesAlmacen p = basedatos::partes_nuevas(carpeta);
-  p.pandora->poner(pandora(rol, terminal));
+  p.pandora->poner(pandora(rol, terminal, pais));
   p.configuracion->poner(c.configuracion);
   p.configs_interfaz->poner(configs_interfaz());
   if (auto v = basedatos::guardar_volatil(p); !v) return falla(v.error());

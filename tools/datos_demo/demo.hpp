@@ -75,7 +75,10 @@ Catalogo catalogo_grande(std::size_t articulos, std::size_t clientes);
 
 /// The installation record of the role; `terminal`, when not 0, replaces
 /// the role's device id (a second client terminal, say).
-modelo::pandora::Pandora pandora(Rol rol, std::int32_t terminal = 0);
+modelo::pandora::Pandora pandora(Rol rol, std::int32_t terminal = 0, modelo::Pais pais = modelo::Pais::MEX);
+
+/// "MEX", "CRI", "SLV" or "GTM": the installation's country.
+Resultado<modelo::Pais> leer_pais(std::string_view texto);
 
 /// The interface configurations of the two sales terminals: the fixtures'
 /// set, with terminal 2 printing its tickets on this machine's port 9100 as
@@ -91,6 +94,7 @@ Resultado<void> escribir_catalogo(const std::filesystem::path& carpeta, const Ca
 
 /// Writes the whole demo installation of the role into the data folder
 /// `carpeta` (created when missing), with the device id `terminal` when not 0.
-Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std::int32_t terminal = 0);
+Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std::int32_t terminal = 0,
+                              modelo::Pais pais = modelo::Pais::MEX);
 
 }  // namespace datos_demo

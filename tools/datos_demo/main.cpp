@@ -1,10 +1,11 @@
-// datos_demo DIR [--rol servidor|terminal|kds] [--terminal N] [--huella PROGRAMA]
+// datos_demo DIR [--rol servidor|terminal|kds] [--terminal N] [--pais MEX|CRI|SLV|GTM] [--huella PROGRAMA]
 //
 // Writes the data folder of a demo branch into DIR: the installation record
 // of the role (the local server by default), every catalogue table with its
 // index, and on the local server the day counters, the interface
 // configurations and the routing rules with the local file index. N, when
-// given, is the installation's device id (a second client terminal, say).
+// given, is the installation's device id (a second client terminal, say);
+// the country (MEX by default) decides the invoicing forms.
 // The demo branch uses fingerprints: PROGRAMA, or else the scripted service
 // built beside this tool (huella_guion), is installed as compl/hll/qhll.exe
 // with a script of a present reader that matches no finger.
@@ -25,11 +26,12 @@
 
 int main(int argc, char** argv) try {
   constexpr std::string_view USO =
-      "Uso: datos_demo DIR [--rol servidor|terminal|kds] [--terminal N] [--huella PROGRAMA]\n";
+      "Uso: datos_demo DIR [--rol servidor|terminal|kds] [--terminal N] [--pais MEX|CRI|SLV|GTM] [--huella PROGRAMA]\n";
   std::string carpeta;
   std::string huella;
   datos_demo::Rol rol = datos_demo::Rol::servidor;
   std::int32_t terminal = 0;
+  modelo::Pais pais = modelo::Pais::MEX;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     std::string_view valor;
@@ -46,6 +48,15 @@ int main(int argc, char** argv) try {
     }
     if (a == "--huella" && i + 1 < argc) {
       huella = argv[++i];
+      continue;
+    }
+    if (a == "--pais" && i + 1 < argc) {
+      auto p = datos_demo::leer_pais(argv[++i]);
+      if (!p) {
+        fmt::print(stderr, "{}\n{}", p.error(), USO);
+        return 2;
+      }
+      pais = *p;
       continue;
     }
     if (a == "--rol" && i + 1 < argc) {
@@ -70,7 +81,7 @@ int main(int argc, char** argv) try {
     fmt::print(stderr, "{}", USO);
     return 2;
   }
-  auto w = datos_demo::escribir_demo(carpeta, rol, terminal);
+  auto w = datos_demo::escribir_demo(carpeta, rol, terminal, pais);
   if (!w) {
     fmt::print(stderr, "{}\n", w.error());
     return 1;

@@ -29,6 +29,7 @@
 
 #include "nube_local/catalogo.hpp"
 #include "nube_local/certificados.hpp"
+#include "nube_local/facturacion.hpp"
 #include "nube_local/pagos_cuenta.hpp"
 #include "nube_local/roles.hpp"
 #include "nube_local/servidor.hpp"
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
   nube_local::ProduccionLocal produccion;
   produccion.cargar_demo();
   produccion.instalar(nube);
+  nube_local::FacturacionLocal facturacion;
+  facturacion.cargar_demo();
+  facturacion.instalar(nube);
   nube_local::RespaldoLocal respaldo;
   respaldo.instalar(nube);
   nube_local::RepositorioLocal repositorio;
