@@ -12,8 +12,9 @@
 //   customers; beside it the same table bytes read out of SQLite, deciphered
 //   and parsed the same way.
 //
-// Each operation is timed on its own; at the end the median of each and the
-// ratio store / SQLite are printed (absolute times move on a shared machine,
+// Each operation is timed on its own (the saves of both in turns, so that a
+// busy shared disk weighs on both alike); at the end the median of each and
+// the ratio store / SQLite are printed (absolute times move on a shared machine,
 // the ratios hold).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -153,22 +154,6 @@ Almacen& almacen(std::size_t n) {
   return *a;
 }
 
-void Almacen_guardar(benchmark::State& s) {
-  const auto n = static_cast<std::size_t>(s.range(0));
-  Almacen& a = almacen(n);
-  auto c = cuenta_tipica();
-  const std::string nombre = fmt::format("guardar/{}", n);
-  std::size_t i = 0;
-  for (auto _ : s) {
-    c.id = fmt::format("B{}", i++ % 8);
-    const auto t0 = Reloj::now();
-    auto r = basedatos::guardar(a.partes, basedatos::TipoArchivoLocal::Cuentas, c.id, c, std::nullopt);
-    anotar(nombre, t0);
-    if (!r) s.SkipWithError(r.error().c_str());
-  }
-}
-BENCHMARK(Almacen_guardar)->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);
-
 /// SQLite with the same index size and the same record bytes.
 struct Yardstick {
   std::unique_ptr<Sqlite> db;
@@ -203,8 +188,11 @@ struct Yardstick {
   }
 };
 
-void Sqlite_guardar(benchmark::State& s) {
+/// One save of each, in turns, so that both meet the same moment of a
+/// shared disk: the store's save of an account, then SQLite's.
+void Almacen_guardar(benchmark::State& s) {
   const auto n = static_cast<std::size_t>(s.range(0));
+  Almacen& a = almacen(n);
   static std::map<std::size_t, std::unique_ptr<Yardstick>> todos;
   auto& y = todos[n];
   if (!y) y = std::make_unique<Yardstick>(n);
@@ -213,21 +201,26 @@ void Sqlite_guardar(benchmark::State& s) {
   const std::string bytes = *basedatos::bytes_de_registro(c.id, c, true);
   std::size_t i = 0;
   for (auto _ : s) {
-    const std::string clave = fmt::format("B{}", i++ % 8);
-    const auto t0 = Reloj::now();
+    c.id = fmt::format("B{}", i++ % 8);
+    auto t0 = Reloj::now();
+    auto r = basedatos::guardar(a.partes, basedatos::TipoArchivoLocal::Cuentas, c.id, c, std::nullopt);
+    anotar(nombre, t0);
+    if (!r) s.SkipWithError(r.error().c_str());
+
+    t0 = Reloj::now();
     y->db->exec("BEGIN");
-    sqlite3_bind_text(y->registro, 1, clave.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(y->registro, 1, c.id.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_blob(y->registro, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
     ok(sqlite3_step(y->registro), y->db->db);
     sqlite3_reset(y->registro);
-    sqlite3_bind_text(y->indice, 1, clave.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(y->indice, 1, c.id.c_str(), -1, SQLITE_TRANSIENT);
     ok(sqlite3_step(y->indice), y->db->db);
     sqlite3_reset(y->indice);
     y->db->exec("COMMIT");
     anotar("sqlite " + nombre, t0);
   }
 }
-BENCHMARK(Sqlite_guardar)->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Almacen_guardar)->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // The load of the index
@@ -290,29 +283,24 @@ CargaIndice& carga_indice() {
   return c;
 }
 
+/// "trn" with its journal, then "trn" alone, in turns.
 void Almacen_cargar_indice(benchmark::State& s) {
   auto& c = carga_indice();
   for (auto _ : s) {
-    const auto t0 = Reloj::now();
+    auto t0 = Reloj::now();
     auto r = basedatos::diario::leer_indice(c.con_diario);
     anotar("cargar_indice 50k+10k", t0);
     if (!r || r->size() != 52000) s.SkipWithError("the index does not read");
     benchmark::DoNotOptimize(r);
+
+    t0 = Reloj::now();
+    auto t = basedatos::leer_archivo<basedatos::IndiceLocal>(c.solo_trn, basedatos::CARPETA_INDICES, "trn", true);
+    anotar("trn cargar_indice 50k+10k", t0);
+    if (!t || !*t || (*t)->size() != 52000) s.SkipWithError("trn does not read");
+    benchmark::DoNotOptimize(t);
   }
 }
 BENCHMARK(Almacen_cargar_indice)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void Trn_cargar_indice(benchmark::State& s) {
-  auto& c = carga_indice();
-  for (auto _ : s) {
-    const auto t0 = Reloj::now();
-    auto r = basedatos::leer_archivo<basedatos::IndiceLocal>(c.solo_trn, basedatos::CARPETA_INDICES, "trn", true);
-    anotar("trn cargar_indice 50k+10k", t0);
-    if (!r || !*r || (*r)->size() != 52000) s.SkipWithError("trn does not read");
-    benchmark::DoNotOptimize(r);
-  }
-}
-BENCHMARK(Trn_cargar_indice)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // The catalogue load

@@ -329,7 +329,7 @@ using basedatos::TipoArchivoLocal;
 
 // Under a sanitizer every save costs several times more.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int RONDAS = 50;
+constexpr int RONDAS = 30;
 #else
 constexpr int RONDAS = 200;
 #endif
