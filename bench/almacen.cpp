@@ -5,12 +5,16 @@
 //   10,000 and 50,000 entries; beside it SQLite (WAL, synchronous=FULL)
 //   storing the same record bytes and updating the record's index row in one
 //   transaction per save, over an index table of the same size.
+// - The load of the local file index: 50,000 entries in "trn" and 10,000
+//   journal frames after it, against reading the same entries from "trn"
+//   alone.
 // - The local catalogue load of a branch with 10,000 articles and 5,000
 //   customers; beside it the same table bytes read out of SQLite, deciphered
 //   and parsed the same way.
 //
-// Each operation is timed on its own; at the end the median of each and the
-// ratio store / SQLite are printed (absolute times move on a shared machine,
+// Each operation is timed on its own (the saves of both in turns, so that a
+// busy shared disk weighs on both alike); at the end the median of each and
+// the ratio store / SQLite are printed (absolute times move on a shared machine,
 // the ratios hold).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -32,6 +36,7 @@
 #include "basedatos/almacen.hpp"
 #include "basedatos/carga.hpp"
 #include "basedatos/cuentas.hpp"
+#include "basedatos/diario.hpp"
 #include "basedatos/guardar.hpp"
 #include "datos_demo/demo.hpp"
 
@@ -138,7 +143,7 @@ struct Almacen {
       e.version_local = 1 + i % 5;
       indice->insertar(fmt::format("13D2MX{:05}", i), std::move(e));
     }
-    (void)basedatos::escribir(raiz, basedatos::CARPETA_INDICES, "trn", *indice, true);
+    (void)basedatos::diario::escribir_entero(raiz, *indice);
   }
 };
 
@@ -148,22 +153,6 @@ Almacen& almacen(std::size_t n) {
   if (!a) a = std::make_unique<Almacen>(n);
   return *a;
 }
-
-void Almacen_guardar(benchmark::State& s) {
-  const auto n = static_cast<std::size_t>(s.range(0));
-  Almacen& a = almacen(n);
-  auto c = cuenta_tipica();
-  const std::string nombre = fmt::format("guardar/{}", n);
-  std::size_t i = 0;
-  for (auto _ : s) {
-    c.id = fmt::format("B{}", i++ % 8);
-    const auto t0 = Reloj::now();
-    auto r = basedatos::guardar(a.partes, basedatos::TipoArchivoLocal::Cuentas, c.id, c, std::nullopt);
-    anotar(nombre, t0);
-    if (!r) s.SkipWithError(r.error().c_str());
-  }
-}
-BENCHMARK(Almacen_guardar)->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 /// SQLite with the same index size and the same record bytes.
 struct Yardstick {
@@ -199,8 +188,11 @@ struct Yardstick {
   }
 };
 
-void Sqlite_guardar(benchmark::State& s) {
+/// One save of each, in turns, so that both meet the same moment of a
+/// shared disk: the store's save of an account, then SQLite's.
+void Almacen_guardar(benchmark::State& s) {
   const auto n = static_cast<std::size_t>(s.range(0));
+  Almacen& a = almacen(n);
   static std::map<std::size_t, std::unique_ptr<Yardstick>> todos;
   auto& y = todos[n];
   if (!y) y = std::make_unique<Yardstick>(n);
@@ -209,21 +201,106 @@ void Sqlite_guardar(benchmark::State& s) {
   const std::string bytes = *basedatos::bytes_de_registro(c.id, c, true);
   std::size_t i = 0;
   for (auto _ : s) {
-    const std::string clave = fmt::format("B{}", i++ % 8);
-    const auto t0 = Reloj::now();
+    c.id = fmt::format("B{}", i++ % 8);
+    auto t0 = Reloj::now();
+    auto r = basedatos::guardar(a.partes, basedatos::TipoArchivoLocal::Cuentas, c.id, c, std::nullopt);
+    anotar(nombre, t0);
+    if (!r) s.SkipWithError(r.error().c_str());
+
+    t0 = Reloj::now();
     y->db->exec("BEGIN");
-    sqlite3_bind_text(y->registro, 1, clave.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(y->registro, 1, c.id.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_blob(y->registro, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
     ok(sqlite3_step(y->registro), y->db->db);
     sqlite3_reset(y->registro);
-    sqlite3_bind_text(y->indice, 1, clave.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(y->indice, 1, c.id.c_str(), -1, SQLITE_TRANSIENT);
     ok(sqlite3_step(y->indice), y->db->db);
     sqlite3_reset(y->indice);
     y->db->exec("COMMIT");
     anotar("sqlite " + nombre, t0);
   }
 }
-BENCHMARK(Sqlite_guardar)->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Almacen_guardar)->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The load of the index
+// ---------------------------------------------------------------------------
+
+/// The file calls without the device flushes, to build the load's folder
+/// quickly (the load itself runs on the real calls).
+class SinFlush : public basedatos::archivos::SistemaArchivosPosix {
+ public:
+  int sincronizar(int) override { return 0; }
+  int sincronizar_datos(int) override { return 0; }
+  int sincronizar_carpeta(const fs::path&) override { return 0; }
+};
+
+/// "trn" with 50,000 entries and a journal of 10,000 changes after it (saves
+/// of 2,000 existing accounts, new accounts and closed ones with an expiry);
+/// and beside it "trn" alone holding the same final entries.
+struct CargaIndice {
+  fs::path con_diario = carpeta() / "carga-diario";
+  fs::path solo_trn = carpeta() / "carga-trn";
+  CargaIndice() {
+    fs::create_directories(con_diario);
+    fs::create_directories(solo_trn);
+    basedatos::archivos::poner_sistema_archivos(std::make_shared<SinFlush>());
+    basedatos::IndiceLocal indice;
+    indice.reserve(52000);
+    for (std::size_t i = 0; i < 50000; ++i) {
+      basedatos::IndiceArchivoLocal e;
+      e.tipo = basedatos::TipoArchivoLocal::Cuentas;
+      e.carp = "data\\c\\";
+      e.version_local = 1 + i % 5;
+      e.version_nube = i % 5;
+      if (i % 3 == 0) e.caducidad = librerias::tiempo::Fecha{2025, 3, static_cast<std::uint8_t>(1 + i % 28)};
+      indice.insertar(fmt::format("13D2MX{:05}", i), std::move(e));
+    }
+    (void)basedatos::diario::escribir_entero(con_diario, indice);
+    for (std::size_t k = 0; k < 10000; ++k) {
+      const std::string clave = k % 5 == 4 ? fmt::format("13D2NU{:05}", k) : fmt::format("13D2MX{:05}", (k * 7919) % 2000);
+      basedatos::IndiceArchivoLocal e;
+      if (auto* actual = indice.buscar(clave)) e = *actual;
+      e.tipo = basedatos::TipoArchivoLocal::Cuentas;
+      e.carp = "data\\c\\";
+      ++e.version_local;
+      e.caducidad = k % 2 ? std::optional(librerias::tiempo::Fecha{2025, 3, 15}) : std::nullopt;
+      indice.insertar(clave, e);
+      if (auto w = basedatos::diario::anotar(con_diario, indice, {clave}); !w) {
+        std::fprintf(stderr, "%s\n", w.error().c_str());
+        std::abort();
+      }
+    }
+    (void)basedatos::diario::escribir_entero(solo_trn, indice);
+    basedatos::archivos::poner_sistema_archivos(nullptr);
+    std::printf("journal: %ju bytes for 10,000 frames; trn: %ju bytes\n",
+                static_cast<std::uintmax_t>(fs::file_size(con_diario / "data" / "b" / "trnj")),
+                static_cast<std::uintmax_t>(fs::file_size(con_diario / "data" / "b" / "trn")));
+  }
+};
+CargaIndice& carga_indice() {
+  static CargaIndice c;
+  return c;
+}
+
+/// "trn" with its journal, then "trn" alone, in turns.
+void Almacen_cargar_indice(benchmark::State& s) {
+  auto& c = carga_indice();
+  for (auto _ : s) {
+    auto t0 = Reloj::now();
+    auto r = basedatos::diario::leer_indice(c.con_diario);
+    anotar("cargar_indice 50k+10k", t0);
+    if (!r || r->size() != 52000) s.SkipWithError("the index does not read");
+    benchmark::DoNotOptimize(r);
+
+    t0 = Reloj::now();
+    auto t = basedatos::leer_archivo<basedatos::IndiceLocal>(c.solo_trn, basedatos::CARPETA_INDICES, "trn", true);
+    anotar("trn cargar_indice 50k+10k", t0);
+    if (!t || !*t || (*t)->size() != 52000) s.SkipWithError("trn does not read");
+    benchmark::DoNotOptimize(t);
+  }
+}
+BENCHMARK(Almacen_cargar_indice)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // The catalogue load
@@ -309,19 +386,27 @@ BENCHMARK(Sqlite_cargar_catalogo)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void imprimir_medianas() {
   std::lock_guard<std::mutex> g(muestras_mutex);
-  std::printf("\nMedians (ms) and ratios store / SQLite:\n");
+  std::printf("\nMedians (ms) and ratios store / yardstick (SQLite; \"trn\" alone for the index load):\n");
   for (const auto& [nombre, v] : muestras) {
-    if (nombre.starts_with("sqlite ")) continue;
+    if (nombre.starts_with("sqlite ") || nombre.starts_with("trn ")) continue;
     const double propia = mediana(v) * 1e3;
+    const char* vara = "sqlite";
     auto par = muestras.find("sqlite " + nombre);
+    if (par == muestras.end()) {
+      par = muestras.find("trn " + nombre);
+      vara = "trn";
+    }
     if (par == muestras.end()) {
       std::printf("  %-22s %10.3f\n", nombre.c_str(), propia);
       continue;
     }
     const double otra = mediana(par->second) * 1e3;
-    std::printf("  %-22s %10.3f   sqlite %10.3f   ratio %7.2f\n", nombre.c_str(), propia, otra,
+    std::printf("  %-22s %10.3f   %-6s %10.3f   ratio %7.2f\n", nombre.c_str(), propia, vara, otra,
                 otra > 0 ? propia / otra : 0.0);
   }
+  auto g1 = muestras.find("guardar/1000"), g50 = muestras.find("guardar/50000");
+  if (g1 != muestras.end() && g50 != muestras.end() && mediana(g1->second) > 0)
+    std::printf("  save at 50,000 / save at 1,000: %.2f\n", mediana(g50->second) / mediana(g1->second));
   std::fflush(stdout);
 }
 

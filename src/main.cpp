@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "basedatos/archivos.hpp"
+#include "basedatos/diario.hpp"
 #include "controles_ui/fuentes_incrustadas.hpp"
 #include "interface/aplicacion.hpp"
 #include "interface/banderas.hpp"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
   // any job still running are not waited for; the process ends without
   // running static destructors under their feet.
   const int codigo = interface::ejecutar(opciones, [&] { return interface::crear_aplicacion(*carpeta); });
+  // A normal close writes the local file index whole and empties its journal.
+  basedatos::diario::compactar_al_cerrar();
   std::fflush(nullptr);
   std::_Exit(codigo);
 }

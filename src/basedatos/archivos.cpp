@@ -50,6 +50,11 @@ int SistemaArchivosPosix::abrir_lectura(const fs::path& ruta, int& descriptor) {
   return descriptor < 0 ? errno : 0;
 }
 
+int SistemaArchivosPosix::abrir_anexo(const fs::path& ruta, int& descriptor) {
+  descriptor = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  return descriptor < 0 ? errno : 0;
+}
+
 int SistemaArchivosPosix::escribir(int descriptor, std::span<const char> bytes, std::size_t& escritos) {
   for (;;) {
     const ssize_t n = ::write(descriptor, bytes.data(), bytes.size());
@@ -73,6 +78,15 @@ int SistemaArchivosPosix::leer(int descriptor, std::span<char> destino, std::siz
 }
 
 int SistemaArchivosPosix::sincronizar(int descriptor) { return error_o_cero(::fsync(descriptor)); }
+
+int SistemaArchivosPosix::sincronizar_datos(int descriptor) { return error_o_cero(::fdatasync(descriptor)); }
+
+int SistemaArchivosPosix::truncar(int descriptor, std::uint64_t tamano) {
+  for (;;) {
+    if (::ftruncate(descriptor, static_cast<off_t>(tamano)) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
 
 int SistemaArchivosPosix::cerrar(int descriptor) {
   // A close interrupted by a signal has still released the descriptor.

@@ -16,7 +16,8 @@
 //   pandora          the installation record
 //   data\a\          catalogue tables, named by the catalogue index
 //   data\b\          cat (catalogue index), trn (local file index), 00vl,
-//                    01vl, 02vl, dirord; bloqueo, the running copy's lock
+//                    01vl, 02vl, dirord; trnj (the journal of changes to
+//                    trn since it was last written whole); bloqueo, the running copy's lock
 //                    (never a record); "{name}.roto.{date and time}", an
 //                    unreadable fixed file set aside and kept
 //   data\c\ … \l\    one file per account, kitchen order, cash cut,
@@ -82,12 +83,19 @@ class SistemaArchivos {
   /// A new file for writing, mode 0600; EEXIST when the name is taken.
   virtual int crear_exclusivo(const std::filesystem::path& ruta, int& descriptor) = 0;
   virtual int abrir_lectura(const std::filesystem::path& ruta, int& descriptor) = 0;
+  /// A file for appending, created (0600) when missing; every write goes to
+  /// its end. A symbolic link is not followed.
+  virtual int abrir_anexo(const std::filesystem::path& ruta, int& descriptor) = 0;
   /// Writes some of the bytes; `escritos` tells how many.
   virtual int escribir(int descriptor, std::span<const char> bytes, std::size_t& escritos) = 0;
   /// Reads up to the buffer's size; 0 bytes read means the end.
   virtual int leer(int descriptor, std::span<char> destino, std::size_t& leidos) = 0;
   /// Flushes a file's contents to the storage device.
   virtual int sincronizar(int descriptor) = 0;
+  /// Flushes a file's contents and its size, not its other metadata.
+  virtual int sincronizar_datos(int descriptor) = 0;
+  /// Cuts a file to `tamano` bytes.
+  virtual int truncar(int descriptor, std::uint64_t tamano) = 0;
   virtual int cerrar(int descriptor) = 0;
   /// Renames over an existing target in one step.
   virtual int renombrar(const std::filesystem::path& origen, const std::filesystem::path& destino) = 0;
@@ -106,9 +114,12 @@ class SistemaArchivosPosix : public SistemaArchivos {
   int crear_carpeta(const std::filesystem::path& ruta) override;
   int crear_exclusivo(const std::filesystem::path& ruta, int& descriptor) override;
   int abrir_lectura(const std::filesystem::path& ruta, int& descriptor) override;
+  int abrir_anexo(const std::filesystem::path& ruta, int& descriptor) override;
   int escribir(int descriptor, std::span<const char> bytes, std::size_t& escritos) override;
   int leer(int descriptor, std::span<char> destino, std::size_t& leidos) override;
   int sincronizar(int descriptor) override;
+  int sincronizar_datos(int descriptor) override;
+  int truncar(int descriptor, std::uint64_t tamano) override;
   int cerrar(int descriptor) override;
   int renombrar(const std::filesystem::path& origen, const std::filesystem::path& destino) override;
   int sincronizar_carpeta(const std::filesystem::path& ruta) override;

@@ -15,6 +15,7 @@
 #include "basedatos/catalogo_nube.hpp"
 #include "basedatos/cortes.hpp"
 #include "basedatos/cuentas.hpp"
+#include "basedatos/diario.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/indice_cerradas.hpp"
 #include "basedatos/ordenes.hpp"
@@ -135,8 +136,8 @@ Resultado<void> restaurar_respaldo(const TablasCatalogo& t, const sistema::Siste
   auto indice = sistema.indice_local->bloquear();
   // Records already kept here are never replaced by the backup's: a restore
   // empties the index and overwrites files of the same names.
-  auto actual = leer_archivo<IndiceLocal>(ctx.carpeta, CARPETA_INDICES, "trn", true);
-  if (!actual || (*actual && lista_registros(**actual))) {
+  auto actual = diario::leer_indice(ctx.carpeta);
+  if (!actual || lista_registros(*actual)) {
     fmt::print(stderr, "Restauración del respaldo omitida: ya hay registros locales en \"data\\b\\trn\"{}\n",
                actual ? "" : " (" + actual.error() + ")");
     return {};
@@ -170,7 +171,8 @@ Resultado<void> restaurar_respaldo(const TablasCatalogo& t, const sistema::Siste
     if (auto w = escribir(ctx.carpeta, entrada.carp, e.id, *valor, true); !w) return w;
     indice->insertar(e.id, std::move(entrada));
   }
-  return escribir(ctx.carpeta, CARPETA_INDICES, "trn", *indice, true);
+  // The whole index replaced: "trn" written whole, the journal emptied.
+  return diario::escribir_entero(ctx.carpeta, *indice);
 }
 
 Resultado<void> cargar_registros_locales(const TablasCatalogo& t, const sistema::Sistema& sistema,
@@ -244,7 +246,7 @@ Resultado<void> cargar_registros_locales(const TablasCatalogo& t, const sistema:
         entrada.error.reset();  // it reads again: it is uploaded and served again
       }
     }
-    (void)escribir(ctx.carpeta, CARPETA_INDICES, "trn", *indice, true);
+    (void)diario::escribir_entero(ctx.carpeta, *indice);
   }
   if (falla_fija) return falla(std::move(*falla_fija));
   return {};

@@ -122,6 +122,56 @@ Resultado<std::string> desencriptar_con(std::span<const unsigned char> clave, st
 
 }  // namespace detalle
 
+struct Descifrador::Impl {
+  std::array<unsigned char, 16> iv{};
+  EVP_CIPHER_CTX* ctx = nullptr;
+  ~Impl() {
+    ::OPENSSL_cleanse(iv.data(), iv.size());
+    ::EVP_CIPHER_CTX_free(ctx);  // wipes the key schedule
+  }
+};
+
+Descifrador::Descifrador() : impl_(std::make_unique<Impl>()) {
+  Secreto<32> clave;
+  Secreto<16> iv;
+  if (!leer_ajustes(clave, iv)) return;
+  impl_->iv = iv.bytes;
+  EVP_CIPHER_CTX* ctx = ::EVP_CIPHER_CTX_new();
+  if (!ctx) return;
+  if (::EVP_DecryptInit_ex(ctx, ::EVP_aes_256_cbc(), nullptr, clave.bytes.data(), iv.bytes.data()) != 1) {
+    ::EVP_CIPHER_CTX_free(ctx);
+    return;
+  }
+  ::EVP_CIPHER_CTX_set_padding(ctx, 0);
+  impl_->ctx = ctx;
+}
+
+Descifrador::~Descifrador() = default;
+
+bool Descifrador::listo() const { return impl_->ctx != nullptr; }
+
+bool Descifrador::descifrar(std::string_view bytes, std::string& destino) {
+  if (!impl_->ctx || bytes.empty() || bytes.size() % BLOQUE != 0) return false;
+  // Only the vector is set again: the key schedule stays.
+  if (::EVP_DecryptInit_ex(impl_->ctx, nullptr, nullptr, nullptr, impl_->iv.data()) != 1) return false;
+  ::EVP_CIPHER_CTX_set_padding(impl_->ctx, 0);
+  destino.resize(bytes.size() + BLOQUE);
+  auto* d = reinterpret_cast<unsigned char*>(destino.data());
+  int n = 0, fin = 0;
+  if (::EVP_DecryptUpdate(impl_->ctx, d, &n, reinterpret_cast<const unsigned char*>(bytes.data()),
+                          static_cast<int>(bytes.size())) != 1 ||
+      ::EVP_DecryptFinal_ex(impl_->ctx, d + n, &fin) != 1)
+    return false;
+  destino.resize(static_cast<std::size_t>(n + fin));
+  if (destino.empty()) return false;
+  const auto p = static_cast<unsigned char>(destino.back());
+  if (p == 0 || p > BLOQUE || p > destino.size()) return false;
+  for (std::size_t i = destino.size() - p; i < destino.size(); ++i)
+    if (static_cast<unsigned char>(destino[i]) != p) return false;
+  destino.resize(destino.size() - p);
+  return true;
+}
+
 Resultado<std::string> encriptar(std::string bytes) {
   Secreto<32> clave;
   Secreto<16> iv;

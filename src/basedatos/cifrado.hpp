@@ -13,6 +13,7 @@
 //
 // The cipher carries no integrity check: a damaged or foreign file shows only
 // in its padding ("Error 1129772") or later in its JSON.
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,26 @@ Resultado<std::string> encriptar(std::string bytes);
 /// InvalidKeyIvLength", or "Error 1129772" for a length that is not a
 /// positive multiple of 16 or an invalid padding.
 Resultado<std::string> desencriptar(std::string bytes);
+
+/// Deciphers many small pieces (the frames of the index journal) under the
+/// data-store key and vector: the settings are read and the key schedule is
+/// built once, each piece only resets the vector.
+class Descifrador {
+ public:
+  Descifrador();
+  ~Descifrador();
+  Descifrador(const Descifrador&) = delete;
+  Descifrador& operator=(const Descifrador&) = delete;
+  /// False when the settings are not well formed (every piece then fails).
+  bool listo() const;
+  /// The plaintext of one ciphertext into `destino` (its capacity is reused);
+  /// false for the cases `desencriptar` answers with "Error 1129772".
+  bool descifrar(std::string_view bytes, std::string& destino);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 namespace detalle {
 /// The same operations under an explicit key (32 bytes) and vector (16);

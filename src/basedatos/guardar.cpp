@@ -1,16 +1,28 @@
+// Sections: kinds and keys · one lock per key · the save · setting
+// unreadable files aside · reconciliation · the journal of the index (CRC-32C,
+// frame bodies, the journals of this process, appends and whole writes,
+// replay).
 #include "basedatos/guardar.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "basedatos/almacen.hpp"
+#include "basedatos/archivos.hpp"
+#include "basedatos/cifrado.hpp"
+#include "basedatos/diario.hpp"
 #include "librerias/tiempo.hpp"
 #include "librerias/utf8.hpp"
 
@@ -59,7 +71,7 @@ bool caracter_de_clave(char c) {
 }
 
 bool es_reservada(std::string_view clave) {
-  for (std::string_view r : {"000", "00vl", "01vl", "02vl", "dirord", "cat", "trn", "pandora"})
+  for (std::string_view r : {"000", "00vl", "01vl", "02vl", "dirord", "cat", "trn", "trnj", "pandora"})
     if (clave == r) return true;
   return false;
 }
@@ -229,7 +241,20 @@ Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLoc
     indice->insertar(*clave, std::move(nueva));
   }
   if (con_archivo) {
-    if (auto w = escribir(partes.carpeta, CARPETA_INDICES, "trn", *indice, true); !w) return falla(std::move(w.error()));
+    // One frame for the entry, flushed before the save returns. The device
+    // flushes of a save, each the fewest that keep its success durable:
+    //   1. the record's temporary file, before its rename (else the rename
+    //      could reach the disk before the bytes);
+    //   2. the record's folder, after the rename (else the new name could be
+    //      lost while the journal already holds the new version);
+    //   3. the journal's frame (contents and size, `fdatasync`).
+    // The first save into a new journal also flushes "data\b\" once.
+    diario::recordar(partes.carpeta, partes.indice_local);
+    if (auto w = diario::anotar(partes.carpeta, *indice, {*clave}); !w) return falla(std::move(w.error()));
+  } else if (servidor) {
+    // The volatile state's entry changes in memory only; its frame goes
+    // with the next save of another kind.
+    diario::pendiente(partes.carpeta, *clave);
   }
   return version;
 }
@@ -365,18 +390,31 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
 
   // The index as "trn" has it; an unreadable one is kept aside.
   // A replace never leaves an empty file: an empty "trn" is damage too.
-  auto trn = leer_archivo<IndiceLocal>(base, CARPETA_INDICES, "trn", true, archivos::Vacio::danado);
+  const librerias::Reloj& reloj = partes.reloj ? *partes.reloj : *librerias::reloj_actual();
+  auto crudo = archivos::leer_archivo_local(base, CARPETA_INDICES, "trn", archivos::Vacio::danado);
+  Resultado<IndiceLocal> trn = IndiceLocal{};
+  if (!crudo) trn = falla(std::move(crudo.error()));
+  else if (*crudo) trn = deserializar_bytes<IndiceLocal>(**crudo, true);
   if (trn) {
-    *indice = trn->value_or(IndiceLocal{});
+    *indice = std::move(*trn);
   } else {
     const std::string causa = trn.error();
-    auto aparte =
-        apartar_ilegible(base, CARPETA_INDICES, "trn", partes.reloj ? *partes.reloj : *librerias::reloj_actual());
+    auto aparte = apartar_ilegible(base, CARPETA_INDICES, "trn", reloj);
     if (!aparte) return falla(std::move(aparte.error()));
     std::fprintf(stderr, "El índice local \"trn\" no se pudo leer (%s); se apartó como \"%s\" y se reconstruye\n",
                  causa.c_str(), aparte->c_str());
     r.apartado = std::string(CARPETA_INDICES) + *aparte;
     indice->clear();
+  }
+  // Then the changes since, from the journal. Its frames are whole entries,
+  // so applying one that "trn" already holds changes nothing.
+  {
+    const std::optional<std::string> sin_trn;
+    auto rep = diario::reproducir(base, crudo && *crudo ? *crudo : sin_trn, *indice, reloj);
+    if (!rep) return falla(std::move(rep.error()));
+    if (rep->apartado) r.diario_apartado = std::string(CARPETA_INDICES) + *rep->apartado;
+    r.marcos = rep->marcos;
+    r.cortados = rep->cortados;
   }
 
   auto agregar = [&](const std::string& clave, TipoArchivoLocal tipo) {
@@ -415,8 +453,632 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
   }
   agregar("000", TipoArchivoLocal::Volatil);
 
-  if (auto w = escribir(partes.carpeta, CARPETA_INDICES, "trn", *indice, true); !w) return falla(std::move(w.error()));
+  // The start-up compaction: "trn" whole, the journal emptied.
+  diario::recordar(partes.carpeta, partes.indice_local);
+  if (auto w = diario::escribir_entero(partes.carpeta, *indice); !w) return falla(std::move(w.error()));
   return r;
 }
 
 }  // namespace basedatos
+
+// =============================================================================
+// The journal of the index
+// =============================================================================
+
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
+
+namespace basedatos::diario {
+
+namespace fs = std::filesystem;
+
+// =============================================================================
+// CRC-32C (Castagnoli), with the processor's instruction where there is one
+// =============================================================================
+
+namespace {
+
+struct TablaCrc {
+  std::uint32_t t[256];
+  constexpr TablaCrc() : t() {
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+      t[i] = c;
+    }
+  }
+};
+constexpr TablaCrc TABLA_CRC;
+
+std::uint32_t crc_programa(std::uint32_t c, const unsigned char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) c = TABLA_CRC.t[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+  return c;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) std::uint32_t crc_sse42(std::uint32_t c, const unsigned char* p, std::size_t n) {
+  std::uint64_t c64 = c;
+  while (n >= 8) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    c64 = _mm_crc32_u64(c64, v);
+    p += 8;
+    n -= 8;
+  }
+  c = static_cast<std::uint32_t>(c64);
+  while (n > 0) {
+    c = _mm_crc32_u8(c, *p++);
+    --n;
+  }
+  return c;
+}
+#endif
+
+}  // namespace
+
+namespace detalle {
+
+std::uint32_t crc32c(std::string_view datos) {
+  const auto* p = reinterpret_cast<const unsigned char*>(datos.data());
+#if defined(__x86_64__)
+  static const bool sse42 = __builtin_cpu_supports("sse4.2");
+  if (sse42) return ~crc_sse42(~0u, p, datos.size());
+#endif
+  return ~crc_programa(~0u, p, datos.size());
+}
+
+}  // namespace detalle
+
+// =============================================================================
+// Bodies
+// =============================================================================
+
+namespace {
+
+constexpr char BASE = 'B';
+constexpr char ENTRADA = 'E';
+constexpr char QUITADA = 'Q';
+/// The largest frame written; a change that would need more is written by
+/// rewriting "trn" whole.
+constexpr std::size_t MARCO_MAX = 1 << 16;
+constexpr std::uint64_t LIMITE_MIN = 4u << 20;
+
+void poner_varint(std::string& d, std::uint64_t v) {
+  while (v >= 0x80) {
+    d += static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  d += static_cast<char>(v);
+}
+void poner_texto(std::string& d, std::string_view t) {
+  poner_varint(d, t.size());
+  d.append(t);
+}
+
+enum Marca : unsigned char {
+  BORRAR = 1,
+  CON_ERROR = 2,
+  CON_CADUCIDAD = 4,
+  CARPETA_PROPIA = 8,  // `carp` is not the kind's folder and is written out
+};
+
+/// Reads the parts of a body; every step fails on a short or malformed body.
+class Lector {
+ public:
+  explicit Lector(std::string_view d) : d_(d) {}
+  bool byte(unsigned char& b) {
+    if (i_ >= d_.size()) return false;
+    b = static_cast<unsigned char>(d_[i_++]);
+    return true;
+  }
+  bool varint(std::uint64_t& v) {
+    v = 0;
+    for (int corrimiento = 0; corrimiento < 64; corrimiento += 7) {
+      unsigned char b;
+      if (!byte(b)) return false;
+      v |= static_cast<std::uint64_t>(b & 0x7F) << corrimiento;
+      if (!(b & 0x80)) return true;
+    }
+    return false;
+  }
+  bool texto(std::string_view& t) {
+    std::uint64_t n;
+    if (!varint(n) || n > d_.size() - i_) return false;
+    t = d_.substr(i_, n);
+    i_ += n;
+    return true;
+  }
+  bool fin() const { return i_ == d_.size(); }
+
+ private:
+  std::string_view d_;
+  std::size_t i_ = 0;
+};
+
+/// The base: which "trn" the frames apply to (size 0 and CRC 0: none).
+struct Base {
+  std::uint64_t tamano = 0;
+  std::uint32_t crc = 0;
+  friend bool operator==(const Base&, const Base&) = default;
+};
+Base base_de(const std::optional<std::string>& trn) {
+  if (!trn) return {};
+  return {trn->size(), detalle::crc32c(*trn)};
+}
+
+std::string cuerpo_base(const Base& b) {
+  std::string d(1, BASE);
+  poner_varint(d, b.tamano);
+  poner_varint(d, b.crc);
+  return d;
+}
+
+std::string cuerpo_quitada(std::string_view clave) {
+  std::string d(1, QUITADA);
+  poner_texto(d, clave);
+  return d;
+}
+
+/// Reads an entry body into `clave` and `e`; false when it is malformed.
+bool leer_entrada(Lector& l, std::string_view& clave, IndiceArchivoLocal& e) {
+  unsigned char tipo, marcas;
+  if (!l.texto(clave) || !l.byte(tipo) || !l.byte(marcas)) return false;
+  if (tipo >= modelo::archivos::CANTIDAD_TIPOS_LOCALES || (marcas & ~0x0Fu)) return false;
+  e.tipo = static_cast<modelo::TipoArchivoLocal>(tipo);
+  if (!l.varint(e.version_local) || !l.varint(e.version_nube)) return false;
+  e.borrar = marcas & BORRAR;
+  if (marcas & CARPETA_PROPIA) {
+    std::string_view c;
+    if (!l.texto(c)) return false;
+    e.carp.assign(c);
+  } else {
+    e.carp.assign(modelo::archivos::carpeta_local(e.tipo));
+  }
+  if (marcas & CON_ERROR) {
+    std::string_view t;
+    if (!l.texto(t)) return false;
+    e.error.emplace(t);
+  } else {
+    e.error.reset();
+  }
+  if (marcas & CON_CADUCIDAD) {
+    std::uint64_t zz;
+    unsigned char mes, dia;
+    if (!l.varint(zz) || !l.byte(mes) || !l.byte(dia)) return false;
+    const auto anio = static_cast<std::int64_t>(zz >> 1) ^ -static_cast<std::int64_t>(zz & 1);
+    if (anio < INT32_MIN || anio > INT32_MAX) return false;
+    const librerias::tiempo::Fecha f{static_cast<std::int32_t>(anio), mes, dia};
+    if (!librerias::tiempo::fecha_valida(f)) return false;
+    e.caducidad = f;
+  } else {
+    e.caducidad.reset();
+  }
+  return l.fin();
+}
+
+}  // namespace
+
+namespace detalle {
+
+void cuerpo_entrada(std::string& d, std::string_view clave, const IndiceArchivoLocal& e) {
+  d += ENTRADA;
+  poner_texto(d, clave);
+  const bool propia = e.carp != modelo::archivos::carpeta_local(e.tipo);
+  d += static_cast<char>(e.tipo);
+  d += static_cast<char>((e.borrar ? BORRAR : 0) | (e.error ? CON_ERROR : 0) | (e.caducidad ? CON_CADUCIDAD : 0) |
+                         (propia ? CARPETA_PROPIA : 0));
+  poner_varint(d, e.version_local);
+  poner_varint(d, e.version_nube);
+  if (propia) poner_texto(d, e.carp);
+  if (e.error) poner_texto(d, *e.error);
+  if (e.caducidad) {
+    const std::int64_t a = e.caducidad->anio;
+    poner_varint(d, static_cast<std::uint64_t>((a << 1) ^ (a >> 63)));
+    d += static_cast<char>(e.caducidad->mes);
+    d += static_cast<char>(e.caducidad->dia);
+  }
+}
+
+}  // namespace detalle
+
+namespace {
+
+/// Appends the frame of a body to `destino`.
+Resultado<void> poner_marco(std::string& destino, std::string_view cuerpo) {
+  std::string claro;
+  claro.reserve(4 + cuerpo.size());
+  const std::uint32_t crc = detalle::crc32c(cuerpo);
+  for (int i = 0; i < 4; ++i) claro += static_cast<char>((crc >> (8 * i)) & 0xFF);
+  claro.append(cuerpo);
+  auto secreto = cifrado::encriptar(std::move(claro));
+  if (!secreto) return falla(std::move(secreto.error()));
+  const auto n = static_cast<std::uint32_t>(secreto->size());
+  for (int i = 0; i < 4; ++i) destino += static_cast<char>((n >> (8 * i)) & 0xFF);
+  destino += *secreto;
+  return {};
+}
+
+// =============================================================================
+// The journals of this process, by data folder
+// =============================================================================
+
+struct Estado {
+  std::vector<std::string> pendientes;                 // keys changed in memory only
+  std::weak_ptr<sistema::Compartido<IndiceLocal>> indice;  // for the close
+};
+
+struct Registro {
+  std::mutex m;
+  std::map<std::string, Estado> por_carpeta;
+  std::optional<std::uint64_t> limite;  // a test's bound
+};
+Registro& registro() {
+  static Registro r;
+  return r;
+}
+
+Resultado<fs::path> carpeta_indices(const fs::path& base) {
+  if (base.empty()) return falla(std::string(archivos::SIN_CARPETA_DATOS));
+  return archivos::unir_carpeta(base, CARPETA_INDICES);
+}
+
+std::string descripcion(int e) { return archivos::descripcion_so(e); }
+
+/// Writes `bytes` at the journal's end and flushes them; creating the file
+/// also flushes its folder, so that the new name survives a power cut.
+Resultado<void> anexar(const fs::path& carpeta, std::uint64_t antes, std::string_view bytes) {
+  auto sis = archivos::sistema_archivos();
+  const fs::path ruta = carpeta / std::string(NOMBRE);
+  auto no_anotado = [](int e) { return falla("No se pudo anotar el índice local, " + descripcion(e)); };
+  int fd = -1;
+  if (const int e = sis->abrir_anexo(ruta, fd); e != 0) return no_anotado(e);
+  std::span<const char> resto(bytes.data(), bytes.size());
+  while (!resto.empty()) {
+    std::size_t n = 0;
+    int e = sis->escribir(fd, resto, n);
+    if (e == 0 && n == 0) e = EIO;
+    if (e != 0) {
+      // A part written would sit before the next frames: it goes.
+      (void)sis->truncar(fd, antes);
+      sis->cerrar(fd);
+      return no_anotado(e);
+    }
+    resto = resto.subspan(n);
+  }
+  // The one flush that makes the frame durable: contents and size.
+  if (const int e = sis->sincronizar_datos(fd); e != 0) {
+    sis->cerrar(fd);
+    return no_anotado(e);
+  }
+  if (const int e = sis->cerrar(fd); e != 0) return no_anotado(e);
+  if (antes == 0) {
+    if (const int e = sis->sincronizar_carpeta(carpeta); e != 0) return no_anotado(e);
+  }
+  return {};
+}
+
+/// Cuts the journal to `tamano` bytes and flushes it.
+Resultado<void> cortar(const fs::path& carpeta, std::uint64_t tamano) {
+  auto sis = archivos::sistema_archivos();
+  auto no_cortado = [](int e) { return falla("No se pudo vaciar el diario del índice local, " + descripcion(e)); };
+  int fd = -1;
+  if (const int e = sis->abrir_anexo(carpeta / std::string(NOMBRE), fd); e != 0) return no_cortado(e);
+  int e = sis->truncar(fd, tamano);
+  if (e == 0) e = sis->sincronizar_datos(fd);
+  const int c = sis->cerrar(fd);
+  if (e == 0) e = c;
+  if (e != 0) return no_cortado(e);
+  return {};
+}
+
+/// The size of a file of the index folder; absent: 0.
+Resultado<std::uint64_t> tamano_de(const fs::path& carpeta, std::string_view nombre) {
+  archivos::Estado est;
+  const int e = archivos::sistema_archivos()->estado(carpeta / std::string(nombre), est);
+  if (e == ENOENT) return std::uint64_t{0};
+  if (e != 0) return falla("No se pudo anotar el índice local, " + descripcion(e));
+  return est.tamano;
+}
+
+}  // namespace
+
+void pendiente(const fs::path& base, std::string_view clave) {
+  auto& r = registro();
+  std::lock_guard<std::mutex> g(r.m);
+  auto& p = r.por_carpeta[base.string()].pendientes;
+  for (const auto& k : p)
+    if (k == clave) return;
+  p.emplace_back(clave);
+}
+
+void recordar(const fs::path& base, const sistema::Parte<IndiceLocal>& indice) {
+  auto& r = registro();
+  std::lock_guard<std::mutex> g(r.m);
+  auto& e = r.por_carpeta[base.string()];
+  if (e.indice.lock() != indice) e.indice = indice;
+}
+
+namespace detalle {
+void poner_limite(std::optional<std::uint64_t> bytes) {
+  auto& r = registro();
+  std::lock_guard<std::mutex> g(r.m);
+  r.limite = bytes;
+}
+}  // namespace detalle
+
+Resultado<void> reemplazar_trn(const fs::path& base, std::string bytes) {
+  auto carpeta = carpeta_indices(base);
+  if (!carpeta) return falla(std::move(carpeta.error()));
+  // The flushes of "trn" (its file, then its folder, for the rename) come
+  // before the journal is emptied: a crash between leaves a journal whose
+  // base is the old "trn", which the load recognises and sets aside.
+  if (auto w = archivos::escribir_archivo(base, CARPETA_INDICES, "trn", std::move(bytes)); !w) return w;
+  {
+    auto& r = registro();
+    std::lock_guard<std::mutex> g(r.m);
+    if (auto it = r.por_carpeta.find(base.string()); it != r.por_carpeta.end()) it->second.pendientes.clear();
+  }
+  auto tam = tamano_de(*carpeta, NOMBRE);
+  if (!tam) return falla(std::move(tam.error()));
+  if (*tam == 0) return {};
+  return cortar(*carpeta, 0);
+}
+
+Resultado<void> escribir_entero(const fs::path& base, const IndiceLocal& indice) {
+  auto bytes = bytes_de_registro("trn", indice, true);
+  if (!bytes) return falla(std::move(bytes.error()));
+  return reemplazar_trn(base, std::move(*bytes));
+}
+
+Resultado<void> anotar(const fs::path& base, const IndiceLocal& indice, std::initializer_list<std::string_view> claves) {
+  auto carpeta = carpeta_indices(base);
+  if (!carpeta) return falla(std::move(carpeta.error()));
+  std::vector<std::string> pendientes;
+  std::optional<std::uint64_t> limite;
+  {
+    auto& r = registro();
+    std::lock_guard<std::mutex> g(r.m);
+    limite = r.limite;
+    if (auto it = r.por_carpeta.find(base.string()); it != r.por_carpeta.end())
+      pendientes.swap(it->second.pendientes);
+  }
+  auto devolver = [&] {
+    // Not written: they go with the next append.
+    auto& r = registro();
+    std::lock_guard<std::mutex> g(r.m);
+    auto& p = r.por_carpeta[base.string()].pendientes;
+    for (auto& k : pendientes) p.push_back(std::move(k));
+  };
+
+  auto tam = tamano_de(*carpeta, NOMBRE);
+  if (!tam) {
+    devolver();
+    return falla(std::move(tam.error()));
+  }
+  std::string marcos;
+  if (*tam == 0) {
+    if (auto c = archivos::crear_carpeta(base, CARPETA_INDICES); !c) {
+      devolver();
+      return falla(std::move(c.error()));
+    }
+    // The first frame names the "trn" the others apply to.
+    auto trn = archivos::leer_archivo_local(base, CARPETA_INDICES, "trn", archivos::Vacio::ausente);
+    if (!trn) {
+      devolver();
+      return falla(std::move(trn.error()));
+    }
+    if (auto m = poner_marco(marcos, cuerpo_base(base_de(*trn))); !m) {
+      devolver();
+      return m;
+    }
+  }
+  std::string cuerpo;
+  bool grande = false;
+  auto uno = [&](std::string_view clave) -> Resultado<void> {
+    cuerpo.clear();
+    if (const IndiceArchivoLocal* e = indice.buscar(std::string(clave))) detalle::cuerpo_entrada(cuerpo, clave, *e);
+    else cuerpo = cuerpo_quitada(clave);
+    if (cuerpo.size() > MARCO_MAX - 64) {
+      grande = true;
+      return {};
+    }
+    return poner_marco(marcos, cuerpo);
+  };
+  for (const auto& k : pendientes)
+    if (auto m = uno(k); !m) {
+      devolver();
+      return m;
+    }
+  for (std::string_view k : claves)
+    if (auto m = uno(k); !m) {
+      devolver();
+      return m;
+    }
+
+  auto tam_trn = tamano_de(*carpeta, "trn");
+  if (!tam_trn) {
+    devolver();
+    return falla(std::move(tam_trn.error()));
+  }
+  const std::uint64_t cota = limite.value_or(std::max<std::uint64_t>(*tam_trn / 4, LIMITE_MIN));
+  if (grande || *tam + marcos.size() > cota) return escribir_entero(base, indice);
+  if (auto a = anexar(*carpeta, *tam, marcos); !a) {
+    devolver();
+    return a;
+  }
+  return {};
+}
+
+// =============================================================================
+// Replay
+// =============================================================================
+
+namespace {
+
+enum class Fin { completo, cola, medio, otra_base };
+
+struct Recorrido {
+  Fin fin = Fin::completo;
+  std::size_t bueno = 0;   // bytes up to the end of the last good frame
+  std::size_t marcos = 0;  // entry and removal frames applied
+};
+
+/// The body of a good frame at `pos` (its length in `n`), or nothing: a
+/// bad length, a frame past the end, a bad padding or checksum.
+std::optional<std::string_view> cuerpo_en(std::string_view j, std::size_t pos, cifrado::Descifrador& d,
+                                          std::string& claro, std::uint32_t& n) {
+  if (j.size() - pos < 4) return std::nullopt;
+  n = 0;
+  for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(j[pos + i])) << (8 * i);
+  if (n == 0 || n % 16 != 0 || n > MARCO_MAX || n > j.size() - pos - 4) return std::nullopt;
+  if (!d.descifrar(j.substr(pos + 4, n), claro) || claro.size() < 5) return std::nullopt;
+  std::uint32_t crc = 0;
+  for (int i = 0; i < 4; ++i) crc |= static_cast<std::uint32_t>(static_cast<unsigned char>(claro[i])) << (8 * i);
+  const std::string_view cuerpo = std::string_view(claro).substr(4);
+  if (detalle::crc32c(cuerpo) != crc) return std::nullopt;
+  return cuerpo;
+}
+
+/// Walks the journal's frames, applying each to `indice`, and tells where
+/// and how it ended.
+Recorrido recorrer(std::string_view j, const Base& base, IndiceLocal& indice) {
+  Recorrido r;
+  cifrado::Descifrador descifrador;
+  std::string claro;
+  std::string clave;
+  IndiceArchivoLocal entrada;
+  std::size_t pos = 0;
+  bool primero = true;
+  auto malo = [&] {
+    // The tail when no good frame follows anywhere after it (a torn or
+    // damaged last write); otherwise good frames come after the damage.
+    std::string otro;
+    std::uint32_t n = 0;
+    r.fin = Fin::cola;
+    for (std::size_t q = pos + 1; q + 4 < j.size(); ++q)
+      if (cuerpo_en(j, q, descifrador, otro, n)) {
+        r.fin = Fin::medio;
+        break;
+      }
+    return r;
+  };
+  while (pos < j.size()) {
+    std::uint32_t n = 0;
+    const auto cuerpo = cuerpo_en(j, pos, descifrador, claro, n);
+    if (!cuerpo || cuerpo->empty()) return malo();
+    Lector l(cuerpo->substr(1));
+    const char clase = (*cuerpo)[0];
+    if (primero) {
+      Base b;
+      std::uint64_t c;
+      if (clase != BASE || !l.varint(b.tamano) || !l.varint(c) || c > UINT32_MAX || !l.fin()) return malo();
+      b.crc = static_cast<std::uint32_t>(c);
+      if (!(b == base)) {
+        r.fin = Fin::otra_base;
+        return r;
+      }
+      primero = false;
+    } else if (clase == ENTRADA) {
+      std::string_view k;
+      if (!leer_entrada(l, k, entrada)) return malo();
+      clave.assign(k);
+      if (IndiceArchivoLocal* actual = indice.buscar(clave)) {
+        const std::uint64_t guardados = actual->guardados;
+        *actual = entrada;
+        actual->guardados = guardados;
+      } else {
+        indice.insertar(clave, entrada);
+      }
+      ++r.marcos;
+    } else if (clase == QUITADA) {
+      std::string_view k;
+      if (!l.texto(k) || !l.fin()) return malo();
+      clave.assign(k);
+      indice.quitar(clave);
+      ++r.marcos;
+    } else {
+      return malo();
+    }
+    pos += 4 + n;
+    r.bueno = pos;
+  }
+  return r;
+}
+
+void linea(const std::string& texto) { std::fprintf(stderr, "%s\n", texto.c_str()); }
+
+}  // namespace
+
+Resultado<Reproduccion> reproducir(const fs::path& base, const std::optional<std::string>& trn, IndiceLocal& indice,
+                                   const librerias::Reloj& reloj) {
+  Reproduccion rep;
+  auto carpeta = carpeta_indices(base);
+  if (!carpeta) return falla(std::move(carpeta.error()));
+  auto j = archivos::leer_archivo_local(base, CARPETA_INDICES, NOMBRE, archivos::Vacio::ausente);
+  if (!j) return falla(std::move(j.error()));
+  if (!*j) return rep;
+  const Recorrido r = recorrer(**j, base_de(trn), indice);
+  rep.marcos = r.marcos;
+  const std::string donde = fmt::format("{}{}", CARPETA_INDICES, NOMBRE);
+  switch (r.fin) {
+    case Fin::completo: break;
+    case Fin::cola: {
+      rep.cortados = (*j)->size() - r.bueno;
+      if (auto c = cortar(*carpeta, r.bueno); !c) return falla(std::move(c.error()));
+      linea(fmt::format("Diario del índice \"{}\": se cortó el último marco, incompleto o dañado ({} bytes desde el "
+                        "byte {}); el guardado que lo escribía no había terminado",
+                        donde, rep.cortados, r.bueno));
+      break;
+    }
+    case Fin::medio:
+    case Fin::otra_base: {
+      auto aparte = apartar_ilegible(base, CARPETA_INDICES, NOMBRE, reloj);
+      if (!aparte) return falla(std::move(aparte.error()));
+      rep.apartado = *aparte;
+      if (r.fin == Fin::medio)
+        linea(fmt::format("Diario del índice \"{}\": marco dañado en el byte {} con marcos después; no es de fiar: "
+                          "se apartó como \"{}\", se conservan los {} marcos anteriores y el índice se reconcilia "
+                          "con las carpetas",
+                          donde, r.bueno, *aparte, r.marcos));
+      else
+        linea(fmt::format("Diario del índice \"{}\": no corresponde al \"trn\" actual (compactación interrumpida o "
+                          "\"trn\" reemplazado); se apartó como \"{}\" sin aplicarlo",
+                          donde, *aparte));
+      break;
+    }
+  }
+  return rep;
+}
+
+Resultado<IndiceLocal> leer_indice(const fs::path& base) {
+  auto trn = archivos::leer_archivo_local(base, CARPETA_INDICES, "trn", archivos::Vacio::ausente);
+  if (!trn) return falla(std::move(trn.error()));
+  IndiceLocal indice;
+  if (*trn) {
+    auto v = deserializar_bytes<IndiceLocal>(**trn, true);
+    if (!v) return falla(std::move(v.error()));
+    indice = std::move(*v);
+  }
+  auto j = archivos::leer_archivo_local(base, CARPETA_INDICES, NOMBRE, archivos::Vacio::ausente);
+  if (!j) return falla(std::move(j.error()));
+  if (*j) (void)recorrer(**j, base_de(*trn), indice);
+  return indice;
+}
+
+void compactar_al_cerrar() {
+  std::vector<std::pair<std::string, sistema::Parte<IndiceLocal>>> vivos;
+  {
+    auto& r = registro();
+    std::lock_guard<std::mutex> g(r.m);
+    for (auto& [carpeta, e] : r.por_carpeta)
+      if (auto i = e.indice.lock()) vivos.emplace_back(carpeta, std::move(i));
+  }
+  for (auto& [carpeta, parte] : vivos) {
+    auto indice = parte->bloquear();
+    if (auto w = escribir_entero(carpeta, *indice); !w)
+      linea(fmt::format("No se pudo escribir el índice local al cerrar: {}", w.error()));
+  }
+}
+
+}  // namespace basedatos::diario

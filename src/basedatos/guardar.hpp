@@ -4,9 +4,10 @@
 // Every shared record kind is saved through `guardar<T>`. On the local
 // server the record's file is written (enciphered, atomically) into its
 // kind's folder; on every terminal its entry in the local file index
-// `indice_local` is updated; on the local server the index file "trn" in
-// "data\b\" is then rewritten while the index lock is held, so "trn" always
-// holds a state the in-memory index had. On any other terminal nothing
+// `indice_local` is updated; on the local server the entry's change is then
+// appended to the journal of "trn" (diario.hpp) and flushed while the index
+// lock is held, so "trn" with its journal always holds a state the
+// in-memory index had. The save's cost does not grow with the index. On any other terminal nothing
 // touches the disk and the entry's version becomes 0 (changed here, still to
 // be pushed).
 //
@@ -183,9 +184,15 @@ struct Reconciliacion {
   std::vector<std::string> agregadas;   // keys given an entry
   std::vector<std::string> borrados;    // temporary files removed (folder text + name)
   std::optional<std::string> apartado;  // where an unreadable "trn" was moved
+  std::optional<std::string> diario_apartado;  // where an untrustworthy journal was moved
+  std::size_t marcos = 0;                      // journal frames replayed
+  std::size_t cortados = 0;                    // bytes of a torn last frame cut off
 };
 
-/// Reads "trn" into `indice_local` and makes it match the folders:
+/// Reads "trn" into `indice_local`, replays its journal (a torn last frame
+/// is cut off; a journal damaged in the middle, or written over another
+/// "trn", is set aside as "trnj.roto." and the date, keeping the frames
+/// before the damage), and makes the index match the folders:
 /// - a record file of "data\c\" … "data\l\" with an allowed key, or "00vl",
 ///   "01vl" or "dirord" in "data\b\", that the index does not list gets the
 ///   entry a first server save gives (its kind from its folder or name,
@@ -196,8 +203,9 @@ struct Reconciliacion {
 /// - an unreadable "trn" is moved aside, kept, not deleted ("trn.roto." and
 ///   the local date and time), the index is rebuilt from the folders, and a
 ///   line goes to stderr.
-/// Then "trn" is written. Errors: listing a folder, moving "trn" aside,
-/// writing "trn".
+/// Then "trn" is written whole and the journal emptied. Errors: reading or
+/// setting aside the journal, listing a folder, moving "trn" aside, writing
+/// "trn".
 Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes);
 
 }  // namespace basedatos

@@ -16,6 +16,7 @@
 #include "basedatos/cifrado.hpp"
 #include "basedatos/cortes.hpp"
 #include "basedatos/cuentas.hpp"
+#include "basedatos/diario.hpp"
 #include "basedatos/fines_de_dia.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/logs.hpp"
@@ -229,7 +230,8 @@ Resultado<std::string> EscritorTrn::bytes(const modelo::archivos::IndiceLocal& i
 Resultado<void> EscritorTrn::escribir(const std::filesystem::path& base, const modelo::archivos::IndiceLocal& indice) {
   auto b = bytes(indice);
   if (!b) return falla(std::move(b.error()));
-  return archivos::escribir_archivo(base, CARPETA_INDICES, "trn", std::move(*b));
+  // Written whole, so the journal of the saves before it is emptied.
+  return diario::reemplazar_trn(base, std::move(*b));
 }
 
 sincronizador::Encabezados encabezados_respaldo(std::string_view clave, const IndiceArchivoLocal& e) {

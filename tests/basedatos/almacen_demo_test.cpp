@@ -5,6 +5,7 @@
 #include <string>
 
 #include "almacen_partes.hpp"
+#include "basedatos/diario.hpp"
 #include "basedatos/carga.hpp"
 #include "basedatos/cortes.hpp"
 #include "basedatos/cuentas.hpp"
@@ -85,7 +86,7 @@ TEST_F(Demo, ElServidorSeCargaEntero) {
   EXPECT_EQ(leer<modelo::vars::VarsLocal>(base(), "data\\b\\", "00vl"), modelo::demo_config::vars_local());
   EXPECT_EQ(leer<modelo::interfaz::ConfigsInterfaz>(base(), "data\\b\\", "01vl"), datos_demo::configs_interfaz());
   EXPECT_EQ(leer<basedatos::ordenes::DirOrdenes>(base(), "data\\b\\", "dirord"), datos_demo::direccion_ordenes());
-  const auto trn = leer<basedatos::IndiceLocal>(base(), "data\\b\\", "trn");
+  const auto trn = *basedatos::diario::leer_indice(base());
   ASSERT_EQ(trn.size(), 4u);
   EXPECT_EQ(trn.en(0).first, "000");
   EXPECT_EQ(trn.buscar("00vl")->tipo, TipoArchivoLocal::Vars);
@@ -159,9 +160,9 @@ TEST_F(Demo, CadaRegistroLocalIdaYVuelta) {
   EXPECT_EQ(leer<basedatos::logs::Log>(base(), "data\\l\\", clave_log).detalle, "apertura");
 
   ASSERT_TRUE(basedatos::guardar_volatil(partes));
-  EXPECT_EQ(leer<basedatos::IndiceLocal>(base(), "data\\b\\", "trn").size(), 5u);  // "000" not yet on disk
+  EXPECT_EQ(basedatos::diario::leer_indice(base())->size(), 5u);  // "000" not yet on disk
   ASSERT_TRUE(basedatos::guardar_vars(modelo::vars::VarsLocal{}, partes));
-  EXPECT_EQ(leer<basedatos::IndiceLocal>(base(), "data\\b\\", "trn"), partes.indice_local->copia());
+  EXPECT_EQ(*basedatos::diario::leer_indice(base()), partes.indice_local->copia());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "basedatos/diario.hpp"
 #include "basedatos/guardar.hpp"
 #include "entorno.hpp"
 
@@ -25,11 +26,11 @@ class ConPartes : public ConCarpeta {
   }
   void dob(librerias::tiempo::Fecha f) { partes_.vars_local->bloquear()->dob = f; }
 
-  /// "trn" as it is on disk (absent when there is no file).
+  /// The index as the disk holds it: "trn" with its journal replayed.
   std::optional<basedatos::IndiceLocal> trn_en_disco() {
-    auto r = basedatos::leer_archivo<basedatos::IndiceLocal>(base(), "data\\b\\", "trn", true);
+    auto r = basedatos::diario::leer_indice(base());
     EXPECT_TRUE(r) << r.error();
-    return r ? *r : std::nullopt;
+    return r ? std::optional(std::move(*r)) : std::nullopt;
   }
   basedatos::IndiceLocal indice() { return partes_.indice_local->copia(); }
 

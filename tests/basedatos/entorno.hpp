@@ -85,9 +85,12 @@ enum class Llamada {
   crear_carpeta,
   crear_exclusivo,
   abrir_lectura,
+  abrir_anexo,
   escribir,
   leer,
   sincronizar,
+  sincronizar_datos,
+  truncar,
   cerrar,
   renombrar,
   sincronizar_carpeta,
@@ -97,8 +100,9 @@ enum class Llamada {
 };
 
 inline bool es_mutacion(Llamada l) {
-  return l == Llamada::crear_carpeta || l == Llamada::crear_exclusivo || l == Llamada::escribir ||
-         l == Llamada::sincronizar || l == Llamada::renombrar || l == Llamada::sincronizar_carpeta ||
+  return l == Llamada::crear_carpeta || l == Llamada::crear_exclusivo || l == Llamada::abrir_anexo ||
+         l == Llamada::escribir || l == Llamada::sincronizar || l == Llamada::sincronizar_datos ||
+         l == Llamada::truncar || l == Llamada::renombrar || l == Llamada::sincronizar_carpeta ||
          l == Llamada::borrar;
 }
 
@@ -147,6 +151,18 @@ class FallasArchivos : public basedatos::archivos::SistemaArchivosPosix {
   int abrir_lectura(const fs::path& r, int& d) override {
     if (int f = paso(Llamada::abrir_lectura)) return f;
     return SistemaArchivosPosix::abrir_lectura(r, d);
+  }
+  int abrir_anexo(const fs::path& r, int& d) override {
+    if (int f = paso(Llamada::abrir_anexo)) return f;
+    return SistemaArchivosPosix::abrir_anexo(r, d);
+  }
+  int sincronizar_datos(int d) override {
+    if (int f = paso(Llamada::sincronizar_datos)) return f;
+    return SistemaArchivosPosix::sincronizar_datos(d);
+  }
+  int truncar(int d, std::uint64_t t) override {
+    if (int f = paso(Llamada::truncar)) return f;
+    return SistemaArchivosPosix::truncar(d, t);
   }
   int escribir(int d, std::span<const char> b, std::size_t& n) override {
     bool cortar_aqui = false;

@@ -152,7 +152,7 @@ TEST_F(Guardar, ElEstadoVolatilNoEscribe) {
   const IndiceArchivoLocal v = *indice().buscar("000");
   EXPECT_EQ(v.tipo, TipoArchivoLocal::Volatil);
   EXPECT_EQ(v.carp, "");
-  // The next save of another kind carries it into trn.
+  // The next save of another kind carries it to the disk.
   ASSERT_TRUE(guardar_cuenta(cuenta("X1")));
   EXPECT_EQ(trn_en_disco()->buscar("000")->version_local, 3u);
   EXPECT_EQ(prueba::nombres_en(base() / "data"), (std::vector<std::string>{"b", "c"}));
@@ -169,12 +169,12 @@ TEST_F(Guardar, EscrituraFallida) {
   EXPECT_EQ(indice().buscar("X1")->version_local, 1u);
   EXPECT_EQ(prueba::leer_crudo(base() / "data" / "c" / "X1"), antes);
 
-  // trn fails: the entry and the record file keep the new state.
+  // The journal fails: the entry and the record file keep the new state.
   f = prueba::instalar_fallas();
-  f->agregar({Llamada::crear_exclusivo, 2, EACCES});
+  f->agregar({Llamada::abrir_anexo, 1, EACCES});
   r = guardar_cuenta(cuenta("X1", true));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "No se pudo crear el archivo, " + basedatos::archivos::descripcion_so(EACCES));
+  EXPECT_EQ(r.error(), "No se pudo anotar el índice local, " + basedatos::archivos::descripcion_so(EACCES));
   EXPECT_EQ(indice().buscar("X1")->version_local, 2u);
   EXPECT_EQ(trn_en_disco()->buscar("X1")->version_local, 1u);
   EXPECT_TRUE((*basedatos::leer_archivo<basedatos::cuentas::Cuenta>(base(), "data\\c\\", "X1", true))->cerrado);
@@ -209,7 +209,7 @@ TEST_F(Guardar, ClavesPorTipo) {
       {TipoArchivoLocal::Logs, std::string("a\0b", 3), ""},
       {TipoArchivoLocal::FinesDeDia, "C:x", ""},
   };
-  for (const char* reservada : {"000", "00vl", "01vl", "02vl", "dirord", "cat", "trn", "pandora"})
+  for (const char* reservada : {"000", "00vl", "01vl", "02vl", "dirord", "cat", "trn", "trnj", "pandora"})
     for (auto t : {TipoArchivoLocal::Cuentas, TipoArchivoLocal::Logs}) {
       auto r = basedatos::clave_de_guardado(t, reservada);
       ASSERT_FALSE(r) << reservada;

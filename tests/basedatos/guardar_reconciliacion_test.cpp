@@ -2,13 +2,20 @@
 // faults and cuts injected at every step of a save, and child processes
 // killed in the middle of saves. Afterwards every record file reads and the
 // index matches the folders.
+//
+// Then the journal of the index: saves killed at random moments with a
+// large index, a journal damaged in each way that matters, and the index
+// read back from the disk after any mix of saves, compactions and restarts.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -16,6 +23,7 @@
 
 #include "almacen_partes.hpp"
 #include "basedatos/cuentas.hpp"
+#include "basedatos/diario.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/guardar_fijos.hpp"
 #include "basedatos/ordenes.hpp"
@@ -236,7 +244,7 @@ TEST_F(Cortes, CadaPasoDeUnGuardado) {
   auto contar = prueba::instalar_fallas();
   ASSERT_TRUE(el_guardado());
   const int pasos = contar->cuenta(Llamada::mutacion);
-  ASSERT_GE(pasos, 8);  // record file and trn: create, write, flush, rename, folder flush each
+  ASSERT_GE(pasos, 8);  // the record: create, write, flush, rename, folder flush; the journal: open, write, flush
   basedatos::archivos::poner_sistema_archivos(nullptr);
 
   for (bool corte : {false, true}) {
@@ -311,3 +319,337 @@ TEST_F(Cortes, ProcesosMatadosEnMedioDeGuardados) {
 }
 
 }  // namespace
+
+namespace guardar_diario_test {
+
+namespace fs = std::filesystem;
+using basedatos::IndiceArchivoLocal;
+using basedatos::IndiceLocal;
+using basedatos::TipoArchivoLocal;
+
+// Under a sanitizer every save costs several times more.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int RONDAS = 30;
+#else
+constexpr int RONDAS = 200;
+#endif
+
+class Diario : public prueba::ConPartes {
+ protected:
+  ~Diario() override { basedatos::diario::detalle::poner_limite(std::nullopt); }
+
+  Resultado<std::uint64_t> guardar(const std::string& id, const std::string& nom = "n") {
+    basedatos::cuentas::Cuenta c;
+    c.id = id;
+    c.nom = nom;
+    return basedatos::guardar(partes_, TipoArchivoLocal::Cuentas, c.id, c, std::nullopt);
+  }
+  /// As after a crash: fresh parts over the same folder, then the start-up
+  /// reconciliation (on the file calls installed).
+  basedatos::Reconciliacion reiniciar() {
+    partes_ = basedatos::partes_nuevas(base());
+    partes_.configuracion->bloquear()->servidor_local = 1;
+    partes_.reloj = std::make_shared<librerias::RelojFijo>(librerias::Instante(std::chrono::seconds(1741600000)));
+    ser_servidor(true);
+    auto r = basedatos::reconciliar(partes_);
+    EXPECT_TRUE(r) << r.error();
+    return r ? *r : basedatos::Reconciliacion{};
+  }
+  fs::path diario() const { return base() / "data/b/trnj"; }
+  /// The journal's size; 0 when there is none.
+  std::uintmax_t tam_diario() const {
+    std::error_code ec;
+    const auto t = fs::file_size(diario(), ec);
+    return ec ? 0 : t;
+  }
+  /// Where each frame of the journal starts, and its end.
+  std::vector<std::size_t> marcos() {
+    const std::string j = prueba::leer_crudo(diario());
+    std::vector<std::size_t> inicios;
+    for (std::size_t p = 0; p + 4 <= j.size();) {
+      inicios.push_back(p);
+      std::uint32_t n = 0;
+      for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(j[p + i])) << (8 * i);
+      p += 4 + n;
+    }
+    inicios.push_back(j.size());
+    return inicios;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// A child saving without pause, killed at random moments
+// ---------------------------------------------------------------------------
+
+struct Informe {
+  std::uint32_t n;        // the save's number in the child's run
+  std::uint64_t version;  // what it returned
+};
+
+/// The key of the child's n-th save in round `r`: keys come back and new
+/// ones appear.
+std::string clave_hija(int r, std::uint32_t n) { return fmt::format("R{}", (r * 7 + n) % 300); }
+
+/// The model's index after the save of `clave` (new: appended at version 1).
+void aplicar(IndiceLocal& m, const std::string& clave) {
+  if (IndiceArchivoLocal* e = m.buscar(clave)) {
+    ++e->version_local;
+    return;
+  }
+  IndiceArchivoLocal e;
+  e.tipo = TipoArchivoLocal::Cuentas;
+  e.carp = "data\\c\\";
+  e.version_local = 1;
+  m.insertar(clave, e);
+}
+
+/// The real file calls without the device flushes: a killed process loses
+/// nothing the kernel holds, so the flushes only cost time here.
+class SinFlush : public basedatos::archivos::SistemaArchivosPosix {
+ public:
+  int sincronizar(int) override { return 0; }
+  int sincronizar_datos(int) override { return 0; }
+  int sincronizar_carpeta(const fs::path&) override { return 0; }
+};
+
+class Matar : public Diario, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Matar, CadaGuardadoDevueltoSobreviveAlSigkill) {
+  const bool compactar = GetParam();
+  basedatos::archivos::poner_sistema_archivos(std::make_shared<SinFlush>());
+  // A branch with 10,000 entries, written whole.
+  {
+    auto indice = partes_.indice_local->bloquear();
+    for (int i = 0; i < 10000; ++i) {
+      IndiceArchivoLocal e;
+      e.tipo = TipoArchivoLocal::Cuentas;
+      e.carp = "data\\c\\";
+      e.version_local = 1 + i % 5;
+      e.version_nube = i % 3;
+      indice->insertar(fmt::format("13D2MX{:05}", i), e);
+    }
+    ASSERT_TRUE(basedatos::diario::escribir_entero(base(), *indice));
+  }
+  reiniciar();
+  // Forced compaction: the journal is written into "trn" every few saves.
+  if (compactar) basedatos::diario::detalle::poner_limite(300);
+
+  std::mt19937 azar(compactar ? 777 : 4242);
+  for (int ronda = 0; ronda < RONDAS; ++ronda) {
+    SCOPED_TRACE(ronda);
+    IndiceLocal esperado = partes_.indice_local->copia();
+    int tubo[2];
+    ASSERT_EQ(::pipe(tubo), 0);
+    const pid_t hijo = ::fork();
+    ASSERT_GE(hijo, 0);
+    if (hijo == 0) {
+      ::close(tubo[0]);
+      for (std::uint32_t n = 0;; ++n) {
+        auto v = guardar(clave_hija(ronda, n), std::string(20 + n % 50, 'x'));
+        if (!v) ::_exit(3);
+        const Informe inf{n, *v};
+        if (::write(tubo[1], &inf, sizeof inf) != static_cast<ssize_t>(sizeof inf)) ::_exit(4);
+      }
+    }
+    ::close(tubo[1]);
+    const int esperar = std::uniform_int_distribution<int>(0, 30)(azar);
+    std::vector<Informe> informes;
+    Informe inf{};
+    while (static_cast<int>(informes.size()) < esperar && ::read(tubo[0], &inf, sizeof inf) == sizeof inf)
+      informes.push_back(inf);
+    // A random moment inside the next save.
+    for (int giro = std::uniform_int_distribution<int>(0, 300)(azar); giro > 0; --giro) ::sched_yield();
+    ::kill(hijo, SIGKILL);
+    while (::read(tubo[0], &inf, sizeof inf) == sizeof inf) informes.push_back(inf);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+    ASSERT_TRUE(WIFSIGNALED(estado)) << "the child ended by itself: " << estado;
+    ::close(tubo[0]);
+
+    // Every returned save, with its version.
+    for (std::size_t k = 0; k < informes.size(); ++k) {
+      ASSERT_EQ(informes[k].n, k);
+      const std::string clave = clave_hija(ronda, informes[k].n);
+      aplicar(esperado, clave);
+      ASSERT_EQ(esperado.buscar(clave)->version_local, informes[k].version) << clave;
+    }
+    const std::string en_vuelo = clave_hija(ronda, static_cast<std::uint32_t>(informes.size()));
+    testing::internal::CaptureStderr();
+    reiniciar();
+    (void)testing::internal::GetCapturedStderr();
+    const IndiceLocal cargado = partes_.indice_local->copia();
+    // The save under way when the kill came may have reached the disk too;
+    // nothing else may be there.
+    if (!(cargado == esperado)) aplicar(esperado, en_vuelo);
+    ASSERT_EQ(cargado, esperado) << "after " << informes.size() << " returned saves";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Diario, Matar, ::testing::Bool(),
+                         [](const auto& i) { return i.param ? "CompactandoCadaPocos" : "SinCompactar"; });
+
+// ---------------------------------------------------------------------------
+// Damage
+// ---------------------------------------------------------------------------
+
+TEST_F(Diario, DanosDelDiario) {
+  using Lista = std::vector<std::pair<std::string, std::uint64_t>>;
+  struct Caso {
+    std::string nombre;
+    std::function<void()> danar;     // after: trn {000, A, B}, then C1 v1, C2 v1, C1 v2 journaled
+    Lista queda;                         // the index after the load, in order
+    bool aparte;                         // the journal is set aside
+    std::string linea;                   // in the line on stderr
+  };
+  auto preparar = [&] {
+    for (const std::string& n : prueba::nombres_en(base())) fs::remove_all(base() / n);
+    reiniciar();
+    ASSERT_TRUE(guardar("A"));
+    ASSERT_TRUE(guardar("B"));
+    reiniciar();  // trn {000, A, B}, the journal empty
+    ASSERT_EQ(tam_diario(), 0u);
+    ASSERT_TRUE(guardar("C1"));
+    ASSERT_TRUE(guardar("C2"));
+    ASSERT_TRUE(guardar("C1"));
+    ASSERT_EQ(marcos().size(), 5u);  // base, 3 frames, end
+  };
+  preparar();
+  const auto m = marcos();
+  const std::size_t ultimo = m[4] - m[3], medio = m[3] - m[2];
+  const Lista sin_ultimo{{"000", 1}, {"A", 1}, {"B", 1}, {"C1", 1}, {"C2", 1}};
+  const Lista todo{{"000", 1}, {"A", 1}, {"B", 1}, {"C1", 2}, {"C2", 1}};
+  auto voltear = [](const fs::path& ruta, std::size_t pos) {
+    std::string j = prueba::leer_crudo(ruta);
+    j[pos] = static_cast<char>(j[pos] ^ 0xFF);
+    prueba::escribir_crudo(ruta, j);
+  };
+  std::vector<Caso> casos;
+  for (std::size_t k = 0; k < ultimo; ++k)
+    casos.push_back({fmt::format("último marco cortado a {} bytes", k),
+                     [this, k] { fs::resize_file(diario(), marcos()[3] + k); }, sin_ultimo, false,
+                     k == 0 ? "" : "se cortó el último marco"});
+  for (std::size_t k = 0; k < ultimo; ++k)
+    casos.push_back({fmt::format("byte {} del último marco volteado", k),
+                     [this, k, voltear] { voltear(diario(), marcos()[3] + k); }, sin_ultimo, false,
+                     "se cortó el último marco"});
+  // The middle frame (C2) damaged, its length included: the frames after it
+  // cannot be trusted. C1 keeps its first frame; C2 comes back from its file.
+  for (std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{5}, medio - 1})
+    casos.push_back({fmt::format("byte {} del marco del medio volteado", k),
+                     [this, k, voltear] { voltear(diario(), marcos()[2] + k); }, sin_ultimo, true,
+                     "marco dañado en el byte"});
+  // A compaction that stopped before the journal was emptied: "trn" holds
+  // every frame already.
+  casos.push_back({"diario cuyo trn ya tiene sus marcos",
+                   [this] {
+                     const std::string j = prueba::leer_crudo(diario());
+                     auto indice = partes_.indice_local->bloquear();
+                     ASSERT_TRUE(basedatos::diario::escribir_entero(base(), *indice));
+                     prueba::escribir_crudo(diario(), j);
+                   },
+                   todo, true, "no corresponde al \"trn\" actual"});
+  casos.push_back({"diario sano", [] {}, todo, false, ""});
+
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    preparar();
+    c.danar();
+
+    testing::internal::CaptureStderr();
+    const auto r = reiniciar();
+    const std::string err = testing::internal::GetCapturedStderr();
+    Lista queda;
+    for (const auto& [k, e] : indice()) queda.emplace_back(k, e.version_local);
+    EXPECT_EQ(queda, c.queda);
+    EXPECT_EQ(r.diario_apartado.has_value(), c.aparte);
+    if (c.aparte) {
+      EXPECT_EQ(r.diario_apartado.value_or(""), "data\\b\\trnj.roto.20250310094640");
+      EXPECT_TRUE(fs::exists(base() / "data/b/trnj.roto.20250310094640"));
+    }
+    if (c.linea.empty()) EXPECT_EQ(err, "");
+    else EXPECT_NE(err.find(c.linea), std::string::npos) << err;
+    // The load compacted: the disk holds the loaded index, the journal empty.
+    EXPECT_EQ(*trn_en_disco(), indice());
+    EXPECT_EQ(tam_diario(), 0u);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Same index
+// ---------------------------------------------------------------------------
+
+TEST_F(Diario, ElIndiceCargadoEsElDeMemoria) {
+  reiniciar();
+  std::mt19937 azar(99);
+  bool volatil_pendiente = false;
+  auto sin_volatil = [](IndiceLocal i) {
+    i.quitar("000");
+    return i;
+  };
+  for (int paso = 0; paso < 400; ++paso) {
+    const int op = std::uniform_int_distribution<int>(0, 99)(azar);
+    SCOPED_TRACE(fmt::format("paso {}, operación {}", paso, op));
+    if (op < 45) {
+      ASSERT_TRUE(guardar(fmt::format("K{}", std::uniform_int_distribution<int>(0, 30)(azar))));
+    } else if (op < 52) {
+      basedatos::cuentas::Cuenta c;
+      c.id = fmt::format("K{}", std::uniform_int_distribution<int>(0, 30)(azar));
+      c.cerrado = true;
+      ASSERT_TRUE(basedatos::guardar(partes_, TipoArchivoLocal::Cuentas, c.id, c, 5));  // with an expiry
+    } else if (op < 60) {
+      ASSERT_TRUE(basedatos::guardar_vars(modelo::vars::VarsLocal{}, partes_));
+    } else if (op < 65) {
+      ASSERT_TRUE(basedatos::guardar_config_interf(partes_, false));
+    } else if (op < 72) {
+      ASSERT_TRUE(basedatos::registrar_log(partes_, modelo::EventoLog::Cuenta, "x"));
+    } else if (op < 82) {
+      ASSERT_TRUE(basedatos::guardar_volatil(partes_));
+      volatil_pendiente = true;
+      continue;
+    } else if (op < 86) {
+      // The backup marks and removes entries; it writes the index whole.
+      auto indice = partes_.indice_local->bloquear();
+      if (!indice->empty()) indice->en(0).second.version_nube = 9;
+      if (indice->size() > 3) indice->quitar(indice->en(2).first);
+      ASSERT_TRUE(basedatos::diario::escribir_entero(base(), *indice));
+    } else if (op < 90) {
+      if (paso % 2) basedatos::diario::detalle::poner_limite(200);
+      else basedatos::diario::detalle::poner_limite(std::nullopt);
+    } else if (op < 95) {
+      basedatos::diario::compactar_al_cerrar();
+    } else {
+      const IndiceLocal antes = indice();
+      const auto r = reiniciar();
+      // Less what the reconciliation added (files whose entry the backup
+      // removed), the load gives the index memory had.
+      IndiceLocal cargado = indice();
+      for (const auto& k : r.agregadas) cargado.quitar(k);
+      if (volatil_pendiente) EXPECT_EQ(sin_volatil(cargado), sin_volatil(antes));
+      else EXPECT_EQ(cargado, antes);
+    }
+    // A save of another kind carries the volatile change; so does every
+    // write of the whole index.
+    if (op < 86 || op >= 90) volatil_pendiente = false;
+    if (volatil_pendiente) ASSERT_EQ(sin_volatil(*trn_en_disco()), sin_volatil(indice()));
+    else ASSERT_EQ(*trn_en_disco(), indice());
+  }
+}
+
+// The volatile state's change reaches the disk with the next save of
+// another kind, and a normal close writes everything whole.
+TEST_F(Diario, ElCierreCompactaYElVolatilViajaConElSiguiente) {
+  reiniciar();
+  ASSERT_TRUE(guardar("A"));
+  ASSERT_EQ(*basedatos::guardar_volatil(partes_), 2u);
+  EXPECT_EQ(trn_en_disco()->buscar("000")->version_local, 1u);
+  ASSERT_TRUE(guardar("B"));
+  EXPECT_EQ(trn_en_disco()->buscar("000")->version_local, 2u);
+  EXPECT_GT(tam_diario(), 0u);
+  basedatos::diario::compactar_al_cerrar();
+  EXPECT_EQ(tam_diario(), 0u);
+  auto trn = basedatos::leer_archivo<IndiceLocal>(base(), "data\\b\\", "trn", true);
+  ASSERT_TRUE(trn && *trn);
+  EXPECT_EQ(**trn, indice());
+}
+
+}  // namespace guardar_diario_test

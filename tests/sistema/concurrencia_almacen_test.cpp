@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "comun/vigilante.hpp"
+#include "basedatos/diario.hpp"
 #include "basedatos/almacen.hpp"
 #include "basedatos/almacen_contexto.hpp"
 #include "basedatos/archivos.hpp"
@@ -231,15 +232,15 @@ TEST_F(ConcurrenciaAlmacen, FinDeDiaFoliosSesionesYCortesRealesNuncaSeTraban) {
                 ? *(*en_disco)->folios_term_cuenta_cerrada.buscar(TERMINAL)
                 : 0u,
             static_cast<std::uint64_t>(VUELTAS));
-  // "trn" holds the index (but for the session list's entry, whose saves
+  // "trn" with its journal holds the index (but for the session list's entry, whose saves
   // write no file), and every cut it names reads as its record.
-  auto trn = basedatos::leer_archivo<basedatos::IndiceLocal>(carpeta_, "data\\b\\", "trn", true);
-  ASSERT_TRUE(trn && *trn);
+  auto trn = basedatos::diario::leer_indice(carpeta_);
+  ASSERT_TRUE(trn) << trn.error();
   auto indice = ctx.sistema.indice_local->copia();
-  EXPECT_EQ((*trn)->size(), indice.size());
+  EXPECT_EQ(trn->size(), indice.size());
   for (const auto& [clave, entrada] : indice) {
     if (clave == "000") continue;
-    const auto* guardada = (*trn)->buscar(clave);
+    const auto* guardada = trn->buscar(clave);
     ASSERT_NE(guardada, nullptr) << clave;
     EXPECT_EQ(*guardada, entrada) << clave;
   }

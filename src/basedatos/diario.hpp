@@ -1,0 +1,101 @@
+#pragma once
+// The journal of the local file index: "trnj" beside "trn" in "data\b\".
+//
+// "trn" holds the whole index as it was when last written whole; the journal
+// holds every change made since, in order, so that a save appends one small
+// frame in place of rewriting every entry.
+//
+//   frame      length n (4 bytes, little-endian), then n bytes of ciphertext
+//              (the data-file cipher, like every record file)
+//   plaintext  the CRC-32C of the body (4 bytes, little-endian), then the body
+//   body       'B' the base: the size of "trn" and the CRC-32C of its bytes,
+//                  the "trn" the frames after it apply to; always the first
+//              'E' a key and its entry as the index stores it
+//              'Q' a key that left the index
+// Numbers in the body are LEB128 varints; texts a varint length and bytes.
+//
+// Every writer of the index goes through here: a change of some entries
+// appends their frames and flushes them (`anotar`); a writer of the whole
+// index writes "trn" atomically and then empties the journal
+// (`escribir_entero`). A crash between the two leaves a journal whose base
+// is the old "trn": the load sees that and sets it aside, since the new
+// "trn" already holds its frames. The journal is compacted (written whole,
+// then emptied) when it passes max(¼ of "trn", 4 MiB), at the start-up load
+// and when the program closes normally.
+//
+// Callers hold the index lock across a call, so "trn" with its journal
+// always holds a state that the in-memory index had.
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "librerias/reloj.hpp"
+#include "librerias/resultado.hpp"
+#include "modelo/archivos.hpp"
+#include "sistema/compartido.hpp"
+
+namespace basedatos::diario {
+
+using modelo::archivos::IndiceArchivoLocal;
+using modelo::archivos::IndiceLocal;
+
+/// The journal's file name in "data\b\".
+inline constexpr std::string_view NOMBRE = "trnj";
+
+/// Appends one frame for each key (its entry in `indice`, or its removal when
+/// `indice` no longer holds it), together with the frames of keys marked
+/// `pendiente`, and flushes them to the device. When the journal would pass
+/// its bound, "trn" is written whole instead. Call with the index locked.
+Resultado<void> anotar(const std::filesystem::path& base, const IndiceLocal& indice,
+                       std::initializer_list<std::string_view> claves);
+
+/// Marks a key whose entry changed in memory only (the volatile state's
+/// save on the local server): its frame goes with the next append.
+void pendiente(const std::filesystem::path& base, std::string_view clave);
+
+/// Remembers the index of a data folder, so that `compactar_al_cerrar` can
+/// write it whole.
+void recordar(const std::filesystem::path& base, const sistema::Parte<IndiceLocal>& indice);
+
+/// Writes "trn" whole from `indice`, then empties the journal. Call with the
+/// index locked.
+Resultado<void> escribir_entero(const std::filesystem::path& base, const IndiceLocal& indice);
+/// The same with the bytes of "trn" (enciphered JSON) already made.
+Resultado<void> reemplazar_trn(const std::filesystem::path& base, std::string bytes);
+
+/// What a replay found.
+struct Reproduccion {
+  std::size_t marcos = 0;               // entry and removal frames applied
+  std::size_t cortados = 0;             // bytes of a torn or damaged last frame cut off
+  std::optional<std::string> apartado;  // the name the journal was set aside as
+};
+
+/// Replays the journal onto `indice`, which holds the "trn" whose bytes are
+/// `trn` (absent: there is no "trn"). A torn or damaged last frame is cut
+/// off, with a line on stderr. A damaged frame with frames after it, or a
+/// journal whose base is another "trn", is set aside ("trnj.roto." and the
+/// local date and time) with a line on stderr; the frames before the damage
+/// stay applied. Errors: reading the journal, cutting it, setting it aside.
+Resultado<Reproduccion> reproducir(const std::filesystem::path& base, const std::optional<std::string>& trn,
+                                   IndiceLocal& indice, const librerias::Reloj& reloj);
+
+/// The index as the disk holds it, "trn" with its journal, changing no file:
+/// a damaged frame ends the replay there. Absent "trn" and journal: empty.
+Resultado<IndiceLocal> leer_indice(const std::filesystem::path& base);
+
+/// Writes whole the index of every data folder this process journals, whose
+/// index is still alive. For the program's normal close.
+void compactar_al_cerrar();
+
+namespace detalle {
+std::uint32_t crc32c(std::string_view datos);
+/// The body of an entry frame.
+void cuerpo_entrada(std::string& destino, std::string_view clave, const IndiceArchivoLocal& e);
+/// Sets the journal's bound in bytes (tests); none: the normal bound.
+void poner_limite(std::optional<std::uint64_t> bytes);
+}  // namespace detalle
+
+}  // namespace basedatos::diario
