@@ -13,6 +13,7 @@
 #include "paneles/ventas/cuenta/acciones.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "paneles/ventas/cuenta/trasladar.hpp"
+#include "sistema/contadores.hpp"
 
 namespace cuenta_traslado_cliente_test {
 

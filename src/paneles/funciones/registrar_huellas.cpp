@@ -32,7 +32,7 @@ std::string_view modo_de(std::uint8_t tipo) { return tipo == 1 ? "Empleados" : "
 
 std::string cadena_json_huella(std::string_view s) { return modelo::serializar_valor(std::string(s)); }
 
-void trabajo_registro(const ::sistema::Contexto& ctx, sistema::Parte<InfoOpc> info, std::string cuerpo,
+void trabajo_registro(const ::sistema::Contexto& ctx, ::sistema::Parte<InfoOpc> info, std::string cuerpo,
                       sincronizador::PuntoNube rol) {
   auto r = basedatos::peticion_ws<modelo::huellas::InfoRegistro>(ctx, rol, modelo::ValorJson{std::move(cuerpo)});
   if (!r) {
@@ -214,7 +214,7 @@ void mostrar(RegistroHuellas& r, const ::sistema::Contexto& ctx) {
 void buscar(RegistroHuellas& r, const ::sistema::Contexto& ctx) {
   ctx.subhilo.iniciar(ctx, ::sistema::texto(ctx, 142),
                       [info = r.info, cuerpo = cuerpo_buscar(r.tipo, r.id)](const ::sistema::Contexto& c,
-                                                                           sistema::Parte<std::string>) {
+                                                                           ::sistema::Parte<std::string>) {
                         trabajo_buscar(c, info, cuerpo);
                       });
 }
@@ -223,14 +223,14 @@ void guardar(RegistroHuellas& r, const ::sistema::Contexto& ctx, std::uint32_t d
   r.estado_dedo = 2;
   ctx.subhilo.iniciar(ctx, ::sistema::texto(ctx, 126),
                       [info = r.info, cuerpo = cuerpo_guardar(r.tipo, r.id, dedo, plantilla)](
-                          const ::sistema::Contexto& c, sistema::Parte<std::string>) { trabajo_guardar(c, info, cuerpo); });
+                          const ::sistema::Contexto& c, ::sistema::Parte<std::string>) { trabajo_guardar(c, info, cuerpo); });
 }
 
-void trabajo_buscar(const ::sistema::Contexto& ctx, sistema::Parte<InfoOpc> info, std::string cuerpo) {
+void trabajo_buscar(const ::sistema::Contexto& ctx, ::sistema::Parte<InfoOpc> info, std::string cuerpo) {
   trabajo_registro(ctx, std::move(info), std::move(cuerpo), sincronizador::PuntoNube::buscar_registro_huella);
 }
 
-void trabajo_guardar(const ::sistema::Contexto& ctx, sistema::Parte<InfoOpc> info, std::string cuerpo) {
+void trabajo_guardar(const ::sistema::Contexto& ctx, ::sistema::Parte<InfoOpc> info, std::string cuerpo) {
   trabajo_registro(ctx, std::move(info), std::move(cuerpo), sincronizador::PuntoNube::guardar_registro_huella);
 }
 

@@ -29,8 +29,8 @@ struct RegistroHuellas {
   std::uint32_t dedo = 0;         // the chosen finger, 1 to 10
   std::uint8_t estado_dedo = 2;   // 0: no template, 1: has one, 2: no finger chosen
   /// The cloud's last reply; written by the jobs.
-  sistema::Parte<std::optional<modelo::huellas::InfoRegistro>> info =
-      sistema::nueva_parte<std::optional<modelo::huellas::InfoRegistro>>();
+  ::sistema::Parte<std::optional<modelo::huellas::InfoRegistro>> info =
+      ::sistema::nueva_parte<std::optional<modelo::huellas::InfoRegistro>>();
   bool cerrar = false;            // "Regresar": the functions panel drops the state
   std::uint8_t tipo = 0;          // 0 users, 1 employees
   bool enlace_iniciado = false;   // the fingerprint link was asked to start
