@@ -383,11 +383,11 @@ TEST_F(Piso, FinDelDialogoDeCuentaNueva) {
   EXPECT_TRUE(p->puede_crear);
   EXPECT_EQ(retenidas(), std::vector<std::int32_t>{7});
 
-  // Closed without an account (its "Regresar"): the tables are released.
+  // Closed without an account (its "Cancelar"): the tables are released.
   ctx.pantalla_pendiente->bloquear()->reset();
   e.modal_nueva_cuenta->poner(mr::nuevo_modal_comensales(t7));
   a.cuadro(2);
-  ASSERT_TRUE(a.clic("regresar"));
+  ASSERT_TRUE(a.clic("cancelar nueva cuenta"));
   a.cuadro();
   EXPECT_FALSE(e.modal_nueva_cuenta->copia());
   EXPECT_FALSE(pantalla_cuenta());

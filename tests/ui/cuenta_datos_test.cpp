@@ -33,7 +33,7 @@ inline std::string ultimo_aviso(const sistema::Contexto& ctx) {
   return g->mensajes.empty() ? std::string() : g->mensajes.back().texto;
 }
 
-TEST(CuentaDialogos, ValoresYMotivos) {
+TEST(CuentaDatos, ValoresYMotivos) {
   struct Caso {
     const char* valor;
     bool porcentaje, tope;
@@ -57,7 +57,7 @@ TEST(CuentaDialogos, ValoresYMotivos) {
   EXPECT_EQ(cuenta::motivo_valido("ñeo"), "ñeo");  // 4 bytes
 }
 
-TEST(CuentaDialogos, NumeroDeComensales) {
+TEST(CuentaDatos, NumeroDeComensales) {
   const std::pair<const char*, std::uint32_t> buenos[] = {{"9999", 9999}, {"+5", 5}, {"1", 1}};
   for (auto [t, n] : buenos) EXPECT_EQ(cuenta::leer_comensales(t), n) << t;
   const std::pair<const char*, std::uint32_t> malos[] = {
@@ -65,7 +65,7 @@ TEST(CuentaDialogos, NumeroDeComensales) {
   for (auto [t, r] : malos) EXPECT_EQ(cuenta::leer_comensales(t), std::unexpected(r)) << t;
 }
 
-TEST(CuentaDialogos, UsuariosElegibles) {
+TEST(CuentaDatos, UsuariosElegibles) {
   sistema::PorId<modelo::usuarios::Usuario> usuarios;
   sistema::PorId<modelo::permisos::Permiso> niveles;
   auto nivel = [&](std::int32_t id, std::int32_t rango) {
@@ -98,12 +98,12 @@ TEST(CuentaDialogos, UsuariosElegibles) {
   EXPECT_EQ(cuenta::usuarios_elegibles(usuarios, niveles, 5, 3), (std::vector<std::uint32_t>{5, 6, 9}));
 }
 
-struct Dialogos : ::testing::Test {
+struct DialogosDatos : ::testing::Test {
   widgets_prueba::Banco b{ImVec2(1280, 1000)};
   sistema::Contexto& ctx = b.ctx;
   sistema::Parte<Cuenta> parte;
 
-  Dialogos() {
+  DialogosDatos() {
     {
       auto e = std::make_shared<sistema::Enlaces>(*ctx.enlaces);
       e->guardar_registro = [](const sistema::Contexto&, modelo::TipoArchivoLocal, std::string_view,
@@ -130,7 +130,7 @@ struct Dialogos : ::testing::Test {
     a.nom_art = "Propina sugerida";
     ctx.sistema.articulos->bloquear()->insertar(31, a);
   }
-  ~Dialogos() override { ctx.pantalla_pendiente->bloquear()->reset(); }
+  ~DialogosDatos() override { ctx.pantalla_pendiente->bloquear()->reset(); }
 
   void permisos(std::vector<std::string> claves) {
     modelo::usuarios::Usuario u;
@@ -153,7 +153,7 @@ struct Dialogos : ::testing::Test {
   }
 };
 
-TEST_F(Dialogos, DescuentosListaAnulaYAgrega) {
+TEST_F(DialogosDatos, DescuentosListaAnulaYAgrega) {
   {
     auto g = parte->bloquear();
     basedatos::cuentas::Descuento d;
@@ -235,7 +235,7 @@ TEST_F(Dialogos, DescuentosListaAnulaYAgrega) {
   EXPECT_TRUE(m.regresar);
 }
 
-TEST_F(Dialogos, ReglaFijaSeMuestraYSeVerifica) {
+TEST_F(DialogosDatos, ReglaFijaSeMuestraYSeVerifica) {
   modelo::descuentos::Descuento d;
   d.id = 3;
   d.nom = "Fijo";
@@ -255,7 +255,7 @@ TEST_F(Dialogos, ReglaFijaSeMuestraYSeVerifica) {
   EXPECT_TRUE(parte->bloquear()->descuentos.empty());
 }
 
-TEST_F(Dialogos, ServiciosExtrasFijoEditableYDuplicado) {
+TEST_F(DialogosDatos, ServiciosExtrasFijoEditableYDuplicado) {
   {
     auto t = ctx.sistema.servicios_extras->bloquear();
     modelo::servicios::ServExtra fijo{true, 30, false, modelo::Perspectiva::Monto, Decimal(10)};
@@ -310,7 +310,7 @@ TEST_F(Dialogos, ServiciosExtrasFijoEditableYDuplicado) {
   EXPECT_TRUE(cuenta::validar_valor("150", true, false));
 }
 
-TEST_F(Dialogos, InformacionComensalesYUsuario) {
+TEST_F(DialogosDatos, InformacionComensalesYUsuario) {
   auto m = cuenta::nuevo_modal_info(parte);
   b.dibujar = [&] { cuenta::mostrar_modales_datos(m, ctx); };
   b.a.cuadro(2);
