@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "basedatos/cuentas_abiertas.hpp"
+#include "basedatos/ordenes.hpp"
 #include "comun/recetas_prueba.hpp"
+#include "controles_ui/disposicion.hpp"
+#include "librerias/vireon/cliente_comun.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/anulaciones.hpp"
 #include "modelo/interfaz.hpp"
@@ -23,6 +26,7 @@
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "paneles/ventas/cuenta/trasladar.hpp"
 #include "paneles/ventas/modo_restaurante/pisos.hpp"
+#include "sistema/contadores.hpp"
 #include "widgets_comun.hpp"
 
 namespace cuenta_dialogos_test {
@@ -327,6 +331,67 @@ TEST_F(Dialogos, AnularEnLaPantalla) {
   EXPECT_EQ(g->partidas[0].anulacion, an.id);
   EXPECT_TRUE(g->partidas[1].activo);
   EXPECT_FALSE(g->partidas[0].seleccionada);
+}
+
+// The demo branch's local server, whose rules send terminal 1's hot
+// dishes to printer 1: the cancellation reaches that printer as an order
+// headed "Anulación", subtitled with the type and the reason as typed.
+TEST(AnulacionServidor, AnularMandaLaOrdenDeAnulacionALaCocina) {
+  prueba_cliente::Nodo s{datos_demo::Rol::servidor};
+  sistema::Contexto& ctx = s.ctx;
+  ASSERT_TRUE(sistema::es_servidor_local(ctx));
+  ctx.usuario->poner(1);
+  auto nueva = basedatos::cuentas::nueva_cuenta(ctx, 0, 1);
+  ASSERT_TRUE(nueva);
+  {
+    auto g = nueva->cuenta->bloquear();
+    Partida l;
+    l.id = "l1";
+    l.activo = true;
+    l.id_art = 10;  // tacos: the hot kitchen
+    l.mult = d("1");
+    l.cant = d("1");
+    l.pu = d("10");
+    l.id_ord = "o1";
+    l.registro.trm = 1;
+    l.seleccionada = true;
+    g->partidas = {l};
+  }
+  arnes::Arnes a(ImVec2(1400, 900));
+  cuenta::PantallaCuenta p = cuenta::nueva_pantalla(ctx, nueva->id, std::nullopt, true);
+  a.dibujar = [&] {
+    controles_ui::disposicion::panel_central("pantalla", {}, [&] { cuenta::panel(p, ctx); });
+    controles_ui::elevar_capas(*ctx.capas_modal);
+  };
+  a.cuadro(3);
+  ASSERT_TRUE(p.cargada);
+  p.cargada->modal_anular = cuenta::ModalAnularPartidas{};
+  a.cuadro();
+  p.cargada->modal_anular->tipo = 1;
+  p.cargada->modal_anular->motivo = " se quemó  ";
+  a.cuadro();
+  EXPECT_TRUE(a.existe("Error de captura"));
+  ASSERT_TRUE(a.clic("anular lineas"));
+  EXPECT_FALSE(p.cargada->modal_anular);
+  std::string id_anulacion;
+  {
+    auto g = nueva->cuenta->bloquear();
+    ASSERT_EQ(g->anulaciones.size(), 1u);
+    id_anulacion = g->anulaciones.en(0).second.id;
+    EXPECT_EQ(g->anulaciones.en(0).second.motivo, " se quemó  ");
+    EXPECT_FALSE(g->partidas[0].activo);
+    EXPECT_EQ(g->partidas[0].anulacion, id_anulacion);
+  }
+  std::vector<basedatos::ordenes::Orden> de_anulacion;
+  for (const auto& [k, o] : ctx.sistema.ordenes->copia())
+    if (o.id_c == nueva->id) de_anulacion.push_back(o);
+  ASSERT_EQ(de_anulacion.size(), 1u);
+  const auto& o = de_anulacion[0];
+  EXPECT_EQ(o.titulo, "Anulación");
+  EXPECT_EQ(o.subtitulo, "Error de captura:  se quemó  ");
+  EXPECT_EQ(o.dispositivo, modelo::Dispositivo::imp(1));
+  ASSERT_EQ(o.partidas.size(), 1u);
+  EXPECT_EQ(o.id_ord, nueva->cuenta->copia().partidas[0].id_ord);
 }
 
 TEST_F(Dialogos, AnularSoloTiposActivos) {

@@ -2,15 +2,21 @@
 // branch's server in-process on 127.19.71.9 and a terminal with its own
 // folder and context. The move job pulls first and moves the lines by the
 // ids selected at launch: a newer copy of the source still moves them;
-// lines cancelled on the server meanwhile move nothing.
+// lines cancelled on the server meanwhile move nothing. The same terminal
+// with its server down: one account per new-account dialog.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
+#include "arnes.hpp"
 #include "basedatos/cuentas_abiertas.hpp"
+#include "controles_ui/disposicion.hpp"
+#include "controles_ui/modal.hpp"
 #include "librerias/vireon/cliente_comun.hpp"
 #include "paneles/ventas/cuenta/acciones.hpp"
+#include "paneles/ventas/cuenta/nueva_cuenta.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "paneles/ventas/cuenta/trasladar.hpp"
 #include "sistema/contadores.hpp"
@@ -126,6 +132,55 @@ TEST_F(TrasladoCliente, LineasAnuladasEnElServidorNoSeMueven) {
   EXPECT_TRUE(del_servidor(id_destino).partidas.empty());
   EXPECT_FALSE(*t->ctx.pantalla_pendiente->bloquear());
   (void)version_d;
+}
+
+// A creation waits for the server: a second tap on "Crear cuenta" meanwhile
+// starts nothing, "Cancelar" still closes, and once the server is back the
+// one account exists on both sides.
+TEST_F(TrasladoCliente, CrearCuentaConElServidorCaidoDaUnaSola) {
+  const std::uint16_t puerto = s.puerto;
+  s.detener();
+  const auto aqui = t->ctx.sistema.cuentas->bloquear()->size();
+  const auto alla = s.ctx.sistema.cuentas->bloquear()->size();
+  modelo::pisos::Mesa mesa;
+  mesa.id = 9;
+  mesa.nom = "M9";
+  paneles::ventas::ModalNuevaCuenta m = paneles::ventas::modo_restaurante::nuevo_modal_comensales(mesa);
+  m.texto_comensales = "2";
+  arnes::Arnes a;
+  a.dibujar = [&] {
+    controles_ui::disposicion::panel_central("pantalla", {},
+                                             [&] { paneles::ventas::mostrar_modal_nueva_cuenta(t->ctx, m); });
+    controles_ui::elevar_capas(*t->ctx.capas_modal);
+  };
+  a.cuadro(2);
+  const auto* crear = a.buscar("crear nueva cuenta");
+  ASSERT_TRUE(crear);
+  a.mover(ImVec2((crear->min.x + crear->max.x) / 2, (crear->min.y + crear->max.y) / 2));
+  a.cuadro();
+  // Two taps as close as a press and a release each allow.
+  for (int i = 0; i < 2; ++i) {
+    a.presionar();
+    a.cuadro();
+    a.soltar();
+    a.cuadro();
+  }
+  EXPECT_TRUE(m.creando);
+  EXPECT_EQ(cuenta::acciones_en_curso(), 1u);
+  EXPECT_FALSE(*m.creada->bloquear());
+  ASSERT_TRUE(a.clic("cancelar nueva cuenta"));
+  EXPECT_TRUE(*m.creada->bloquear());
+  EXPECT_EQ(t->ctx.sistema.cuentas->bloquear()->size(), aqui);
+
+  s.servir(prueba_cliente::ip(kRed, 9), puerto);
+  ASSERT_TRUE(cuenta::esperar_acciones(60s));
+  EXPECT_EQ(t->ctx.sistema.cuentas->bloquear()->size(), aqui + 1);
+  EXPECT_EQ(s.ctx.sistema.cuentas->bloquear()->size(), alla + 1);
+  const std::optional<std::string> id = m.id_nueva->copia();
+  ASSERT_TRUE(id);
+  const Cuenta nueva = del_servidor(*id);
+  EXPECT_EQ(nueva.ms, 9);
+  EXPECT_EQ(nueva.num_comensales, 2u);
 }
 
 }  // namespace cuenta_traslado_cliente_test
