@@ -2,17 +2,26 @@
 // branch's server in-process on 127.19.71.9 and a terminal finding it on its
 // loopback /24, each with its own folder and context. The registration
 // pulls, adds and pushes; a second "Aceptar" while it runs adds nothing.
+// A discount cancelled in the terminal's discounts dialog waits for the
+// client service's next pass to reach the server's file.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
+#include "basedatos/almacen.hpp"
+#include "basedatos/almacen_contexto.hpp"
 #include "basedatos/cortes.hpp"
 #include "basedatos/cuentas_abiertas.hpp"
+#include "basedatos/partidas_operaciones.hpp"
+#include "controles_ui/modal.hpp"
 #include "librerias/vireon/cliente_comun.hpp"
+#include "mensajes/confirmacion.hpp"
 #include "paneles/ventas/cuenta/acciones.hpp"
+#include "paneles/ventas/cuenta/descuentos.hpp"
 #include "paneles/ventas/cuenta/pagos.hpp"
 #include "sistema/contadores.hpp"
+#include "ui/arnes.hpp"
 
 namespace pagos_cliente_test {
 
@@ -55,6 +64,12 @@ struct Cliente : ::testing::Test {
     auto* c = m->buscar(id);
     return c ? (*c)->copia() : Cuenta{};
   }
+  /// The server's account file, read back through the store.
+  Cuenta archivo_del_servidor() {
+    auto a = basedatos::leer_archivo<Cuenta>(s.ctx.carpeta, "data\\c\\", id, true);
+    EXPECT_TRUE(a && *a) << (a ? "no file" : a.error());
+    return a && *a ? **a : Cuenta{};
+  }
 };
 
 TEST_F(Cliente, UnPagoDelClienteLlegaAlServidorUnaVez) {
@@ -77,6 +92,63 @@ TEST_F(Cliente, UnPagoDelClienteLlegaAlServidorUnaVez) {
   ASSERT_EQ(alla.pagos.size(), 1u);
   EXPECT_EQ(alla.pagos.begin()->second.venta, librerias::Decimal(25));
   EXPECT_EQ(alla.monto_pagado, librerias::Decimal(25));
+}
+
+TEST_F(Cliente, UnDescuentoAnuladoEnElClienteLlegaAlServidorConLaPasadaSiguiente) {
+  namespace cli = librerias::vireon::cliente;
+  {
+    basedatos::cuentas::Descuento d;
+    d.activo = true;
+    d.id_trans = "D1";
+    d.id_dsc = 1;
+    d.nom = "Cortesía 10%";
+    d.es_manual = true;
+    d.descr = "cliente frecuente";
+    d.tipo = modelo::TipoDescuento::C;
+    d.persp = modelo::Perspectiva::Porc;
+    d.valor_persp = librerias::Decimal(10);
+    d.registro = basedatos::nuevo_registro(t->ctx);
+    auto g = parte->bloquear();
+    ASSERT_TRUE(basedatos::cuentas::agregar_descuento(*g, t->ctx, std::move(d)));
+  }
+  ASSERT_TRUE(cli::ejecutar(t->ctx));
+  ASSERT_TRUE(archivo_del_servidor().descuentos.buscar("D1"));
+  ASSERT_TRUE(archivo_del_servidor().descuentos.buscar("D1")->activo);
+  ASSERT_TRUE(s.entrada(id) && t->entrada(id));
+  const std::uint64_t antes = s.entrada(id)->version_local;
+  ASSERT_EQ(t->entrada(id)->version_local, antes);
+
+  // "🗑", then "Sí" in the confirmation: the account changes here only.
+  auto m = cuenta::nuevo_modal_descuentos(parte);
+  arnes::Arnes a;
+  a.dibujar = [&] {
+    cuenta::mostrar_modal_descuentos(m, t->ctx);
+    mensajes::mostrar_confirmacion(*t->ctx.confirmacion, *t->ctx.capas_modal);
+    controles_ui::elevar_capas(*t->ctx.capas_modal);
+  };
+  a.cuadro(2);
+  ASSERT_TRUE(a.clic("descuento D1/anular"));
+  a.cuadro();
+  ASSERT_TRUE(a.clic("si"));
+  a.cuadro();
+  EXPECT_FALSE(parte->bloquear()->descuentos.buscar("D1")->activo);
+  EXPECT_FALSE(t->ctx.confirmacion->copia().id.has_value());
+  EXPECT_EQ(t->entrada(id)->version_local, 0u) << "pending for the push";
+  EXPECT_TRUE(archivo_del_servidor().descuentos.buscar("D1")->activo) << "the dialog neither pulls nor pushes";
+
+  ASSERT_TRUE(cli::ejecutar(t->ctx));
+  EXPECT_EQ(t->estado().error, std::nullopt);
+  for (const Cuenta& c : {archivo_del_servidor(), del_servidor()}) {
+    const auto* d = c.descuentos.buscar("D1");
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->activo);
+    ASSERT_TRUE(d->respon_can);
+    EXPECT_EQ(d->respon_can->trm, 2);
+  }
+  const std::uint64_t despues = s.entrada(id)->version_local;
+  EXPECT_GT(despues, antes);
+  EXPECT_EQ(t->entrada(id)->version_local, despues);
+  EXPECT_FALSE(parte->bloquear()->descuentos.buscar("D1")->activo) << "the pull kept the local change";
 }
 
 }  // namespace pagos_cliente_test
