@@ -154,7 +154,12 @@ void spinner(float tam, std::optional<Color> color) {
     dl->PathLineTo(ImVec2(c.x + std::cos(a) * radio, c.y + std::sin(a) * radio));
   }
   dl->PathStroke(col, 0, std::max(2.0f, tam / 12.0f));
-  redibujo::pedir(std::chrono::milliseconds(16));
+  // It turns in steps: the next frame a quarter of a second ahead, not at
+  // once, so that a screen left waiting behind a spinner (a kitchen display
+  // searching for its server for hours) draws four frames a second, not
+  // sixty. Frames drawn for other reasons turn it smoothly, since the angle
+  // follows the clock.
+  redibujo::pedir(std::chrono::milliseconds(250));
 }
 
 void spinner_de_fila(float tam, float espacio) {

@@ -44,7 +44,8 @@ bool casilla(std::string_view etiqueta, bool& valor);
 /// An invisible area that takes clicks; true when clicked.
 bool area_clic(std::string_view id, ImVec2 tam);
 
-/// A busy spinner `tam` points high; asks for the next frame to turn.
+/// A busy spinner `tam` points high; asks for a frame a step (a quarter of
+/// a second) ahead to turn.
 void spinner(float tam, std::optional<Color> color = std::nullopt);
 
 /// A spinner `tam` points high at the head of a row, centred on the row's

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "arnes.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "librerias/vireon/cliente.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "sistema/prueba.hpp"
@@ -86,6 +87,19 @@ TEST(VentanaConexion, NadaAntesDelArranqueNiEnElServidor) {
   Ventana w(true);
   w.poner(true, 0, 3, "x");
   EXPECT_EQ(w.textos(), V{});
+}
+
+// A display left searching for its server draws a few frames a second for
+// the spinner, not one every frame.
+TEST(VentanaConexion, BuscandoPideElCuadroDelSpinnerUnPasoDespues) {
+  Ventana w;
+  w.poner(true, 6, 0, std::nullopt);
+  EXPECT_EQ(w.textos(), V{"Buscando servidor"});
+  w.a.cuadro(5);  // the window has measured itself and settled
+  const auto espera = controles_ui::redibujo::espera(controles_ui::redibujo::Reloj::now());
+  ASSERT_TRUE(espera.has_value());
+  EXPECT_GT(*espera, 100ms);
+  EXPECT_LE(*espera, 250ms);
 }
 
 TEST(VentanaConexion, DosTrabajosSolapadosYUnoQueLanza) {
