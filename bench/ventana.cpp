@@ -14,7 +14,11 @@
 // present reader (BM_CpuReposoTerminal). "cpu_pct" is the share of one
 // core; "razon" is that share over the 2 % target (below 1 meets it). They
 // need about 15 s and 26 s, so a short run (--benchmark_min_time below 1)
-// or a machine without Xvfb skips them at once.
+// or a machine without Xvfb skips them at once. The program runs in a
+// network namespace of its own holding only loopback (`unshare --net`, then
+// `ip link set lo up`): a terminal that finds a private address searches its
+// /24 for the local server, and the benchmark must not probe the machine's
+// network. Where no namespace can be made they are skipped.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -149,6 +153,12 @@ std::optional<fs::path> buscar_en_path(const std::string& nombre) {
 }
 
 // The program built beside this benchmark (build/<variant>/quovi-pos).
+/// Whether a network namespace of our own, with loopback up, can be made.
+bool red_propia(const fs::path& unshare, const fs::path& ip) {
+  const std::string orden = "'" + unshare.string() + "' --net -- '" + ip.string() + "' link set lo up >/dev/null 2>&1";
+  return std::system(orden.c_str()) == 0;
+}
+
 std::optional<fs::path> programa() {
   if (const char* v = std::getenv("QUOVI_PROGRAMA"); v && *v) return fs::path(v);
   std::error_code ec;
@@ -246,13 +256,16 @@ void cpu_reposo(benchmark::State& state, const std::string& rol, bool con_huella
   const auto prog = programa();
   const auto demo = prog ? datos_demo(*prog) : std::nullopt;
   const auto huella = prog && con_huella ? huella_guion(*prog) : std::nullopt;
-  if (!xvfb || !prog || !demo || (con_huella && !huella)) {
+  const auto unshare = buscar_en_path("unshare");
+  const auto ip = buscar_en_path("ip");
+  if (!xvfb || !prog || !demo || (con_huella && !huella) || !unshare || !ip || !red_propia(*unshare, *ip)) {
     for (auto _ : state) {
     }
     state.SetLabel(!xvfb ? "omitido: no hay Xvfb"
                    : !prog ? "omitido: no se encuentra quovi-pos"
                    : !demo ? "omitido: no se encuentra datos_demo"
-                           : "omitido: no se encuentra huella_guion");
+                   : (con_huella && !huella) ? "omitido: no se encuentra huella_guion"
+                                             : "omitido: no se puede crear un espacio de red propio (unshare --net)");
     return;
   }
   const fs::path dir = fs::temp_directory_path() / ("quovi_reposo_" + std::to_string(::getpid()));
@@ -321,7 +334,11 @@ void cpu_reposo(benchmark::State& state, const std::string& rol, bool con_huella
     posix_spawn_file_actions_init(&acc2);
     posix_spawn_file_actions_addopen(&acc2, 1, (dir / "programa.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&acc2, 2, (dir / "programa.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const bool ok2 = lanzar(p, {copia.string()}, entorno, &acc2);
+    // unshare and the shell exec in turn: the pid measured is the program's.
+    const bool ok2 = lanzar(p,
+                            {unshare->string(), "--net", "--", "/bin/sh", "-c",
+                             "\"$0\" link set lo up && exec \"$1\"", ip->string(), copia.string()},
+                            entorno, &acc2);
     posix_spawn_file_actions_destroy(&acc2);
     if (!ok2) {
       state.SkipWithError("no se pudo iniciar quovi-pos");
