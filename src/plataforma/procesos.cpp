@@ -151,7 +151,10 @@ Resultado<void> escribir_todo(int fd, std::string_view datos) {
 
 Resultado<LectorLineas::Lectura> LectorLineas::leer(std::optional<std::chrono::milliseconds> espera) {
   using Reloj = std::chrono::steady_clock;
-  const auto limite = espera ? std::optional(Reloj::now() + *espera) : std::nullopt;
+  // A plain time point and a flag: g++ 12 at -O1 takes an optional's
+  // time point for uninitialised once inlined.
+  const bool con_limite = espera.has_value();
+  const Reloj::time_point limite = con_limite ? Reloj::now() + *espera : Reloj::time_point{};
   for (;;) {
     if (const auto nl = pendiente_.find('\n'); nl != std::string::npos) {
       Lectura l{Estado::linea, pendiente_.substr(0, nl + 1)};
@@ -164,8 +167,8 @@ Resultado<LectorLineas::Lectura> LectorLineas::leer(std::optional<std::chrono::m
       pendiente_.clear();
       return l;
     }
-    if (limite) {
-      const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(*limite - Reloj::now());
+    if (con_limite) {
+      const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - Reloj::now());
       if (resta.count() <= 0) return Lectura{Estado::agotado, {}};
       pollfd p{fd_, POLLIN, 0};
       const int r = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(resta.count(), 1 << 30)));
