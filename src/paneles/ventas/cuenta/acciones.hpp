@@ -1,26 +1,18 @@
 #pragma once
 // Background account actions: how a change that the other terminals must
 // see is applied. On the local server the launcher applies it at once on
-// the interface thread; the operations save the records themselves. On any
-// other terminal the launcher starts a job on a thread of its own that runs
-// the change through the sync client's job routine
-// (`librerias::vireon::cliente::cambio_sincronizado`: busy count raised,
-// the exchange turn held, pull, change, push, turn released, count
-// lowered), so the client's periodic pass stays idle meanwhile. Jobs run
-// one after another in the order they were launched (each waits for its
-// ticket), and the link counts as busy from a job's launch to its end.
-//
-// An unexpected failure inside a change is the red toast "Pánico: " and its
-// text, without lifetime; a job whose change fails still pushes and lowers
-// the busy count. Running jobs are counted in a registry that tests wait
-// on; nobody joins a job, and the program does not wait at exit for a job
-// still retrying its pull.
+// the interface thread (an unexpected failure inside it is the red toast
+// "Pánico: " and its text, without lifetime); the operations save the
+// records themselves. On any other terminal the launcher starts a client
+// job of the account actions' queue (paneles/ventas/trabajos_cliente.hpp):
+// the change runs on a thread of its own between a pull and a push, the
+// jobs one after another in launch order, the link busy meanwhile.
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <string>
 
 #include "basedatos/cuentas.hpp"
+#include "paneles/ventas/trabajos_cliente.hpp"
 #include "sistema/compartido.hpp"
 
 namespace sistema {
@@ -31,7 +23,7 @@ namespace paneles::ventas::cuenta {
 
 /// The change of an action, run with the context of the side that applies
 /// it (the interface thread's, or the job's clone).
-using CambioCuenta = std::function<void(const sistema::Contexto&)>;
+using CambioCuenta = TrabajoCliente;
 
 /// Applies `cambio` now on the local server, else starts its job.
 void lanzar_accion(const sistema::Contexto& ctx, CambioCuenta cambio);

@@ -1,7 +1,5 @@
 #include "paneles/ventas/modo_restaurante/abrir_mesa.hpp"
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,14 +12,12 @@
 #include "controles_ui/registro.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/pantalla.hpp"
-#include "librerias/vireon/cliente.hpp"
-#include "librerias/vireon/estado.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/vars.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
+#include "paneles/ventas/trabajos_cliente.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/permisos.hpp"
-#include "sistema/servicios.hpp"
 #include "sistema/textos.hpp"
 #include "sistema/volatil.hpp"
 
@@ -31,15 +27,9 @@ namespace {
 
 using modelo::pisos::Mesa;
 
-struct TrabajosPiso {
-  std::mutex m;
-  std::condition_variable cv;
-  std::size_t en_curso = 0;
-};
-
-TrabajosPiso& trabajos_piso() {
-  static TrabajosPiso* t = new TrabajosPiso();  // never destroyed: jobs may outlive exit
-  return *t;
+ColaTrabajos& cola_piso() {
+  static ColaTrabajos* c = new ColaTrabajos();  // never destroyed: jobs may outlive exit
+  return *c;
 }
 
 void aviso_piso(const sistema::Contexto& ctx, std::string texto, std::optional<float> vida = VIDA_AVISO_PISO_MS) {
@@ -49,43 +39,6 @@ void aviso_piso(const sistema::Contexto& ctx, std::string texto, std::optional<f
 std::int32_t usuario_piso(const sistema::Contexto& ctx) { return static_cast<std::int32_t>(ctx.usuario->copia()); }
 
 void liberar_todas(const sistema::Contexto& ctx) { sistema::volatil::liberar_mesa(ctx, usuario_piso(ctx), false, 0); }
-
-// The busy count of the sync link, raised or lowered by one.
-void marcar_ocupado_piso(const sistema::Contexto& ctx, bool subir) {
-  auto estado = ctx.vireon->bloquear()->conexion.estado;
-  auto e = estado->bloquear();
-  if (subir) {
-    ++e->ocupado;
-  } else if (e->ocupado > 0) {
-    --e->ocupado;
-  }
-}
-
-// Runs `cuerpo` in a thread of its own as a client job of the floor: the
-// link counts as busy from the launch, so the connection window covers the
-// screen from the next frame until the job has pushed.
-void lanzar_trabajo_piso(const sistema::Contexto& ctx, std::function<void(const sistema::Contexto&)> cuerpo) {
-  {
-    std::lock_guard g(trabajos_piso().m);
-    ++trabajos_piso().en_curso;
-  }
-  marcar_ocupado_piso(ctx, true);
-  auto terminar = [](const sistema::Contexto& c) {
-    marcar_ocupado_piso(c, false);
-    TrabajosPiso& t = trabajos_piso();
-    std::lock_guard g(t.m);
-    --t.en_curso;
-    t.cv.notify_all();
-  };
-  auto clon = sistema::clonar_contexto(ctx);
-  auto trabajo = [clon, cuerpo = std::move(cuerpo), terminar] {
-    sistema::servicios::vigilar_tarea([&] { cuerpo(clon); },
-                                      [&](std::string t) { aviso_piso(clon, std::move(t), std::nullopt); });
-    terminar(clon);
-  };
-  auto reportar = [clon](std::string t) { aviso_piso(clon, std::move(t), std::nullopt); };
-  if (!sistema::servicios::lanzar_tarea(std::move(trabajo), reportar)) terminar(ctx);
-}
 
 // Joins table `c` to the main table `m`: the open accounts of `c` move to
 // `m` with a move record and are saved; the group entry is recorded.
@@ -133,7 +86,7 @@ void abrir_mesa(ModoRestaurante& estado, const sistema::Contexto& ctx, const Mes
     decidir_mesa(ctx, clic);
     return;
   }
-  lanzar_trabajo_piso(ctx, [clic = std::move(clic)](const sistema::Contexto& c) { tarea_abrir_mesa(c, clic); });
+  cola_piso().lanzar(ctx, [clic = std::move(clic)](const sistema::Contexto& c) { tarea_abrir_mesa(c, clic); });
 }
 
 void decidir_mesa(const sistema::Contexto& ctx, const ClicMesa& clic) {
@@ -193,19 +146,17 @@ void decidir_mesa(const sistema::Contexto& ctx, const ClicMesa& clic) {
 }
 
 void tarea_abrir_mesa(sistema::Contexto ctx, ClicMesa clic) {
-  librerias::vireon::cliente::cambio_sincronizado(ctx, [&] { decidir_mesa(ctx, clic); });
+  sincronizar_cambio(ctx, [&clic](const sistema::Contexto& c) { decidir_mesa(c, clic); });
 }
 
-void tarea_liberar_mesas(sistema::Contexto ctx) {
-  librerias::vireon::cliente::cambio_sincronizado(ctx, [&] { liberar_todas(ctx); });
-}
+void tarea_liberar_mesas(sistema::Contexto ctx) { sincronizar_cambio(ctx, liberar_todas); }
 
 void liberar_mesas(const sistema::Contexto& ctx) {
   if (sistema::es_servidor_local(ctx)) {
     liberar_todas(ctx);
     return;
   }
-  lanzar_trabajo_piso(ctx, [](const sistema::Contexto& c) { tarea_liberar_mesas(c); });
+  cola_piso().lanzar(ctx, [](const sistema::Contexto& c) { tarea_liberar_mesas(c); });
 }
 
 float juntar_separar(ModoRestaurante& estado, const sistema::Contexto& ctx, float borde_derecho) {
@@ -252,15 +203,8 @@ void terminar_modal_nueva_cuenta(const sistema::Contexto& ctx, ModalNuevaCuenta 
   liberar_mesas(ctx);
 }
 
-std::size_t trabajos_piso_en_curso() {
-  std::lock_guard g(trabajos_piso().m);
-  return trabajos_piso().en_curso;
-}
+std::size_t trabajos_piso_en_curso() { return cola_piso().en_curso(); }
 
-bool esperar_trabajos_piso(std::chrono::milliseconds limite) {
-  TrabajosPiso& t = trabajos_piso();
-  std::unique_lock g(t.m);
-  return t.cv.wait_for(g, limite, [&] { return t.en_curso == 0; });
-}
+bool esperar_trabajos_piso(std::chrono::milliseconds limite) { return cola_piso().esperar(limite); }
 
 }  // namespace paneles::ventas::modo_restaurante

@@ -5,7 +5,9 @@
 // table, or it leaves its group. On the local server the decision runs at
 // once; on any other terminal it runs in a job of its own between a pull
 // from the server and a push to it (`tarea_abrir_mesa`), while the
-// connection window covers the screen.
+// connection window covers the screen. The floor's jobs are client jobs of
+// a queue of their own (paneles/ventas/trabajos_cliente.hpp): one after
+// another in the order of the clicks.
 //
 // Joining moves the open accounts of the clicked table to the main table
 // (each with a move record) and records the group in `agrupacion_mesas`;
@@ -47,7 +49,8 @@ void abrir_mesa(ModoRestaurante& estado, const sistema::Contexto& ctx, const mod
 void decidir_mesa(const sistema::Contexto& ctx, const ClicMesa& clic);
 
 /// A client terminal's job: busy mark, turn, pull, the decision, push (on
-/// every path), turn and busy mark released.
+/// every path: a failing decision is the panic toast), turn and busy mark
+/// released.
 void tarea_abrir_mesa(sistema::Contexto ctx, ClicMesa clic);
 
 /// A client terminal's job that releases every table of the logged-in
