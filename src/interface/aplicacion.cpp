@@ -29,7 +29,6 @@
 #include "paneles/entrar.hpp"
 #include "paneles/facturacion/solicitud.hpp"
 #include "paneles/facturacion/ventana.hpp"
-#include "paneles/funciones/cuentas_cerradas/cuentas_cerradas.hpp"
 #include "paneles/ventas/cuenta/pagos.hpp"
 #include "perifericos/enlace_huella.hpp"
 #include "perifericos/reciclador.hpp"
@@ -243,12 +242,8 @@ std::unique_ptr<Aplicacion> crear_aplicacion(std::filesystem::path carpeta) {
   // "Facturar" of the closed-accounts screen and of the payments dialog at
   // closing runs in the worker it started.
   app->poner_dialogo_factura(paneles::facturacion::modal_facturacion);
-  paneles::funciones::cuentas_cerradas::poner_lanzar_factura(
+  paneles::facturacion::poner_lanzar_factura(
       [](const sistema::Contexto& ctx, paneles::facturacion::CuentaCompartida cuenta) {
-        paneles::facturacion::lanzar_factura(cuenta, ctx);
-      });
-  paneles::ventas::cuenta::pagos::poner_lanzar_factura(
-      [](const sistema::Contexto& ctx, paneles::ventas::cuenta::CuentaCompartida cuenta) {
         paneles::facturacion::lanzar_factura(cuenta, ctx);
       });
   return app;

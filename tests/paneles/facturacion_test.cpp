@@ -40,8 +40,11 @@ class Facturacion : public ::testing::Test {
     cloud.cargar_demo();
     cloud.instalar(*nube_);
     cuenta->bloquear()->id = "C1";
+    // "Facturar" starts the program's invoicing job, as the application sets it.
+    fac::poner_lanzar_factura([](const sistema::Contexto& ctx, fac::CuentaCompartida c) { fac::lanzar_factura(c, ctx); });
   }
   void TearDown() override {
+    fac::poner_lanzar_factura(nullptr);
     t.ctx().modal_factura->bloquear()->reset();
     nube_.reset();
     std::error_code ec;

@@ -22,6 +22,7 @@
 #include "modelo/permisos.hpp"
 #include "modelo/usuarios.hpp"
 #include "modelo/vars.hpp"
+#include "paneles/facturacion/solicitud.hpp"
 #include "paneles/ventas/cuenta/pagos.hpp"
 #include "sistema/contexto.hpp"
 #include "sistema/enlaces.hpp"
@@ -137,7 +138,7 @@ struct Banco : ::testing::Test {
   }
   ~Banco() override {
     pagos::poner_cobrar_reciclador(nullptr);
-    pagos::poner_lanzar_factura(nullptr);
+    paneles::facturacion::poner_lanzar_factura(nullptr);
     pagos::poner_acciones(std::nullopt);
     ctx.pantalla_pendiente->bloquear()->reset();
   }
@@ -512,7 +513,8 @@ TEST_F(Banco, FilasDePagos) {
 
 TEST_F(Banco, CerrarConFacturarArrancaLaFacturaUnaVez) {
   std::atomic<int> facturas{0};
-  pagos::poner_lanzar_factura([&](const sistema::Contexto&, paneles::ventas::cuenta::CuentaCompartida c) {
+  paneles::facturacion::poner_lanzar_factura([&](const sistema::Contexto&,
+                                                  paneles::ventas::cuenta::CuentaCompartida c) {
     EXPECT_EQ(c, cuenta);
     ++facturas;
   });

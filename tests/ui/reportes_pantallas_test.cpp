@@ -19,6 +19,7 @@
 #include "modelo/menus.hpp"
 #include "modelo/pandora.hpp"
 #include "modelo/vars.hpp"
+#include "paneles/facturacion/solicitud.hpp"
 #include "paneles/funciones/cuentas_cerradas/cuentas_cerradas.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/reportes/productos_vendidos.hpp"
@@ -211,7 +212,7 @@ TEST_F(Pantallas, VisorYSusAcciones) {
   c.num_impr = 3;
   poner(c);
   int facturas = 0;
-  cc::poner_lanzar_factura([&](const sistema::Contexto&, cc::CuentaCompartida cuenta) {
+  paneles::facturacion::poner_lanzar_factura([&](const sistema::Contexto&, cc::CuentaCompartida cuenta) {
     EXPECT_EQ(cuenta->bloquear()->id, "A");
     ++facturas;
   });
@@ -244,7 +245,7 @@ TEST_F(Pantallas, VisorYSusAcciones) {
   ASSERT_TRUE(b.a.clic("facturar"));
   esperar_trabajador();
   EXPECT_EQ(facturas, 1);
-  cc::poner_lanzar_factura(nullptr);
+  paneles::facturacion::poner_lanzar_factura(nullptr);
 
   // Reopen dialog, then "Regresar" of the dialog and of the viewer.
   ASSERT_TRUE(b.a.clic("reabrir"));

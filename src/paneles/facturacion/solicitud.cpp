@@ -1,5 +1,6 @@
 #include "paneles/facturacion/solicitud.hpp"
 
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -39,6 +40,15 @@ namespace mf = modelo::facturacion;
 
 void rojo_factura(const sistema::Contexto& ctx, std::string texto) {
   mensajes::agregar(*ctx.mensajes, mensajes::kRojo, std::move(texto), std::nullopt, *ctx.reloj);
+}
+
+std::mutex& cerrojo_lanzar_factura() {
+  static std::mutex m;
+  return m;
+}
+LanzarFactura& lanzar_factura_puesta() {
+  static LanzarFactura f;
+  return f;
 }
 
 Resultado<CatalogoFiscal> pedir_catalogo_fiscal(const sistema::Contexto& ctx, PuntoNube rol) {
@@ -95,10 +105,24 @@ void lanzar_factura(const CuentaCompartida& cuenta, const sistema::Contexto& ctx
   // The replaced modal (its form and catalogues) is dropped outside the lock.
 }
 
+void poner_lanzar_factura(LanzarFactura f) {
+  std::lock_guard g(cerrojo_lanzar_factura());
+  lanzar_factura_puesta() = std::move(f);
+}
+
 bool iniciar_factura(const sistema::Contexto& ctx, CuentaCompartida cuenta) {
+  LanzarFactura f;
+  {
+    std::lock_guard g(cerrojo_lanzar_factura());
+    f = lanzar_factura_puesta();
+  }
   return ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 311),
-                             [cuenta = std::move(cuenta)](const sistema::Contexto& c, sistema::Parte<std::string>) {
-                               lanzar_factura(cuenta, c);
+                             [f = std::move(f), cuenta = std::move(cuenta)](const sistema::Contexto& c,
+                                                                            sistema::Parte<std::string>) {
+                               if (f)
+                                 f(c, cuenta);
+                               else
+                                 rojo_factura(c, std::string(SIN_FACTURACION));
                              });
 }
 

@@ -12,8 +12,10 @@
 // (its id), the installation record (the country), the pending-invoice
 // part (to store the modal), a form (copied before a request, filled
 // after a lookup), the `facturado` flag.
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "librerias/mapa_ordenado.hpp"
 #include "librerias/resultado.hpp"
@@ -62,9 +64,18 @@ class DialogoFacturaGtm final : public DialogoFactura {
 /// (replacing any), in the state the status reply gave.
 void lanzar_factura(const CuentaCompartida& cuenta, const sistema::Contexto& ctx);
 
-/// Starts `lanzar_factura` in the worker slot with status text 311
-/// "Cargando": what the payments dialog's "Facturar" at closing and the
-/// closed-accounts screen call. False when another worker runs.
+/// The invoicing job that "Facturar" starts (the payments dialog's at
+/// closing, the closed-accounts viewer's). The application sets it to
+/// `lanzar_factura`; tests put recording doubles in. None set, the job only
+/// posts "Facturación no disponible" (red, without lifetime).
+using LanzarFactura = std::function<void(const sistema::Contexto&, CuentaCompartida)>;
+void poner_lanzar_factura(LanzarFactura f);
+inline constexpr std::string_view SIN_FACTURACION = "Facturación no disponible";
+
+/// Starts the invoicing job set with `poner_lanzar_factura` in the worker
+/// slot with status text 311 "Cargando": what the payments dialog's
+/// "Facturar" at closing and the closed-accounts viewer call. False when
+/// another worker runs.
 bool iniciar_factura(const sistema::Contexto& ctx, CuentaCompartida cuenta);
 
 /// The three Mexican catalogues, one request after the other (regimes,

@@ -3,7 +3,6 @@
 #include "paneles/funciones/cuentas_cerradas/cuentas_cerradas.hpp"
 
 #include <exception>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -29,6 +28,7 @@
 #include "modelo/enums.hpp"
 #include "modelo/pandora.hpp"
 #include "modelo/registro.hpp"
+#include "paneles/facturacion/solicitud.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/reportes/ventas_generales.hpp"
 #include "paneles/ventas/cuenta/filas_detalle.hpp"
@@ -58,15 +58,6 @@ namespace {
 namespace dsp = controles_ui::disposicion;
 namespace tabla = controles_ui::tabla;
 namespace rep = paneles::reportes;
-
-std::mutex& cerrojo_factura_cc() {
-  static std::mutex m;
-  return m;
-}
-LanzarFactura& factura_cc() {
-  static LanzarFactura f;
-  return f;
-}
 
 void rojo_cc(const sistema::Contexto& ctx, std::string texto, std::optional<float> vida) {
   mensajes::agregar(*ctx.mensajes, mensajes::kRojo, std::move(texto), vida, *ctx.reloj);
@@ -175,11 +166,6 @@ CuentasCerradas nueva(const sistema::Contexto& ctx) {
 }
 
 void abrir(const sistema::Contexto& ctx) { interface::cambiar_pantalla(ctx, nueva(ctx)); }
-
-void poner_lanzar_factura(LanzarFactura f) {
-  std::lock_guard g(cerrojo_factura_cc());
-  factura_cc() = std::move(f);
-}
 
 void recorrer_cerradas(const sistema::Contexto& ctx, reportes::Fecha fecha,
                        const std::function<void(const CuentaCompartida&, const Cuenta&)>& visitar) {
@@ -322,20 +308,7 @@ void acciones_cuenta(VisorCuentaCerrada& visor, sistema::Contexto& ctx) {
   const modelo::Pais pais = ctx.pandora->bloquear()->pais;
   if ((pais == modelo::Pais::MEX || pais == modelo::Pais::GTM) && sistema::tiene_permiso(ctx, "v.fact_cnt")) {
     separar();
-    if (controles_ui::boton(boton_cc(ctx, 326, "facturar"))) {
-      LanzarFactura f;
-      {
-        std::lock_guard g(cerrojo_factura_cc());
-        f = factura_cc();
-      }
-      ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 311),
-                          [f, cuenta = visor.cuenta](const sistema::Contexto& c, sistema::Parte<std::string>) {
-                            if (f)
-                              f(c, cuenta);
-                            else
-                              rojo_cc(c, std::string(SIN_FACTURACION), std::nullopt);
-                          });
-    }
+    if (controles_ui::boton(boton_cc(ctx, 326, "facturar"))) ::paneles::facturacion::iniciar_factura(ctx, visor.cuenta);
   }
   if (sistema::tiene_permiso(ctx, "fn.gen.cntcr.reabrir")) {
     separar();

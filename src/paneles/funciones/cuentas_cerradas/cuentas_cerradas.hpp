@@ -80,12 +80,8 @@ bool mostrar_modales(sistema::Contexto& ctx, VisorCuentaCerrada& visor);
 /// The viewer's action bar.
 void acciones_cuenta(VisorCuentaCerrada& visor, sistema::Contexto& ctx);
 
-/// The invoice request started by "Facturar" in the background-worker slot
-/// (status "Cargando"). Until electronic invoicing is plugged in, the job
-/// posts "Facturación no disponible".
-using LanzarFactura = std::function<void(const sistema::Contexto&, CuentaCompartida)>;
-void poner_lanzar_factura(LanzarFactura f);
-inline constexpr std::string_view SIN_FACTURACION = "Facturación no disponible";
+// "Facturar" starts the invoicing job in the background-worker slot
+// (`paneles::facturacion::iniciar_factura`, status "Cargando").
 
 // --- reopening --------------------------------------------------------
 

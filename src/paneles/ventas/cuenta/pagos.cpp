@@ -37,6 +37,7 @@
 #include "modelo/pandora.hpp"
 #include "modelo/registro.hpp"
 #include "modelo/vars.hpp"
+#include "paneles/facturacion/solicitud.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/ventas/cuenta/acciones.hpp"
 #include "paneles/ventas/cuenta/pagos_precuenta.hpp"
@@ -79,7 +80,6 @@ constexpr controles_ui::Color kCaptura = controles_ui::rgb(0x5E, 0x6A, 0x94);
 struct Enchufes {
   std::mutex m;
   CobrarReciclador reciclador;
-  LanzarFactura factura;
   std::optional<basedatos::AccionesVentas> acciones;
 };
 Enchufes& enchufes() {
@@ -201,11 +201,6 @@ void poner_cobrar_reciclador(CobrarReciclador f) {
   enchufes().reciclador = std::move(f);
 }
 
-void poner_lanzar_factura(LanzarFactura f) {
-  std::lock_guard g(enchufes().m);
-  enchufes().factura = std::move(f);
-}
-
 void poner_acciones(std::optional<basedatos::AccionesVentas> a) {
   std::lock_guard g(enchufes().m);
   enchufes().acciones = std::move(a);
@@ -218,21 +213,6 @@ basedatos::AccionesVentas acciones(const sistema::Contexto& ctx) {
     if (enchufes().acciones) return *enchufes().acciones;
   }
   return interface::acciones_ventas();
-}
-
-bool iniciar_factura(const sistema::Contexto& ctx, CuentaCompartida cuenta) {
-  LanzarFactura f;
-  {
-    std::lock_guard g(enchufes().m);
-    f = enchufes().factura;
-  }
-  return ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 311),
-                             [f, cuenta](const sistema::Contexto& c, sistema::Parte<std::string>) {
-                               if (f)
-                                 f(c, cuenta);
-                               else
-                                 rojo_pagos(c, std::string(SIN_FACTURACION_PAGOS), std::nullopt);
-                             });
 }
 
 // ===========================================================================
@@ -575,7 +555,7 @@ void lanzar_cerrar(const sistema::Contexto& ctx, CuentaCompartida cuenta, bool f
     if (!cierre.guardado) rojo_pagos(c, cierre.guardado.error(), mensajes::kVidaCorta);
     if (!cierre.cerrada) return;
     interface::cambiar_pantalla(c, menu_principal::PantallaMenu::nueva(c, false));
-    if (facturar) iniciar_factura(c, cuenta);
+    if (facturar) paneles::facturacion::iniciar_factura(c, cuenta);
   });
 }
 

@@ -12,9 +12,10 @@
 //
 // Neighbours reached through seams, so tests can put recording doubles in:
 // the cash-recycler conversation (`poner_cobrar_reciclador`), the invoice
-// job that "Facturar" starts after a closing (`poner_lanzar_factura`) and
-// the calls the sales logic makes into the printer, the drawer, the cloud
-// and the sync layer (`poner_acciones`; the program's by default).
+// job that "Facturar" starts after a closing (the invoicing module's
+// `paneles::facturacion::poner_lanzar_factura`) and the calls the sales
+// logic makes into the printer, the drawer, the cloud and the sync layer
+// (`poner_acciones`; the program's by default).
 //
 // Threads. Everything here runs on the interface thread except the
 // registration job of a client terminal, the integrated-payment worker and
@@ -213,15 +214,9 @@ void barra_cierre(ModalPagos& m, sistema::Contexto& ctx);
 void cerrar(const ModalPagos& m, const sistema::Contexto& ctx);
 
 /// The ordinary closing as an account action: closed, the main menu, then
-/// the invoice job when `facturar`.
+/// the invoice job when `facturar` (`paneles::facturacion::iniciar_factura`).
 void lanzar_cerrar(const sistema::Contexto& ctx, CuentaCompartida cuenta, bool facturar);
 
-/// The invoice job started after a closing with "Facturar" on.
-using LanzarFactura = std::function<void(const sistema::Contexto&, CuentaCompartida)>;
-void poner_lanzar_factura(LanzarFactura f);
-/// Starts it in the worker slot with text 311 "Cargando".
-bool iniciar_factura(const sistema::Contexto& ctx, CuentaCompartida cuenta);
-inline constexpr std::string_view SIN_FACTURACION_PAGOS = "Facturación no disponible";
 
 /// The calls into the printer, the drawer, the cloud and the sync layer;
 /// none set: the program's (`interface::acciones_ventas`).
