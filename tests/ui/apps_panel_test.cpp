@@ -154,12 +154,6 @@ TEST_F(PanelAppex, LaBanderaDeSolicitud) {
 }
 
 TEST_F(PanelAppex, DosClicsDejanElSegundoVisor) {
-  // The viewer through its seam: a recording double that draws nothing.
-  std::vector<std::int32_t> vistos;
-  appex::poner_visor_precuenta([&](appex::EstadoApps& e, const sistema::Contexto&) {
-    vistos.push_back(e.visor->entrada.id_prc);
-    return std::optional<appex::VisorPrecuenta>();
-  });
   precuentas({11, 12});
   b.a.cuadro(2);
   ASSERT_TRUE(b.a.clic("lista_apps/0/0/precuenta/tarjeta"));
@@ -167,21 +161,20 @@ TEST_F(PanelAppex, DosClicsDejanElSegundoVisor) {
   EXPECT_EQ(panel.visor->entrada.id_prc, 11);
   EXPECT_EQ(b.ctx.subhilo.estado->copia(), "Consultando...") << "the detail worker started";
   recoger();
+  // While a worker runs, a viewer still without its detail draws nothing
+  // and stays open: the second card's click replaces it.
+  ocupar();
   ASSERT_TRUE(b.a.clic("lista_apps/0/1/precuenta/tarjeta"));
   ASSERT_TRUE(panel.visor.has_value());
   EXPECT_EQ(panel.visor->entrada.id_prc, 12);
+  b.a.cuadro();
+  ASSERT_TRUE(panel.visor.has_value());
+  EXPECT_EQ(panel.visor->entrada.id_prc, 12);
+  // The panel draws the account screens' viewer: once no worker runs, a
+  // viewer whose detail never came closes on its own.
+  soltar->store(true);
   recoger();
   b.a.cuadro();
-  ASSERT_FALSE(vistos.empty());
-  EXPECT_EQ(vistos.back(), 12);
-  appex::poner_visor_precuenta(nullptr);
-  // Without a double the account screens' viewer is drawn: its "Regresar"
-  // closes it (a viewer whose detail never came closes on its own).
-  b.a.cuadro(3);
-  if (panel.visor) {
-    ASSERT_TRUE(b.a.clic("regresar"));
-    b.a.cuadro();
-  }
   EXPECT_FALSE(panel.visor.has_value());
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <mutex>
 #include <utility>
 
 #include <fmt/format.h>
@@ -40,15 +39,6 @@ using controles_ui::TextoRico;
 constexpr float kFueraTarjeta = 10, kDentroTarjeta = 12;
 constexpr auto kParpadeo = std::chrono::milliseconds(30);
 
-std::mutex& cerrojo_visor_appex() {
-  static std::mutex m;
-  return m;
-}
-MostrarVisor& visor_appex() {
-  static MostrarVisor f;
-  return f;
-}
-
 /// A line of the text block, centred in the block's width.
 void linea_centrada_appex(const TextoRico& t, float ancho) {
   float w = 0;
@@ -77,19 +67,8 @@ void fila_tarjetas(const Lista& lista, float ancho_tarjeta, Dibujar dibujar) {
 
 }  // namespace
 
-void poner_visor_precuenta(MostrarVisor f) {
-  std::lock_guard g(cerrojo_visor_appex());
-  visor_appex() = std::move(f);
-}
-
 std::optional<VisorPrecuenta> mostrar_modal_visor_precuenta(EstadoApps& estado, const sistema::Contexto& ctx) {
   if (!estado.visor) return std::nullopt;
-  MostrarVisor f;
-  {
-    std::lock_guard g(cerrojo_visor_appex());
-    f = visor_appex();
-  }
-  if (f) return f(estado, ctx);
   sistema::Contexto c = sistema::clonar_contexto(ctx);
   std::optional<VisorPrecuenta> abierto = estado.visor;
   paneles::ventas::mostrar_modal_visor_precuenta(estado.visor, c);

@@ -9,8 +9,7 @@
 // over all the app rows (never both).
 //
 // The pre-account viewer itself belongs to the account screens
-// (paneles/ventas/cuenta/visor_precuenta.hpp); tests put a recording double
-// in its place through `poner_visor_precuenta`.
+// (paneles/ventas/cuenta/visor_precuenta.hpp).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,12 +48,8 @@ struct EstadoApps {
 };
 
 /// The viewer's drawing, once per frame while `visor` is set: it draws the
-/// viewer's dialogs and, when the viewer closes, moves its state out of the
-/// panel state and hands it back.
-using MostrarVisor = std::function<std::optional<VisorPrecuenta>(EstadoApps&, const sistema::Contexto&)>;
-void poner_visor_precuenta(MostrarVisor f);
-/// The viewer as the panel draws it: the routine set, or the account
-/// screens' viewer.
+/// account screens' viewer with its dialogs and, when the viewer closes,
+/// moves its state out of the panel state and hands it back.
 std::optional<VisorPrecuenta> mostrar_modal_visor_precuenta(EstadoApps& estado, const sistema::Contexto& ctx);
 
 /// The target card width of every row.
