@@ -3,18 +3,16 @@
 // leaves behind (the pending modal, the form, the flag, the toasts).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <memory>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "basedatos/cuentas.hpp"
 #include "comun/impresion_prueba.hpp"
+#include "comun/nube_prueba.hpp"
 #include "mensajes/mensajes.hpp"
-#include "nube_local/certificados.hpp"
 #include "nube_local/facturacion.hpp"
 #include "nube_local/roles.hpp"
 #include "nube_local/servidor.hpp"
@@ -31,12 +29,8 @@ class Facturacion : public ::testing::Test {
  protected:
   Facturacion() : t("127.0.0.93") {}
   void SetUp() override {
-    static std::atomic<unsigned> serie{0};
-    carpeta_ = std::filesystem::temp_directory_path() / fmt::format("quovi-facturacion-{}-{}", ::getpid(), serie++);
-    auto n = nube_local::nube_de_prueba(carpeta_ / "certs");
+    auto n = nube_.iniciar("facturacion", t.ctx());
     ASSERT_TRUE(n) << n.error();
-    nube_ = std::move(*n);
-    t.ctx().pandora->bloquear()->host = nube_->base();
     cloud.cargar_demo();
     cloud.instalar(*nube_);
     cuenta->bloquear()->id = "C1";
@@ -46,37 +40,12 @@ class Facturacion : public ::testing::Test {
   void TearDown() override {
     fac::poner_lanzar_factura(nullptr);
     t.ctx().modal_factura->bloquear()->reset();
-    nube_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(carpeta_, ec);
+    nube_.detener();
   }
-  void esperar() {
-    for (int i = 0; i < 1000; ++i) {
-      {
-        auto h = t.ctx().subhilo.hilo->bloquear();
-        if (!h->has_value()) return;
-        if ((*h)->terminado()) {
-          (*h)->unir();
-          h->reset();
-          return;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "the worker did not end";
-  }
+  void esperar() { nube_prueba::esperar_trabajador(t.ctx()); }
   void pais(Pais p) { t.ctx().pandora->bloquear()->pais = p; }
-  std::vector<std::string> cuerpos(PuntoNube rol) {
-    std::vector<std::string> v;
-    for (const auto& p : nube_->peticiones())
-      if (p.ruta == nube_local::ruta_punto(rol)) v.push_back(p.cuerpo);
-    return v;
-  }
-  std::vector<std::string> rutas() {
-    std::vector<std::string> v;
-    for (const auto& p : nube_->peticiones()) v.push_back(p.ruta);
-    return v;
-  }
+  std::vector<std::string> cuerpos(PuntoNube rol) { return nube_.cuerpos(rol); }
+  std::vector<std::string> rutas() { return nube_.rutas(); }
   static std::vector<std::string> rutas_de(std::initializer_list<PuntoNube> roles) {
     std::vector<std::string> v;
     for (PuntoNube r : roles) v.push_back(nube_local::ruta_punto(r));
@@ -108,8 +77,7 @@ class Facturacion : public ::testing::Test {
   prueba_impresion::Terminal t;
   nube_local::FacturacionLocal cloud;
   fac::CuentaCompartida cuenta = sistema::nueva_parte<basedatos::cuentas::Cuenta>();
-  std::filesystem::path carpeta_;
-  std::unique_ptr<nube_local::NubeLocal> nube_;
+  nube_prueba::Nube nube_;
 };
 
 TEST_F(Facturacion, PorPais) {

@@ -2,18 +2,14 @@
 // sends (bodies as exact JSON texts), what it stores and what it tells.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <memory>
-#include <thread>
-
-#include <fmt/format.h>
+#include <string>
+#include <vector>
 
 #include "comun/impresion_prueba.hpp"
+#include "comun/nube_prueba.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
-#include "nube_local/certificados.hpp"
 #include "nube_local/roles.hpp"
 #include "nube_local/servidor.hpp"
 #include "paneles/inventario/produccion/estado.hpp"
@@ -30,12 +26,8 @@ class Produccion : public ::testing::Test {
  protected:
   Produccion() : t("127.0.0.85") {}
   void SetUp() override {
-    static std::atomic<unsigned> serie{0};
-    carpeta_ = std::filesystem::temp_directory_path() / fmt::format("quovi-produccion-{}-{}", ::getpid(), serie++);
-    auto n = nube_local::nube_de_prueba(carpeta_ / "certs");
+    auto n = nube_.iniciar("produccion", t.ctx());
     ASSERT_TRUE(n) << n.error();
-    nube_ = std::move(*n);
-    t.ctx().pandora->bloquear()->host = nube_->base();
     cloud.cargar_demo();
     cloud.instalar(*nube_);
   }
@@ -43,37 +35,12 @@ class Produccion : public ::testing::Test {
     // The viewer and dialog hold the slots: empty them to free everything.
     r.visor->bloquear()->reset();
     r.nueva->bloquear()->reset();
-    nube_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(carpeta_, ec);
+    nube_.detener();
   }
-  void esperar() {
-    for (int i = 0; i < 1000; ++i) {
-      {
-        auto h = t.ctx().subhilo.hilo->bloquear();
-        if (!h->has_value()) return;
-        if ((*h)->terminado()) {
-          (*h)->unir();
-          h->reset();
-          return;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "the worker did not end";
-  }
+  void esperar() { nube_prueba::esperar_trabajador(t.ctx()); }
   /// The bodies sent to one role, in order.
-  std::vector<std::string> cuerpos(PuntoNube rol) {
-    std::vector<std::string> v;
-    for (const auto& p : nube_->peticiones())
-      if (p.ruta == nube_local::ruta_punto(rol)) v.push_back(p.cuerpo);
-    return v;
-  }
-  std::vector<std::string> rutas() {
-    std::vector<std::string> v;
-    for (const auto& p : nube_->peticiones()) v.push_back(p.ruta);
-    return v;
-  }
+  std::vector<std::string> cuerpos(PuntoNube rol) { return nube_.cuerpos(rol); }
+  std::vector<std::string> rutas() { return nube_.rutas(); }
   /// Opens `id` in the viewer and forgets the requests that took.
   prod::VisorOrden abrir(const std::string& id) {
     EXPECT_TRUE(prod::consultar_orden(t.ctx(), r, id).has_value());
@@ -90,8 +57,7 @@ class Produccion : public ::testing::Test {
   prueba_impresion::Terminal t;
   prod::RanurasProduccion r = prod::RanurasProduccion::crear();
   nube_local::ProduccionLocal cloud;
-  std::filesystem::path carpeta_;
-  std::unique_ptr<nube_local::NubeLocal> nube_;
+  nube_prueba::Nube nube_;
   std::vector<mensajes::Mensaje> avisos_;
 };
 
