@@ -1,18 +1,13 @@
 #pragma once
 // The stand-in cloud of one test: a server on 127.0.0.1 with its own
 // certificates in a fresh temporary folder, the terminal's cloud host
-// pointed at it; what it was sent, read back by role; and a bounded wait
-// for the application's worker slot, where the cloud jobs run.
-#include <gtest/gtest.h>
-
+// pointed at it; what it was sent, read back by role.
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,7 +15,6 @@
 #include <unistd.h>
 
 #include "librerias/resultado.hpp"
-#include "librerias/subhilo.hpp"
 #include "modelo/pandora.hpp"
 #include "nube_local/certificados.hpp"
 #include "nube_local/roles.hpp"
@@ -76,23 +70,5 @@ class Nube {
   std::filesystem::path carpeta_;
   std::unique_ptr<nube_local::NubeLocal> nube_;
 };
-
-/// Waits (bounded, real time: the worker is a real thread) for the worker
-/// slot to empty, joining an ended worker; a failure when it does not.
-inline void esperar_trabajador(const sistema::Contexto& ctx) {
-  for (int i = 0; i < 1000; ++i) {
-    {
-      auto h = ctx.subhilo.hilo->bloquear();
-      if (!h->has_value()) return;
-      if ((*h)->terminado()) {
-        (*h)->unir();
-        h->reset();
-        return;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ADD_FAILURE() << "the worker did not end";
-}
 
 }  // namespace nube_prueba

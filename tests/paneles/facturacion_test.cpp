@@ -12,6 +12,7 @@
 #include "basedatos/cuentas.hpp"
 #include "comun/impresion_prueba.hpp"
 #include "comun/nube_prueba.hpp"
+#include "comun/trabajador_prueba.hpp"
 #include "mensajes/mensajes.hpp"
 #include "nube_local/facturacion.hpp"
 #include "nube_local/roles.hpp"
@@ -42,7 +43,7 @@ class Facturacion : public ::testing::Test {
     t.ctx().modal_factura->bloquear()->reset();
     nube_.detener();
   }
-  void esperar() { nube_prueba::esperar_trabajador(t.ctx()); }
+  void esperar() { trabajador_prueba::esperar_trabajador(t.ctx()); }
   void pais(Pais p) { t.ctx().pandora->bloquear()->pais = p; }
   std::vector<std::string> cuerpos(PuntoNube rol) { return nube_.cuerpos(rol); }
   std::vector<std::string> rutas() { return nube_.rutas(); }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "basedatos/cuentas.hpp"
+#include "comun/trabajador_prueba.hpp"
 #include "modelo/pandora.hpp"
 #include "paneles/ventas/modo_appex/panel.hpp"
 #include "widgets_comun.hpp"
@@ -82,21 +83,7 @@ struct PanelAppex : ::testing::Test {
     }
     b.ctx.sistema.cuentas->bloquear()->insertar(id, c);
   }
-  void recoger() {
-    for (int i = 0; i < 2000; ++i) {
-      {
-        auto h = b.ctx.subhilo.hilo->bloquear();
-        if (!h->has_value()) return;
-        if ((*h)->terminado()) {
-          (*h)->unir();
-          h->reset();
-          return;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ADD_FAILURE() << "the worker did not end";
-  }
+  void recoger() { trabajador_prueba::esperar_trabajador(b.ctx); }
   void ocupar() {
     ASSERT_TRUE(b.ctx.subhilo.iniciar(b.ctx, "Ocupado", [s = soltar](const sistema::Contexto&, sistema::Parte<std::string>) {
       while (!*s) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include "basedatos/cuentas.hpp"
+#include "comun/trabajador_prueba.hpp"
 #include "modelo/pandora.hpp"
 #include "paneles/facturacion/dialogos.hpp"
 #include "paneles/facturacion/solicitud.hpp"
@@ -63,21 +64,7 @@ struct VentanaFactura : ::testing::Test {
   }
   /// Whether a worker is in the slot; `recoger` waits for it and empties it.
   bool trabajando() { return b.ctx.subhilo.hilo->bloquear()->has_value(); }
-  void recoger() {
-    for (int i = 0; i < 2000; ++i) {
-      {
-        auto h = b.ctx.subhilo.hilo->bloquear();
-        if (!h->has_value()) return;
-        if ((*h)->terminado()) {
-          (*h)->unir();
-          h->reset();
-          return;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ADD_FAILURE() << "the worker did not end";
-  }
+  void recoger() { trabajador_prueba::esperar_trabajador(b.ctx); }
   ImVec2 tam_ventana(const char* nombre) {
     ImGuiWindow* w = ImGui::FindWindowByName(nombre);
     return w ? w->Size : ImVec2(0, 0);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "comun/trabajador_prueba.hpp"
 #include "mensajes/mensajes.hpp"
 #include "paneles/inventario/produccion/filas.hpp"
 #include "paneles/inventario/produccion/nueva.hpp"
@@ -221,21 +222,7 @@ namespace produccion_pantallas_test {
 struct PanelUi : ::testing::Test {
   widgets_prueba::Banco b;
   std::unique_ptr<prod::PanelProduccion> panel;
-  void esperar() {
-    for (int i = 0; i < 1000; ++i) {
-      {
-        auto h = b.ctx.subhilo.hilo->bloquear();
-        if (!h->has_value()) return;
-        if ((*h)->terminado()) {
-          (*h)->unir();
-          h->reset();
-          return;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ADD_FAILURE() << "the worker did not end";
-  }
+  void esperar() { trabajador_prueba::esperar_trabajador(b.ctx); }
   PanelUi() {
     panel = prod::PanelProduccion::nuevo(b.ctx);
     esperar();  // the opening load: no cloud configured here

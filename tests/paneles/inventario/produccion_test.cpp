@@ -8,6 +8,7 @@
 
 #include "comun/impresion_prueba.hpp"
 #include "comun/nube_prueba.hpp"
+#include "comun/trabajador_prueba.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
 #include "nube_local/roles.hpp"
@@ -37,7 +38,7 @@ class Produccion : public ::testing::Test {
     r.nueva->bloquear()->reset();
     nube_.detener();
   }
-  void esperar() { nube_prueba::esperar_trabajador(t.ctx()); }
+  void esperar() { trabajador_prueba::esperar_trabajador(t.ctx()); }
   /// The bodies sent to one role, in order.
   std::vector<std::string> cuerpos(PuntoNube rol) { return nube_.cuerpos(rol); }
   std::vector<std::string> rutas() { return nube_.rutas(); }
