@@ -36,7 +36,8 @@ class Facturacion : public ::testing::Test {
     cloud.instalar(*nube_);
     cuenta->bloquear()->id = "C1";
     // "Facturar" starts the program's invoicing job, as the application sets it.
-    fac::poner_lanzar_factura([](const sistema::Contexto& ctx, fac::CuentaCompartida c) { fac::lanzar_factura(c, ctx); });
+    fac::poner_lanzar_factura(
+        [](const sistema::Contexto& ctx, fac::CuentaCompartida c) { fac::lanzar_factura(c, ctx); });
   }
   void TearDown() override {
     fac::poner_lanzar_factura(nullptr);

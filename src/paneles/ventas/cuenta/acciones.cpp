@@ -26,7 +26,8 @@ void lanzar_accion(const sistema::Contexto& ctx, CambioCuenta cambio) {
     aplicar_vigilado(ctx, cambio);
     return;
   }
-  cola_acciones().lanzar(ctx, [cambio = std::move(cambio)](const sistema::Contexto& c) { sincronizar_cambio(c, cambio); });
+  cola_acciones().lanzar(ctx,
+                         [cambio = std::move(cambio)](const sistema::Contexto& c) { sincronizar_cambio(c, cambio); });
 }
 
 std::size_t acciones_en_curso() { return cola_acciones().en_curso(); }

@@ -555,7 +555,7 @@ void lanzar_cerrar(const sistema::Contexto& ctx, CuentaCompartida cuenta, bool f
     if (!cierre.guardado) rojo_pagos(c, cierre.guardado.error(), mensajes::kVidaCorta);
     if (!cierre.cerrada) return;
     interface::cambiar_pantalla(c, menu_principal::PantallaMenu::nueva(c, false));
-    if (facturar) paneles::facturacion::iniciar_factura(c, cuenta);
+    if (facturar) ::paneles::facturacion::iniciar_factura(c, cuenta);
   });
 }
 
