@@ -77,11 +77,10 @@ void abrir_visor_cliente(const sistema::Contexto& ctx, Modales modales, CuentaCo
 /// Draws the viewer and the reopen dialog; true when the viewer must go.
 bool mostrar_modales(sistema::Contexto& ctx, VisorCuentaCerrada& visor);
 
-/// The viewer's action bar.
+/// The viewer's action bar. Its "Facturar" starts the invoicing job in the
+/// background-worker slot (`paneles::facturacion::iniciar_factura`, status
+/// "Cargando").
 void acciones_cuenta(VisorCuentaCerrada& visor, sistema::Contexto& ctx);
-
-// "Facturar" starts the invoicing job in the background-worker slot
-// (`paneles::facturacion::iniciar_factura`, status "Cargando").
 
 // --- reopening --------------------------------------------------------
 
