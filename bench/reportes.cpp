@@ -190,6 +190,22 @@ std::size_t recorrer(const sistema::Contexto& ctx, Fecha fecha) {
 }
 
 void BM_vg_30(benchmark::State& s) { correr(s, datos().todo, paneles::reportes::ventas_generales::agregar); }
+void BM_vg_30_sin_cache(benchmark::State& s) {
+  correr(s, datos().todo, paneles::reportes::ventas_generales::agregar_sin_cache);
+}
+/// Between two aggregations, `kCambiadas` of the day's accounts change (as a
+/// pull storing them does), so they are read again and the sum is redone.
+constexpr int kCambiadas = 30;
+void BM_vg_30_cambios(benchmark::State& st) {
+  const sistema::Contexto& ctx = datos().todo;
+  const Fecha fecha = datos().fecha();
+  int n = 0;
+  for (auto _ : st) {
+    for (int k = 0; k < kCambiadas; ++k, n = (n + 97) % g_cuentas)
+      basedatos::cuentas::tocar_cuenta(ctx, "C" + std::to_string(datos().indice_dia) + "-" + std::to_string(n));
+    benchmark::DoNotOptimize(paneles::reportes::ventas_generales::agregar(ctx, fecha));
+  }
+}
 void BM_vg_dia(benchmark::State& s) { correr(s, datos().dia, paneles::reportes::ventas_generales::agregar); }
 void BM_pv_30(benchmark::State& s) { correr(s, datos().todo, paneles::reportes::productos_vendidos::agregar); }
 void BM_pv_dia(benchmark::State& s) { correr(s, datos().dia, paneles::reportes::productos_vendidos::agregar); }
@@ -200,6 +216,8 @@ void BM_cc_dia(benchmark::State& s) { correr(s, datos().dia, recorrer); }
 
 BENCHMARK(BM_vg_30)->Name("vg/30dias")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_vg_dia)->Name("vg/dia")->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vg_30_cambios)->Name("vg/30dias/cambios")->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vg_30_sin_cache)->Name("vg/30dias/sin_cache")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_pv_30)->Name("pv/30dias")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_pv_dia)->Name("pv/dia")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cu_30)->Name("cu/30dias")->Repetitions(5)->Unit(benchmark::kMicrosecond);
