@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -118,61 +119,186 @@ void aporte_de_vg(AporteVg& a, const Cuenta& c, Fecha fecha) {
   }
 }
 
+/// An exact running sum that gives what adding its terms one by one with
+/// `sumar` gives. While the terms keep one scale and stay far from the
+/// decimal's range (every amount with two decimals, say), adding is an
+/// integer addition of the mantissas, exactly what Decimal does then; any
+/// other term goes through `sumar`.
+class SumaVg {
+ public:
+  void mas(const Decimal& b) {
+    constexpr librerias::u128 LIMITE = static_cast<librerias::u128>(1) << 95;
+    if (b.escala() == escala_ && m_ < LIMITE && b.mantisa() < LIMITE) [[likely]] {
+      // Below 2^95 each: the sum fits, nothing to round.
+      const librerias::u128 otra = b.mantisa();
+      const bool otra_negativa = b.es_negativo();
+      const bool negativo = neg_ && m_ != 0;
+      if (negativo == otra_negativa) {
+        m_ += otra;
+      } else if (m_ >= otra) {
+        m_ -= otra;
+      } else {
+        m_ = otra - m_;
+        neg_ = otra_negativa;
+      }
+      neg_ = neg_ && m_ != 0;
+      return;
+    }
+    Decimal a = valor();
+    sumar(a, b);
+    m_ = a.mantisa();
+    escala_ = a.escala();
+    neg_ = a.signo();
+  }
+  Decimal valor() const {
+    // Parts taken from a Decimal or added within its range: always valid.
+    return Decimal::desde_partes(m_, escala_, neg_).value_or(Decimal());
+  }
+
+ private:
+  librerias::u128 m_ = 0;
+  std::uint32_t escala_ = 0;
+  bool neg_ = false;
+};
+
+/// Rows by key in the order their keys were first met; a few keys are
+/// found by a scan, more through a hash index.
 template <class T>
-T& fila_vg(MapaOrdenado<std::int32_t, T>& filas, std::int32_t clave) {
-  if (auto* f = filas.buscar(clave)) return *f;
-  filas.insertar(clave, T{});
-  return *filas.buscar(clave);
-}
+class FilasVg {
+ public:
+  T& fila(std::int32_t clave, bool& nueva) {
+    nueva = false;
+    if (claves_.size() <= ESCANEO) {
+      for (std::size_t i = 0; i < claves_.size(); ++i)
+        if (claves_[i] == clave) return filas_[i];
+    } else if (auto it = indice_.find(clave); it != indice_.end()) {
+      return filas_[it->second];
+    }
+    nueva = true;
+    claves_.push_back(clave);
+    filas_.emplace_back();
+    if (claves_.size() > ESCANEO) {
+      if (indice_.empty())
+        for (std::size_t i = 0; i < claves_.size(); ++i) indice_.emplace(claves_[i], i);
+      else
+        indice_.emplace(clave, claves_.size() - 1);
+    }
+    return filas_.back();
+  }
+  T& fila(std::int32_t clave) {
+    bool nueva = false;
+    return fila(clave, nueva);
+  }
+  std::size_t size() const { return claves_.size(); }
+  std::int32_t clave(std::size_t i) const { return claves_[i]; }
+  const T& en(std::size_t i) const { return filas_[i]; }
 
-void sumar_pago_vg(VentaTipoPago& t, const Decimal& venta, const Decimal& prop) {
-  sumar(t.venta, venta);
-  sumar(t.propina, prop);
-  sumar(t.entrada, venta);
-  sumar(t.entrada, prop);
-  ++t.transacciones;
-}
+ private:
+  static constexpr std::size_t ESCANEO = 16;
+  std::vector<std::int32_t> claves_;
+  std::vector<T> filas_;
+  std::unordered_map<std::int32_t, std::size_t> indice_;
+};
 
-/// Adds an account's share to `r`. Rows are made in the order their keys
-/// are first met; the catalogue's names are put in afterwards
-/// (`nombrar_vg`), the discounts' come from the first account that has one.
-void aplicar_vg(ResumenVentasGenerales& r, const AporteVg& a) {
+struct PagoVg {
+  SumaVg venta, propina, entrada;
+  std::uint32_t transacciones = 0;
+  void mas(const Decimal& v, const Decimal& prop) {
+    venta.mas(v);
+    propina.mas(prop);
+    entrada.mas(v);
+    entrada.mas(prop);
+    ++transacciones;
+  }
+  VentaTipoPago resultado() const {
+    VentaTipoPago t;
+    t.venta = venta.valor();
+    t.propina = propina.valor();
+    t.entrada = entrada.valor();
+    t.transacciones = transacciones;
+    return t;
+  }
+};
+struct UsuarioVg {
+  SumaVg cuentas, articulos;
+};
+struct ConceptoVg {
+  std::string nombre;
+  SumaVg monto;
+};
+
+/// The figures while the shares are added up.
+struct SumandoVg {
+  std::uint32_t num_cuentas = 0;
+  std::uint32_t num_comensales = 0;
+  SumaVg monto_descuentos, monto_anulaciones;
+  FilasVg<PagoVg> tipos_pago;
+  PagoVg total_pagos;
+  FilasVg<UsuarioVg> usuarios;
+  FilasVg<ConceptoVg> descuentos;
+  FilasVg<ConceptoVg> anulaciones;
+};
+
+/// Adds an account's share. Rows are made in the order their keys are
+/// first met; the catalogue's names are put in afterwards (`nombrar_vg`),
+/// the discounts' come from the first account that has one.
+void aplicar_vg(SumandoVg& r, const AporteVg& a) {
   using C = TerminoVg::Clase;
   ++r.num_cuentas;
   r.num_comensales += a.comensales;
   for (const TerminoVg& t : a.terminos) {
     switch (t.clase) {
       case C::descuentos:
-        sumar(r.monto_descuentos, t.a);
+        r.monto_descuentos.mas(t.a);
         break;
       case C::descuento: {
-        auto* fila = r.descuentos.buscar(t.clave);
-        if (!fila) {
-          r.descuentos.insertar(t.clave, MontoConcepto{a.nombres[t.nombre], Decimal()});
-          fila = r.descuentos.buscar(t.clave);
-        }
-        sumar(fila->monto, t.a);
+        bool nueva = false;
+        ConceptoVg& fila = r.descuentos.fila(t.clave, nueva);
+        if (nueva) fila.nombre = a.nombres[t.nombre];
+        fila.monto.mas(t.a);
         break;
       }
       case C::cuentas_usuario:
-        sumar(fila_vg(r.usuarios, t.clave).cuentas, t.a);
+        r.usuarios.fila(t.clave).cuentas.mas(t.a);
         break;
       case C::articulos_usuario:
-        sumar(fila_vg(r.usuarios, t.clave).articulos, t.a);
+        r.usuarios.fila(t.clave).articulos.mas(t.a);
         break;
       case C::anulacion:
-        sumar(r.monto_anulaciones, t.a);
+        r.monto_anulaciones.mas(t.a);
         break;
       case C::anulacion_tipo:
-        sumar(r.monto_anulaciones, t.a);
-        sumar(fila_vg(r.anulaciones, t.clave).monto, t.a);
+        r.monto_anulaciones.mas(t.a);
+        r.anulaciones.fila(t.clave).monto.mas(t.a);
         break;
       case C::pago:
-        sumar_pago_vg(fila_vg(r.tipos_pago, t.clave), t.a, t.b);
-        sumar_pago_vg(r.total_pagos, t.a, t.b);
+        r.tipos_pago.fila(t.clave).mas(t.a, t.b);
+        r.total_pagos.mas(t.a, t.b);
         break;
     }
   }
+}
+
+/// The figures added up, without the catalogue's names.
+ResumenVentasGenerales resultado_vg(const SumandoVg& s) {
+  ResumenVentasGenerales r;
+  r.num_cuentas = s.num_cuentas;
+  r.num_comensales = s.num_comensales;
+  r.monto_descuentos = s.monto_descuentos.valor();
+  r.monto_anulaciones = s.monto_anulaciones.valor();
+  for (std::size_t i = 0; i < s.tipos_pago.size(); ++i)
+    r.tipos_pago.insertar(s.tipos_pago.clave(i), s.tipos_pago.en(i).resultado());
+  r.total_pagos = s.total_pagos.resultado();
+  for (std::size_t i = 0; i < s.usuarios.size(); ++i) {
+    const UsuarioVg& u = s.usuarios.en(i);
+    r.usuarios.insertar(s.usuarios.clave(i), VentaUsuario{std::string(), u.cuentas.valor(), u.articulos.valor()});
+  }
+  const auto conceptos = [](const FilasVg<ConceptoVg>& de, MapaOrdenado<std::int32_t, MontoConcepto>& a) {
+    for (std::size_t i = 0; i < de.size(); ++i) a.insertar(de.clave(i), MontoConcepto{de.en(i).nombre, de.en(i).monto.valor()});
+  };
+  conceptos(s.descuentos, r.descuentos);
+  conceptos(s.anulaciones, r.anulaciones);
+  return r;
 }
 
 std::string nombre_anulacion_vg(const sistema::Contexto& ctx, std::int32_t tipo) {
@@ -304,7 +430,9 @@ ResumenVentasGenerales agregar(const sistema::Contexto& ctx, Fecha fecha) {
   if (antes && !leidas && tomados == antes->aportes.size()) {
     ahora.suma = std::move(antes->suma);
   } else {
-    for (const AporteVg& a : ahora.aportes) aplicar_vg(ahora.suma, a);
+    SumandoVg suma;
+    for (const AporteVg& a : ahora.aportes) aplicar_vg(suma, a);
+    ahora.suma = resultado_vg(suma);
   }
   ResumenVentasGenerales r = ahora.suma;
   guardar_vg(*cache, std::move(ahora));
@@ -313,12 +441,13 @@ ResumenVentasGenerales agregar(const sistema::Contexto& ctx, Fecha fecha) {
 }
 
 ResumenVentasGenerales agregar_sin_cache(const sistema::Contexto& ctx, Fecha fecha) {
-  ResumenVentasGenerales r;
+  SumandoVg suma;
   AporteVg a;
   basedatos::cuentas::recorrer_cerradas_de(ctx, fecha, [&](const std::string&, const auto&, const Cuenta& c) {
     aporte_de_vg(a, c, fecha);
-    aplicar_vg(r, a);
+    aplicar_vg(suma, a);
   });
+  ResumenVentasGenerales r = resultado_vg(suma);
   nombrar_vg(ctx, r);
   return r;
 }

@@ -112,6 +112,30 @@ TEST_F(VentasGenerales, SoloLosPagosAplicadosPorTipoYElTotal) {
   EXPECT_EQ(r.total_pagos.transacciones, 3u);
 }
 
+TEST_F(VentasGenerales, SumasExactasConSignosYEscalasMezcladas) {
+  Cuenta c = cuenta("C", true);
+  pago(c, "p1", 1, "10.25", "-0.01");
+  pago(c, "p2", 1, "-10.25", "0.01");
+  poner(ctx(), c);
+  auto r = agregar();
+  const auto& ef = r.tipos_pago.en(0).second;
+  EXPECT_EQ(ef.venta.a_texto(), "0.00") << "a zero made by adding has no minus sign";
+  EXPECT_EQ(ef.entrada.a_texto(), "0.00");
+  EXPECT_FALSE(ef.venta.signo());
+
+  Cuenta d = cuenta("D", true);
+  pago(d, "p1", 2, "-3.10");
+  pago(d, "p2", 2, "1.5");
+  pago(d, "p3", 2, "0.125", "79228162514264337593543950.335");
+  poner(ctx(), d);
+  r = agregar();
+  const auto& tj = r.tipos_pago.en(1).second;
+  EXPECT_EQ(tj.venta.a_texto(), "-1.475");
+  EXPECT_EQ(tj.propina.a_texto(), "79228162514264337593543950.335");
+  EXPECT_EQ(tj.entrada.a_texto(), "79228162514264337593543948.860") << "near the range: added as Decimal adds";
+  EXPECT_EQ(r.total_pagos.venta.a_texto(), "-1.475");
+}
+
 TEST_F(VentasGenerales, LineasSubLineasAnulacionesYUsuarios) {
   Cuenta c = cuenta("C", true, kHoy, 0, "120");
   // 100 + a priced 15 over a priced 5; an unpriced sub-line over a priced one adds nothing.
