@@ -415,6 +415,7 @@ ResumenVentasGenerales agregar(const sistema::Contexto& ctx, Fecha fecha) {
         return a && a->sello == sello;
       },
       [&](std::size_t pos, std::uint64_t sello, const std::string&, const Cuenta* c) {
+        // No account is handed over only for a share `guardada` confirmed.
         AporteVg* a = guardado(pos);
         if (!c && a && a->sello == sello) {
           ahora.aportes.push_back(std::move(*a));
