@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -32,11 +36,86 @@ using librerias::formateos::monto_o_guiones;
 
 namespace {
 
+// ---------------------------------------------------------------------------
+// What one account adds
+// ---------------------------------------------------------------------------
+//
+// An account's share of the figures is kept as the additions a walk makes
+// for it, in the walk's order; summing up replays them. The cache below
+// keeps the shares of a date's accounts between walks, so a walk that finds
+// them unchanged replays the very additions a fresh walk would make, in the
+// same order: rows, their order and every figure come out the same.
+
+/// One addition of an account's share.
+struct TerminoVg {
+  enum class Clase : std::uint8_t {
+    descuentos,         // monto_descuentos += a
+    descuento,          // the discount row `clave` += a (named nombres[nombre])
+    cuentas_usuario,    // the user row `clave`: cuentas += a
+    articulos_usuario,  // the user row `clave`: articulos += a
+    anulacion,          // monto_anulaciones += a
+    anulacion_tipo,     // monto_anulaciones += a, then the cancellation row `clave` += a
+    pago,               // the payment-type row `clave` and the total: venta a, tip b
+  };
+  Decimal a;
+  Decimal b;
+  std::int32_t clave = 0;
+  std::uint32_t nombre = 0;
+  Clase clase = Clase::descuentos;
+};
+
+/// An account's share of one date's figures.
+struct AporteVg {
+  std::size_t posicion = 0;  // in the account map
+  std::uint64_t sello = 0;   // the account's stamp when it was read
+  std::uint32_t comensales = 0;
+  std::vector<TerminoVg> terminos;
+  std::vector<std::string> nombres;  // the discounts' own names
+};
+
 void sumar_sub_partidas_vg(Decimal& suma, const std::vector<SubPartida>& subs) {
   for (const SubPartida& sp : subs) {
     if (sp.mu.es_cero()) continue;
     sumar(suma, sp.montos.total);
     sumar_sub_partidas_vg(suma, sp.sub_partidas);
+  }
+}
+
+/// Fills `a` (its position and stamp left alone) with what the closed
+/// account `c` adds to the figures of `fecha`.
+void aporte_de_vg(AporteVg& a, const Cuenta& c, Fecha fecha) {
+  using C = TerminoVg::Clase;
+  a.terminos.clear();
+  a.nombres.clear();
+  a.comensales = c.num_comensales;
+  const auto termino = [&](C clase, std::int32_t clave, const Decimal& x) -> TerminoVg& {
+    TerminoVg& t = a.terminos.emplace_back();
+    t.clase = clase;
+    t.clave = clave;
+    t.a = x;
+    return t;
+  };
+  termino(C::descuentos, 0, c.desc_indv);
+  termino(C::descuentos, 0, c.desc_glob);
+  for (const auto& [clave, d] : c.descuentos) {
+    termino(C::descuento, d.id_dsc, d.monto).nombre = static_cast<std::uint32_t>(a.nombres.size());
+    a.nombres.push_back(d.nom);
+  }
+  termino(C::cuentas_usuario, c.registro.usu, c.total);
+  for (const Partida& p : c.partidas) {
+    if (p.dob != fecha) continue;
+    const Decimal monto = monto_partida(p);
+    if (!p.anulacion) {
+      termino(C::articulos_usuario, p.registro.usu, monto);
+    } else if (const auto* an = c.anulaciones.buscar(*p.anulacion)) {
+      termino(C::anulacion_tipo, an->tipo, monto);
+    } else {
+      termino(C::anulacion, 0, monto);
+    }
+  }
+  for (const auto& [clave, p] : c.pagos) {
+    if (p.dob != fecha || p.estado != modelo::EstadoPago::A) continue;
+    termino(C::pago, p.tipo, p.venta).b = p.prop;
   }
 }
 
@@ -160,36 +239,43 @@ struct SumandoVg {
   FilasVg<ConceptoVg> anulaciones;
 };
 
-/// Adds the closed account `c` to the figures of `fecha`. Rows are made in
-/// the order their keys are first met; the catalogue's names are put in
-/// afterwards (`nombrar_vg`), the discounts' come from the first account
-/// that has one.
-void contar_cuenta_vg(SumandoVg& r, const Cuenta& c, Fecha fecha) {
+/// Adds an account's share. Rows are made in the order their keys are
+/// first met; the catalogue's names are put in afterwards (`nombrar_vg`),
+/// the discounts' come from the first account that has one.
+void aplicar_vg(SumandoVg& r, const AporteVg& a) {
+  using C = TerminoVg::Clase;
   ++r.num_cuentas;
-  r.num_comensales += c.num_comensales;
-  r.monto_descuentos.mas(c.desc_indv);
-  r.monto_descuentos.mas(c.desc_glob);
-  for (const auto& [clave, d] : c.descuentos) {
-    bool nueva = false;
-    ConceptoVg& fila = r.descuentos.fila(d.id_dsc, nueva);
-    if (nueva) fila.nombre = d.nom;
-    fila.monto.mas(d.monto);
-  }
-  r.usuarios.fila(c.registro.usu).cuentas.mas(c.total);
-  for (const Partida& p : c.partidas) {
-    if (p.dob != fecha) continue;
-    const Decimal monto = monto_partida(p);
-    if (!p.anulacion) {
-      r.usuarios.fila(p.registro.usu).articulos.mas(monto);
-      continue;
+  r.num_comensales += a.comensales;
+  for (const TerminoVg& t : a.terminos) {
+    switch (t.clase) {
+      case C::descuentos:
+        r.monto_descuentos.mas(t.a);
+        break;
+      case C::descuento: {
+        bool nueva = false;
+        ConceptoVg& fila = r.descuentos.fila(t.clave, nueva);
+        if (nueva) fila.nombre = a.nombres[t.nombre];
+        fila.monto.mas(t.a);
+        break;
+      }
+      case C::cuentas_usuario:
+        r.usuarios.fila(t.clave).cuentas.mas(t.a);
+        break;
+      case C::articulos_usuario:
+        r.usuarios.fila(t.clave).articulos.mas(t.a);
+        break;
+      case C::anulacion:
+        r.monto_anulaciones.mas(t.a);
+        break;
+      case C::anulacion_tipo:
+        r.monto_anulaciones.mas(t.a);
+        r.anulaciones.fila(t.clave).monto.mas(t.a);
+        break;
+      case C::pago:
+        r.tipos_pago.fila(t.clave).mas(t.a, t.b);
+        r.total_pagos.mas(t.a, t.b);
+        break;
     }
-    r.monto_anulaciones.mas(monto);
-    if (const auto* an = c.anulaciones.buscar(*p.anulacion)) r.anulaciones.fila(an->tipo).monto.mas(monto);
-  }
-  for (const auto& [clave, p] : c.pagos) {
-    if (p.dob != fecha || p.estado != modelo::EstadoPago::A) continue;
-    r.tipos_pago.fila(p.tipo).mas(p.venta, p.prop);
-    r.total_pagos.mas(p.venta, p.prop);
   }
 }
 
@@ -229,6 +315,72 @@ void nombrar_vg(const sistema::Contexto& ctx, ResumenVentasGenerales& r) {
   for (auto& [id, m] : r.anulaciones) m.nombre = nombre_anulacion_vg(ctx, id);
 }
 
+// ---------------------------------------------------------------------------
+// The cache of the dates' shares
+// ---------------------------------------------------------------------------
+//
+// For each of the last few dates summed up on an account map: every closed
+// account's share, with the account's map position and stamp, in map order,
+// and the sum of them all (without the catalogue's names). A walk takes the
+// shares of the accounts whose stamp did not move and reads the others
+// anew (an account changed, added, closed, reopened or pulled gets a new
+// stamp); only when every share is the kept one, and no account left the
+// date, is the kept sum reused. The names are looked up at every walk, so
+// a rename shows at once. The cache's lock is only ever held alone: a walk
+// takes its date's entry out, walks, and puts it back.
+
+struct FechaVg {
+  Fecha fecha;
+  std::vector<AporteVg> aportes;
+  ResumenVentasGenerales suma;  // of `aportes`, catalogue names empty
+  std::uint64_t uso = 0;
+};
+
+struct CacheVg {
+  static constexpr std::size_t FECHAS = 4;
+  std::mutex cerrojo;
+  std::vector<FechaVg> fechas;
+  std::uint64_t reloj = 0;
+};
+
+/// The cache of the context's account map (clones share it).
+std::shared_ptr<CacheVg> cache_de_vg(const sistema::Contexto& ctx) {
+  struct Registro {
+    std::mutex cerrojo;
+    std::vector<std::pair<std::weak_ptr<sistema::Compartido<sistema::CuentasAbiertas>>, std::shared_ptr<CacheVg>>>
+        caches;
+  };
+  // Never destroyed: a print job still running at exit may sum up.
+  static auto* registro = new Registro;
+  const auto& mapa = ctx.sistema.cuentas;
+  std::lock_guard g(registro->cerrojo);
+  for (auto& [parte, cache] : registro->caches)
+    if (!parte.owner_before(mapa) && !mapa.owner_before(parte)) return cache;
+  std::erase_if(registro->caches, [](const auto& e) { return e.first.expired(); });
+  auto cache = std::make_shared<CacheVg>();
+  registro->caches.emplace_back(mapa, cache);
+  return cache;
+}
+
+std::optional<FechaVg> sacar_vg(CacheVg& cache, Fecha fecha) {
+  std::lock_guard g(cache.cerrojo);
+  const auto it = std::find_if(cache.fechas.begin(), cache.fechas.end(), [&](const FechaVg& f) { return f.fecha == fecha; });
+  if (it == cache.fechas.end()) return std::nullopt;
+  FechaVg f = std::move(*it);
+  cache.fechas.erase(it);
+  return f;
+}
+
+void guardar_vg(CacheVg& cache, FechaVg f) {
+  std::lock_guard g(cache.cerrojo);
+  f.uso = ++cache.reloj;
+  std::erase_if(cache.fechas, [&](const FechaVg& e) { return e.fecha == f.fecha; });
+  if (cache.fechas.size() >= CacheVg::FECHAS)
+    cache.fechas.erase(std::min_element(cache.fechas.begin(), cache.fechas.end(),
+                                        [](const FechaVg& a, const FechaVg& b) { return a.uso < b.uso; }));
+  cache.fechas.push_back(std::move(f));
+}
+
 std::string numero_vg(std::uint32_t n) { return std::to_string(n); }
 
 }  // namespace
@@ -240,9 +392,62 @@ Decimal monto_partida(const Partida& p) {
 }
 
 ResumenVentasGenerales agregar(const sistema::Contexto& ctx, Fecha fecha) {
+  const auto cache = cache_de_vg(ctx);
+  std::optional<FechaVg> antes = sacar_vg(*cache, fecha);
+  FechaVg ahora;
+  ahora.fecha = fecha;
+  if (antes) ahora.aportes.reserve(antes->aportes.size());
+  // The kept shares, in map order as the walk goes; `j` is the first one
+  // the walk has not passed yet.
+  std::size_t j = 0;
+  std::size_t tomados = 0;
+  bool leidas = false;  // some account was read anew
+  const auto guardado = [&](std::size_t pos) -> AporteVg* {
+    if (!antes) return nullptr;
+    auto& v = antes->aportes;
+    while (j < v.size() && v[j].posicion < pos) ++j;
+    return j < v.size() && v[j].posicion == pos ? &v[j] : nullptr;
+  };
+  basedatos::cuentas::recorrer_cerradas_con_sellos(
+      ctx, fecha,
+      [&](std::size_t pos, std::uint64_t sello) {
+        const AporteVg* a = guardado(pos);
+        return a && a->sello == sello;
+      },
+      [&](std::size_t pos, std::uint64_t sello, const std::string&, const Cuenta* c) {
+        // No account is handed over only for a share `guardada` confirmed.
+        AporteVg* a = guardado(pos);
+        if (!c && a && a->sello == sello) {
+          ahora.aportes.push_back(std::move(*a));
+          ++tomados;
+          return;
+        }
+        leidas = true;
+        AporteVg& nuevo = ahora.aportes.emplace_back();
+        nuevo.posicion = pos;
+        nuevo.sello = sello;
+        if (c) aporte_de_vg(nuevo, *c, fecha);
+      });
+  if (antes && !leidas && tomados == antes->aportes.size()) {
+    ahora.suma = std::move(antes->suma);
+  } else {
+    SumandoVg suma;
+    for (const AporteVg& a : ahora.aportes) aplicar_vg(suma, a);
+    ahora.suma = resultado_vg(suma);
+  }
+  ResumenVentasGenerales r = ahora.suma;
+  guardar_vg(*cache, std::move(ahora));
+  nombrar_vg(ctx, r);
+  return r;
+}
+
+ResumenVentasGenerales agregar_sin_cache(const sistema::Contexto& ctx, Fecha fecha) {
   SumandoVg suma;
-  basedatos::cuentas::recorrer_cerradas_de(
-      ctx, fecha, [&](const std::string&, const auto&, const Cuenta& c) { contar_cuenta_vg(suma, c, fecha); });
+  AporteVg a;
+  basedatos::cuentas::recorrer_cerradas_de(ctx, fecha, [&](const std::string&, const auto&, const Cuenta& c) {
+    aporte_de_vg(a, c, fecha);
+    aplicar_vg(suma, a);
+  });
   ResumenVentasGenerales r = resultado_vg(suma);
   nombrar_vg(ctx, r);
   return r;
