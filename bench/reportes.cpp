@@ -3,6 +3,9 @@
 //   vg/30dias, vg/dia    general sales of one day, over 30 business days of
 //                        3,000 closed accounts each, and (yardstick) over a
 //                        map of that day's 3,000 accounts only
+//   vg/30dias/cambios    the same with 30 of the day's accounts changed
+//                        before each aggregation (read again, the sum redone)
+//   vg/30dias/sin_cache  a walk that reads every account and keeps nothing
 //   pv/30dias, pv/dia    products sold, every category selected
 //   cu/30dias, cu/dia    accounts by user
 //   cc/30dias, cc/dia    the closed-accounts list's walk
@@ -190,6 +193,22 @@ std::size_t recorrer(const sistema::Contexto& ctx, Fecha fecha) {
 }
 
 void BM_vg_30(benchmark::State& s) { correr(s, datos().todo, paneles::reportes::ventas_generales::agregar); }
+void BM_vg_30_sin_cache(benchmark::State& s) {
+  correr(s, datos().todo, paneles::reportes::ventas_generales::agregar_sin_cache);
+}
+/// Between two aggregations, `kCambiadas` of the day's accounts change (as a
+/// pull storing them does), so they are read again and the sum is redone.
+constexpr int kCambiadas = 30;
+void BM_vg_30_cambios(benchmark::State& st) {
+  const sistema::Contexto& ctx = datos().todo;
+  const Fecha fecha = datos().fecha();
+  int n = 0;
+  for (auto _ : st) {
+    for (int k = 0; k < kCambiadas; ++k, n = (n + 97) % g_cuentas)
+      basedatos::cuentas::tocar_cuenta(ctx, "C" + std::to_string(datos().indice_dia) + "-" + std::to_string(n));
+    benchmark::DoNotOptimize(paneles::reportes::ventas_generales::agregar(ctx, fecha));
+  }
+}
 void BM_vg_dia(benchmark::State& s) { correr(s, datos().dia, paneles::reportes::ventas_generales::agregar); }
 void BM_pv_30(benchmark::State& s) { correr(s, datos().todo, paneles::reportes::productos_vendidos::agregar); }
 void BM_pv_dia(benchmark::State& s) { correr(s, datos().dia, paneles::reportes::productos_vendidos::agregar); }
@@ -200,6 +219,8 @@ void BM_cc_dia(benchmark::State& s) { correr(s, datos().dia, recorrer); }
 
 BENCHMARK(BM_vg_30)->Name("vg/30dias")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_vg_dia)->Name("vg/dia")->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vg_30_cambios)->Name("vg/30dias/cambios")->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vg_30_sin_cache)->Name("vg/30dias/sin_cache")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_pv_30)->Name("pv/30dias")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_pv_dia)->Name("pv/dia")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cu_30)->Name("cu/30dias")->Repetitions(5)->Unit(benchmark::kMicrosecond);
@@ -207,14 +228,23 @@ BENCHMARK(BM_cu_dia)->Name("cu/dia")->Repetitions(5)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_cc_30)->Name("cc/30dias")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cc_dia)->Name("cc/dia")->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
-/// The p99 wait, in microseconds, of a writer that stores accounts (map
-/// lock, then one account's) while another thread aggregates every 16 ms.
-double espera_p99(int ciclos) {
+struct Espera {
+  double p99 = 0;       // the writer's wait, microseconds
+  double agregado = 0;  // the median aggregation meanwhile, microseconds
+};
+
+/// The p99 wait of a writer that stores accounts (map lock, then one
+/// account's) while another thread aggregates every 16 ms, and how long
+/// those aggregations took (each reads again what the writer stored).
+Espera espera_p99(int ciclos) {
   const sistema::Contexto& ctx = datos().todo;
   std::atomic<bool> fin{false};
+  std::vector<double> agregados;
   std::thread pantalla([&] {
     while (!fin.load()) {
+      const auto t0 = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(paneles::reportes::ventas_generales::agregar(ctx, datos().fecha()));
+      agregados.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
   });
@@ -230,23 +260,37 @@ double espera_p99(int ciclos) {
   }
   fin = true;
   pantalla.join();
-  if (esperas.empty()) return 0;
-  std::sort(esperas.begin(), esperas.end());
-  return esperas[std::min(esperas.size() - 1, esperas.size() * 99 / 100)];
+  Espera e;
+  if (!esperas.empty()) {
+    std::sort(esperas.begin(), esperas.end());
+    e.p99 = esperas[std::min(esperas.size() - 1, esperas.size() * 99 / 100)];
+  }
+  if (!agregados.empty()) {
+    std::sort(agregados.begin(), agregados.end());
+    e.agregado = agregados[agregados.size() / 2];
+  }
+  return e;
 }
 
 class Medianas : public bench::ColectorMedianas {
  public:
-  void imprimir(double p99) const {
+  void imprimir(const Espera& e) const {
     std::printf("\n%d days x %d closed accounts; medians in microseconds, ratios (30 days / one day):\n", g_dias,
                 g_cuentas);
     linea("general sales", "vg/30dias", "vg/dia", 4000.0);
     linea("products sold", "pv/30dias", "pv/dia", 0);
     linea("accounts by user", "cu/30dias", "cu/dia", 0);
     linea("closed-accounts walk", "cc/30dias", "cc/dia", 0);
+    const double cambios = valor("vg/30dias/cambios");
+    std::printf("  general sales, %d of the day's accounts changed before each: %.1f us (target < 4000: %s)\n",
+                kCambiadas, cambios, cambios > 0 && cambios < 4000 ? "met" : "MISSED");
+    std::printf("  general sales, nothing kept (a fresh walk of the 30-day map): %.1f us\n",
+                valor("vg/30dias/sin_cache"));
     const double una = valor("vg/30dias");
-    std::printf("  p99 wait of a pull's store while the screen aggregates: %.1f us (one 30-day aggregation %.1f us): %s\n",
-                p99, una, p99 < una ? "met" : "MISSED");
+    std::printf("  p99 wait of a pull's store while the screen aggregates: %.1f us\n", e.p99);
+    std::printf("    vs one 30-day aggregation as it ran meanwhile (median, re-reading the stored accounts) %.1f us: %s\n",
+                e.agregado, e.p99 < e.agregado ? "met" : "MISSED");
+    std::printf("    vs one 30-day aggregation with nothing changed %.1f us: %s\n", una, e.p99 < una ? "met" : "MISSED");
   }
 
  private:

@@ -1,8 +1,10 @@
 #include "basedatos/cuentas_abiertas.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -236,10 +238,17 @@ namespace indice_cerradas_detalle {
 using librerias::tiempo::Fecha;
 using MapaCuentas = sistema::CuentasAbiertas;
 
+/// A stamp never handed out before in this process: an account's stamp
+/// names one state of it, whichever index or map it belongs to.
+std::uint64_t nuevo_sello_indice() {
+  static std::atomic<std::uint64_t> ultimo{0};
+  return ultimo.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 struct EntradaIndice {
   std::string id;              // the map's key at this position
   std::optional<Fecha> firme;  // set: seen closed on that date, listed under it
-  std::uint64_t marca = 0;     // raised by every change reported
+  std::uint64_t marca = 0;     // a fresh stamp at every change reported
 };
 
 /// The index of one account map. Positions are the map's.
@@ -318,7 +327,7 @@ void sincronizar(IndiceCerradas& ix, const MapaCuentas& mapa) {
   const std::size_t n = ix.entradas.size();
   if (mapa.size() < n || (n > 0 && mapa.en(n - 1).first != ix.entradas.back().id)) reiniciar(ix);
   for (std::size_t p = ix.entradas.size(); p < mapa.size(); ++p) {
-    ix.entradas.push_back(EntradaIndice{mapa.en(p).first, std::nullopt, 0});
+    ix.entradas.push_back(EntradaIndice{mapa.en(p).first, std::nullopt, nuevo_sello_indice()});
     ix.posiciones[mapa.en(p).first] = p;
     ix.inciertas.insert(p);
   }
@@ -359,8 +368,13 @@ bool candidatas(IndiceCerradas& ix, const MapaCuentas& mapa, const std::optional
   return true;
 }
 
+/// The walk behind both public ones. `guardada` (may be empty): the caller
+/// keeps what a firm account gave at its stamp, so it is neither locked nor
+/// read, and `visitar` gets no account for it.
+using VisitaInterna = std::function<void(const Candidata&, const std::string&, const sistema::Parte<Cuenta>&,
+                                         const Cuenta*)>;
 void recorrer(const sistema::Contexto& ctx, const std::optional<Fecha>& fecha, bool desde_cero,
-              const VisitaCerrada& visitar) {
+              const SelloGuardado& guardada, const VisitaInterna& visitar) {
   const auto ix = indice_de(ctx, true);
   auto mapa = ctx.sistema.cuentas->bloquear();
   std::vector<Candidata> lista;
@@ -377,10 +391,15 @@ void recorrer(const sistema::Contexto& ctx, const std::optional<Fecha>& fecha, b
   std::vector<Vista> vistas;
   for (const Candidata& cand : lista) {
     const auto& [id, parte] = mapa->en(cand.pos);
+    // Firm and unchanged since the caller read it: still closed on the date.
+    if (!cand.incierta && guardada && guardada(cand.pos, cand.marca)) {
+      visitar(cand, id, parte, nullptr);
+      continue;
+    }
     auto c = parte->bloquear();
     const bool de_la_fecha = fecha && c->cerrado && c->dob == *fecha;
     if (cand.incierta || !de_la_fecha) vistas.push_back(Vista{cand.pos, cand.marca, c->cerrado, c->dob});
-    if (de_la_fecha) visitar(id, parte, *c);
+    if (de_la_fecha) visitar(cand, id, parte, &*c);
   }
   if (vistas.empty()) return;
   std::lock_guard g(ix->cerrojo);
@@ -397,7 +416,20 @@ void recorrer(const sistema::Contexto& ctx, const std::optional<Fecha>& fecha, b
 }  // namespace indice_cerradas_detalle
 
 void recorrer_cerradas_de(const sistema::Contexto& ctx, librerias::tiempo::Fecha fecha, const VisitaCerrada& visitar) {
-  indice_cerradas_detalle::recorrer(ctx, fecha, false, visitar);
+  indice_cerradas_detalle::recorrer(
+      ctx, fecha, false, {},
+      [&](const auto&, const std::string& id, const sistema::Parte<Cuenta>& parte, const Cuenta* c) {
+        visitar(id, parte, *c);
+      });
+}
+
+void recorrer_cerradas_con_sellos(const sistema::Contexto& ctx, librerias::tiempo::Fecha fecha,
+                                  const SelloGuardado& guardada, const VisitaConSello& visitar) {
+  indice_cerradas_detalle::recorrer(
+      ctx, fecha, false, guardada,
+      [&](const indice_cerradas_detalle::Candidata& cand, const std::string& id, const auto&, const Cuenta* c) {
+        visitar(cand.pos, cand.marca, id, c);
+      });
 }
 
 void tocar_cuenta(const sistema::Contexto& ctx, const std::string& id) {
@@ -407,12 +439,12 @@ void tocar_cuenta(const sistema::Contexto& ctx, const std::string& id) {
   std::lock_guard g(ix->cerrojo);
   const auto it = ix->posiciones.find(id);
   if (it == ix->posiciones.end()) return;
-  ++ix->entradas[it->second].marca;
+  ix->entradas[it->second].marca = d::nuevo_sello_indice();
   d::volver_incierta(*ix, it->second);
 }
 
 void reconstruir_indice_cerradas(const sistema::Contexto& ctx) {
-  indice_cerradas_detalle::recorrer(ctx, std::nullopt, true, {});
+  indice_cerradas_detalle::recorrer(ctx, std::nullopt, true, {}, [](const auto&...) {});
 }
 
 EstadoIndiceCerradas estado_indice_cerradas(const sistema::Contexto& ctx) {

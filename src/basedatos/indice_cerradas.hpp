@@ -24,6 +24,8 @@
 // Lock order: the map, then (briefly, holding nothing else it takes) the
 // index, then one account at a time; the index's lock is the last one
 // anybody takes, so a writer may call `tocar_cuenta` holding an account.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -42,6 +44,24 @@ using VisitaCerrada = std::function<void(const std::string&, const sistema::Part
 /// `fecha`, in map order, each account locked during its call (one at a
 /// time). The same accounts, in the same order, as a walk of the whole map.
 void recorrer_cerradas_de(const sistema::Contexto& ctx, librerias::tiempo::Fecha fecha, const VisitaCerrada& visitar);
+
+/// A walk for a cache of what each account of a date gives, kept by the
+/// account's stamp: a stamp names one state of one account (every change
+/// reported through `tocar_cuenta`, and every new map entry, gets a stamp
+/// never used before in the process), so what was read of an account at a
+/// stamp holds while its stamp stays.
+///
+/// `guardada(posicion, sello)`: whether the caller keeps what the account at
+/// that map position gave at that stamp. Under the map's lock, in map order,
+/// `visitar(posicion, sello, id, cuenta)` for each account closed on `fecha`
+/// (the same ones as `recorrer_cerradas_de`); `cuenta` is null for an
+/// account the index holds as closed on the date and unchanged and that the
+/// caller keeps: it is then neither locked nor read. Otherwise the account
+/// is locked for the call.
+using SelloGuardado = std::function<bool(std::size_t, std::uint64_t)>;
+using VisitaConSello = std::function<void(std::size_t, std::uint64_t, const std::string&, const Cuenta*)>;
+void recorrer_cerradas_con_sellos(const sistema::Contexto& ctx, librerias::tiempo::Fecha fecha,
+                                  const SelloGuardado& guardada, const VisitaConSello& visitar);
 
 /// Says that the account `id` changed (or may have): the next walk checks it
 /// again. An id the index has not met yet is ignored (it is met as new).

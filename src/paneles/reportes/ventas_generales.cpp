@@ -1,7 +1,13 @@
 #include "paneles/reportes/ventas_generales.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -30,6 +36,43 @@ using librerias::formateos::monto_o_guiones;
 
 namespace {
 
+// ---------------------------------------------------------------------------
+// What one account adds
+// ---------------------------------------------------------------------------
+//
+// An account's share of the figures is kept as the additions a walk makes
+// for it, in the walk's order; summing up replays them. The cache below
+// keeps the shares of a date's accounts between walks, so a walk that finds
+// them unchanged replays the very additions a fresh walk would make, in the
+// same order: rows, their order and every figure come out the same.
+
+/// One addition of an account's share.
+struct TerminoVg {
+  enum class Clase : std::uint8_t {
+    descuentos,         // monto_descuentos += a
+    descuento,          // the discount row `clave` += a (named nombres[nombre])
+    cuentas_usuario,    // the user row `clave`: cuentas += a
+    articulos_usuario,  // the user row `clave`: articulos += a
+    anulacion,          // monto_anulaciones += a
+    anulacion_tipo,     // monto_anulaciones += a, then the cancellation row `clave` += a
+    pago,               // the payment-type row `clave` and the total: venta a, tip b
+  };
+  Decimal a;
+  Decimal b;
+  std::int32_t clave = 0;
+  std::uint32_t nombre = 0;
+  Clase clase = Clase::descuentos;
+};
+
+/// An account's share of one date's figures.
+struct AporteVg {
+  std::size_t posicion = 0;  // in the account map
+  std::uint64_t sello = 0;   // the account's stamp when it was read
+  std::uint32_t comensales = 0;
+  std::vector<TerminoVg> terminos;
+  std::vector<std::string> nombres;  // the discounts' own names
+};
+
 void sumar_sub_partidas_vg(Decimal& suma, const std::vector<SubPartida>& subs) {
   for (const SubPartida& sp : subs) {
     if (sp.mu.es_cero()) continue;
@@ -38,71 +81,304 @@ void sumar_sub_partidas_vg(Decimal& suma, const std::vector<SubPartida>& subs) {
   }
 }
 
+/// Fills `a` (its position and stamp left alone) with what the closed
+/// account `c` adds to the figures of `fecha`.
+void aporte_de_vg(AporteVg& a, const Cuenta& c, Fecha fecha) {
+  using C = TerminoVg::Clase;
+  a.terminos.clear();
+  a.nombres.clear();
+  a.comensales = c.num_comensales;
+  const auto termino = [&](C clase, std::int32_t clave, const Decimal& x) -> TerminoVg& {
+    TerminoVg& t = a.terminos.emplace_back();
+    t.clase = clase;
+    t.clave = clave;
+    t.a = x;
+    return t;
+  };
+  termino(C::descuentos, 0, c.desc_indv);
+  termino(C::descuentos, 0, c.desc_glob);
+  for (const auto& [clave, d] : c.descuentos) {
+    termino(C::descuento, d.id_dsc, d.monto).nombre = static_cast<std::uint32_t>(a.nombres.size());
+    a.nombres.push_back(d.nom);
+  }
+  termino(C::cuentas_usuario, c.registro.usu, c.total);
+  for (const Partida& p : c.partidas) {
+    if (p.dob != fecha) continue;
+    const Decimal monto = monto_partida(p);
+    if (!p.anulacion) {
+      termino(C::articulos_usuario, p.registro.usu, monto);
+    } else if (const auto* an = c.anulaciones.buscar(*p.anulacion)) {
+      termino(C::anulacion_tipo, an->tipo, monto);
+    } else {
+      termino(C::anulacion, 0, monto);
+    }
+  }
+  for (const auto& [clave, p] : c.pagos) {
+    if (p.dob != fecha || p.estado != modelo::EstadoPago::A) continue;
+    termino(C::pago, p.tipo, p.venta).b = p.prop;
+  }
+}
+
+/// An exact running sum that gives what adding its terms one by one with
+/// `sumar` gives. While the terms keep one scale and stay far from the
+/// decimal's range (every amount with two decimals, say), adding is an
+/// integer addition of the mantissas, exactly what Decimal does then; any
+/// other term goes through `sumar`.
+class SumaVg {
+ public:
+  void mas(const Decimal& b) {
+    constexpr librerias::u128 LIMITE = static_cast<librerias::u128>(1) << 95;
+    if (b.escala() == escala_ && m_ < LIMITE && b.mantisa() < LIMITE) [[likely]] {
+      // Below 2^95 each: the sum fits, nothing to round.
+      const librerias::u128 otra = b.mantisa();
+      const bool otra_negativa = b.es_negativo();
+      const bool negativo = neg_ && m_ != 0;
+      if (negativo == otra_negativa) {
+        m_ += otra;
+      } else if (m_ >= otra) {
+        m_ -= otra;
+      } else {
+        m_ = otra - m_;
+        neg_ = otra_negativa;
+      }
+      neg_ = neg_ && m_ != 0;
+      return;
+    }
+    Decimal a = valor();
+    sumar(a, b);
+    m_ = a.mantisa();
+    escala_ = a.escala();
+    neg_ = a.signo();
+  }
+  Decimal valor() const {
+    // Parts taken from a Decimal or added within its range: always valid.
+    return Decimal::desde_partes(m_, escala_, neg_).value_or(Decimal());
+  }
+
+ private:
+  librerias::u128 m_ = 0;
+  std::uint32_t escala_ = 0;
+  bool neg_ = false;
+};
+
+/// Rows by key in the order their keys were first met; a few keys are
+/// found by a scan, more through a hash index.
+template <class T>
+class FilasVg {
+ public:
+  T& fila(std::int32_t clave, bool& nueva) {
+    nueva = false;
+    if (claves_.size() <= ESCANEO) {
+      for (std::size_t i = 0; i < claves_.size(); ++i)
+        if (claves_[i] == clave) return filas_[i];
+    } else if (auto it = indice_.find(clave); it != indice_.end()) {
+      return filas_[it->second];
+    }
+    nueva = true;
+    claves_.push_back(clave);
+    filas_.emplace_back();
+    if (claves_.size() > ESCANEO) {
+      if (indice_.empty())
+        for (std::size_t i = 0; i < claves_.size(); ++i) indice_.emplace(claves_[i], i);
+      else
+        indice_.emplace(clave, claves_.size() - 1);
+    }
+    return filas_.back();
+  }
+  T& fila(std::int32_t clave) {
+    bool nueva = false;
+    return fila(clave, nueva);
+  }
+  std::size_t size() const { return claves_.size(); }
+  std::int32_t clave(std::size_t i) const { return claves_[i]; }
+  const T& en(std::size_t i) const { return filas_[i]; }
+
+ private:
+  static constexpr std::size_t ESCANEO = 16;
+  std::vector<std::int32_t> claves_;
+  std::vector<T> filas_;
+  std::unordered_map<std::int32_t, std::size_t> indice_;
+};
+
+struct PagoVg {
+  SumaVg venta, propina, entrada;
+  std::uint32_t transacciones = 0;
+  void mas(const Decimal& v, const Decimal& prop) {
+    venta.mas(v);
+    propina.mas(prop);
+    entrada.mas(v);
+    entrada.mas(prop);
+    ++transacciones;
+  }
+  VentaTipoPago resultado() const {
+    VentaTipoPago t;
+    t.venta = venta.valor();
+    t.propina = propina.valor();
+    t.entrada = entrada.valor();
+    t.transacciones = transacciones;
+    return t;
+  }
+};
+struct UsuarioVg {
+  SumaVg cuentas, articulos;
+};
+struct ConceptoVg {
+  std::string nombre;
+  SumaVg monto;
+};
+
+/// The figures while the shares are added up.
+struct SumandoVg {
+  std::uint32_t num_cuentas = 0;
+  std::uint32_t num_comensales = 0;
+  SumaVg monto_descuentos, monto_anulaciones;
+  FilasVg<PagoVg> tipos_pago;
+  PagoVg total_pagos;
+  FilasVg<UsuarioVg> usuarios;
+  FilasVg<ConceptoVg> descuentos;
+  FilasVg<ConceptoVg> anulaciones;
+};
+
+/// Adds an account's share. Rows are made in the order their keys are
+/// first met; the catalogue's names are put in afterwards (`nombrar_vg`),
+/// the discounts' come from the first account that has one.
+void aplicar_vg(SumandoVg& r, const AporteVg& a) {
+  using C = TerminoVg::Clase;
+  ++r.num_cuentas;
+  r.num_comensales += a.comensales;
+  for (const TerminoVg& t : a.terminos) {
+    switch (t.clase) {
+      case C::descuentos:
+        r.monto_descuentos.mas(t.a);
+        break;
+      case C::descuento: {
+        bool nueva = false;
+        ConceptoVg& fila = r.descuentos.fila(t.clave, nueva);
+        if (nueva) fila.nombre = a.nombres[t.nombre];
+        fila.monto.mas(t.a);
+        break;
+      }
+      case C::cuentas_usuario:
+        r.usuarios.fila(t.clave).cuentas.mas(t.a);
+        break;
+      case C::articulos_usuario:
+        r.usuarios.fila(t.clave).articulos.mas(t.a);
+        break;
+      case C::anulacion:
+        r.monto_anulaciones.mas(t.a);
+        break;
+      case C::anulacion_tipo:
+        r.monto_anulaciones.mas(t.a);
+        r.anulaciones.fila(t.clave).monto.mas(t.a);
+        break;
+      case C::pago:
+        r.tipos_pago.fila(t.clave).mas(t.a, t.b);
+        r.total_pagos.mas(t.a, t.b);
+        break;
+    }
+  }
+}
+
+/// The figures added up, without the catalogue's names.
+ResumenVentasGenerales resultado_vg(const SumandoVg& s) {
+  ResumenVentasGenerales r;
+  r.num_cuentas = s.num_cuentas;
+  r.num_comensales = s.num_comensales;
+  r.monto_descuentos = s.monto_descuentos.valor();
+  r.monto_anulaciones = s.monto_anulaciones.valor();
+  for (std::size_t i = 0; i < s.tipos_pago.size(); ++i)
+    r.tipos_pago.insertar(s.tipos_pago.clave(i), s.tipos_pago.en(i).resultado());
+  r.total_pagos = s.total_pagos.resultado();
+  for (std::size_t i = 0; i < s.usuarios.size(); ++i) {
+    const UsuarioVg& u = s.usuarios.en(i);
+    r.usuarios.insertar(s.usuarios.clave(i), VentaUsuario{std::string(), u.cuentas.valor(), u.articulos.valor()});
+  }
+  const auto conceptos = [](const FilasVg<ConceptoVg>& de, MapaOrdenado<std::int32_t, MontoConcepto>& a) {
+    for (std::size_t i = 0; i < de.size(); ++i) a.insertar(de.clave(i), MontoConcepto{de.en(i).nombre, de.en(i).monto.valor()});
+  };
+  conceptos(s.descuentos, r.descuentos);
+  conceptos(s.anulaciones, r.anulaciones);
+  return r;
+}
+
 std::string nombre_anulacion_vg(const sistema::Contexto& ctx, std::int32_t tipo) {
   auto tipos = ctx.sistema.tipo_anulacion_art->bloquear();
   const auto* t = tipos->buscar(tipo);
   return t ? t->nom_tip_an_art : std::string("???");
 }
 
-VentaUsuario& fila_usuario_vg(const sistema::Contexto& ctx, ResumenVentasGenerales& r, std::int32_t usu) {
-  if (auto* u = r.usuarios.buscar(usu)) return *u;
-  VentaUsuario nuevo;
-  nuevo.nombre = sistema::nombre_usuario(ctx, static_cast<std::uint32_t>(usu));
-  r.usuarios.insertar(usu, std::move(nuevo));
-  return *r.usuarios.buscar(usu);
+/// The catalogue's names of the rows (users, payment types, cancellation
+/// types), as the catalogue holds them now.
+void nombrar_vg(const sistema::Contexto& ctx, ResumenVentasGenerales& r) {
+  for (auto& [id, u] : r.usuarios) u.nombre = sistema::nombre_usuario(ctx, static_cast<std::uint32_t>(id));
+  for (auto& [id, t] : r.tipos_pago) t.nombre = basedatos::cuentas::obt_nom_catalogo(ctx, id);
+  for (auto& [id, m] : r.anulaciones) m.nombre = nombre_anulacion_vg(ctx, id);
 }
 
-void sumar_pago_vg(VentaTipoPago& t, const basedatos::cuentas::Pago& p) {
-  sumar(t.venta, p.venta);
-  sumar(t.propina, p.prop);
-  sumar(t.entrada, p.venta);
-  sumar(t.entrada, p.prop);
-  ++t.transacciones;
+// ---------------------------------------------------------------------------
+// The cache of the dates' shares
+// ---------------------------------------------------------------------------
+//
+// For each of the last few dates summed up on an account map: every closed
+// account's share, with the account's map position and stamp, in map order,
+// and the sum of them all (without the catalogue's names). A walk takes the
+// shares of the accounts whose stamp did not move and reads the others
+// anew (an account changed, added, closed, reopened or pulled gets a new
+// stamp); only when every share is the kept one, and no account left the
+// date, is the kept sum reused. The names are looked up at every walk, so
+// a rename shows at once. The cache's lock is only ever held alone: a walk
+// takes its date's entry out, walks, and puts it back.
+
+struct FechaVg {
+  Fecha fecha;
+  std::vector<AporteVg> aportes;
+  ResumenVentasGenerales suma;  // of `aportes`, catalogue names empty
+  std::uint64_t uso = 0;
+};
+
+struct CacheVg {
+  static constexpr std::size_t FECHAS = 4;
+  std::mutex cerrojo;
+  std::vector<FechaVg> fechas;
+  std::uint64_t reloj = 0;
+};
+
+/// The cache of the context's account map (clones share it).
+std::shared_ptr<CacheVg> cache_de_vg(const sistema::Contexto& ctx) {
+  struct Registro {
+    std::mutex cerrojo;
+    std::vector<std::pair<std::weak_ptr<sistema::Compartido<sistema::CuentasAbiertas>>, std::shared_ptr<CacheVg>>>
+        caches;
+  };
+  // Never destroyed: a print job still running at exit may sum up.
+  static auto* registro = new Registro;
+  const auto& mapa = ctx.sistema.cuentas;
+  std::lock_guard g(registro->cerrojo);
+  for (auto& [parte, cache] : registro->caches)
+    if (!parte.owner_before(mapa) && !mapa.owner_before(parte)) return cache;
+  std::erase_if(registro->caches, [](const auto& e) { return e.first.expired(); });
+  auto cache = std::make_shared<CacheVg>();
+  registro->caches.emplace_back(mapa, cache);
+  return cache;
 }
 
-void contar_cuenta_vg(const sistema::Contexto& ctx, ResumenVentasGenerales& r, const Cuenta& c, Fecha fecha) {
-  ++r.num_cuentas;
-  r.num_comensales += c.num_comensales;
-  sumar(r.monto_descuentos, c.desc_indv);
-  sumar(r.monto_descuentos, c.desc_glob);
-  for (const auto& [clave, d] : c.descuentos) {
-    auto* fila = r.descuentos.buscar(d.id_dsc);
-    if (!fila) {
-      r.descuentos.insertar(d.id_dsc, MontoConcepto{d.nom, Decimal()});
-      fila = r.descuentos.buscar(d.id_dsc);
-    }
-    sumar(fila->monto, d.monto);
-  }
-  sumar(fila_usuario_vg(ctx, r, c.registro.usu).cuentas, c.total);
-  for (const Partida& p : c.partidas) {
-    if (p.dob != fecha) continue;
-    const Decimal monto = monto_partida(p);
-    if (!p.anulacion) {
-      sumar(fila_usuario_vg(ctx, r, p.registro.usu).articulos, monto);
-      continue;
-    }
-    sumar(r.monto_anulaciones, monto);
-    const auto* an = c.anulaciones.buscar(*p.anulacion);
-    if (!an) continue;
-    auto* fila = r.anulaciones.buscar(an->tipo);
-    if (!fila) {
-      r.anulaciones.insertar(an->tipo, MontoConcepto{nombre_anulacion_vg(ctx, an->tipo), Decimal()});
-      fila = r.anulaciones.buscar(an->tipo);
-    }
-    sumar(fila->monto, monto);
-  }
-  for (const auto& [clave, p] : c.pagos) {
-    if (p.dob != fecha || p.estado != modelo::EstadoPago::A) continue;
-    auto* fila = r.tipos_pago.buscar(p.tipo);
-    if (!fila) {
-      VentaTipoPago nuevo;
-      nuevo.nombre = basedatos::cuentas::obt_nom_catalogo(ctx, p.tipo);
-      r.tipos_pago.insertar(p.tipo, std::move(nuevo));
-      fila = r.tipos_pago.buscar(p.tipo);
-    }
-    sumar_pago_vg(*fila, p);
-    sumar_pago_vg(r.total_pagos, p);
-  }
+std::optional<FechaVg> sacar_vg(CacheVg& cache, Fecha fecha) {
+  std::lock_guard g(cache.cerrojo);
+  const auto it = std::find_if(cache.fechas.begin(), cache.fechas.end(), [&](const FechaVg& f) { return f.fecha == fecha; });
+  if (it == cache.fechas.end()) return std::nullopt;
+  FechaVg f = std::move(*it);
+  cache.fechas.erase(it);
+  return f;
+}
+
+void guardar_vg(CacheVg& cache, FechaVg f) {
+  std::lock_guard g(cache.cerrojo);
+  f.uso = ++cache.reloj;
+  std::erase_if(cache.fechas, [&](const FechaVg& e) { return e.fecha == f.fecha; });
+  if (cache.fechas.size() >= CacheVg::FECHAS)
+    cache.fechas.erase(std::min_element(cache.fechas.begin(), cache.fechas.end(),
+                                        [](const FechaVg& a, const FechaVg& b) { return a.uso < b.uso; }));
+  cache.fechas.push_back(std::move(f));
 }
 
 std::string numero_vg(std::uint32_t n) { return std::to_string(n); }
@@ -116,9 +392,64 @@ Decimal monto_partida(const Partida& p) {
 }
 
 ResumenVentasGenerales agregar(const sistema::Contexto& ctx, Fecha fecha) {
-  ResumenVentasGenerales r;
-  basedatos::cuentas::recorrer_cerradas_de(
-      ctx, fecha, [&](const std::string&, const auto&, const Cuenta& c) { contar_cuenta_vg(ctx, r, c, fecha); });
+  const auto cache = cache_de_vg(ctx);
+  std::optional<FechaVg> antes = sacar_vg(*cache, fecha);
+  FechaVg ahora;
+  ahora.fecha = fecha;
+  if (antes) ahora.aportes.reserve(antes->aportes.size());
+  // The kept shares, in map order as the walk goes; `j` is the first one
+  // the walk has not passed yet.
+  std::size_t j = 0;
+  std::size_t tomados = 0;
+  bool leidas = false;  // some account was read anew
+  const auto guardado = [&](std::size_t pos) -> AporteVg* {
+    if (!antes) return nullptr;
+    auto& v = antes->aportes;
+    while (j < v.size() && v[j].posicion < pos) ++j;
+    return j < v.size() && v[j].posicion == pos ? &v[j] : nullptr;
+  };
+  basedatos::cuentas::recorrer_cerradas_con_sellos(
+      ctx, fecha,
+      [&](std::size_t pos, std::uint64_t sello) {
+        const AporteVg* a = guardado(pos);
+        return a && a->sello == sello;
+      },
+      [&](std::size_t pos, std::uint64_t sello, const std::string&, const Cuenta* c) {
+        // No account is handed over only for a share `guardada` confirmed.
+        AporteVg* a = guardado(pos);
+        if (!c && a && a->sello == sello) {
+          ahora.aportes.push_back(std::move(*a));
+          ++tomados;
+          return;
+        }
+        leidas = true;
+        AporteVg& nuevo = ahora.aportes.emplace_back();
+        nuevo.posicion = pos;
+        nuevo.sello = sello;
+        if (c) aporte_de_vg(nuevo, *c, fecha);
+      });
+  if (antes && !leidas && tomados == antes->aportes.size()) {
+    ahora.suma = std::move(antes->suma);
+  } else {
+    SumandoVg suma;
+    for (const AporteVg& a : ahora.aportes) aplicar_vg(suma, a);
+    ahora.suma = resultado_vg(suma);
+  }
+  ResumenVentasGenerales r = ahora.suma;
+  guardar_vg(*cache, std::move(ahora));
+  nombrar_vg(ctx, r);
+  return r;
+}
+
+ResumenVentasGenerales agregar_sin_cache(const sistema::Contexto& ctx, Fecha fecha) {
+  SumandoVg suma;
+  AporteVg a;
+  basedatos::cuentas::recorrer_cerradas_de(ctx, fecha, [&](const std::string&, const auto&, const Cuenta& c) {
+    aporte_de_vg(a, c, fecha);
+    aplicar_vg(suma, a);
+  });
+  ResumenVentasGenerales r = resultado_vg(suma);
+  nombrar_vg(ctx, r);
   return r;
 }
 

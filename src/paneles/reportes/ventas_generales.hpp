@@ -62,7 +62,15 @@ Decimal monto_partida(const basedatos::cuentas::Partida& p);
 
 /// The figures of `fecha` from the closed accounts of that business date.
 /// Holds the account map's lock for the whole walk, one account's at a time.
+/// What each account adds is kept between calls (for a few dates) by the
+/// account's stamp in the closed-accounts index, so only accounts changed
+/// since the last call are read again; the result is the one of
+/// `agregar_sin_cache`, row for row and figure for figure.
 ResumenVentasGenerales agregar(const sistema::Contexto& ctx, Fecha fecha);
+
+/// The same figures from a walk that reads every closed account of the date
+/// and keeps nothing.
+ResumenVentasGenerales agregar_sin_cache(const sistema::Contexto& ctx, Fecha fecha);
 
 /// The printout on the default printer (run on a thread of its own): header,
 /// title, date, summary, payment types, users, discounts, cancellations,

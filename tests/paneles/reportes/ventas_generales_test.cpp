@@ -3,6 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "basedatos/cuentas_abiertas.hpp"
+#include "basedatos/indice_cerradas.hpp"
+#include "basedatos/pagos_cierre.hpp"
+#include "mensajes/confirmacion.hpp"
+#include "modelo/catalogo.hpp"
+#include "modelo/usuarios.hpp"
+#include "modelo/vars.hpp"
+#include "paneles/funciones/cuentas_cerradas/cuentas_cerradas.hpp"
 #include "reportes_apoyo.hpp"
 
 namespace ventas_generales_test {
@@ -96,6 +110,30 @@ TEST_F(VentasGenerales, SoloLosPagosAplicadosPorTipoYElTotal) {
   EXPECT_EQ(r.total_pagos.venta.a_texto(), "111.00");
   EXPECT_EQ(r.total_pagos.entrada.a_texto(), "121.00");
   EXPECT_EQ(r.total_pagos.transacciones, 3u);
+}
+
+TEST_F(VentasGenerales, SumasExactasConSignosYEscalasMezcladas) {
+  Cuenta c = cuenta("C", true);
+  pago(c, "p1", 1, "10.25", "-0.01");
+  pago(c, "p2", 1, "-10.25", "0.01");
+  poner(ctx(), c);
+  auto r = agregar();
+  const auto& ef = r.tipos_pago.en(0).second;
+  EXPECT_EQ(ef.venta.a_texto(), "0.00") << "a zero made by adding has no minus sign";
+  EXPECT_EQ(ef.entrada.a_texto(), "0.00");
+  EXPECT_FALSE(ef.venta.signo());
+
+  Cuenta d = cuenta("D", true);
+  pago(d, "p1", 2, "-3.10");
+  pago(d, "p2", 2, "1.5");
+  pago(d, "p3", 2, "0.125", "79228162514264337593543950.335");
+  poner(ctx(), d);
+  r = agregar();
+  const auto& tj = r.tipos_pago.en(1).second;
+  EXPECT_EQ(tj.venta.a_texto(), "-1.475");
+  EXPECT_EQ(tj.propina.a_texto(), "79228162514264337593543950.335");
+  EXPECT_EQ(tj.entrada.a_texto(), "79228162514264337593543948.860") << "near the range: added as Decimal adds";
+  EXPECT_EQ(r.total_pagos.venta.a_texto(), "-1.475");
 }
 
 TEST_F(VentasGenerales, LineasSubLineasAnulacionesYUsuarios) {
@@ -224,6 +262,137 @@ TEST_F(VentasGenerales, SinImpresoraPredeterminadaNadaSeEnvia) {
   EXPECT_TRUE(t.trazas().empty());
   ASSERT_FALSE(t.avisos().empty());
   EXPECT_EQ(t.avisos().back().texto, "Impresora predeterminada no establecida");
+}
+
+/// Every row, in order, with its key, name and figures (each with its scale).
+std::string volcado(const vg::ResumenVentasGenerales& r) {
+  std::string s = fmt::format("cuentas {} comensales {} descuentos {} anulaciones {}\n", r.num_cuentas,
+                              r.num_comensales, r.monto_descuentos.a_texto(), r.monto_anulaciones.a_texto());
+  const auto pago = [&](std::int32_t id, const vg::VentaTipoPago& t) {
+    s += fmt::format("pago {} {} {} {} {} {}\n", id, t.nombre, t.venta.a_texto(), t.propina.a_texto(),
+                     t.entrada.a_texto(), t.transacciones);
+  };
+  for (const auto& [id, t] : r.tipos_pago) pago(id, t);
+  pago(0, r.total_pagos);
+  for (const auto& [id, u] : r.usuarios)
+    s += fmt::format("usuario {} {} {} {}\n", id, u.nombre, u.cuentas.a_texto(), u.articulos.a_texto());
+  for (const auto& [id, m] : r.descuentos) s += fmt::format("descuento {} {} {}\n", id, m.nombre, m.monto.a_texto());
+  for (const auto& [id, m] : r.anulaciones) s += fmt::format("anulacion {} {} {}\n", id, m.nombre, m.monto.a_texto());
+  return s;
+}
+
+/// The figures kept between walks against a fresh walk, after every kind of
+/// change an account, the map or the catalogue goes through.
+TEST_F(VentasGenerales, LoGuardadoEntreRecorridosEsLoDeUnRecorridoNuevo) {
+  namespace cc = paneles::funciones::cuentas_cerradas;
+  const sistema::Contexto& c = ctx();
+  c.sistema.vars->bloquear()->dob = kHoy;
+  std::vector<sistema::Parte<Cuenta>> partes;
+  for (int i = 0; i < 6; ++i) {
+    Cuenta a = cuenta(fmt::format("C{}", i), i != 5, i == 4 ? kAyer : kHoy, 7 + i % 2, "60.50", 1 + i);
+    a.desc_indv = D("0.25");
+    descuento(a, "d1", 5 + i % 2, fmt::format("Descuento {}", i), "1.5");
+    a.partidas.push_back(linea(10, "50", 8 - i % 2, a.dob, {sub(12, "5", "5"), sub(30, "0", "0", {sub(30, "3", "3")})}));
+    a.partidas.push_back(anulada(40, "7.5", "an1"));
+    anulacion(a, "an1", 3);
+    pago(a, "p1", 1 + i % 2, "50.50", "5", modelo::EstadoPago::A, a.dob);
+    pago(a, "p2", 1, "10", "0", modelo::EstadoPago::A, a.dob);
+    partes.push_back(poner(c, std::move(a)));
+  }
+  const auto cambiar = [&](std::size_t i, const std::function<void(Cuenta&)>& f) {
+    auto a = partes[i]->bloquear();
+    f(*a);
+    (void)basedatos::cuentas::guardar_cuenta(c, *a);
+  };
+  const auto copia = [&](std::size_t i) { return partes[i]->copia(); };
+
+  struct Paso {
+    const char* nombre;
+    std::function<void()> hacer;
+  };
+  const std::vector<Paso> pasos = {
+      {"a payment on a closed account",
+       [&] { cambiar(0, [](Cuenta& a) { pago(a, "p3", 2, "0.125", "1"); }); }},
+      {"a pulled copy with another line and user",
+       [&] {
+         Cuenta a = copia(1);
+         a.partidas.push_back(linea(40, "3.333", 99));
+         a.registro.usu = 0;
+         basedatos::cuentas::registrar_cuenta_abierta(c, std::move(a));
+       }},
+      {"the open account closed",
+       [&] {
+         {
+           auto a = partes[5]->bloquear();
+           pago(*a, "p3", 1, "0.50");
+           ASSERT_TRUE(basedatos::cuentas::sumar_pagos(*a));
+         }
+         ASSERT_TRUE(basedatos::cuentas::cerrar_cuenta(c, partes[5]).cerrada);
+         mensajes::cerrar_confirmacion(*c.confirmacion);
+       }},
+      {"a reopening",
+       [&] { cc::reabrir(c, cc::SolicitudReapertura{"", "Cuenta reabierta", sistema::nueva_parte<bool>(false), partes[2]}); }},
+      {"a pulled copy moved to yesterday",
+       [&] {
+         Cuenta a = copia(3);
+         a.dob = kAyer;
+         for (auto& p : a.partidas) p.dob = kAyer;
+         basedatos::cuentas::registrar_cuenta_abierta(c, std::move(a));
+       }},
+      {"a new account in the map, first user unseen before",
+       [&] {
+         Cuenta a = cuenta("C9", true, kHoy, 42, "1");
+         a.partidas.push_back(linea(10, "1", 42));
+         pago(a, "p1", 7, "1");
+         partes.push_back(poner(c, std::move(a)));
+       }},
+      {"a cancelled line and its type",
+       [&] {
+         cambiar(6, [](Cuenta& a) {
+           a.partidas.push_back(anulada(12, "2", "an2"));
+           anulacion(a, "an2", 4);
+         });
+       }},
+      {"users, payment types and cancellation types renamed",
+       [&] {
+         c.sistema.usuarios->bloquear()->buscar(8)->nom_usu = "Roberto Ruiz";
+         c.sistema.tipos_pago->bloquear()->buscar(1)->nom = "Contado";
+         c.sistema.tipo_anulacion_art->bloquear()->buscar(3)->nom_tip_an_art = "Error";
+         c.sistema.usuarios->bloquear()->insertar(42, [] {
+           modelo::usuarios::Usuario u;
+           u.id_usu = 42;
+           u.nom_usu = "Nuevo";
+           return u;
+         }());
+       }},
+      {"an account gone from the map", [&] { (void)c.sistema.cuentas->bloquear()->quitar("C0"); }},
+      {"the reopened account closed again", [&] { cambiar(2, [](Cuenta& a) { a.cerrado = true; }); }},
+  };
+  const auto fresco = [&] { return volcado(vg::agregar_sin_cache(c, kHoy)) + volcado(vg::agregar_sin_cache(c, kAyer)); };
+  EXPECT_EQ(volcado(vg::agregar(c, kHoy)) + volcado(vg::agregar(c, kAyer)), fresco());
+  std::string anterior = fresco();
+  for (const Paso& paso : pasos) {
+    paso.hacer();
+    const std::string ahora = fresco();
+    EXPECT_NE(ahora, anterior) << paso.nombre << " changed nothing";
+    anterior = ahora;
+    // Today first, then yesterday, then today again: the kept dates take
+    // turns and each is walked twice (the second walk finds nothing new).
+    for (Fecha f : {kHoy, kHoy, kAyer, kAyer, kHoy})
+      EXPECT_EQ(volcado(vg::agregar(c, f)), volcado(vg::agregar_sin_cache(c, f)))
+          << paso.nombre << ", day " << int(f.dia);
+  }
+  EXPECT_NE(volcado(vg::agregar(c, kHoy)), volcado(vg::agregar(c, kAyer)));
+
+  // The kept figures are what the accounts gave when they last changed: a
+  // change made in memory and never reported stays unseen until the
+  // account is touched.
+  const std::string antes = volcado(vg::agregar(c, kHoy));
+  partes[1]->bloquear()->total = D("1000");
+  EXPECT_EQ(volcado(vg::agregar(c, kHoy)), antes);
+  basedatos::cuentas::tocar_cuenta(c, "C1");
+  EXPECT_EQ(volcado(vg::agregar(c, kHoy)), volcado(vg::agregar_sin_cache(c, kHoy)));
+  EXPECT_NE(volcado(vg::agregar(c, kHoy)), antes);
 }
 
 }  // namespace ventas_generales_test
