@@ -351,6 +351,7 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
   Lienzo imagen;
   const CopiaParcial copia_parcial = copia_parcial_glx();
   std::optional<lienzo::Firma> firma_previa;
+  std::vector<ImVec4> recortes;
   std::uint64_t texturas_vistas = 0;
 
   bool primer_cuadro = true;
@@ -440,32 +441,41 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
     bool nuevo = false;
     const bool fuera = imagen.preparar(ancho, alto, nuevo);
     if (nuevo) firma_previa.reset();  // no pixel of the last frame kept
-    lienzo::Zona zona = lienzo::zona_cambiada(firma_previa, firma);
-    const bool mostrar = !zona.vacia() || ventana_cambiada || primer_cuadro;
+    std::vector<lienzo::Zona> zonas = lienzo::zonas_cambiadas(firma_previa, firma);
+    const bool mostrar = !zonas.empty() || ventana_cambiada || primer_cuadro;
     // The window's own buffer keeps nothing once shown: drawn whole.
-    if (!fuera && mostrar) zona = lienzo::completa(firma);
-    if (!zona.vacia()) {
-      gl_viewport(0, 0, ancho, alto);
-      gl_clear_color(247 / 255.0f, 247 / 255.0f, 247 / 255.0f, 1.0f);
-      if (zona != lienzo::completa(firma)) {
+    if (!fuera && mostrar) zonas = {lienzo::completa(firma)};
+    const bool entera = zonas.size() == 1 && zonas[0] == lienzo::completa(firma);
+    gl_viewport(0, 0, ancho, alto);
+    gl_clear_color(247 / 255.0f, 247 / 255.0f, 247 / 255.0f, 1.0f);
+    if (entera) {
+      gl_clear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(datos);
+    } else if (!zonas.empty()) {
+      // One pass a zone, each with the clip rectangles narrowed to it.
+      recortes.clear();
+      for (int i = 0; i < datos->CmdListsCount; ++i)
+        for (const ImDrawCmd& c : datos->CmdLists[i]->CmdBuffer) recortes.push_back(c.ClipRect);
+      for (const lienzo::Zona& zona : zonas) {
+        std::size_t k = 0;
+        for (int i = 0; i < datos->CmdListsCount; ++i)
+          for (ImDrawCmd& c : datos->CmdLists[i]->CmdBuffer) c.ClipRect = recortes[k++];
         gl_enable(GL_SCISSOR_TEST);
         gl_scissor(zona.x0, firma.alto - zona.y1, zona.x1 - zona.x0, zona.y1 - zona.y0);
         gl_clear(GL_COLOR_BUFFER_BIT);
         gl_disable(GL_SCISSOR_TEST);
         lienzo::recortar(*datos, zona);
-      } else {
-        gl_clear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(datos);
       }
-      ImGui_ImplOpenGL3_RenderDrawData(datos);
     }
     if (mostrar) {
-      // Only the zone that changed goes to the window where it can be
+      // Only the zones that changed go to the window where they can be
       // copied there alone (the rest of the window keeps its pixels).
-      const bool solo_zona = fuera && copia_parcial && !ventana_cambiada && !primer_cuadro &&
-                             zona != lienzo::completa(firma);
-      if (solo_zona) {
-        imagen.copiar(zona);
-        copia_parcial(zona.x0, alto - zona.y1, zona.x1 - zona.x0, zona.y1 - zona.y0);
+      if (fuera && copia_parcial && !ventana_cambiada && !primer_cuadro && !entera) {
+        // All copied first: the first copy to the window flushes them at once.
+        for (const lienzo::Zona& zona : zonas) imagen.copiar(zona);
+        for (const lienzo::Zona& zona : zonas)
+          copia_parcial(zona.x0, alto - zona.y1, zona.x1 - zona.x0, zona.y1 - zona.y0);
       } else {
         if (fuera) imagen.copiar(lienzo::Zona{0, 0, ancho, alto});
         SDL_GL_SwapWindow(sdl.ventana);

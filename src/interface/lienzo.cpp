@@ -191,19 +191,43 @@ Firma firmar(const ImDrawData& datos) {
   return f;
 }
 
-Zona zona_cambiada(const std::optional<Firma>& previa, const Firma& nueva) {
-  if (!previa || previa->ancho != nueva.ancho || previa->alto != nueva.alto) return completa(nueva);
-  if (previa->listas == nueva.listas) return Zona{};
-  if (!previa->parcial || !nueva.parcial || previa->listas.size() != nueva.listas.size()) return completa(nueva);
-  Zona z;
+std::vector<Zona> zonas_cambiadas(const std::optional<Firma>& previa, const Firma& nueva) {
+  if (!previa || previa->ancho != nueva.ancho || previa->alto != nueva.alto) return {completa(nueva)};
+  if (previa->listas == nueva.listas) return {};
+  if (!previa->parcial || !nueva.parcial || previa->listas.size() != nueva.listas.size()) return {completa(nueva)};
+  std::vector<Zona> zonas;
   for (std::size_t i = 0; i < nueva.listas.size(); ++i) {
     const ListaFirmada& a = previa->listas[i];
     const ListaFirmada& b = nueva.listas[i];
     if (a == b) continue;
-    z = unir(z, a.forma == b.forma && a.puntos.size() == b.puntos.size() ? triangulos_movidos(a, b)
-                                                                        : unir(a.zona, b.zona));
+    Zona z = a.forma == b.forma && a.puntos.size() == b.puntos.size() ? triangulos_movidos(a, b)
+                                                                       : unir(a.zona, b.zona);
+    if (z.vacia()) continue;
+    // Zones that touch become one, until none does.
+    for (std::size_t k = 0; k < zonas.size();) {
+      const Zona& w = zonas[k];
+      if (w.x0 <= z.x1 && z.x0 <= w.x1 && w.y0 <= z.y1 && z.y0 <= w.y1) {
+        z = unir(z, w);
+        zonas.erase(zonas.begin() + static_cast<std::ptrdiff_t>(k));
+        k = 0;
+      } else {
+        ++k;
+      }
+    }
+    zonas.push_back(z);
   }
-  return z;
+  if (zonas.size() > kMaxZonas) {
+    Zona todo;
+    for (const Zona& z : zonas) todo = unir(todo, z);
+    return {todo};
+  }
+  return zonas;
+}
+
+Zona zona_cambiada(const std::optional<Firma>& previa, const Firma& nueva) {
+  Zona todo;
+  for (const Zona& z : zonas_cambiadas(previa, nueva)) todo = unir(todo, z);
+  return todo;
 }
 
 void recortar(ImDrawData& datos, const Zona& zona) {

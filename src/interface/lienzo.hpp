@@ -7,6 +7,7 @@
 // differ from the older one's: the run loop redraws only that zone into the
 // window's kept picture and shows nothing new when it is empty. The loop
 // itself (GL) is in bucle.cpp; these are the pure parts.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -65,6 +66,12 @@ Firma firmar(const ImDrawData& datos);
 /// changed (a spinner turning in a dialog: the spinner); another list that
 /// changed adds its zones of both frames.
 Zona zona_cambiada(const std::optional<Firma>& previa, const Firma& nueva);
+
+/// The same zone as apart pieces that do not touch (a dialog's spinner and
+/// the status bar's text: two small zones, not the box round both), at most
+/// `kMaxZonas` (beyond, their union); none when nothing changed.
+inline constexpr std::size_t kMaxZonas = 4;
+std::vector<Zona> zonas_cambiadas(const std::optional<Firma>& previa, const Firma& nueva);
 
 /// The whole framebuffer of a signature.
 inline Zona completa(const Firma& f) { return Zona{0, 0, f.ancho, f.alto}; }

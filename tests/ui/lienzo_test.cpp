@@ -30,6 +30,7 @@ struct Escena {
   bool otra = false;
   bool girar = true;
   std::string texto = "Buscando servidor";
+  std::string aviso = "aviso";
   ImVec2 esquina_spinner;
   Escena() {
     a.dibujar = [this] {
@@ -49,7 +50,7 @@ struct Escena {
       if (otra) {
         ImGui::SetNextWindowPos(ImVec2(20, 20));
         ImGui::Begin("otra", nullptr, ImGuiWindowFlags_NoDecoration);
-        ImGui::TextUnformatted("aviso");
+        ImGui::TextUnformatted(aviso.c_str());
         ImGui::End();
       }
     };
@@ -113,6 +114,32 @@ TEST(Lienzo, OtroTextoRedibujaSuVentanaYOtraVentanaTodo) {
   e.texto = "Procesando";
   const lz::Firma f6 = firmar_cuadro(e.a);
   EXPECT_EQ(lz::zona_cambiada(f5, f6), lz::completa(f6));
+}
+
+TEST(Lienzo, DosCambiosLejanosSonDosZonas) {
+  Escena e;
+  e.otra = true;
+  e.a.cuadro(2);
+  const lz::Firma f1 = firmar_cuadro(e.a);
+  e.aviso = "falla";  // as long: the window's size stays
+  const lz::Firma f2 = firmar_cuadro(e.a);
+  const auto zonas = lz::zonas_cambiadas(f1, f2);
+  ASSERT_EQ(zonas.size(), 2u);
+  // The spinner's zone and the other window's (at 20, 20), apart.
+  const int x = static_cast<int>(e.esquina_spinner.x);
+  const bool spinner_primero = zonas[0].x0 >= x - 2;
+  const lz::Zona& spinner = zonas[spinner_primero ? 0 : 1];
+  const lz::Zona& otra = zonas[spinner_primero ? 1 : 0];
+  EXPECT_LE(spinner.x1, x + 52);
+  EXPECT_LT(otra.x0, 30);
+  EXPECT_LT(otra.y1, 100);
+  EXPECT_EQ(lz::zona_cambiada(f1, f2), lz::unir(zonas[0], zonas[1]));
+  // Nothing changed: no zone.
+  e.girar = false;
+  e.a.cuadro();
+  const lz::Firma f3 = firmar_cuadro(e.a);
+  const lz::Firma f4 = firmar_cuadro(e.a);
+  EXPECT_TRUE(lz::zonas_cambiadas(f3, f4).empty());
 }
 
 // Hand-made draw data: one list, one command with the given clip rectangle.
