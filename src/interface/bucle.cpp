@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,6 +22,7 @@
 
 #include "controles_ui/eventos.hpp"
 #include "controles_ui/redibujo.hpp"
+#include "interface/lienzo.hpp"
 #include "sistema/texturas.hpp"
 
 namespace interface {
@@ -35,9 +39,24 @@ using FnBindTexture = void (*)(GLenum, GLuint);
 using FnTexParameteri = void (*)(GLenum, GLenum, GLint);
 using FnPixelStorei = void (*)(GLenum, GLint);
 using FnTexImage2D = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
+using FnCapacidad = void (*)(GLenum);
+using FnScissor = void (*)(GLint, GLint, GLsizei, GLsizei);
+using FnGenFramebuffers = void (*)(GLsizei, GLuint*);
+using FnDeleteFramebuffers = void (*)(GLsizei, const GLuint*);
+using FnBindFramebuffer = void (*)(GLenum, GLuint);
+using FnFramebufferTexture2D = void (*)(GLenum, GLenum, GLenum, GLuint, GLint);
+using FnCheckFramebufferStatus = GLenum (*)(GLenum);
+using FnBlitFramebuffer = void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
 
-// Textures for pictures and icons: RGBA, linear filtering both ways.
-sistema::texturas::FabricaTexturas fabrica_gl() {
+template <class F>
+F gl(const char* nombre) {
+  return reinterpret_cast<F>(SDL_GL_GetProcAddress(nombre));
+}
+
+// Textures for pictures and icons: RGBA, linear filtering both ways. Each
+// texture made or freed adds one to `cambios` (an id freed may come back
+// holding another picture, which the frame's draw data cannot tell).
+sistema::texturas::FabricaTexturas fabrica_gl(std::shared_ptr<std::uint64_t> cambios) {
   auto gen = reinterpret_cast<FnGenTextures>(SDL_GL_GetProcAddress("glGenTextures"));
   auto del = reinterpret_cast<FnDeleteTextures>(SDL_GL_GetProcAddress("glDeleteTextures"));
   auto bind = reinterpret_cast<FnBindTexture>(SDL_GL_GetProcAddress("glBindTexture"));
@@ -47,6 +66,7 @@ sistema::texturas::FabricaTexturas fabrica_gl() {
   if (!gen || !del || !bind || !param || !store || !image) return {};
   sistema::texturas::FabricaTexturas f;
   f.crear = [=](const librerias::img::Imagen& img) -> ImTextureID {
+    ++*cambios;
     GLuint id = 0;
     gen(1, &id);
     if (id == 0) return nullptr;
@@ -60,7 +80,8 @@ sistema::texturas::FabricaTexturas fabrica_gl() {
           GL_UNSIGNED_BYTE, img.rgba.data());
     return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
   };
-  f.liberar = [del](ImTextureID t) {
+  f.liberar = [del, cambios](ImTextureID t) {
+    ++*cambios;
     const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(t));
     del(1, &id);
   };
@@ -114,6 +135,138 @@ class Sdl {
   bool imgui = false, imgui_sdl = false, imgui_gl = false;
 };
 
+// The copy of a part of the back buffer to the window (x, y from the
+// bottom, width, height) that GLX offers as GLX_MESA_copy_sub_buffer; empty
+// where the window is not an X11 one or the extension is missing.
+using CopiaParcial = std::function<void(int, int, int, int)>;
+
+CopiaParcial copia_parcial_glx() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) != "x11") return {};
+  using FnPantalla = void* (*)();                    // Display*
+  using FnDibujable = unsigned long (*)();           // GLXDrawable
+  using FnExtensiones = const char* (*)(void*, int);  // display, screen
+  using FnCopiar = void (*)(void*, unsigned long, int, int, int, int);
+  auto pantalla = gl<FnPantalla>("glXGetCurrentDisplay");
+  auto dibujable = gl<FnDibujable>("glXGetCurrentDrawable");
+  auto extensiones = gl<FnExtensiones>("glXQueryExtensionsString");
+  auto copiar = gl<FnCopiar>("glXCopySubBufferMESA");
+  if (!pantalla || !dibujable || !extensiones || !copiar) return {};
+  void* dpy = pantalla();
+  const char* lista = dpy ? extensiones(dpy, 0) : nullptr;
+  if (!lista) return {};
+  bool hay = false;
+  std::string_view resto(lista);
+  constexpr std::string_view kNombre = "GLX_MESA_copy_sub_buffer";
+  while (!hay && !resto.empty()) {
+    const auto fin = resto.find(' ');
+    hay = resto.substr(0, fin) == kNombre;
+    resto = fin == std::string_view::npos ? std::string_view() : resto.substr(fin + 1);
+  }
+  if (!hay) return {};
+  return [=](int x, int y, int ancho, int alto) {
+    void* d = pantalla();
+    const unsigned long w = dibujable();
+    if (d && w) copiar(d, w, x, y, ancho, alto);
+  };
+}
+
+// The window's kept picture: frames are drawn into a texture of our own
+// (an off-screen framebuffer), whose pixels stay until drawn over, so a
+// frame redraws only the zone that changed; the zone alone is then copied
+// to the window where GLX can copy part of the back buffer, else the whole
+// picture is and the buffers swapped. Where the driver offers no off-screen
+// framebuffer every frame that changed is drawn whole into the window.
+class Lienzo {
+ public:
+  Lienzo() {
+    gen_fb_ = gl<FnGenFramebuffers>("glGenFramebuffers");
+    del_fb_ = gl<FnDeleteFramebuffers>("glDeleteFramebuffers");
+    bind_fb_ = gl<FnBindFramebuffer>("glBindFramebuffer");
+    tex_fb_ = gl<FnFramebufferTexture2D>("glFramebufferTexture2D");
+    estado_fb_ = gl<FnCheckFramebufferStatus>("glCheckFramebufferStatus");
+    blit_ = gl<FnBlitFramebuffer>("glBlitFramebuffer");
+    gen_tex_ = gl<FnGenTextures>("glGenTextures");
+    del_tex_ = gl<FnDeleteTextures>("glDeleteTextures");
+    bind_tex_ = gl<FnBindTexture>("glBindTexture");
+    param_ = gl<FnTexParameteri>("glTexParameteri");
+    image_ = gl<FnTexImage2D>("glTexImage2D");
+    disponible_ = gen_fb_ && del_fb_ && bind_fb_ && tex_fb_ && estado_fb_ && blit_ && gen_tex_ && del_tex_ &&
+                  bind_tex_ && param_ && image_;
+  }
+  ~Lienzo() { liberar(); }
+  Lienzo(const Lienzo&) = delete;
+  Lienzo& operator=(const Lienzo&) = delete;
+
+  /// Makes the picture `ancho` × `alto` and draws into it; false where it
+  /// cannot be had (the caller draws into the window). `nuevo` tells that
+  /// its pixels were just made (nothing of the last frame kept).
+  bool preparar(int ancho, int alto, bool& nuevo) {
+    nuevo = false;
+    if (!disponible_) return false;
+    if (fb_ == 0 || ancho != ancho_ || alto != alto_) {
+      liberar();
+      nuevo = true;
+      gen_tex_(1, &tex_);
+      bind_tex_(GL_TEXTURE_2D, tex_);
+      param_(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      param_(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      image_(GL_TEXTURE_2D, 0, GL_RGBA8, ancho, alto, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      bind_tex_(GL_TEXTURE_2D, 0);
+      gen_fb_(1, &fb_);
+      bind_fb_(GL_FRAMEBUFFER, fb_);
+      tex_fb_(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
+      const bool completo = estado_fb_(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      bind_fb_(GL_FRAMEBUFFER, 0);
+      if (!completo || tex_ == 0 || fb_ == 0) {
+        liberar();
+        disponible_ = false;
+        return false;
+      }
+      ancho_ = ancho;
+      alto_ = alto;
+    }
+    bind_fb_(GL_FRAMEBUFFER, fb_);
+    return true;
+  }
+
+  /// Copies `zona` (top-left origin) of the picture to the same place of
+  /// the window's back buffer.
+  void copiar(const lienzo::Zona& zona) {
+    bind_fb_(GL_READ_FRAMEBUFFER, fb_);
+    bind_fb_(GL_DRAW_FRAMEBUFFER, 0);
+    const int y0 = alto_ - zona.y1, y1 = alto_ - zona.y0;
+    blit_(zona.x0, y0, zona.x1, y1, zona.x0, y0, zona.x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+
+  /// Back to drawing into the window.
+  void soltar() {
+    if (fb_) bind_fb_(GL_FRAMEBUFFER, 0);
+  }
+
+ private:
+  void liberar() {
+    if (fb_) del_fb_(1, &fb_);
+    if (tex_) del_tex_(1, &tex_);
+    fb_ = tex_ = 0;
+    ancho_ = alto_ = 0;
+  }
+  FnGenFramebuffers gen_fb_ = nullptr;
+  FnDeleteFramebuffers del_fb_ = nullptr;
+  FnBindFramebuffer bind_fb_ = nullptr;
+  FnFramebufferTexture2D tex_fb_ = nullptr;
+  FnCheckFramebufferStatus estado_fb_ = nullptr;
+  FnBlitFramebuffer blit_ = nullptr;
+  FnGenTextures gen_tex_ = nullptr;
+  FnDeleteTextures del_tex_ = nullptr;
+  FnBindTexture bind_tex_ = nullptr;
+  FnTexParameteri param_ = nullptr;
+  FnTexImage2D image_ = nullptr;
+  bool disponible_ = false;
+  GLuint fb_ = 0, tex_ = 0;
+  int ancho_ = 0, alto_ = 0;
+};
+
 }  // namespace
 
 bool renderer_software(std::string_view r) {
@@ -158,7 +311,10 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
   auto gl_viewport = reinterpret_cast<FnViewport>(SDL_GL_GetProcAddress("glViewport"));
   auto gl_clear_color = reinterpret_cast<FnClearColor>(SDL_GL_GetProcAddress("glClearColor"));
   auto gl_clear = reinterpret_cast<FnClear>(SDL_GL_GetProcAddress("glClear"));
-  if (!gl_get_string || !gl_viewport || !gl_clear_color || !gl_clear)
+  auto gl_enable = gl<FnCapacidad>("glEnable");
+  auto gl_disable = gl<FnCapacidad>("glDisable");
+  auto gl_scissor = gl<FnScissor>("glScissor");
+  if (!gl_get_string || !gl_viewport || !gl_clear_color || !gl_clear || !gl_enable || !gl_disable || !gl_scissor)
     return fallo("OpenGL incompleto");
   const auto* r = gl_get_string(GL_RENDERER);
   const std::string renderer = r ? reinterpret_cast<const char*>(r) : "";
@@ -176,7 +332,8 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
   if (!ImGui_ImplOpenGL3_Init("#version 130")) return fallo("backend OpenGL3");
   sdl.imgui_gl = true;
 
-  sistema::texturas::poner_fabrica(fabrica_gl());
+  const auto texturas_cambiadas = std::make_shared<std::uint64_t>(0);
+  sistema::texturas::poner_fabrica(fabrica_gl(texturas_cambiadas));
   std::unique_ptr<Aplicacion> app = fabrica();
   if (!app) return fallo("sin aplicación");
 
@@ -187,6 +344,15 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
     SDL_PushEvent(&e);
   });
   controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
+
+  // What the window shows: the picture kept off screen and the signature of
+  // the frame drawn into it. A frame whose draw data is the last one's
+  // draws and shows nothing; one that changed redraws the zone that did.
+  Lienzo imagen;
+  const CopiaParcial copia_parcial = copia_parcial_glx();
+  std::optional<lienzo::Firma> firma_previa;
+  std::vector<ImVec4> recortes;
+  std::uint64_t texturas_vistas = 0;
 
   bool primer_cuadro = true;
   // A frame with input is followed by one more: a press and its release that
@@ -213,10 +379,13 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
     if (hay) nuevos.push_back(e);
     while (SDL_PollEvent(&e)) nuevos.push_back(e);
     bool entrada = false;
+    // Shown, uncovered, resized…: the window shows the picture again.
+    bool ventana_cambiada = false;
     for (const SDL_Event& ev : nuevos) {
       ImGui_ImplSDL2_ProcessEvent(&ev);
       controles_ui::eventos::agregar(ev);
       entrada = entrada || es_entrada(ev);
+      ventana_cambiada = ventana_cambiada || ev.type == SDL_WINDOWEVENT;
       if (ev.type == SDL_QUIT ||
           (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE))
         salir = true;
@@ -239,6 +408,8 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
       ImGui_ImplOpenGL3_DestroyFontsTexture();
       ImGui_ImplOpenGL3_CreateFontsTexture();
     }
+    // New glyphs or pictures under the same ids: everything is drawn again.
+    if (prep.fuentes_cambiadas) firma_previa.reset();
     if (prep.pantalla_completa)
       SDL_SetWindowFullscreen(sdl.ventana, *prep.pantalla_completa ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 
@@ -255,13 +426,63 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
     ImGui::NewFrame();
     app->update();
     ImGui::Render();
+    ImDrawData* datos = ImGui::GetDrawData();
+    if (*texturas_cambiadas != texturas_vistas) {
+      texturas_vistas = *texturas_cambiadas;
+      firma_previa.reset();
+    }
     int ancho = 0, alto = 0;
     SDL_GL_GetDrawableSize(sdl.ventana, &ancho, &alto);
+    lienzo::a_pixeles(*datos);
+    lienzo::Firma firma = lienzo::firmar(*datos);
+    // Drawn at another size than the window's (rounding under a zoom): only
+    // whole pictures, so that no zone lands a pixel off.
+    if (firma.ancho != ancho || firma.alto != alto) firma.parcial = false;
+    bool nuevo = false;
+    const bool fuera = imagen.preparar(ancho, alto, nuevo);
+    if (nuevo) firma_previa.reset();  // no pixel of the last frame kept
+    std::vector<lienzo::Zona> zonas = lienzo::zonas_cambiadas(firma_previa, firma);
+    const bool mostrar = !zonas.empty() || ventana_cambiada || primer_cuadro;
+    // The window's own buffer keeps nothing once shown: drawn whole.
+    if (!fuera && mostrar) zonas = {lienzo::completa(firma)};
+    const bool entera = zonas.size() == 1 && zonas[0] == lienzo::completa(firma);
     gl_viewport(0, 0, ancho, alto);
     gl_clear_color(247 / 255.0f, 247 / 255.0f, 247 / 255.0f, 1.0f);
-    gl_clear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    SDL_GL_SwapWindow(sdl.ventana);
+    if (entera) {
+      gl_clear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(datos);
+    } else if (!zonas.empty()) {
+      // One pass a zone, each with the clip rectangles narrowed to it.
+      recortes.clear();
+      for (int i = 0; i < datos->CmdListsCount; ++i)
+        for (const ImDrawCmd& c : datos->CmdLists[i]->CmdBuffer) recortes.push_back(c.ClipRect);
+      for (const lienzo::Zona& zona : zonas) {
+        std::size_t k = 0;
+        for (int i = 0; i < datos->CmdListsCount; ++i)
+          for (ImDrawCmd& c : datos->CmdLists[i]->CmdBuffer) c.ClipRect = recortes[k++];
+        gl_enable(GL_SCISSOR_TEST);
+        gl_scissor(zona.x0, firma.alto - zona.y1, zona.x1 - zona.x0, zona.y1 - zona.y0);
+        gl_clear(GL_COLOR_BUFFER_BIT);
+        gl_disable(GL_SCISSOR_TEST);
+        lienzo::recortar(*datos, zona);
+        ImGui_ImplOpenGL3_RenderDrawData(datos);
+      }
+    }
+    if (mostrar) {
+      // Only the zones that changed go to the window where they can be
+      // copied there alone (the rest of the window keeps its pixels).
+      if (fuera && copia_parcial && !ventana_cambiada && !primer_cuadro && !entera) {
+        // All copied first: the first copy to the window flushes them at once.
+        for (const lienzo::Zona& zona : zonas) imagen.copiar(zona);
+        for (const lienzo::Zona& zona : zonas)
+          copia_parcial(zona.x0, alto - zona.y1, zona.x1 - zona.x0, zona.y1 - zona.y0);
+      } else {
+        if (fuera) imagen.copiar(lienzo::Zona{0, 0, ancho, alto});
+        SDL_GL_SwapWindow(sdl.ventana);
+      }
+    }
+    imagen.soltar();
+    firma_previa = std::move(firma);
     if (primer_cuadro) {
       primer_cuadro = false;
       avisar_primer_cuadro();

@@ -12,6 +12,8 @@
 
 #include "arnes.hpp"
 #include "mensajes/confirmacion.hpp"
+#include "mensajes/mensajes.hpp"
+#include "modelo/pandora.hpp"
 #include "nube_local/certificados.hpp"
 #include "nube_local/huellas.hpp"
 #include "nube_local/roles.hpp"
