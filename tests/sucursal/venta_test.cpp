@@ -255,6 +255,8 @@ TEST_F(Venta, UnaVentaEnteraPorLasPantallasDeLaTerminal) {
   a_.cuadro();
   a_.pulsar(SDL_SCANCODE_RETURN);
   ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos();
+  a_.cuadro();
+  EXPECT_TRUE(a_.existe("🖵  Barra")) << "the status bar names this terminal";
 
   // Funciones → Cortes → Crear corte.
   ASSERT_TRUE(clic(mp::OPCION_FUNCIONES));
@@ -496,6 +498,7 @@ TEST_F(Venta, UnaVentaEnteraPorLasPantallasDeLaTerminal) {
       EXPECT_EQ(e->etiqueta, texto);
     }
     EXPECT_TRUE(a_.existe("Pendientes:   1"));
+    EXPECT_TRUE(a_.existe("🖵  Pantalla cocina")) << "the status bar names this display";
     a_.dibujar = {};
   }
 
