@@ -547,9 +547,17 @@ Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std
   std::filesystem::create_directories(carpeta, ec);
   if (ec) return falla(fmt::format("No se pudo crear la carpeta \"{}\", {}", carpeta.string(), ec.message()));
 
-  if (auto w = basedatos::escribir(carpeta, "", "pandora", pandora(rol, terminal, pais), true); !w)
+  const modelo::pandora::Pandora instalacion = pandora(rol, terminal, pais);
+  if (auto w = basedatos::escribir(carpeta, "", "pandora", instalacion, true); !w)
     return falla("Pandora: G: " + w.error());
-  const Catalogo c = catalogo();
+  Catalogo c = catalogo();
+  // The cloud hands every device its own identity: the header names this
+  // terminal (or this kitchen display), not the branch's first register.
+  if (rol == Rol::kds) {
+    if (const auto* v = c.videos.buscar(instalacion.id_disp)) c.identidad.nom_trm = v->nom;
+  } else if (const auto* t = c.terminales.buscar(instalacion.id_disp)) {
+    c.identidad.nom_trm = t->nom;
+  }
   if (auto w = escribir_catalogo(carpeta, c); !w) return w;
 
   if (rol == Rol::kds) {

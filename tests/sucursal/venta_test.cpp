@@ -1,0 +1,521 @@
+// One whole sale on the branch, driven through the second terminal's screens
+// as an operator makes it: log in, create a cash cut, open table "T7" on the
+// floor "Terraza", add tacos with their modifiers and a soup, send to the
+// kitchen, pay part in cash and part by card, close. Then what every other
+// part of the branch holds: the kitchen ticket printed by the server's day
+// routine, the order card on the display, the account's file and index entry
+// on the server, the cut's totals, the closing ticket, the audit entries, and
+// the synchronizer's backup of the records to the stand-in cloud.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "basedatos/almacen.hpp"
+#include "basedatos/cortes.hpp"
+#include "basedatos/cuentas.hpp"
+#include "basedatos/logs.hpp"
+#include "basedatos/partidas_operaciones.hpp"
+#include "comun/impresion_prueba.hpp"
+#include "comun/sucursal.hpp"
+#include "interface/aplicacion.hpp"
+#include "kds/principal.hpp"
+#include "librerias/impresion_escpos/entorno.hpp"
+#include "librerias/vireon/cliente.hpp"
+#include "librerias/vireon/estado.hpp"
+#include "modelo/archivos.hpp"
+#include "nube_local/catalogo.hpp"
+#include "nube_local/certificados.hpp"
+#include "nube_local/roles.hpp"
+#include "nube_local/servidor.hpp"
+#include "paneles/bienvenida.hpp"
+#include "paneles/entrar.hpp"
+#include "paneles/funciones/cortes/cortes.hpp"
+#include "paneles/menu_principal.hpp"
+#include "paneles/ventas/cuenta/pantalla.hpp"
+#include "sincronizador/sincronizador.hpp"
+#include "sistema/instalacion.hpp"
+#include "sistema/texturas.hpp"
+#include "ui/arnes.hpp"
+
+namespace venta_test {
+
+namespace fs = std::filesystem;
+namespace mp = paneles::menu_principal;
+namespace cli = librerias::vireon::cliente;
+using namespace std::chrono_literals;
+using basedatos::cuentas::Cuenta;
+using prueba_sucursal::Sucursal;
+
+/// The element traces of every document printed on a node, by node.
+class Huellas {
+ public:
+  struct Huella {
+    std::string nodo;
+    librerias::impresion_escpos::Traza traza;
+  };
+  void observar(const sistema::Contexto& ctx, std::string nodo) {
+    ctx.impresion->poner_observador([this, nodo](const librerias::impresion_escpos::Traza& t) {
+      std::lock_guard g(m_);
+      v_.push_back({nodo, t});
+    });
+  }
+  std::vector<Huella> todas() const {
+    std::lock_guard g(m_);
+    return v_;
+  }
+  std::size_t num() const {
+    std::lock_guard g(m_);
+    return v_.size();
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::vector<Huella> v_;
+};
+
+librerias::Decimal dec(const char* t) { return *librerias::Decimal::desde_texto(t); }
+
+/// `n` descriptions from the first one that holds `que` (fewer at the end).
+std::vector<std::string> tramo(const std::vector<std::string>& d, const std::string& que, std::size_t n) {
+  for (std::size_t i = 0; i < d.size(); ++i)
+    if (d[i].find(que) != std::string::npos)
+      return std::vector<std::string>(d.begin() + static_cast<std::ptrdiff_t>(i),
+                                      d.begin() + static_cast<std::ptrdiff_t>(std::min(d.size(), i + n)));
+  return {};
+}
+
+/// Every audit entry in the node's folder, through its index.
+std::vector<basedatos::logs::Log> registros(const prueba_sucursal::Nodo& n) {
+  std::vector<std::string> claves;
+  {
+    auto i = n.ctx.sistema.indice_local->bloquear();
+    for (const auto& [k, e] : *i)
+      if (e.tipo == modelo::TipoArchivoLocal::Logs) claves.push_back(k);
+  }
+  std::vector<basedatos::logs::Log> v;
+  for (const auto& k : claves) {
+    auto l = basedatos::leer_archivo<basedatos::logs::Log>(n.dir(), "data\\l\\", k, true);
+    EXPECT_TRUE(l && *l) << k << ": " << (l ? "no file" : l.error());
+    if (l && *l) v.push_back(**l);
+  }
+  return v;
+}
+
+std::size_t pendientes(const sistema::Contexto& ctx) {
+  std::size_t n = 0;
+  auto i = ctx.sistema.indice_local->bloquear();
+  for (const auto& [k, e] : *i) n += e.version_local == 0;
+  return n;
+}
+
+class Venta : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    carpeta_nube_ = prueba_sucursal::carpeta_nueva("quovi_nube_");
+    auto n = nube_local::nube_de_prueba(carpeta_nube_);
+    ASSERT_TRUE(n) << n.error();
+    nube_ = std::move(*n);
+    celvo_.instalar(*nube_);
+    catalogo_.instalar(*nube_);
+    respaldo_.instalar(*nube_);
+    ::setenv("QUOVI_CELVO_URL", nube_->base().c_str(), 1);
+
+    prueba_sucursal::OpcionesSucursal op;
+    op.reloj = a_.reloj;
+    auto s = Sucursal::crear(op);
+    ASSERT_TRUE(s) << s.error();
+    s_ = std::move(*s);
+    app_ = std::make_unique<interface::Aplicacion>(s_->terminal->ctx,
+                                                   std::make_unique<paneles::bienvenida::Bienvenida>());
+    // As the run loop does: this terminal's interface configuration (the
+    // one pulled from the server) applied before the frame.
+    a_.dibujar = [this] {
+      app_->preparar_cuadro(atlas_);
+      app_->update();
+    };
+    // The server's cloud is the stand-in, holding the demo catalogue.
+    ASSERT_TRUE(catalogo_.cargar_carpeta(s_->servidor->dir()));
+    sistema::bloquear_pandora(s_->servidor->ctx)->host = nube_->base();
+    huellas_.observar(s_->servidor->ctx, "servidor");
+    huellas_.observar(s_->terminal->ctx, "terminal");
+    s_->servidor->iniciar_rutina();
+  }
+  void TearDown() override {
+    if (s_) {
+      s_->servidor->detener_rutina();
+      s_->servidor->ctx.impresion->poner_observador(nullptr);
+      s_->terminal->ctx.impresion->poner_observador(nullptr);
+    }
+    if (app_) {
+      app_->contexto.pantalla_pendiente->bloquear()->reset();
+      app_.reset();
+    }
+    s_.reset();
+    if (nube_) nube_->detener();
+    ::unsetenv("QUOVI_CELVO_URL");
+    ::unsetenv("QUOVI_CA_ARCHIVO");
+    std::error_code ec;
+    fs::remove_all(carpeta_nube_, ec);
+  }
+
+  const sistema::Contexto& trm() const { return s_->terminal->ctx; }
+
+  template <class T>
+  T* actual() {
+    return dynamic_cast<T*>(app_->pantalla.get());
+  }
+
+  /// Frames, each with a short real pause for the jobs' threads, until
+  /// `cond` holds (at most 20 s).
+  template <class F>
+  bool cuadros_hasta(F cond) {
+    const auto fin = std::chrono::steady_clock::now() + 20s;
+    while (!cond()) {
+      if (std::chrono::steady_clock::now() > fin) return false;
+      a_.cuadro();
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+  template <class T>
+  T* hasta_pantalla() {
+    cuadros_hasta([&] { return actual<T>() != nullptr; });
+    return actual<T>();
+  }
+
+  /// A click on `que` once it is drawn (frames until then).
+  bool clic(std::string_view que) {
+    if (!cuadros_hasta([&] { return a_.existe(que); })) {
+      ADD_FAILURE() << "no \"" << que << "\" on screen; drawn:\n" << dibujado() << "toasts: " << avisos();
+      return false;
+    }
+    a_.cuadro();  // a window that just appeared takes the pointer from the next frame on
+    return a_.clic(que);
+  }
+
+  /// The account the account screen shows, as it holds it now.
+  Cuenta cuenta_en_pantalla() {
+    auto* p = actual<paneles::ventas::cuenta::PantallaCuenta>();
+    if (!p || !p->cargada) return {};
+    return p->cargada->cuenta->copia();
+  }
+
+  /// The traces printed by node `nodo`.
+  std::vector<librerias::impresion_escpos::Traza> trazas(const std::string& nodo) const {
+    std::vector<librerias::impresion_escpos::Traza> v;
+    for (auto& h : huellas_.todas())
+      if (h.nodo == nodo) v.push_back(std::move(h.traza));
+    return v;
+  }
+  std::optional<modelo::archivos::IndiceArchivoLocal> trm_entrada(const std::string& clave) const {
+    return s_->terminal->entrada(clave);
+  }
+
+  std::string dibujado() const {
+    std::string t;
+    for (const auto& e : a_.entradas()) t += e.ruta + " [" + e.etiqueta + "] " + e.clase + "\n";
+    return t;
+  }
+  std::string avisos() const {
+    std::string t;
+    for (const auto& m : trm().mensajes->copia().mensajes) t += m.texto + " | ";
+    return t;
+  }
+
+  // The stand-in cloud's roles outlive the server that calls them.
+  nube_local::CelvoLocal celvo_;
+  nube_local::CatalogoLocal catalogo_;
+  nube_local::RespaldoLocal respaldo_;
+  std::unique_ptr<nube_local::NubeLocal> nube_;
+  fs::path carpeta_nube_;
+  arnes::Arnes a_;
+  ImFontAtlas atlas_;  // the configuration's fonts: the harness keeps its own
+  Huellas huellas_;
+  std::unique_ptr<Sucursal> s_;
+  std::unique_ptr<interface::Aplicacion> app_;
+};
+
+TEST_F(Venta, UnaVentaEnteraPorLasPantallasDeLaTerminal) {
+  a_.paso = 250ms;
+  ASSERT_TRUE(hasta_pantalla<paneles::entrar::Entrar>()) << avisos();
+  a_.paso = 16ms;
+  a_.cuadro();
+  a_.escribir("1111");
+  a_.cuadro();
+  a_.pulsar(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos();
+  a_.cuadro();
+  EXPECT_TRUE(a_.existe("🖵  Barra")) << "the status bar names this terminal";
+
+  // Funciones → Cortes → Crear corte.
+  ASSERT_TRUE(clic(mp::OPCION_FUNCIONES));
+  ASSERT_TRUE(clic("entrada58"));
+  ASSERT_TRUE(hasta_pantalla<paneles::funciones::cortes::Cortes>());
+  ASSERT_TRUE(clic("crear_corte"));
+  ASSERT_TRUE(clic("modal mensaje confirmacion/si"));
+  ASSERT_TRUE(cuadros_hasta([&] { return actual<paneles::funciones::cortes::Cortes>()->corte_sel.has_value(); }))
+      << avisos();
+
+  // The floor: "Terraza", table "T7", the diners, the account screen.
+  ASSERT_TRUE(clic("regresar"));
+  ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>());
+  ASSERT_TRUE(clic(mp::OPCION_RESTAURANTE));
+  ASSERT_TRUE(clic("Terraza"));
+  ASSERT_TRUE(clic("T7"));
+  // This terminal has a keyboard: the diners are typed into the field.
+  ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("nueva_cuenta_comensales/comensales"); })) << dibujado();
+  a_.cuadro();
+  a_.escribir("2");
+  a_.cuadro();
+  ASSERT_TRUE(clic("crear nueva cuenta"));
+  ASSERT_TRUE(hasta_pantalla<paneles::ventas::cuenta::PantallaCuenta>()) << avisos();
+
+  // Tacos with flour tortilla, green sauce and a note; the soup of the day.
+  ASSERT_TRUE(clic("Tacos"));
+  ASSERT_TRUE(clic("Orden de tacos"));
+  const std::string mod = "modal modificadores 1/modal modificadores 1/";
+  ASSERT_TRUE(clic(mod + "grupos 1/lista grupos/go tortilla/1/Tortilla de harina"));
+  ASSERT_TRUE(clic(mod + "grupos 1/lista grupos/go salsas/0/Salsa verde"));
+  ASSERT_TRUE(clic(mod + "grupos 1/lista grupos/gn notas_tacos/1/Bien dorados"));
+  ASSERT_TRUE(clic(mod + "contenedor prepartida inferior 1/aceptar"));
+  ASSERT_TRUE(clic("Especiales"));
+  ASSERT_TRUE(clic("Sopa del día"));
+  ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("lineas/1/Sopa del día"); }));
+
+  // Sent to the kitchen: a job pulls, makes the orders and pushes.
+  ASSERT_TRUE(clic("edicion/barra/edicion/enviar"));
+  ASSERT_TRUE(cuadros_hasta([&] {
+    const Cuenta c = cuenta_en_pantalla();
+    return c.partidas.size() == 2 && basedatos::cuentas::todas_enviadas(c);
+  })) << avisos();
+  const std::string id = cuenta_en_pantalla().id;
+
+  // Paid: 100 in cash, the rest by card with its reference.
+  ASSERT_TRUE(clic("acciones/pagos"));
+  ASSERT_TRUE(clic("tipo 1/tipo"));
+  a_.escribir("100");
+  a_.cuadro();
+  ASSERT_TRUE(clic("intento/aceptar"));
+  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().pagos.size() == 1; })) << avisos();
+  ASSERT_TRUE(clic("tipo 2/tipo"));
+  ASSERT_TRUE(clic("intento/exacto"));
+  ASSERT_TRUE(clic("campo referencia"));
+  a_.escribir("4321");
+  a_.cuadro();
+  ASSERT_TRUE(clic("intento/aceptar"));
+  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().pagos.size() == 2; })) << avisos();
+
+  // Closed: the ticket prints and the menu comes back.
+  ASSERT_TRUE(clic("barra pagos/cerrar cuenta"));
+  ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos();
+  // The ticket's print count is saved after the print; the client service's
+  // next pass pushes it.
+  ASSERT_TRUE(prueba_sucursal::hasta([&] { return trazas("terminal").size() == 2; })) << avisos();
+  ASSERT_TRUE(prueba_sucursal::hasta([&] {
+    auto mapa = trm().sistema.cuentas->bloquear();
+    const auto* h = mapa->buscar(id);
+    return h && !(*h)->bloquear()->imprimiendo;
+  }));
+  ASSERT_TRUE(prueba_sucursal::hasta([&] {
+    (void)cli::ejecutar(trm());  // a pass gives way to a job that holds the exchange
+    return pendientes(trm()) == 0;
+  }));
+  auto& srv = *s_->servidor;
+
+  // The kitchen ticket: the server's day routine prints the table's order
+  // for the kitchen printer, once, on the virtual printer.
+  ASSERT_TRUE(prueba_sucursal::hasta([&] { return !trazas("servidor").empty(); })) << avisos();
+  ASSERT_TRUE(prueba_sucursal::hasta([&] { return srv.ctx.impresoras_imprimiendo->bloquear()->empty(); }));
+  {
+    const auto cocina = trazas("servidor");
+    ASSERT_EQ(cocina.size(), 1u);
+    EXPECT_EQ(cocina[0].direccion, s_->direccion_impresora());
+    EXPECT_TRUE(cocina[0].enviado);
+    EXPECT_FALSE(cocina[0].error.has_value());
+    const auto d = prueba_impresion::describir(cocina[0]);
+    EXPECT_EQ(tramo(d, "Orden de tacos", 7), (std::vector<std::string>{
+        "C|14:1:22:2:1|86:Orden de tacos:20:0:0",
+        "C|22:*:18:2:0|78:Bien dorados:18:0:0",
+        "C|22:•:18:2:0|78:Tortilla de harina:18:0:0",
+        "C|27:*:18:2:0|73:Tortilla:18:0:0",
+        "C|22:•:18:2:0|78:Salsa verde:18:0:0",
+        "C|27:*:18:2:0|73:Salsas:18:0:0",
+        "E0.2",
+    }));
+    EXPECT_EQ(tramo(d, "Sopa del día", 1), (std::vector<std::string>{"C|14:1:22:2:1|86:Sopa del día:20:0:0"}));
+    EXPECT_EQ(tramo(d, "Mesa: T7", 1), (std::vector<std::string>{"C|53:Comedor:23:0:1|47:Mesa: T7:22:2:1"}));
+    EXPECT_EQ(d.back(), "X");
+  }
+  std::vector<std::string> claves_ordenes;
+  {
+    auto o = srv.ctx.sistema.ordenes->bloquear();
+    for (const auto& [k, orden] : *o) {
+      if (orden.id_c != id) continue;
+      claves_ordenes.push_back(k);
+      if (orden.dispositivo == modelo::Dispositivo::imp(1)) {
+        EXPECT_TRUE(orden.fue_impreso) << k;
+      }
+    }
+  }
+  EXPECT_EQ(claves_ordenes.size(), 2u) << "the kitchen printer's and the display's";
+
+  // The closing ticket on this terminal's default printer, and the drawer.
+  {
+    const auto cierre = trazas("terminal");
+    ASSERT_EQ(cierre.size(), 2u);
+    std::vector<std::string> ticket;
+    for (const auto& t : cierre) {
+      EXPECT_EQ(t.direccion, s_->direccion_impresora());
+      EXPECT_TRUE(t.enviado);
+      auto d = prueba_impresion::describir(t);
+      if (d.size() > 1) ticket = std::move(d);
+    }
+    EXPECT_EQ(tramo(ticket, "CUENTA CERRADA", 1), (std::vector<std::string>{"P|CUENTA CERRADA|20|1|1"}));
+    EXPECT_EQ(tramo(ticket, "Mesa:", 1),
+              (std::vector<std::string>{"C|26:Mesa::14:0:0|37:T7:14:0:0|37:Comensales: 2:14:2:0"}));
+    EXPECT_EQ(tramo(ticket, ":Total:", 1), (std::vector<std::string>{"C|66:Total:20:2:1|34:128.5:20:2:1"}));
+    EXPECT_EQ(tramo(ticket, ":Pagos:", 6), (std::vector<std::string>{
+        "C|62:Pagos:11:0:0|16::11:0:0|22:Monto:11:2:0",
+        "L",
+        "C|4::14:0:0|76:Efectivo:14:0:0|20:100:14:2:0",
+        "C|8::14:0:0|34:Recibido:14:0:0|18:100:14:2:0|40::14:0:0",
+        "C|8::14:0:0|34:Cambio:14:0:0|18:0:14:2:0|40::14:0:0",
+        "C|4::14:0:0|76:Tarjeta (4321):14:0:0|20:28.5:14:2:0",
+    }));
+    EXPECT_EQ(tramo(ticket, "B" + id, 1), (std::vector<std::string>{"B" + id}));
+  }
+  ASSERT_TRUE(s_->impresora->esperar_flujos(3, 20s));
+  {
+    const auto c = s_->impresora->cuentas();
+    EXPECT_EQ(c.cortes, 2u) << "the kitchen ticket and the closing ticket";
+    EXPECT_EQ(c.pulsos, 1u) << "the drawer, for the cash";
+    EXPECT_EQ(c.errores, 0u);
+  }
+
+  // The account on the server: in memory, in its file, in the index, at
+  // the version the terminal holds.
+  Cuenta en_servidor;
+  {
+    auto mapa = srv.ctx.sistema.cuentas->bloquear();
+    const auto* h = mapa->buscar(id);
+    ASSERT_NE(h, nullptr);
+    en_servidor = (*h)->copia();
+  }
+  EXPECT_TRUE(en_servidor.cerrado);
+  EXPECT_EQ(en_servidor.total, dec("128.50"));
+  EXPECT_EQ(en_servidor.monto_pagado, dec("128.50"));
+  ASSERT_EQ(en_servidor.partidas.size(), 2u);
+  ASSERT_EQ(en_servidor.pagos.size(), 2u);
+  {
+    std::vector<std::tuple<std::int32_t, std::string, std::string>> pagos;
+    for (const auto& [k, pg] : en_servidor.pagos) pagos.emplace_back(pg.tipo, pg.venta.a_texto(), pg.refer);
+    std::sort(pagos.begin(), pagos.end());
+    EXPECT_EQ(pagos, (std::vector<std::tuple<std::int32_t, std::string, std::string>>{
+                         {1, dec("100").a_texto(), ""}, {2, dec("28.50").a_texto(), "4321"}}));
+  }
+  {
+    auto archivo = basedatos::leer_archivo<Cuenta>(srv.dir(), "data\\c\\", id, true);
+    ASSERT_TRUE(archivo && *archivo) << (archivo ? "no file" : archivo.error());
+    EXPECT_EQ(**archivo, en_servidor);
+  }
+  const auto entrada = srv.entrada(id);
+  ASSERT_TRUE(entrada);
+  EXPECT_GT(entrada->version_local, 0u);
+  EXPECT_EQ(trm_entrada(id)->version_local, entrada->version_local);
+
+  // The cash cut of this terminal on the server.
+  {
+    const auto cortes = srv.ctx.sistema.cortes->copia();
+    const basedatos::cortes::Corte* k = basedatos::cortes::corte_abierto(cortes, 2);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->ventas_fs, dec("100"));
+    EXPECT_EQ(k->saldo_fs_fin, dec("100"));
+    std::vector<std::tuple<std::int32_t, std::string, std::uint32_t>> tipos;
+    for (const auto& t : k->tipos_pago) tipos.emplace_back(t.id_tp, t.venta.a_texto(), t.num_trans);
+    std::sort(tipos.begin(), tipos.end());
+    EXPECT_EQ(tipos, (std::vector<std::tuple<std::int32_t, std::string, std::uint32_t>>{
+                         {1, dec("100").a_texto(), 1}, {2, dec("28.50").a_texto(), 1}}));
+    for (const auto& [k2, pg] : en_servidor.pagos) EXPECT_EQ(pg.corte, k->id);
+    ASSERT_TRUE(srv.entrada(k->id));
+    EXPECT_GT(srv.entrada(k->id)->version_local, 0u);
+  }
+
+  // The audit entries the server keeps from this terminal.
+  {
+    std::vector<std::tuple<std::int32_t, std::int32_t, modelo::EventoLog, std::string>> de_la_terminal;
+    std::string corte;
+    for (const auto& [k, c] : srv.ctx.sistema.cortes->copia())
+      if (c.trm == 2) corte = k;
+    for (const auto& l : registros(srv))
+      if (l.trm == 2) de_la_terminal.emplace_back(l.trm, l.usu, l.evento, l.detalle);
+    std::sort(de_la_terminal.begin(), de_la_terminal.end());
+    using E = modelo::EventoLog;
+    EXPECT_EQ(de_la_terminal, (std::vector<std::tuple<std::int32_t, std::int32_t, E, std::string>>{
+                                  {2, 1, E::AccesoEntrar, ""},
+                                  {2, 1, E::Cuenta, "Imprimir, " + id + ", No. 1"},
+                                  {2, 1, E::Corte, corte + ", Crear corte"},
+                              }));
+  }
+
+  // The display pulls its order and shows its card.
+  {
+    auto& kds = *s_->kds;
+    ASSERT_TRUE(cli::recibir_ordenes_vid(kds.ctx, kds.conexion()));
+    sistema::texturas::registrar_iconos(*kds.ctx.texturas);
+    auto pantalla = kds::principal::cargar_estado(kds.ctx);
+    pantalla.reproductor = [] { return Resultado<void>{}; };
+    const auto e = pantalla.estado_kds->copia();
+    ASSERT_EQ(e.ordenes.size(), 1u);
+    const std::string clave = e.ordenes.en(0).first;
+    EXPECT_EQ(e.ordenes.en(0).second.o.id_c, id);
+    EXPECT_EQ(e.ordenes.en(0).second.version, srv.entrada(clave)->version_local);
+    a_.dibujar = [&] { pantalla.mostrar(kds.ctx); };
+    a_.cuadro(2);
+    const std::string tarjeta = "tarjetas/" + clave + "/";
+    EXPECT_TRUE(a_.existe(tarjeta + "encabezado")) << dibujado();
+    const auto* modo = a_.buscar(tarjeta + "modo");
+    ASSERT_NE(modo, nullptr);
+    EXPECT_NE(modo->etiqueta.find("T7"), std::string::npos) << modo->etiqueta;
+    for (const auto& [ruta, texto] : std::vector<std::pair<std::string, std::string>>{
+             {"0/linea", "1  Orden de tacos"},
+             {"0/nota0", "✏ Bien dorados"},
+             {"0/sub0/fila", "🔵 Tortilla de harina"},
+             {"0/sub1/fila", "🔵 Salsa verde"},
+             {"1/linea", "1  Sopa del día"}}) {
+      const auto* e = a_.buscar(tarjeta + ruta);
+      ASSERT_NE(e, nullptr) << ruta;
+      EXPECT_EQ(e->etiqueta, texto);
+    }
+    EXPECT_TRUE(a_.existe("Pendientes:   1"));
+    EXPECT_TRUE(a_.existe("🖵  Pantalla cocina")) << "the status bar names this display";
+    a_.dibujar = {};
+  }
+
+  // The synchronizer backs the records up to the stand-in cloud.
+  {
+    auto r = sincronizador::sincronizar(srv.ctx);
+    EXPECT_TRUE(r) << r.error();
+    std::map<std::string, std::pair<std::string, std::string>> subidas;
+    for (const auto& u : respaldo_.subidas()) subidas[u.id] = {u.tip, u.ver};
+    ASSERT_TRUE(subidas.count(id));
+    EXPECT_EQ(subidas[id], (std::pair<std::string, std::string>{"Cuentas", std::to_string(entrada->version_local)}));
+    EXPECT_EQ(srv.entrada(id)->version_nube, entrada->version_local);
+    for (const auto& k : claves_ordenes) EXPECT_EQ(subidas[k].first, "Ordenes") << k;
+    const auto guardada = respaldo_.guardado("Cuentas", id);
+    ASSERT_TRUE(guardada);
+    EXPECT_NE(guardada->find("4321"), std::string::npos);
+  }
+}
+
+}  // namespace venta_test
