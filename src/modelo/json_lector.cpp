@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "modelo/numeros.hpp"
@@ -399,11 +403,29 @@ bool Lector::escanear_texto(std::string_view& vista, bool conservar) {
   const char* tramo = p_;
   bool escapes = false;
   const bool utf8 = validar_ && conservar;
-  constexpr std::uint64_t unos = 0x0101010101010101ULL;
-  constexpr std::uint64_t altos = 0x8080808080808080ULL;
   for (;;) {
-    // Eight bytes at a time while none of them is a quotation mark, a
-    // backslash, a control character or (when checked) non-ASCII.
+    // Whole blocks of bytes while none of them is a quotation mark, a
+    // backslash, a control character or (when checked) non-ASCII; a block
+    // holding one stops right at it.
+#if defined(__SSE2__)
+    const __m128i comilla = _mm_set1_epi8('"');
+    const __m128i barra = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    while (fin_ - p_ >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, comilla), _mm_cmpeq_epi8(w, barra)),
+                                     _mm_cmpeq_epi8(_mm_min_epu8(w, control), w));  // w <= 0x1F
+      unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+      if (utf8) bits |= static_cast<unsigned>(_mm_movemask_epi8(w));  // the high bits
+      if (bits) {
+        p_ += __builtin_ctz(bits);
+        break;
+      }
+      p_ += 16;
+    }
+#else
+    constexpr std::uint64_t unos = 0x0101010101010101ULL;
+    constexpr std::uint64_t altos = 0x8080808080808080ULL;
     while (fin_ - p_ >= 8) {
       std::uint64_t w;
       std::memcpy(&w, p_, 8);
@@ -415,6 +437,7 @@ bool Lector::escanear_texto(std::string_view& vista, bool conservar) {
       if (m) break;
       p_ += 8;
     }
+#endif
     while (p_ != fin_) {
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"' || c == '\\' || c < 0x20 || (c >= 0x80 && utf8)) break;
