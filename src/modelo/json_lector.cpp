@@ -398,9 +398,13 @@ bool Lector::decodificar_escape(bool conservar) {
 }
 
 bool Lector::escanear_texto(std::string_view& vista, bool conservar) {
-  // After the opening quotation mark.
-  const char* inicio = p_;
+  // After the opening quotation mark. The scan runs on a local cursor (the
+  // compiler keeps it in a register) and hands it back to p_ wherever a
+  // helper or an error needs the position.
+  const char* const inicio = p_;
+  const char* const fin = fin_;
   const char* tramo = p_;
+  const char* q = p_;
   bool escapes = false;
   const bool utf8 = validar_ && conservar;
   for (;;) {
@@ -411,64 +415,66 @@ bool Lector::escanear_texto(std::string_view& vista, bool conservar) {
     const __m128i comilla = _mm_set1_epi8('"');
     const __m128i barra = _mm_set1_epi8('\\');
     const __m128i control = _mm_set1_epi8(0x1F);
-    while (fin_ - p_ >= 16) {
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+    while (fin - q >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, comilla), _mm_cmpeq_epi8(w, barra)),
                                      _mm_cmpeq_epi8(_mm_min_epu8(w, control), w));  // w <= 0x1F
       unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m));
       if (utf8) bits |= static_cast<unsigned>(_mm_movemask_epi8(w));  // the high bits
       if (bits) {
-        p_ += __builtin_ctz(bits);
+        q += __builtin_ctz(bits);
         break;
       }
-      p_ += 16;
+      q += 16;
     }
 #else
     constexpr std::uint64_t unos = 0x0101010101010101ULL;
     constexpr std::uint64_t altos = 0x8080808080808080ULL;
-    while (fin_ - p_ >= 8) {
+    while (fin - q >= 8) {
       std::uint64_t w;
-      std::memcpy(&w, p_, 8);
+      std::memcpy(&w, q, 8);
       const std::uint64_t comillas = w ^ (unos * '"');
       const std::uint64_t barras = w ^ (unos * '\\');
       std::uint64_t m = ((comillas - unos) & ~comillas) | ((barras - unos) & ~barras) | ((w - unos * 0x20) & ~w);
       m &= altos;
       if (utf8) m |= w & altos;
       if (m) break;
-      p_ += 8;
+      q += 8;
     }
 #endif
-    while (p_ != fin_) {
-      const auto c = static_cast<unsigned char>(*p_);
+    while (q != fin) {
+      const auto c = static_cast<unsigned char>(*q);
       if (c == '"' || c == '\\' || c < 0x20 || (c >= 0x80 && utf8)) break;
-      ++p_;
+      ++q;
     }
-    if (p_ == fin_) return fallar_en(posicion(), "EOF while parsing a string");
-    const auto c = static_cast<unsigned char>(*p_);
+    p_ = q;
+    if (q == fin) return fallar_en(posicion(), "EOF while parsing a string");
+    const auto c = static_cast<unsigned char>(*q);
     if (c == '"') {
       if (escapes) {
-        if (conservar) auxiliar_.append(tramo, p_);
+        if (conservar) auxiliar_.append(tramo, q);
         vista = auxiliar_;
       } else {
-        vista = std::string_view(inicio, static_cast<std::size_t>(p_ - inicio));
+        vista = std::string_view(inicio, static_cast<std::size_t>(q - inicio));
       }
-      ++p_;
+      p_ = q + 1;
       return true;
     }
     if (c < 0x20) return fallar_en(posicion(), "control character (\\u0000-\\u001F) found while parsing a string");
     if (c >= 0x80) {
       if (!validar_utf8_en(p_)) return false;
+      q = p_;
       continue;
     }
     // A backslash.
     if (conservar) {
       if (!escapes) auxiliar_.clear();
-      auxiliar_.append(tramo, p_);
+      auxiliar_.append(tramo, q);
     }
     escapes = true;
-    ++p_;
+    p_ = q + 1;
     if (!decodificar_escape(conservar)) return false;
-    tramo = p_;
+    tramo = q = p_;
   }
 }
 

@@ -33,8 +33,12 @@ const auto& nombres_de() {
   return n;
 }
 
+/// Names of fields and variants are short: a plain loop beats a call.
 inline bool mismo_nombre(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && std::char_traits<char>::compare(a.data(), b.data(), a.size()) == 0;
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 /// The field a key names (the count of fields for none), trying `pista`
@@ -220,7 +224,7 @@ std::span<const std::string_view> nombres_enum() {
 
 inline std::size_t buscar_nombre(std::span<const std::string_view> nombres, std::string_view n) {
   for (std::size_t i = 0; i < nombres.size(); ++i)
-    if (nombres[i].size() == n.size() && nombres[i] == n) return i;
+    if (mismo_nombre(nombres[i], n)) return i;
   return nombres.size();
 }
 
