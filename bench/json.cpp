@@ -5,7 +5,8 @@
 //   nlohmann  parse to its tree, then map into the same records; build its
 //             tree from the records, then dump
 //   simdjson  DOM parse only: the speed-of-light yardstick
-// Prints MB/s for each and, at the end, the ratios.
+// Prints MB/s for each and, at the end, the ratios. The reads, whose ratio
+// to simdjson is a target, run five times each and count by their medians.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -474,34 +475,42 @@ void escribir_nlohmann(benchmark::State& s) {
 
 using namespace banco;
 
-BENCHMARK(leer_nuestro<Catalogo, catalogo_entrada>)->Name("catalogo/leer/nuestro");
-BENCHMARK(leer_nlohmann<Catalogo, catalogo_entrada, catalogo>)->Name("catalogo/leer/nlohmann");
-BENCHMARK(leer_simdjson<Catalogo, catalogo_entrada>)->Name("catalogo/leer/simdjson");
+BENCHMARK(leer_nuestro<Catalogo, catalogo_entrada>)->Name("catalogo/leer/nuestro")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(leer_nlohmann<Catalogo, catalogo_entrada, catalogo>)->Name("catalogo/leer/nlohmann")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(leer_simdjson<Catalogo, catalogo_entrada>)->Name("catalogo/leer/simdjson")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(escribir_nuestro<Catalogo, catalogo_entrada>)->Name("catalogo/escribir/nuestro");
 BENCHMARK(escribir_nlohmann<Catalogo, catalogo_entrada, catalogo>)->Name("catalogo/escribir/nlohmann");
-BENCHMARK(leer_nuestro<Cuenta, cuenta_entrada>)->Name("cuenta/leer/nuestro");
-BENCHMARK(leer_nlohmann<Cuenta, cuenta_entrada, cuenta>)->Name("cuenta/leer/nlohmann");
-BENCHMARK(leer_simdjson<Cuenta, cuenta_entrada>)->Name("cuenta/leer/simdjson");
+BENCHMARK(leer_nuestro<Cuenta, cuenta_entrada>)->Name("cuenta/leer/nuestro")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(leer_nlohmann<Cuenta, cuenta_entrada, cuenta>)->Name("cuenta/leer/nlohmann")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(leer_simdjson<Cuenta, cuenta_entrada>)->Name("cuenta/leer/simdjson")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(escribir_nuestro<Cuenta, cuenta_entrada>)->Name("cuenta/escribir/nuestro");
 BENCHMARK(escribir_nlohmann<Cuenta, cuenta_entrada, cuenta>)->Name("cuenta/escribir/nlohmann");
-BENCHMARK(leer_nuestro<Indice, indice_entrada>)->Name("indice/leer/nuestro");
-BENCHMARK(leer_nlohmann<Indice, indice_entrada, indice>)->Name("indice/leer/nlohmann");
-BENCHMARK(leer_simdjson<Indice, indice_entrada>)->Name("indice/leer/simdjson");
+BENCHMARK(leer_nuestro<Indice, indice_entrada>)->Name("indice/leer/nuestro")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(leer_nlohmann<Indice, indice_entrada, indice>)->Name("indice/leer/nlohmann")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(leer_simdjson<Indice, indice_entrada>)->Name("indice/leer/simdjson")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(escribir_nuestro<Indice, indice_entrada>)->Name("indice/escribir/nuestro");
 BENCHMARK(escribir_nlohmann<Indice, indice_entrada, indice>)->Name("indice/escribir/nlohmann");
 
 // Collects the throughput of every run and prints the ratios at the end.
 class Proporciones : public benchmark::ConsoleReporter {
  public:
+  // With repetitions the ratios take each benchmark's median, which a
+  // loaded machine moves far less than any single run.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
       auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end() && !r.error_occurred) mbs_[r.benchmark_name()] = it->second.value / 1e6;
+      if (it == r.counters.end() || r.error_occurred) continue;
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name == "median") medianas_[r.run_name.function_name] = it->second.value / 1e6;
+      } else {
+        mbs_[r.run_name.function_name] = it->second.value / 1e6;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void imprimir() const {
-    std::printf("\nThroughput in MB/s and ratios (ours / yardstick):\n");
+    std::printf("\nThroughput in MB/s and ratios (ours / yardstick)%s:\n",
+                medianas_.empty() ? "" : ", medians of the repetitions");
     for (const char* doc : {"catalogo", "cuenta", "indice"}) {
       const std::string b = doc;
       const double ln = valor(b + "/leer/nuestro"), ll = valor(b + "/leer/nlohmann"), ls = valor(b + "/leer/simdjson");
@@ -515,10 +524,12 @@ class Proporciones : public benchmark::ConsoleReporter {
 
  private:
   double valor(const std::string& n) const {
+    if (auto m = medianas_.find(n); m != medianas_.end()) return m->second;
     auto it = mbs_.find(n);
     return it == mbs_.end() ? 0.0 : it->second;
   }
   std::map<std::string, double> mbs_;
+  std::map<std::string, double> medianas_;
 };
 
 int main(int argc, char** argv) {

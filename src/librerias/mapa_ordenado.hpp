@@ -6,12 +6,29 @@
 // position. Removal keeps the order of the remaining entries. Lookups hash
 // the key with a seed drawn at random once per process, so that the order of
 // a table never depends on its keys.
+//
+// Layout: the entries live once, in insertion order, in one vector (the
+// iterators are that vector's). Beside it an open-addressing table of
+// 8-byte slots, linear probing, holds for each entry its position in the
+// vector and 32 bits of its hash: a probe compares keys only on a hash
+// match, and growing the table moves slots without hashing a key again.
+// Removal shifts the following slots back (no tombstones), so lookups
+// never slow down after many removals. The table keeps at most 3/4 of its
+// slots in use and always at least one free, which ends every probe.
+//
+// Text keys (std::string) are looked up by std::string_view, so a caller
+// holding a view or a literal never builds a string to ask.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <random>
-#include <unordered_map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,17 +44,16 @@ inline std::size_t semilla_hash() {
   return semilla;
 }
 
-template <class K>
-struct HashSembrado {
-  std::size_t operator()(const K& k) const noexcept {
-    std::size_t h = std::hash<K>{}(k) ^ semilla_hash();
-    // splitmix64 finaliser: spreads weak hashes (integers hash to themselves).
-    std::uint64_t z = h + 0x9e3779b97f4a7c15ULL;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return static_cast<std::size_t>(z ^ (z >> 31));
-  }
-};
+/// The seeded hash of a key, cut to the 32 bits a table slot keeps.
+template <class Q>
+std::uint32_t hash_sembrado(const Q& k) noexcept {
+  std::uint64_t z = static_cast<std::uint64_t>(std::hash<Q>{}(k) ^ semilla_hash());
+  // splitmix64 finaliser: spreads weak hashes (integers hash to themselves).
+  z += 0x9e3779b97f4a7c15ULL;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return static_cast<std::uint32_t>(z ^ (z >> 31));
+}
 }  // namespace detalle
 
 template <class K, class V>
@@ -46,72 +62,97 @@ class MapaOrdenado {
   using value_type = std::pair<K, V>;
   using iterator = typename std::vector<value_type>::iterator;
   using const_iterator = typename std::vector<value_type>::const_iterator;
+  /// What a lookup takes: a view for text keys, the key itself otherwise.
+  using clave_consulta = std::conditional_t<std::is_same_v<K, std::string>, std::string_view, const K&>;
 
   MapaOrdenado() = default;
+  MapaOrdenado(const MapaOrdenado&) = default;
+  MapaOrdenado(MapaOrdenado&&) noexcept = default;
+  MapaOrdenado& operator=(const MapaOrdenado&) = default;
+  MapaOrdenado& operator=(MapaOrdenado&&) noexcept = default;
+  // Out of line: g++ 12, inlining it into the destruction of an empty
+  // std::optional<MapaOrdenado>, warns that the vectors may be uninitialised.
+  [[gnu::noinline]] ~MapaOrdenado() {}
   MapaOrdenado(std::initializer_list<value_type> elementos) {
+    reserve(elementos.size());
     for (const auto& e : elementos) insertar(e.first, e.second);
   }
 
   /// Inserts or replaces. Returns the previous value when the key was present.
   std::optional<V> insertar(K clave, V valor) {
-    auto it = indice_.find(clave);
-    if (it != indice_.end()) {
-      std::optional<V> anterior(std::move(entradas_[it->second].second));
-      entradas_[it->second].second = std::move(valor);
+    const std::uint32_t h = hash_de(clave);
+    std::size_t i = hallar_o_hueco(clave, h);
+    if (i != NADA && casillas_[i].pos != VACIA) {
+      V& actual = entradas_[casillas_[i].pos].second;
+      std::optional<V> anterior(std::move(actual));
+      actual = std::move(valor);
       return anterior;
     }
-    indice_.emplace(clave, entradas_.size());
+    if (i == NADA || !cabe(entradas_.size() + 1)) {
+      crecer(entradas_.size() + 1);
+      i = hueco(h);
+    }
     entradas_.emplace_back(std::move(clave), std::move(valor));
+    casillas_[i] = Casilla{static_cast<std::uint32_t>(entradas_.size() - 1), h};
     return std::nullopt;
   }
 
   /// Removes the key, keeping the order of the others. Returns its value.
-  std::optional<V> quitar(const K& clave) {
-    auto it = indice_.find(clave);
-    if (it == indice_.end()) return std::nullopt;
-    const std::size_t pos = it->second;
-    indice_.erase(it);
+  std::optional<V> quitar(clave_consulta clave) {
+    const std::size_t i = hallar(clave, hash_de(clave));
+    if (i == NADA) return std::nullopt;
+    const std::uint32_t pos = casillas_[i].pos;
     std::optional<V> valor(std::move(entradas_[pos].second));
+    vaciar_casilla(i);
     entradas_.erase(entradas_.begin() + static_cast<std::ptrdiff_t>(pos));
-    for (std::size_t i = pos; i < entradas_.size(); ++i) indice_[entradas_[i].first] = i;
+    correr_posiciones(pos);
     return valor;
   }
 
-  V* buscar(const K& clave) {
-    auto it = indice_.find(clave);
-    return it == indice_.end() ? nullptr : &entradas_[it->second].second;
+  V* buscar(clave_consulta clave) {
+    const std::size_t i = hallar(clave, hash_de(clave));
+    return i == NADA ? nullptr : &entradas_[casillas_[i].pos].second;
   }
-  const V* buscar(const K& clave) const {
-    auto it = indice_.find(clave);
-    return it == indice_.end() ? nullptr : &entradas_[it->second].second;
+  const V* buscar(clave_consulta clave) const {
+    const std::size_t i = hallar(clave, hash_de(clave));
+    return i == NADA ? nullptr : &entradas_[casillas_[i].pos].second;
   }
-  bool contiene(const K& clave) const { return indice_.contains(clave); }
+  bool contiene(clave_consulta clave) const { return hallar(clave, hash_de(clave)) != NADA; }
 
   /// Position of the key in insertion order, if present.
-  std::optional<std::size_t> posicion(const K& clave) const {
-    auto it = indice_.find(clave);
-    if (it == indice_.end()) return std::nullopt;
-    return it->second;
+  std::optional<std::size_t> posicion(clave_consulta clave) const {
+    const std::size_t i = hallar(clave, hash_de(clave));
+    if (i == NADA) return std::nullopt;
+    return casillas_[i].pos;
   }
 
   /// The value for the key, inserting a default-constructed one at the end.
-  V& operator[](const K& clave) {
-    auto it = indice_.find(clave);
-    if (it != indice_.end()) return entradas_[it->second].second;
-    indice_.emplace(clave, entradas_.size());
-    entradas_.emplace_back(clave, V{});
-    return entradas_.back().second;
+  V& operator[](const K& clave) { return *emplazar(K(clave)).first; }
+
+  /// The value for the key and true when it was absent and has just been
+  /// appended, default-constructed; else the present value and false.
+  std::pair<V*, bool> emplazar(K clave) {
+    const std::uint32_t h = hash_de(clave);
+    std::size_t i = hallar_o_hueco(clave, h);
+    if (i != NADA && casillas_[i].pos != VACIA) return {&entradas_[casillas_[i].pos].second, false};
+    if (i == NADA || !cabe(entradas_.size() + 1)) {
+      crecer(entradas_.size() + 1);
+      i = hueco(h);
+    }
+    entradas_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(clave)), std::forward_as_tuple());
+    casillas_[i] = Casilla{static_cast<std::uint32_t>(entradas_.size() - 1), h};
+    return {&entradas_.back().second, true};
   }
 
   std::size_t size() const noexcept { return entradas_.size(); }
   bool empty() const noexcept { return entradas_.empty(); }
   void clear() noexcept {
     entradas_.clear();
-    indice_.clear();
+    for (auto& c : casillas_) c = Casilla{};
   }
   void reserve(std::size_t n) {
     entradas_.reserve(n);
-    indice_.reserve(n);
+    if (!cabe(n)) crecer(n);
   }
 
   iterator begin() noexcept { return entradas_.begin(); }
@@ -128,8 +169,101 @@ class MapaOrdenado {
   }
 
  private:
-  std::vector<value_type> entradas_;                             // in insertion order
-  std::unordered_map<K, std::size_t, detalle::HashSembrado<K>> indice_;  // key -> position
+  static constexpr std::uint32_t VACIA = UINT32_MAX;  // a free slot's position
+  static constexpr std::size_t NADA = SIZE_MAX;       // no slot
+  static constexpr std::size_t CASILLAS_MIN = 8;
+  // The most entries a table can index: positions must stay below VACIA.
+  static constexpr std::size_t ENTRADAS_MAX = (std::size_t{1} << 31) - 1;
+
+  struct Casilla {
+    std::uint32_t pos = VACIA;  // position in entradas_, or VACIA
+    std::uint32_t hash = 0;     // low 32 bits of the key's seeded hash
+  };
+
+  static std::uint32_t hash_de(clave_consulta k) noexcept {
+    if constexpr (std::is_same_v<K, std::string>) return detalle::hash_sembrado<std::string_view>(k);
+    else return detalle::hash_sembrado<K>(k);
+  }
+
+  std::size_t mascara() const noexcept { return casillas_.size() - 1; }
+  /// Whether n entries keep the table at most 3/4 full.
+  bool cabe(std::size_t n) const noexcept { return n * 4 <= casillas_.size() * 3; }
+
+  /// The slot holding the key, or NADA.
+  std::size_t hallar(clave_consulta k, std::uint32_t h) const {
+    if (casillas_.empty()) return NADA;
+    const std::size_t m = mascara();
+    for (std::size_t i = h & m;; i = (i + 1) & m) {
+      const Casilla& c = casillas_[i];
+      if (c.pos == VACIA) return NADA;
+      if (c.hash == h && entradas_[c.pos].first == k) return i;
+    }
+  }
+  /// The slot holding the key, else the free slot that ends its probe (NADA
+  /// while the table has no slots).
+  std::size_t hallar_o_hueco(const K& k, std::uint32_t h) const {
+    if (casillas_.empty()) return NADA;
+    const std::size_t m = mascara();
+    for (std::size_t i = h & m;; i = (i + 1) & m) {
+      const Casilla& c = casillas_[i];
+      if (c.pos == VACIA || (c.hash == h && entradas_[c.pos].first == k)) return i;
+    }
+  }
+  /// The first free slot of a hash's probe.
+  std::size_t hueco(std::uint32_t h) const noexcept {
+    const std::size_t m = mascara();
+    std::size_t i = h & m;
+    while (casillas_[i].pos != VACIA) i = (i + 1) & m;
+    return i;
+  }
+
+  /// Grows the table to hold at least n entries, at least doubling it.
+  void crecer(std::size_t n) {
+    if (n > ENTRADAS_MAX) throw std::length_error("MapaOrdenado: too many entries");
+    std::size_t total = casillas_.empty() ? CASILLAS_MIN : casillas_.size() * 2;
+    while (n * 4 > total * 3) total *= 2;
+    std::vector<Casilla> viejas(total);
+    viejas.swap(casillas_);
+    for (const Casilla& c : viejas)
+      if (c.pos != VACIA) casillas_[hueco(c.hash)] = c;
+  }
+
+  /// Frees slot i and shifts back the slots after it whose probe passes
+  /// through it, so that every probe still reaches its key.
+  void vaciar_casilla(std::size_t i) noexcept {
+    const std::size_t m = mascara();
+    for (std::size_t j = (i + 1) & m; casillas_[j].pos != VACIA; j = (j + 1) & m) {
+      const std::size_t casa = casillas_[j].hash & m;
+      // The slot at j stays when its home lies cyclically in (i, j].
+      const bool queda = i <= j ? (i < casa && casa <= j) : (i < casa || casa <= j);
+      if (queda) continue;
+      casillas_[i] = casillas_[j];
+      i = j;
+    }
+    casillas_[i] = Casilla{};
+  }
+
+  /// After the entry at `pos` left the vector: every later entry moved one
+  /// place forward, and so does the position its slot holds.
+  void correr_posiciones(std::uint32_t pos) {
+    const std::size_t movidas = entradas_.size() - pos;
+    if (movidas == 0) return;
+    if (movidas * 4 < casillas_.size()) {
+      // Few entries moved: find each one's slot by its hash.
+      const std::size_t m = mascara();
+      for (std::size_t p = pos; p < entradas_.size(); ++p) {
+        std::size_t i = hash_de(entradas_[p].first) & m;
+        while (casillas_[i].pos != p + 1) i = (i + 1) & m;
+        casillas_[i].pos = static_cast<std::uint32_t>(p);
+      }
+      return;
+    }
+    for (auto& c : casillas_)
+      if (c.pos != VACIA && c.pos > pos) --c.pos;
+  }
+
+  std::vector<value_type> entradas_;  // in insertion order
+  std::vector<Casilla> casillas_;     // empty, or a power of two of slots
 };
 
 }  // namespace librerias

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "modelo/numeros.hpp"
@@ -394,58 +398,83 @@ bool Lector::decodificar_escape(bool conservar) {
 }
 
 bool Lector::escanear_texto(std::string_view& vista, bool conservar) {
-  // After the opening quotation mark.
-  const char* inicio = p_;
+  // After the opening quotation mark. The scan runs on a local cursor (the
+  // compiler keeps it in a register) and hands it back to p_ wherever a
+  // helper or an error needs the position.
+  const char* const inicio = p_;
+  const char* const fin = fin_;
   const char* tramo = p_;
+  const char* q = p_;
   bool escapes = false;
   const bool utf8 = validar_ && conservar;
-  constexpr std::uint64_t unos = 0x0101010101010101ULL;
-  constexpr std::uint64_t altos = 0x8080808080808080ULL;
   for (;;) {
-    // Eight bytes at a time while none of them is a quotation mark, a
-    // backslash, a control character or (when checked) non-ASCII.
-    while (fin_ - p_ >= 8) {
+    // Whole blocks of bytes while none of them is a quotation mark, a
+    // backslash, a control character or (when checked) non-ASCII; a block
+    // holding one stops right at it.
+#if defined(__SSE2__)
+    const __m128i comilla = _mm_set1_epi8('"');
+    const __m128i barra = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    while (fin - q >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, comilla), _mm_cmpeq_epi8(w, barra)),
+                                     _mm_cmpeq_epi8(_mm_min_epu8(w, control), w));  // w <= 0x1F
+      unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m));
+      if (utf8) bits |= static_cast<unsigned>(_mm_movemask_epi8(w));  // the high bits
+      if (bits) {
+        q += __builtin_ctz(bits);
+        break;
+      }
+      q += 16;
+    }
+#else
+    constexpr std::uint64_t unos = 0x0101010101010101ULL;
+    constexpr std::uint64_t altos = 0x8080808080808080ULL;
+    while (fin - q >= 8) {
       std::uint64_t w;
-      std::memcpy(&w, p_, 8);
+      std::memcpy(&w, q, 8);
       const std::uint64_t comillas = w ^ (unos * '"');
       const std::uint64_t barras = w ^ (unos * '\\');
       std::uint64_t m = ((comillas - unos) & ~comillas) | ((barras - unos) & ~barras) | ((w - unos * 0x20) & ~w);
       m &= altos;
       if (utf8) m |= w & altos;
       if (m) break;
-      p_ += 8;
+      q += 8;
     }
-    while (p_ != fin_) {
-      const auto c = static_cast<unsigned char>(*p_);
+#endif
+    while (q != fin) {
+      const auto c = static_cast<unsigned char>(*q);
       if (c == '"' || c == '\\' || c < 0x20 || (c >= 0x80 && utf8)) break;
-      ++p_;
+      ++q;
     }
-    if (p_ == fin_) return fallar_en(posicion(), "EOF while parsing a string");
-    const auto c = static_cast<unsigned char>(*p_);
+    p_ = q;
+    if (q == fin) return fallar_en(posicion(), "EOF while parsing a string");
+    const auto c = static_cast<unsigned char>(*q);
     if (c == '"') {
       if (escapes) {
-        if (conservar) auxiliar_.append(tramo, p_);
+        if (conservar) auxiliar_.append(tramo, q);
         vista = auxiliar_;
       } else {
-        vista = std::string_view(inicio, static_cast<std::size_t>(p_ - inicio));
+        vista = std::string_view(inicio, static_cast<std::size_t>(q - inicio));
       }
-      ++p_;
+      p_ = q + 1;
       return true;
     }
     if (c < 0x20) return fallar_en(posicion(), "control character (\\u0000-\\u001F) found while parsing a string");
     if (c >= 0x80) {
       if (!validar_utf8_en(p_)) return false;
+      q = p_;
       continue;
     }
     // A backslash.
     if (conservar) {
       if (!escapes) auxiliar_.clear();
-      auxiliar_.append(tramo, p_);
+      auxiliar_.append(tramo, q);
     }
     escapes = true;
-    ++p_;
+    p_ = q + 1;
     if (!decodificar_escape(conservar)) return false;
-    tramo = p_;
+    tramo = q = p_;
   }
 }
 

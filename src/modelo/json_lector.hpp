@@ -142,6 +142,10 @@ class Lector {
 
   /// Byte offset of the next unread byte.
   std::size_t posicion() const noexcept { return static_cast<std::size_t>(p_ - ini_); }
+  /// Bytes of input not yet read.
+  std::size_t por_leer() const noexcept { return static_cast<std::size_t>(fin_ - p_); }
+  /// Arrays and objects open around the next byte (0 at the top level).
+  int profundidad() const noexcept { return PROFUNDIDAD_MAX + 1 - restante_; }
 
   /// "found" descriptions in the system's wording.
   static std::string describir_texto(std::string_view texto);     // string "…"

@@ -33,6 +33,26 @@ const auto& nombres_de() {
   return n;
 }
 
+/// Names of fields and variants are short: a plain loop beats a call.
+inline bool mismo_nombre(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+/// The field a key names (the count of fields for none), trying `pista`
+/// first: files written by this system hold the fields in their declared
+/// order, so the field after the last one read is nearly always the next.
+template <class T>
+std::size_t ident_campo_desde(std::string_view clave, std::size_t pista) {
+  const auto& n = nombres_de<T>();
+  if (pista < n.size() && mismo_nombre(n[pista], clave)) return pista;
+  for (std::size_t i = 0; i < n.size(); ++i)
+    if (mismo_nombre(n[i], clave)) return i;
+  return n.size();
+}
+
 template <class T>
 std::string esperado_registro() {
   return fmt::format("struct {}", desc<T>().nombre);
@@ -100,18 +120,20 @@ bool leer_registro(Lector& l, T& v) {
     if (!l.abrir_objeto("")) return false;
     std::array<bool, N> vistos{};
     bool primero = true;
+    std::size_t pista = 0;  // the field after the last one read
     for (;;) {
       bool hay = false;
       std::string_view clave;
       if (!l.siguiente_clave(hay, primero, clave)) return false;
       if (!hay) break;
-      const std::size_t i = ident_campo<T>(clave);
+      const std::size_t i = ident_campo_desde<T>(clave, pista);
       if (i >= N) {
         if (!l.dos_puntos() || !l.saltar_valor()) return false;
         continue;
       }
       if (vistos[i]) return l.error_en_ultimo(fmt::format("duplicate field `{}`", nombres_de<T>()[i]));
       vistos[i] = true;
+      pista = i + 1;
       if (!l.dos_puntos() || !leer[i](l, v)) return false;
     }
     for (std::size_t i = 0; i < N; ++i)
@@ -202,7 +224,7 @@ std::span<const std::string_view> nombres_enum() {
 
 inline std::size_t buscar_nombre(std::span<const std::string_view> nombres, std::string_view n) {
   for (std::size_t i = 0; i < nombres.size(); ++i)
-    if (nombres[i].size() == n.size() && nombres[i] == n) return i;
+    if (mismo_nombre(nombres[i], n)) return i;
   return nombres.size();
 }
 

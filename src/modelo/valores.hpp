@@ -21,6 +21,8 @@
 //
 // Records and enumerations get their `Json<T>` from their descriptors
 // (registro.hpp). A reader writes into a freshly value-initialised object.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -310,15 +312,25 @@ template <class K, class V>
 struct Json<librerias::MapaOrdenado<K, V>> {
   static bool leer(Lector& l, librerias::MapaOrdenado<K, V>& m) {
     if (!l.abrir_objeto("a map")) return false;
+    const bool exterior = l.profundidad() == 1;
+    const std::size_t inicio = l.posicion();
     bool primero = true;
     for (;;) {
       bool hay = false;
       K clave{};
       if (!ClaveJson<K>::leer(l, hay, primero, clave)) return false;
       if (!hay) return true;
-      V valor{};
-      if (!Json<V>::leer(l, valor)) return false;
-      m.insertar(std::move(clave), std::move(valor));
+      // A new key's value is read in its place at the end of the table; a
+      // repeated key keeps its first place and takes the later value.
+      auto [valor, nueva] = m.emplazar(std::move(clave));
+      if (nueva) {
+        if (!Json<V>::leer(l, *valor)) return false;
+      } else {
+        V otro{};
+        if (!Json<V>::leer(l, otro)) return false;
+        *valor = std::move(otro);
+      }
+      if (exterior && m.size() == 1) reservar(l, m, l.posicion() - inicio);
     }
   }
   static void escribir(Escritor& e, const librerias::MapaOrdenado<K, V>& m) {
@@ -332,6 +344,21 @@ struct Json<librerias::MapaOrdenado<K, V>> {
       Json<V>::escribir(e, v);
     }
     e.caracter('}');
+  }
+
+ private:
+  /// The outermost map of a document is a whole table file: after its
+  /// first entry (`largo` bytes) the table is sized for the bytes left at
+  /// that length per entry, so that a large table fills without regrowing.
+  /// What it sets aside stays within twice the bytes left.
+  static void reservar(const Lector& l, librerias::MapaOrdenado<K, V>& m, std::size_t largo) {
+    using Entrada = typename librerias::MapaOrdenado<K, V>::value_type;
+    if (largo == 0) return;
+    const std::size_t resto = l.por_leer();
+    std::size_t n = resto / largo;
+    n += n / 16;
+    n = std::min(n, 2 * resto / sizeof(Entrada));
+    if (n > 1) m.reserve(1 + n);
   }
 };
 
