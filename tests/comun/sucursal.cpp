@@ -44,6 +44,13 @@ std::shared_ptr<red::EntornoRed> entorno_cliente(const std::string& local, const
   return e;
 }
 
+std::size_t pendientes(const sistema::Contexto& ctx) {
+  std::size_t n = 0;
+  auto i = ctx.sistema.indice_local->bloquear();
+  for (const auto& [k, e] : *i) n += e.version_local == 0;
+  return n;
+}
+
 void apuntar_impresoras(const sistema::Contexto& ctx, const std::string& direccion) {
   {
     auto t = ctx.sistema.impresoras->bloquear();

@@ -141,6 +141,9 @@ class Sucursal {
   std::uint16_t puerto_impresora_ = 0;
 };
 
+/// Entries of the node's local index not yet on the server (local version 0).
+std::size_t pendientes(const sistema::Contexto& ctx);
+
 /// Waits (bounded by `limite`) until `cond` holds, looking every 5 ms.
 template <class F>
 bool hasta(F cond, std::chrono::milliseconds limite = std::chrono::seconds(20)) {

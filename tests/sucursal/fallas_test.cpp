@@ -70,13 +70,6 @@ std::vector<std::string> ordenes_de(const sistema::Contexto& ctx, const std::str
   return v;
 }
 
-std::size_t pendientes(const sistema::Contexto& ctx) {
-  std::size_t n = 0;
-  auto i = ctx.sistema.indice_local->bloquear();
-  for (const auto& [k, e] : *i) n += e.version_local == 0;
-  return n;
-}
-
 /// One pass of the day routine on the server with the program's printing,
 /// then a wait until its print threads are done.
 void pasada(prueba_sucursal::Nodo& srv);
@@ -94,7 +87,7 @@ TEST(SucursalEnvio, LaComandaDeLaTerminalLlegaAlServidorALaImpresoraYALaPantalla
   std::string id;
   cli::cambio_sincronizado(trm.ctx, [&] { id = vender(trm.ctx); });
   ASSERT_FALSE(id.empty());
-  EXPECT_EQ(pendientes(trm.ctx), 0u);
+  EXPECT_EQ(prueba_sucursal::pendientes(trm.ctx), 0u);
   const auto claves = ordenes_de(srv.ctx, id);
   ASSERT_EQ(claves.size(), 2u);
   for (const auto& k : claves) {
@@ -128,27 +121,27 @@ TEST(SucursalFallas, ServidorDetenidoMientrasLaTerminalVende) {
   auto& trm = *s->terminal;
   auto& srv = *s->servidor;
   cli::ejecutar(trm.ctx);  // the first pull
-  ASSERT_EQ(pendientes(trm.ctx), 0u);
+  ASSERT_EQ(prueba_sucursal::pendientes(trm.ctx), 0u);
 
   srv.detener_servidor();
   const std::string id = vender(trm.ctx, 2);
   ASSERT_FALSE(id.empty());
   const auto claves = ordenes_de(trm.ctx, id);
   ASSERT_EQ(claves.size(), 2u);  // the display's and the kitchen printer's
-  const std::size_t espera = pendientes(trm.ctx);
+  const std::size_t espera = prueba_sucursal::pendientes(trm.ctx);
   EXPECT_GE(espera, 3u);  // the account and its two orders, at least
 
   // The push fails: the entries stay pending and the link shows the error.
   auto r = cli::enviar_datos(trm.ctx, trm.conexion());
   ASSERT_FALSE(r);
-  EXPECT_EQ(pendientes(trm.ctx), espera);
+  EXPECT_EQ(prueba_sucursal::pendientes(trm.ctx), espera);
   EXPECT_TRUE(trm.conexion().estado->copia().reconectar) << r.error();
   EXPECT_FALSE(srv.ctx.sistema.cuentas->bloquear()->buscar(id));
 
   // Back on its address: the next run of the client pushes everything once.
   ASSERT_TRUE(srv.servir(prueba_sucursal::IP_SERVIDOR, srv.puerto));
   cli::ejecutar(trm.ctx);
-  EXPECT_EQ(pendientes(trm.ctx), 0u);
+  EXPECT_EQ(prueba_sucursal::pendientes(trm.ctx), 0u);
   EXPECT_FALSE(trm.conexion().estado->copia().error.has_value());
   {
     auto mapa = srv.ctx.sistema.cuentas->bloquear();

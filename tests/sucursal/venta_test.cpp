@@ -112,13 +112,6 @@ std::vector<basedatos::logs::Log> registros(const prueba_sucursal::Nodo& n) {
   return v;
 }
 
-std::size_t pendientes(const sistema::Contexto& ctx) {
-  std::size_t n = 0;
-  auto i = ctx.sistema.indice_local->bloquear();
-  for (const auto& [k, e] : *i) n += e.version_local == 0;
-  return n;
-}
-
 class Venta : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -329,7 +322,7 @@ TEST_F(Venta, UnaVentaEnteraPorLasPantallasDeLaTerminal) {
   }));
   ASSERT_TRUE(prueba_sucursal::hasta([&] {
     (void)cli::ejecutar(trm());  // a pass gives way to a job that holds the exchange
-    return pendientes(trm()) == 0;
+    return prueba_sucursal::pendientes(trm()) == 0;
   }));
   auto& srv = *s_->servidor;
 
