@@ -283,21 +283,37 @@ CargaIndice& carga_indice() {
   return c;
 }
 
-/// "trn" with its journal, then "trn" alone, in turns.
+/// "trn" with its journal and "trn" alone, in turns. Each read's index is
+/// freed before the other read starts, and the two take turns going first:
+/// otherwise the first read of a round alone pays for faulting in fresh
+/// pages (the entry vectors are large enough to be mapped and unmapped on
+/// their own), which weighed more than the journal's replay itself.
 void Almacen_cargar_indice(benchmark::State& s) {
   auto& c = carga_indice();
-  for (auto _ : s) {
-    auto t0 = Reloj::now();
+  auto con_diario = [&] {
+    const auto t0 = Reloj::now();
     auto r = basedatos::diario::leer_indice(c.con_diario);
     anotar("cargar_indice 50k+10k", t0);
     if (!r || r->size() != 52000) s.SkipWithError("the index does not read");
     benchmark::DoNotOptimize(r);
-
-    t0 = Reloj::now();
+  };
+  auto solo_trn = [&] {
+    const auto t0 = Reloj::now();
     auto t = basedatos::leer_archivo<basedatos::IndiceLocal>(c.solo_trn, basedatos::CARPETA_INDICES, "trn", true);
     anotar("trn cargar_indice 50k+10k", t0);
     if (!t || !*t || (*t)->size() != 52000) s.SkipWithError("trn does not read");
     benchmark::DoNotOptimize(t);
+  };
+  bool diario_primero = true;
+  for (auto _ : s) {
+    if (diario_primero) {
+      con_diario();
+      solo_trn();
+    } else {
+      solo_trn();
+      con_diario();
+    }
+    diario_primero = !diario_primero;
   }
 }
 BENCHMARK(Almacen_cargar_indice)->UseRealTime()->Unit(benchmark::kMillisecond);

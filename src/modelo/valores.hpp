@@ -330,7 +330,7 @@ struct Json<librerias::MapaOrdenado<K, V>> {
         if (!Json<V>::leer(l, otro)) return false;
         *valor = std::move(otro);
       }
-      if (exterior && m.size() == 1) reservar(l, m, l.posicion() - inicio);
+      if (exterior && (m.size() == 1 || m.size() == MUESTRA)) reservar(l, m, l.posicion() - inicio);
     }
   }
   static void escribir(Escritor& e, const librerias::MapaOrdenado<K, V>& m) {
@@ -347,18 +347,24 @@ struct Json<librerias::MapaOrdenado<K, V>> {
   }
 
  private:
+  /// Entries whose mean length sizes the table a second time.
+  static constexpr std::size_t MUESTRA = 64;
+
   /// The outermost map of a document is a whole table file: after its
-  /// first entry (`largo` bytes) the table is sized for the bytes left at
-  /// that length per entry, so that a large table fills without regrowing.
+  /// first entry, and again after `MUESTRA` entries (`leidos` bytes so
+  /// far), the table is sized for the bytes left at the mean length per
+  /// entry, so that a large table fills without regrowing. One first entry
+  /// longer than most (an optional field set) would otherwise leave the
+  /// table short and make it copy every entry once it passes that size.
   /// What it sets aside stays within twice the bytes left.
-  static void reservar(const Lector& l, librerias::MapaOrdenado<K, V>& m, std::size_t largo) {
+  static void reservar(const Lector& l, librerias::MapaOrdenado<K, V>& m, std::size_t leidos) {
     using Entrada = typename librerias::MapaOrdenado<K, V>::value_type;
-    if (largo == 0) return;
+    if (leidos == 0) return;
     const std::size_t resto = l.por_leer();
-    std::size_t n = resto / largo;
+    std::size_t n = resto / leidos * m.size() + resto % leidos * m.size() / leidos;
     n += n / 16;
     n = std::min(n, 2 * resto / sizeof(Entrada));
-    if (n > 1) m.reserve(1 + n);
+    if (n > 1) m.reserve(m.size() + n);
   }
 };
 
