@@ -4,12 +4,6 @@
 
 namespace basedatos::cuentas {
 
-namespace {
-
-bool aplicado(const Pago& p) { return p.estado == EstadoPago::A; }
-
-}  // namespace
-
 Resultado<void> sumar_pagos(Cuenta& cuenta) {
   Decimal pagado;
   Decimal propinas;

@@ -210,6 +210,9 @@ struct Pago {
   friend bool operator==(const Pago&, const Pago&) = default;
 };
 
+/// Whether the payment counts: its state is "A".
+inline bool aplicado(const Pago& p) { return p.estado == EstadoPago::A; }
+
 // =============================================================================
 // Account companions
 // =============================================================================

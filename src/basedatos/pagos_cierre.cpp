@@ -38,8 +38,6 @@ void aviso_rojo(const sistema::Contexto& ctx, std::string texto) {
   mensajes::agregar(*ctx.mensajes, mensajes::kRojo, std::move(texto), mensajes::kVidaCorta, *ctx.reloj);
 }
 
-bool aplicado(const Pago& p) { return p.estado == EstadoPago::A; }
-
 /// Sums the paid totals and saves; a sum beyond the decimal type puts the
 /// payments back as they were (`antes`) and saves nothing.
 Resultado<void> sumar_y_guardar(Cuenta& cuenta, const sistema::Contexto& ctx,

@@ -262,7 +262,7 @@ Resultado<void> respaldar_y_actualizar(const sistema::Sistema& sistema, const si
     else if (!primera) primera = std::move(r.error());
   }
 
-  if (es_servidor_local(ctx)) {
+  if (basedatos::es_servidor_local(ctx)) {
     EscritorTrn trn;
     if (auto r = subir_pendientes(sistema, ctx, trn, primera); !r) return falla(primera.value_or(std::move(r.error())));
     if (auto r = borrar_confirmados(sistema, ctx, trn); !r && !primera) primera = std::move(r.error());

@@ -62,9 +62,9 @@ void guardar(RegistroHuellas& r, const ::sistema::Contexto& ctx, std::uint32_t d
 
 /// The job bodies: the request, its reply into `info`, an error in red
 /// without lifetime.
-void trabajo_buscar(const ::sistema::Contexto& ctx, sistema::Parte<std::optional<modelo::huellas::InfoRegistro>> info,
+void trabajo_buscar(const ::sistema::Contexto& ctx, ::sistema::Parte<std::optional<modelo::huellas::InfoRegistro>> info,
                     std::string cuerpo);
-void trabajo_guardar(const ::sistema::Contexto& ctx, sistema::Parte<std::optional<modelo::huellas::InfoRegistro>> info,
+void trabajo_guardar(const ::sistema::Contexto& ctx, ::sistema::Parte<std::optional<modelo::huellas::InfoRegistro>> info,
                      std::string cuerpo);
 
 /// One finger's marker button at the cursor; a press puts the service into

@@ -20,8 +20,8 @@
 namespace paneles::funciones::cuentas_cerradas {
 
 using basedatos::cuentas::Cuenta;
-using CuentaCompartida = sistema::Parte<Cuenta>;
-using Bandera = sistema::Parte<bool>;
+using CuentaCompartida = ::sistema::Parte<Cuenta>;
+using Bandera = ::sistema::Parte<bool>;
 
 inline constexpr std::string_view NOMBRE = "cuentas cerradas";
 
@@ -40,47 +40,47 @@ struct VisorCuentaCerrada {
   std::optional<DialogoReabrir> reabrir;
 };
 
-using Modales = sistema::Parte<std::optional<VisorCuentaCerrada>>;
+using Modales = ::sistema::Parte<std::optional<VisorCuentaCerrada>>;
 
 class CuentasCerradas final : public interface::Pantalla {
  public:
   explicit CuentasCerradas(reportes::EstadoReporte e);
-  void mostrar(sistema::Contexto& ctx) override;
+  void mostrar(::sistema::Contexto& ctx) override;
 
   reportes::EstadoReporte estado;  // the date and the selector ("cuentas cerradas")
   Modales modales;                 // the open viewer, shared with the client job
 };
 
 /// The screen on the current business date, with the refresh due and no viewer.
-CuentasCerradas nueva(const sistema::Contexto& ctx);
+CuentasCerradas nueva(const ::sistema::Contexto& ctx);
 /// Installs the screen (the functions panel's "Cuentas Cerradas" entry).
-void abrir(const sistema::Contexto& ctx);
+void abrir(const ::sistema::Contexto& ctx);
 
 /// One frame of the screen.
-void lista(sistema::Contexto& ctx, CuentasCerradas& pantalla);
+void lista(::sistema::Contexto& ctx, CuentasCerradas& pantalla);
 
 /// The list's walk: under the map's lock, `visitar` for each closed account
 /// of `fecha` in map order, with that account locked (one at a time).
-void recorrer_cerradas(const sistema::Contexto& ctx, reportes::Fecha fecha,
+void recorrer_cerradas(const ::sistema::Contexto& ctx, reportes::Fecha fecha,
                        const std::function<void(const CuentaCompartida&, const Cuenta&)>& visitar);
 
 /// The rows: under the map's lock, each closed account of `fecha` in map
 /// order, one account locked at a time.
-void filas(sistema::Contexto& ctx, CuentasCerradas& pantalla, const float (&c)[7]);
+void filas(::sistema::Contexto& ctx, CuentasCerradas& pantalla, const float (&c)[7]);
 
 /// The document button's action: on the local server the viewer at once;
 /// elsewhere a job that pulls, opens the viewer on the pulled account and
 /// pushes.
-void abrir_visor(const Modales& modales, const sistema::Contexto& ctx, CuentaCompartida cuenta);
-void abrir_visor_cliente(const sistema::Contexto& ctx, Modales modales, CuentaCompartida cuenta);
+void abrir_visor(const Modales& modales, const ::sistema::Contexto& ctx, CuentaCompartida cuenta);
+void abrir_visor_cliente(const ::sistema::Contexto& ctx, Modales modales, CuentaCompartida cuenta);
 
 /// Draws the viewer and the reopen dialog; true when the viewer must go.
-bool mostrar_modales(sistema::Contexto& ctx, VisorCuentaCerrada& visor);
+bool mostrar_modales(::sistema::Contexto& ctx, VisorCuentaCerrada& visor);
 
 /// The viewer's action bar. Its "Facturar" starts the invoicing job in the
 /// background-worker slot (`paneles::facturacion::iniciar_factura`, status
 /// "Cargando").
-void acciones_cuenta(VisorCuentaCerrada& visor, sistema::Contexto& ctx);
+void acciones_cuenta(VisorCuentaCerrada& visor, ::sistema::Contexto& ctx);
 
 // --- reopening --------------------------------------------------------
 
@@ -99,22 +99,22 @@ struct SolicitudReapertura {
 /// (6 s) and the change stays in memory. Then the log entry (event Cuenta,
 /// "<id>, Reapertura, <reason>"), `mensaje` in green (10 s) and the viewer's
 /// close flag.
-void reabrir(const sistema::Contexto& ctx, SolicitudReapertura s);
-void reabrir_cliente(const sistema::Contexto& ctx, SolicitudReapertura s);
+void reabrir(const ::sistema::Contexto& ctx, SolicitudReapertura s);
+void reabrir_cliente(const ::sistema::Contexto& ctx, SolicitudReapertura s);
 
 /// The reopen dialog's body: a refusal for an account from an ordering app's
 /// pre-account; otherwise "Motivo", "Regresar" and "Aceptar".
-void dialogo_reabrir(sistema::Contexto& ctx, DialogoReabrir& d);
+void dialogo_reabrir(::sistema::Contexto& ctx, DialogoReabrir& d);
 /// "Aceptar": the request body {"id_c", "motivo"} and the launcher.
-void solicitar_reapertura(DialogoReabrir& d, const sistema::Contexto& ctx);
+void solicitar_reapertura(DialogoReabrir& d, const ::sistema::Contexto& ctx);
 /// The launcher: on the local server, a closed account starts the worker
 /// (status "Reabriendo"), an open one is refused with "La cuenta ya se
 /// encuentra abierta"; elsewhere the same check and start between a pull and
 /// a push.
-void lanzar_reabrir(const sistema::Contexto& ctx, std::string motivo, Bandera cerrar, CuentaCompartida cuenta);
+void lanzar_reabrir(const ::sistema::Contexto& ctx, std::string motivo, Bandera cerrar, CuentaCompartida cuenta);
 /// The worker: asks the cloud; its refusal is posted in red without
 /// lifetime and nothing changes; its acceptance reopens the account.
-void tarea_reabrir(const sistema::Contexto& ctx, const std::string& id_c, std::string motivo, Bandera cerrar,
+void tarea_reabrir(const ::sistema::Contexto& ctx, const std::string& id_c, std::string motivo, Bandera cerrar,
                    CuentaCompartida cuenta);
 
 }  // namespace paneles::funciones::cuentas_cerradas
