@@ -33,7 +33,10 @@ std::shared_ptr<red::EntornoRed> entorno_cliente(const std::string& local, const
                                                  std::uint16_t puerto) {
   auto e = std::make_shared<red::EntornoRed>(red::entorno_real());
   e->ip_local = [local] { return std::optional<std::string>(local); };
-  e->escaneable = [ip_servidor](std::string_view i) { return i == ip_servidor; };
+  // The scan asks whether the local address's /24 may be probed: the
+  // server's /24, which holds the local address too.
+  const std::string red_servidor = ip_servidor.substr(0, ip_servidor.rfind('.') + 1);
+  e->escaneable = [red_servidor](std::string_view i) { return i.starts_with(red_servidor); };
   e->eco = [ip_servidor](const std::string& i, std::chrono::milliseconds) { return i == ip_servidor; };
   e->vecinos = [] { return std::vector<red::VecinoRed>{}; };
   e->puerto = puerto;

@@ -47,10 +47,10 @@ inline constexpr const char* IP_IMPRESORA = "127.0.0.21";
 /// A new folder name below the system's temporary folder.
 std::filesystem::path carpeta_nueva(const char* prefijo);
 
-/// A client's network: `local` as this machine's address, the server at
-/// `ip_servidor`:`puerto` as the only address a search may probe (its echo
-/// stands in for ICMP, so no raw socket is needed), no neighbours, short
-/// time-outs.
+/// A client's network: `local` as this machine's address (in the server's
+/// /24, which a search scans), the server at `ip_servidor`:`puerto` as the
+/// only address that answers a search's echo (which stands in for ICMP, so
+/// no raw socket is needed), no neighbours, short time-outs.
 std::shared_ptr<red::EntornoRed> entorno_cliente(const std::string& local, const std::string& ip_servidor,
                                                  std::uint16_t puerto);
 

@@ -162,6 +162,38 @@ TEST(SucursalFallas, ServidorDetenidoMientrasLaTerminalVende) {
   EXPECT_EQ(ordenes_de(srv.ctx, id).size(), 2u);
 }
 
+// Down long enough that the terminal lets go of the server's address: once
+// the server is back, the next push finds it by a search of its /24
+// (by the identity it expects) and pushes what waited.
+TEST(SucursalFallas, SinLaDireccionDelServidorLaTerminalLoBuscaYEmpuja) {
+  auto s = sucursal();
+  ASSERT_TRUE(s);
+  auto& trm = *s->terminal;
+  auto& srv = *s->servidor;
+  cli::ejecutar(trm.ctx);  // the first pull
+  const auto c = trm.conexion();
+
+  srv.detener_servidor();
+  const std::string id = vender(trm.ctx);
+  ASSERT_FALSE(id.empty());
+  for (int i = 0; i < 10 && c.flujo->bloquear()->has_value(); ++i) EXPECT_FALSE(cli::enviar_datos(trm.ctx, c));
+  ASSERT_FALSE(c.flujo->bloquear()->has_value()) << "the address was kept";
+  EXPECT_GE(prueba_sucursal::pendientes(trm.ctx), 1u);
+
+  ASSERT_TRUE(srv.servir(prueba_sucursal::IP_SERVIDOR, srv.puerto));
+  auto r = cli::enviar_datos(trm.ctx, c);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(c.estado->copia().reconectar);
+  {
+    auto f = c.flujo->bloquear();
+    ASSERT_TRUE(f->has_value());
+    EXPECT_EQ((*f)->ip, prueba_sucursal::IP_SERVIDOR);
+  }
+  EXPECT_EQ(prueba_sucursal::pendientes(trm.ctx), 0u);
+  ASSERT_TRUE(srv.entrada(id));
+  EXPECT_EQ(trm.entrada(id)->version_local, srv.entrada(id)->version_local);
+}
+
 void pasada(prueba_sucursal::Nodo& srv) {
   basedatos::precuentas::AccionesRutina a;
   a.imprimir_comanda = &librerias::impresion_escpos::imprimir_comanda;

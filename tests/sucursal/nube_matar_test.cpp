@@ -306,12 +306,7 @@ modelo::archivos::IndiceLocal leer_carpeta(const fs::path& dir) {
   return indice;
 }
 
-// Disabled: on a loaded machine it fails about every other run. After the
-// server is killed inside a push, the terminal at times neither reports the
-// lost connection within 30 s nor sells again within 60 s of the restart;
-// that stall has not been explained yet. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(SucursalMatar, DISABLED_ServidorMatadoDuranteUnGuardadoLaTerminalEmpujaAlVolver) {
+TEST(SucursalMatar, ServidorMatadoDuranteUnGuardadoLaTerminalEmpujaAlVolver) {
   const fs::path dir = prueba_sucursal::carpeta_nueva("quovi_hijo_");
   struct Borrar {
     fs::path d;
@@ -321,10 +316,11 @@ TEST(SucursalMatar, DISABLED_ServidorMatadoDuranteUnGuardadoLaTerminalEmpujaAlVo
     }
   } borrar{dir};
   ASSERT_TRUE(datos_demo::escribir_demo(dir, datos_demo::Rol::servidor));
+  // The child's cloud synchronizer talks to a closed loopback port.
+  const std::string host = "https://127.0.0.1:1/quovi";
   {
-    // The child's cloud synchronizer talks to a closed loopback port.
     auto p = datos_demo::pandora(datos_demo::Rol::servidor);
-    p.host = "https://127.0.0.1:1/quovi";
+    p.host = host;
     ASSERT_TRUE(basedatos::escribir(dir, "", "pandora", p, true));
   }
   ::setenv("QUOVI_CELVO_URL", "https://127.0.0.1:1", 1);
@@ -336,15 +332,23 @@ TEST(SucursalMatar, DISABLED_ServidorMatadoDuranteUnGuardadoLaTerminalEmpujaAlVo
                                                              prueba_sucursal::IP_SERVIDOR, *puerto));
   ASSERT_TRUE(creado) << creado.error();
   auto& trm = **creado;
+  // The branch's host, as on the server: the identity a search looks for.
+  sistema::bloquear_pandora(trm.ctx)->host = host;
   ASSERT_TRUE(trm.conectar(prueba_sucursal::IP_SERVIDOR));
 
-  // The terminal sells without pause, each sale a pull, a new account and
-  // its push (which the server saves); its jobs retry until they get through.
-  constexpr int VENTAS = 12;
-  std::atomic<int> hechas{0};
+  // The terminal sells without pause until told to stop, each sale a pull,
+  // a new account and its push (which the server saves); its jobs retry
+  // until they get through. It never runs out of sales before a kill, however
+  // long the killer takes to choose its moment.
+  std::atomic<int> hechas{0};    // sales pushed
+  std::atomic<int> cambios{0};   // accounts made, each with its push next
+  std::atomic<bool> basta{false};
   std::thread vendedor([&] {
-    for (int i = 0; i < VENTAS && !trm.ctx.vireon->bloquear()->detener; ++i) {
-      cli::cambio_sincronizado(trm.ctx, [&] { cuenta_nueva(trm.ctx, false); });
+    while (!basta && !trm.ctx.vireon->bloquear()->detener) {
+      cli::cambio_sincronizado(trm.ctx, [&] {
+        cuenta_nueva(trm.ctx, false);
+        ++cambios;
+      });
       ++hechas;
     }
   });
@@ -363,9 +367,12 @@ TEST(SucursalMatar, DISABLED_ServidorMatadoDuranteUnGuardadoLaTerminalEmpujaAlVo
   std::vector<std::string> locales;  // sold on the terminal while the server was dead
   for (int ronda = 0; ronda < 2; ++ronda) {
     SCOPED_TRACE(ronda);
+    // Sells again (after the restart), then a random moment inside the next
+    // push and its save.
     const int meta = hechas + std::uniform_int_distribution<int>(1, 3)(azar);
     ASSERT_TRUE(hasta([&] { return hechas >= meta; }, 60s));
-    // A random moment inside the next push and its save.
+    const int antes = cambios;
+    ASSERT_TRUE(hasta([&] { return cambios > antes; }, 60s));
     for (int giro = std::uniform_int_distribution<int>(0, 2000)(azar); giro > 0; --giro) ::sched_yield();
     ASSERT_TRUE(hijo.matar());
     leer_carpeta(dir);
@@ -378,8 +385,11 @@ TEST(SucursalMatar, DISABLED_ServidorMatadoDuranteUnGuardadoLaTerminalEmpujaAlVo
     auto otra = hijo.iniciar(dir, prueba_sucursal::IP_SERVIDOR, *puerto);
     ASSERT_TRUE(otra) << otra.error();
   }
-  ASSERT_TRUE(hasta([&] { return hechas == VENTAS; }, 120s));
+  const int tras = hechas;
+  ASSERT_TRUE(hasta([&] { return hechas >= tras + 2; }, 60s));
+  basta = true;
   vendedor.join();
+  const int ventas = hechas;
   ASSERT_TRUE(hasta([&] {
     (void)cli::ejecutar(trm.ctx);
     return prueba_sucursal::pendientes(trm.ctx) == 0;
@@ -391,7 +401,7 @@ TEST(SucursalMatar, DISABLED_ServidorMatadoDuranteUnGuardadoLaTerminalEmpujaAlVo
   const auto servidor = leer_carpeta(dir);
   std::size_t cuentas = 0;
   for (const auto& [k, e] : servidor) cuentas += e.tipo == modelo::TipoArchivoLocal::Cuentas;
-  EXPECT_EQ(cuentas, static_cast<std::size_t>(VENTAS) + locales.size());
+  EXPECT_EQ(cuentas, static_cast<std::size_t>(ventas) + locales.size());
   auto indice = trm.ctx.sistema.indice_local->copia();
   std::size_t de_la_terminal = 0;
   for (const auto& [k, e] : indice) {
