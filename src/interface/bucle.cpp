@@ -57,12 +57,12 @@ F gl(const char* nombre) {
 // texture made or freed adds one to `cambios` (an id freed may come back
 // holding another picture, which the frame's draw data cannot tell).
 sistema::texturas::FabricaTexturas fabrica_gl(std::shared_ptr<std::uint64_t> cambios) {
-  auto gen = reinterpret_cast<FnGenTextures>(SDL_GL_GetProcAddress("glGenTextures"));
-  auto del = reinterpret_cast<FnDeleteTextures>(SDL_GL_GetProcAddress("glDeleteTextures"));
-  auto bind = reinterpret_cast<FnBindTexture>(SDL_GL_GetProcAddress("glBindTexture"));
-  auto param = reinterpret_cast<FnTexParameteri>(SDL_GL_GetProcAddress("glTexParameteri"));
-  auto store = reinterpret_cast<FnPixelStorei>(SDL_GL_GetProcAddress("glPixelStorei"));
-  auto image = reinterpret_cast<FnTexImage2D>(SDL_GL_GetProcAddress("glTexImage2D"));
+  auto gen = gl<FnGenTextures>("glGenTextures");
+  auto del = gl<FnDeleteTextures>("glDeleteTextures");
+  auto bind = gl<FnBindTexture>("glBindTexture");
+  auto param = gl<FnTexParameteri>("glTexParameteri");
+  auto store = gl<FnPixelStorei>("glPixelStorei");
+  auto image = gl<FnTexImage2D>("glTexImage2D");
   if (!gen || !del || !bind || !param || !store || !image) return {};
   sistema::texturas::FabricaTexturas f;
   f.crear = [=](const librerias::img::Imagen& img) -> ImTextureID {
@@ -307,10 +307,10 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
   if (!sdl.gl) return fallo(SDL_GetError());
   SDL_GL_MakeCurrent(sdl.ventana, sdl.gl);
   SDL_GL_SetSwapInterval(1);
-  auto gl_get_string = reinterpret_cast<FnGetString>(SDL_GL_GetProcAddress("glGetString"));
-  auto gl_viewport = reinterpret_cast<FnViewport>(SDL_GL_GetProcAddress("glViewport"));
-  auto gl_clear_color = reinterpret_cast<FnClearColor>(SDL_GL_GetProcAddress("glClearColor"));
-  auto gl_clear = reinterpret_cast<FnClear>(SDL_GL_GetProcAddress("glClear"));
+  auto gl_get_string = gl<FnGetString>("glGetString");
+  auto gl_viewport = gl<FnViewport>("glViewport");
+  auto gl_clear_color = gl<FnClearColor>("glClearColor");
+  auto gl_clear = gl<FnClear>("glClear");
   auto gl_enable = gl<FnCapacidad>("glEnable");
   auto gl_disable = gl<FnCapacidad>("glDisable");
   auto gl_scissor = gl<FnScissor>("glScissor");
