@@ -53,36 +53,43 @@ F gl(const char* nombre) {
   return reinterpret_cast<F>(SDL_GL_GetProcAddress(nombre));
 }
 
+/// The texture entry points the texture factory and the kept picture share,
+/// looked up with the context current.
+struct FuncionesTextura {
+  FnGenTextures gen = gl<FnGenTextures>("glGenTextures");
+  FnDeleteTextures del = gl<FnDeleteTextures>("glDeleteTextures");
+  FnBindTexture bind = gl<FnBindTexture>("glBindTexture");
+  FnTexParameteri param = gl<FnTexParameteri>("glTexParameteri");
+  FnTexImage2D image = gl<FnTexImage2D>("glTexImage2D");
+  bool completas() const { return gen && del && bind && param && image; }
+};
+
 // Textures for pictures and icons: RGBA, linear filtering both ways. Each
 // texture made or freed adds one to `cambios` (an id freed may come back
 // holding another picture, which the frame's draw data cannot tell).
 sistema::texturas::FabricaTexturas fabrica_gl(std::shared_ptr<std::uint64_t> cambios) {
-  auto gen = gl<FnGenTextures>("glGenTextures");
-  auto del = gl<FnDeleteTextures>("glDeleteTextures");
-  auto bind = gl<FnBindTexture>("glBindTexture");
-  auto param = gl<FnTexParameteri>("glTexParameteri");
+  const FuncionesTextura t;
   auto store = gl<FnPixelStorei>("glPixelStorei");
-  auto image = gl<FnTexImage2D>("glTexImage2D");
-  if (!gen || !del || !bind || !param || !store || !image) return {};
+  if (!t.completas() || !store) return {};
   sistema::texturas::FabricaTexturas f;
   f.crear = [=](const librerias::img::Imagen& img) -> ImTextureID {
     ++*cambios;
     GLuint id = 0;
-    gen(1, &id);
+    t.gen(1, &id);
     if (id == 0) return nullptr;
-    bind(GL_TEXTURE_2D, id);
-    param(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    param(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    param(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    param(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t.bind(GL_TEXTURE_2D, id);
+    t.param(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    t.param(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    t.param(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    t.param(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     store(GL_UNPACK_ALIGNMENT, 1);
-    image(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(img.ancho), static_cast<GLsizei>(img.alto), 0, GL_RGBA,
+    t.image(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(img.ancho), static_cast<GLsizei>(img.alto), 0, GL_RGBA,
           GL_UNSIGNED_BYTE, img.rgba.data());
     return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
   };
-  f.liberar = [del, cambios](ImTextureID t) {
+  f.liberar = [del = t.del, cambios](ImTextureID textura) {
     ++*cambios;
-    const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(t));
+    const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(textura));
     del(1, &id);
   };
   return f;
@@ -186,13 +193,7 @@ class Lienzo {
     tex_fb_ = gl<FnFramebufferTexture2D>("glFramebufferTexture2D");
     estado_fb_ = gl<FnCheckFramebufferStatus>("glCheckFramebufferStatus");
     blit_ = gl<FnBlitFramebuffer>("glBlitFramebuffer");
-    gen_tex_ = gl<FnGenTextures>("glGenTextures");
-    del_tex_ = gl<FnDeleteTextures>("glDeleteTextures");
-    bind_tex_ = gl<FnBindTexture>("glBindTexture");
-    param_ = gl<FnTexParameteri>("glTexParameteri");
-    image_ = gl<FnTexImage2D>("glTexImage2D");
-    disponible_ = gen_fb_ && del_fb_ && bind_fb_ && tex_fb_ && estado_fb_ && blit_ && gen_tex_ && del_tex_ &&
-                  bind_tex_ && param_ && image_;
+    disponible_ = gen_fb_ && del_fb_ && bind_fb_ && tex_fb_ && estado_fb_ && blit_ && t_.completas();
   }
   ~Lienzo() { liberar(); }
   Lienzo(const Lienzo&) = delete;
@@ -207,12 +208,12 @@ class Lienzo {
     if (fb_ == 0 || ancho != ancho_ || alto != alto_) {
       liberar();
       nuevo = true;
-      gen_tex_(1, &tex_);
-      bind_tex_(GL_TEXTURE_2D, tex_);
-      param_(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      param_(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-      image_(GL_TEXTURE_2D, 0, GL_RGBA8, ancho, alto, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      bind_tex_(GL_TEXTURE_2D, 0);
+      t_.gen(1, &tex_);
+      t_.bind(GL_TEXTURE_2D, tex_);
+      t_.param(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      t_.param(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      t_.image(GL_TEXTURE_2D, 0, GL_RGBA8, ancho, alto, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      t_.bind(GL_TEXTURE_2D, 0);
       gen_fb_(1, &fb_);
       bind_fb_(GL_FRAMEBUFFER, fb_);
       tex_fb_(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
@@ -247,7 +248,7 @@ class Lienzo {
  private:
   void liberar() {
     if (fb_) del_fb_(1, &fb_);
-    if (tex_) del_tex_(1, &tex_);
+    if (tex_) t_.del(1, &tex_);
     fb_ = tex_ = 0;
     ancho_ = alto_ = 0;
   }
@@ -257,11 +258,7 @@ class Lienzo {
   FnFramebufferTexture2D tex_fb_ = nullptr;
   FnCheckFramebufferStatus estado_fb_ = nullptr;
   FnBlitFramebuffer blit_ = nullptr;
-  FnGenTextures gen_tex_ = nullptr;
-  FnDeleteTextures del_tex_ = nullptr;
-  FnBindTexture bind_tex_ = nullptr;
-  FnTexParameteri param_ = nullptr;
-  FnTexImage2D image_ = nullptr;
+  FuncionesTextura t_;
   bool disponible_ = false;
   GLuint fb_ = 0, tex_ = 0;
   int ancho_ = 0, alto_ = 0;
