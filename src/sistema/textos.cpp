@@ -11,7 +11,8 @@ std::string_view nombre_idioma(std::uint32_t idioma) noexcept {
 
 std::string_view texto_en(std::uint32_t idioma, std::uint32_t fila) noexcept {
   if (fila >= NUM_TEXTOS || idioma >= NUM_IDIOMAS) return "";
-  return detalle::TABLA_TEXTOS[fila][idioma];
+  const detalle::FilaTextos& celdas = detalle::TABLA_TEXTOS[fila];
+  return celdas[idioma].empty() ? celdas[IDIOMA_ESPANOL] : celdas[idioma];
 }
 
 std::string_view texto(Compartido<std::uint32_t>& idioma, std::uint32_t fila) {

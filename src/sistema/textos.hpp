@@ -9,8 +9,8 @@
 // after its last character, so its data() may go straight to an interface
 // that takes a C string.
 //
-// There is no fallback between languages: a cell left empty in the current
-// language gives an empty text, even when the Spanish cell is filled.
+// A cell left empty in a language gives the row's Spanish cell, so a screen
+// never shows a blank label for a text that exists in Spanish.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -38,8 +38,9 @@ inline constexpr std::array<std::string_view, NUM_IDIOMAS> NOMBRES_IDIOMAS = {
 /// The name of a language; "???????" for a number that names none.
 [[nodiscard]] std::string_view nombre_idioma(std::uint32_t idioma) noexcept;
 
-/// The text of a row in a given language. A row of NUM_TEXTOS or more, or a
-/// language of NUM_IDIOMAS or more, gives an empty text.
+/// The text of a row in a given language; the Spanish cell when that
+/// language's cell is empty. A row of NUM_TEXTOS or more, or a language of
+/// NUM_IDIOMAS or more, gives an empty text.
 [[nodiscard]] std::string_view texto_en(std::uint32_t idioma, std::uint32_t fila) noexcept;
 
 /// The text of a row in the current language: the language is read under
@@ -64,7 +65,8 @@ namespace detalle {
 /// One row of the table: a cell per language, in language order.
 using FilaTextos = std::array<std::string_view, NUM_IDIOMAS>;
 
-/// The table itself; read it through texto_en.
+/// The table itself, cells as written (empty ones included); read it
+/// through texto_en.
 extern constinit const std::array<FilaTextos, NUM_TEXTOS> TABLA_TEXTOS;
 
 }  // namespace detalle

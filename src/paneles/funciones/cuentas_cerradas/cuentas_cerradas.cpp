@@ -124,8 +124,10 @@ void cambio_reabrir_cc(const sistema::Contexto& ctx, const SolicitudReapertura& 
     id = c->id;
   }
   if (!guardado) rojo_cc(ctx, guardado.error(), mensajes::kVidaCorta);
+  // The audit entry is a stored record: its word is the Spanish one in every language.
   (void)sistema::registrar_log(ctx, modelo::EventoLog::Cuenta,
-                               fmt::format("{}, {}, {}", id, sistema::texto(ctx, 266), s.motivo));
+                               fmt::format("{}, {}, {}", id, sistema::texto_en(sistema::IDIOMA_ESPANOL, 266),
+                                           s.motivo));
   mensajes::agregar(*ctx.mensajes, mensajes::kVerde, s.mensaje, mensajes::kVidaLarga, *ctx.reloj);
   *s.cerrar->bloquear() = true;
 }
