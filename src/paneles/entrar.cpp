@@ -445,7 +445,8 @@ bool boton_asistencia(const sistema::Contexto& ctx) {
   const ImVec2 max = ImGui::GetItemRectMax();
   ImGui::SetCursorScreenPos(min);
   const std::string texto(sistema::texto(ctx, 308));
-  const bool clic = controles_ui::area_clic("asistencia", ImVec2(max.x - min.x, max.y - min.y));
+  // The label goes into the widget record with the tile, as a button's would.
+  const bool clic = controles_ui::area_clic(fmt::format("{}###asistencia", texto), ImVec2(max.x - min.x, max.y - min.y));
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 t = ImGui::CalcTextSize(texto.c_str());
   dl->AddText(ImVec2((min.x + max.x - t.x) * 0.5f, (min.y + max.y - t.y) * 0.5f),

@@ -38,9 +38,8 @@ inline constexpr std::array<std::string_view, NUM_IDIOMAS> NOMBRES_IDIOMAS = {
 /// The name of a language; "???????" for a number that names none.
 [[nodiscard]] std::string_view nombre_idioma(std::uint32_t idioma) noexcept;
 
-/// The text of a row in a given language; the Spanish cell when that
-/// language's cell is empty. A row of NUM_TEXTOS or more, or a language of
-/// NUM_IDIOMAS or more, gives an empty text.
+/// The text of a row in a given language, else its Spanish cell. A row of
+/// NUM_TEXTOS or more, or a language of NUM_IDIOMAS or more, gives "".
 [[nodiscard]] std::string_view texto_en(std::uint32_t idioma, std::uint32_t fila) noexcept;
 
 /// The text of a row in the current language: the language is read under
@@ -65,8 +64,7 @@ namespace detalle {
 /// One row of the table: a cell per language, in language order.
 using FilaTextos = std::array<std::string_view, NUM_IDIOMAS>;
 
-/// The table itself, cells as written (empty ones included); read it
-/// through texto_en.
+/// The table itself, cells as written; read it through texto_en.
 extern constinit const std::array<FilaTextos, NUM_TEXTOS> TABLA_TEXTOS;
 
 }  // namespace detalle

@@ -169,9 +169,9 @@ TEST_F(TicketCuenta, LineasAgrupadasCantidadesYCodigos) {
   EXPECT_FALSE(t.trazas().back().enviado);
 }
 
-TEST_F(TicketCuenta, OtroIdiomaSoloTraduceMonto) {
+TEST_F(TicketCuenta, OtroIdiomaTraduceLasColumnas) {
   t.ctx().idioma->poner(sistema::IDIOMA_INGLES);
-  EXPECT_TRUE(contiene(ticket(cuenta()), "C|12::11:1:0|52::11:0:0|15::11:2:0|21:Amount:11:2:0"));
+  EXPECT_TRUE(contiene(ticket(cuenta()), "C|12:Qty:11:1:0|52:Items:11:0:0|15:Price:11:2:0|21:Amount:11:2:0"));
 }
 
 TEST_F(TicketCuenta, DescuentosDeCuentaYServiciosExtras) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace textos_test {
 
@@ -28,6 +29,9 @@ TEST(Textos, FilasConocidasEnLosCincoIdiomas) {
       {1, {"Aceptar", "Ok", "Aceitar", "Accepter", "Accetta"}},
       {69, {"Sí", "Yes", "Sim", "Oui", "Sì"}},
       {70, {"No", "No", "Não", "Non", "No"}},
+      {125, {"Conectando", "Connecting", "Conectando", "Connexion", "Connessione"}},
+      {308, {"Asistencia", "Attendance", "Presença", "Pointage", "Presenze"}},
+      {341, {"Juntar", "Join", "Juntar", "Réunir", "Unisci"}},
   };
   for (const auto& caso : casos) {
     for (std::uint32_t idioma = 0; idioma < NUM_IDIOMAS; ++idioma) {
@@ -65,29 +69,76 @@ TEST(Textos, CeldasEnEspanolTalComoSeGuardan) {
   }
 }
 
-// Which cells of the table hold a text, over the whole table: a row left out
-// of a translation, or a text put in a row that must stay empty, shows here.
+/// Rows no screen, ticket or message uses: empty in every language, or
+/// left in Spanish only.
+bool sin_texto(std::uint32_t f) { return f == 133 || f == 135 || f == 324 || f >= 397; }
+bool sin_uso_solo_espanol(std::uint32_t f) {
+  constexpr std::uint32_t filas[] = {253, 270, 275, 289, 322, 323, 333, 334, 366, 374, 396};
+  for (const auto x : filas)
+    if (f == x) return true;
+  return false;
+}
+
+/// The `{…}` fields of a text, in order.
+std::vector<std::string_view> campos(std::string_view t) {
+  std::vector<std::string_view> r;
+  for (std::size_t i = t.find('{'); i != std::string_view::npos; i = t.find('{', i + 1)) {
+    const std::size_t fin = t.find('}', i);
+    if (fin == std::string_view::npos) break;
+    r.push_back(t.substr(i, fin - i + 1));
+  }
+  return r;
+}
+
+// Which cells of the table hold a text, as written, over the whole table: a
+// row left out of a translation, or a text put in a row that must stay
+// empty, shows here.
 TEST(Textos, CoberturaDeLaTablaCompleta) {
-  const auto sin_texto = [](std::uint32_t f) {
-    return f == 133 || f == 135 || f == 324 || f >= 397;
-  };
-  const auto solo_espanol = [](std::uint32_t f) {
-    return f == 136 || f == 225 || (f >= 253 && f <= 396);
-  };
   for (std::uint32_t fila = 0; fila < NUM_TEXTOS; ++fila) {
     for (std::uint32_t idioma = 0; idioma < NUM_IDIOMAS; ++idioma) {
-      const bool lleno = !texto_en(idioma, fila).empty();
-      const bool esperado = !sin_texto(fila) && (idioma == 0 || !solo_espanol(fila));
+      const bool lleno = !sistema::detalle::TABLA_TEXTOS[fila][idioma].empty();
+      const bool esperado = !sin_texto(fila) && (idioma == 0 || !sin_uso_solo_espanol(fila));
       EXPECT_EQ(lleno, esperado) << "fila " << fila << ", idioma " << idioma;
     }
   }
 }
 
-TEST(Textos, SinRespaldoEnEspanolParaFilasSoloEnEspanol) {
-  for (std::uint32_t idioma = 1; idioma < NUM_IDIOMAS; ++idioma) {
-    EXPECT_EQ(texto_en(idioma, 299), "") << "idioma " << idioma;
+// A translation keeps what the caller builds around the text: the same
+// format fields in the same order, a question stays a question, and French
+// puts a no-break space (never a plain one, never none) before "?" and "%".
+TEST(Textos, TraduccionesConservanCamposYPuntuacion) {
+  for (std::uint32_t fila = 0; fila < NUM_TEXTOS; ++fila) {
+    const auto es = texto_en(sistema::IDIOMA_ESPANOL, fila);
+    for (std::uint32_t idioma = 1; idioma < NUM_IDIOMAS; ++idioma) {
+      const auto t = texto_en(idioma, fila);
+      SCOPED_TRACE(testing::Message() << "fila " << fila << ", idioma " << idioma << ": " << t);
+      EXPECT_EQ(campos(t), campos(es));
+      if (!es.empty()) EXPECT_EQ(es.back() == '?', t.back() == '?');
+      if (idioma != sistema::IDIOMA_FRANCES) continue;
+      for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] != '?' && t[i] != '%') continue;
+        EXPECT_TRUE(i >= 2 && t.substr(i - 2, 2) == "\u00a0") << "byte " << i;
+      }
+    }
   }
-  for (std::uint32_t fila = 397; fila < NUM_TEXTOS; ++fila) {
+}
+
+// A cell left empty is drawn with the Spanish cell: through the lookup by
+// language and through the current language; a row empty in Spanish too
+// stays empty, and a translated row is never replaced by the Spanish.
+TEST(Textos, CeldaVaciaDaElTextoEnEspanol) {
+  for (std::uint32_t fila = 0; fila < NUM_TEXTOS; ++fila) {
+    if (!sin_uso_solo_espanol(fila)) continue;
+    for (std::uint32_t idioma = 1; idioma < NUM_IDIOMAS; ++idioma) {
+      EXPECT_EQ(texto_en(idioma, fila), texto_en(sistema::IDIOMA_ESPANOL, fila)) << "fila " << fila;
+      const auto t = texto_en(idioma, fila);
+      EXPECT_EQ(t.data()[t.size()], '\0');
+    }
+  }
+  Compartido<std::uint32_t> ingles(sistema::IDIOMA_INGLES);
+  EXPECT_EQ(sistema::texto(ingles, 253), "Servicio Vireon terminado");
+  EXPECT_EQ(sistema::texto(ingles, 299), "User active on");
+  for (std::uint32_t fila : {133u, 135u, 324u, 397u, 398u, 399u}) {
     for (std::uint32_t idioma = 0; idioma < NUM_IDIOMAS; ++idioma) {
       EXPECT_EQ(texto_en(idioma, fila), "") << "fila " << fila << ", idioma " << idioma;
     }

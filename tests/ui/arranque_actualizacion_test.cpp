@@ -48,11 +48,12 @@ TEST(PantallaActualizacion, MuestraLaVersionYElBotonEnLugarDeLaPantalla) {
   EXPECT_TRUE(e.a.existe("v2.0.7     ⛃ Tacos  🏢 Centro (7)  🖵  Caja 1"));
 }
 
-TEST(PantallaActualizacion, EnOtroIdiomaSoloQuedaLaVersion) {
+TEST(PantallaActualizacion, EnOtroIdiomaElAvisoVaEnEseIdioma) {
   Escena e;
   e.p.ctx.idioma->poner(sistema::IDIOMA_INGLES);
   e.a.cuadro(2);
-  EXPECT_TRUE(e.a.existe(" "));  // text 343 is empty there: a space and the (empty) version
+  EXPECT_TRUE(e.a.existe("To keep working with the latest improvements and features, the application must be "
+                         "updated now to version 2.1.0"));
 }
 
 TEST(PantallaActualizacion, ElBotonLanzaElActualizadorYSeOcultaMientrasCorre) {
