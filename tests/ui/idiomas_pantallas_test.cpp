@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "../paneles/datos_login.hpp"
 #include "arnes.hpp"
+#include "controles_ui/registro.hpp"
 #include "mensajes/mensajes.hpp"
 #include "paneles/entrar.hpp"
 #include "sistema/prueba.hpp"
@@ -45,32 +47,37 @@ struct LoginConHuella {
   }
   ~LoginConHuella() { datos_login::vaciar_pendiente(p.ctx); }
 
-  /// The visible label of every widget recorded, by path, with the screen
-  /// drawn in `idioma` (and the attendance prompt open when asked).
-  std::map<std::string, std::string> etiquetas(std::uint32_t idioma, bool asistencia) {
+  /// Every widget recorded, in drawing order, with the screen drawn in
+  /// `idioma` (and the attendance prompt open when asked).
+  std::vector<controles_ui::registro::Entrada> entradas(std::uint32_t idioma, bool asistencia) {
     *p.ctx.idioma->bloquear() = idioma;
     p.ctx.huella.asistencia_forzada->poner(asistencia);
-    a.cuadro(2);
-    std::map<std::string, std::string> r;
-    for (const auto& e : a.entradas()) r[e.ruta] = e.etiqueta;
-    return r;
+    a.cuadro(3);
+    return a.entradas();
   }
 };
 
+bool muestra(const std::vector<controles_ui::registro::Entrada>& v, std::string_view texto) {
+  for (const auto& e : v)
+    if (e.etiqueta == texto) return true;
+  return false;
+}
+
+// The same widgets in every language, in the same order: where Spanish
+// shows a text, the others show one too.
 TEST(IdiomasPantallas, LoginSinEtiquetasVaciasEnNingunIdioma) {
   LoginConHuella t;
   for (const bool asistencia : {false, true}) {
-    const auto espanol = t.etiquetas(sistema::IDIOMA_ESPANOL, asistencia);
+    const auto espanol = t.entradas(sistema::IDIOMA_ESPANOL, asistencia);
     ASSERT_FALSE(espanol.empty());
     for (std::uint32_t idioma = 1; idioma < NUM_IDIOMAS; ++idioma) {
       SCOPED_TRACE(testing::Message() << "idioma " << idioma << (asistencia ? ", asistencia" : ""));
-      const auto otras = t.etiquetas(idioma, asistencia);
-      EXPECT_EQ(otras.size(), espanol.size());
-      for (const auto& [ruta, etiqueta] : espanol) {
-        if (etiqueta.empty()) continue;
-        const auto it = otras.find(ruta);
-        ASSERT_NE(it, otras.end()) << ruta;
-        EXPECT_FALSE(it->second.empty()) << ruta << " (\"" << etiqueta << "\" in Spanish)";
+      const auto otras = t.entradas(idioma, asistencia);
+      ASSERT_EQ(otras.size(), espanol.size());
+      for (std::size_t i = 0; i < espanol.size(); ++i) {
+        EXPECT_EQ(otras[i].clase, espanol[i].clase) << i;
+        if (espanol[i].etiqueta.empty()) continue;
+        EXPECT_FALSE(otras[i].etiqueta.empty()) << otras[i].ruta << " (\"" << espanol[i].etiqueta << "\" in Spanish)";
       }
     }
   }
@@ -80,18 +87,10 @@ TEST(IdiomasPantallas, LoginMuestraLosTextosDeHuellaEnElIdiomaElegido) {
   LoginConHuella t;
   for (std::uint32_t idioma = 0; idioma < NUM_IDIOMAS; ++idioma) {
     SCOPED_TRACE(testing::Message() << "idioma " << idioma);
-    const auto fondo = t.etiquetas(idioma, false);
-    const auto tile = fondo.find("boton_asistencia/asistencia");
-    ASSERT_NE(tile, fondo.end());
-    EXPECT_EQ(tile->second, texto_en(idioma, 308));
-    bool con_huella = false;
-    for (const auto& [ruta, etiqueta] : fondo) con_huella = con_huella || etiqueta == texto_en(idioma, 306);
-    EXPECT_TRUE(con_huella) << texto_en(idioma, 306);
-
-    const auto modal = t.etiquetas(idioma, true);
-    bool aviso = false;
-    for (const auto& [ruta, etiqueta] : modal) aviso = aviso || etiqueta == texto_en(idioma, 309);
-    EXPECT_TRUE(aviso) << texto_en(idioma, 309);
+    const auto fondo = t.entradas(idioma, false);
+    EXPECT_TRUE(muestra(fondo, texto_en(idioma, 308))) << texto_en(idioma, 308);  // the attendance tile
+    EXPECT_TRUE(muestra(fondo, texto_en(idioma, 306))) << texto_en(idioma, 306);
+    EXPECT_TRUE(muestra(t.entradas(idioma, true), texto_en(idioma, 309))) << texto_en(idioma, 309);
   }
   // Each of the three is the language's own text, not the Spanish one.
   for (const std::uint32_t fila : {306u, 308u, 309u}) {
