@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -106,7 +106,8 @@ Resultado<void> crear_carpetas_hll(const fs::path& carpeta, const fs::path& rela
   for (const auto& parte : relativa) {
     ruta /= parte;
     if (::mkdir(ruta.c_str(), 0700) == 0) continue;
-    if (errno != EEXIST) return falla(fmt::format("no se pudo crear la carpeta \"{}\": {}", ruta.string(), std::strerror(errno)));
+    if (errno != EEXIST)
+      return falla(fmt::format("no se pudo crear la carpeta \"{}\": {}", ruta.string(), std::strerror(errno)));
     struct stat st {};
     if (::lstat(ruta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
       return falla(fmt::format("\"{}\" no es una carpeta", ruta.string()));
