@@ -114,9 +114,11 @@ TEST_F(Servicio, ElServicioTerminaSinZombiNiSigpipe) {
   EXPECT_FALSE(fs::exists(hll() / "qhll.pid"));
   EXPECT_EQ(hijos_qhll(), 0) << "collected: not even a zombie is left";
   EXPECT_TRUE(hu::enviar_comando(p.ctx.huella.entrada, "MODO_VERIFICAR")) << "dropped once the link is gone";
-  // The next start starts a new service.
+  // The next start starts a new service, which ends the same way (its toast
+  // merged into the one still shown).
   iniciar();
-  ASSERT_TRUE(hasta([&] { return avisos().size() == 2; }));
+  ASSERT_TRUE(hasta([&] { return recibio(2) && !enlazado(); }));
+  EXPECT_EQ(avisos(), std::vector<std::string>{"Huella Digital: Servicio terminado"});
   EXPECT_EQ(recibidas(), (std::vector<std::string>{"MODO_VERIFICAR", "MODO_VERIFICAR"}));
 }
 
