@@ -142,6 +142,7 @@ TEST_F(Transporte, TablaDeEnvios) {
     par.puerto = c.puerto_predet;
     ctx.impresion->poner_parametros(par);
     const auto lineas_antes = log().size();
+    ctx.mensajes->bloquear()->mensajes.clear();  // equal toasts would merge
     const auto avisos_antes = avisos().size();
     auto d = ticket(c.metodo, c.direccion);
     const auto bytes = d.bytes;
@@ -242,6 +243,7 @@ TEST_F(Transporte, ModosQueFallan) {
     auto d = documento(p->direccion(), c.espacios);
     d.cortar();
     const auto bytes = d.bytes;
+    ctx.mensajes->bloquear()->mensajes.clear();  // equal toasts would merge
     const auto avisos_antes = avisos().size();
     auto r = d.enviar(ctx, true);
     EXPECT_EQ(log().back(), "Imprimiendo en TCP/IPv4 -> \"" + p->direccion() + "\"");
@@ -254,6 +256,7 @@ TEST_F(Transporte, ModosQueFallan) {
       ASSERT_FALSE(r) << bytes.size() << " bytes";
       EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
       EXPECT_EQ(avisos().size(), avisos_antes + 1);
+      EXPECT_EQ(avisos().back().texto, r.error());
     }
     if (c.opciones.modo == Modo::Reinicio) {
       ASSERT_TRUE(p->esperar_flujos(1, 5s));
