@@ -46,7 +46,8 @@ void poner(ColaMensajes& cola, Color color, std::string texto, std::optional<flo
   m.color = color;
   auto g = cola.bloquear();
   auto& lista = g->mensajes;
-  for (Mensaje& igual : lista) {
+  for (auto it = lista.begin(); it != lista.end(); ++it) {
+    Mensaje& igual = *it;
     if (igual.cerrado || igual.color != m.color || igual.texto != m.texto) continue;
     // Shown again: at full opacity once faded in, its lifetime from now on;
     // a toast that waits for its click keeps waiting.
@@ -57,6 +58,8 @@ void poner(ColaMensajes& cola, Color color, std::string texto, std::optional<flo
     }
     igual.temporal = igual.temporal && m.temporal;
     igual.duracion_ms = std::max(igual.duracion_ms, m.duracion_ms);
+    // The newest post: last in the queue, as a new toast would be.
+    std::rotate(it, it + 1, lista.end());
     return;
   }
   m.serie = g->siguiente++;

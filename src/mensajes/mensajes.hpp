@@ -45,7 +45,8 @@ inline constexpr std::size_t kMaxMensajes = 50;
 
 /// The queue: toasts in posting order, oldest first, at most `kMaxMensajes`.
 /// A toast equal to one still shown (same text and colour) is merged into
-/// it: that toast stays, at full opacity, its lifetime counted again.
+/// it: that toast stays, at full opacity, its lifetime counted again, and
+/// moves to the end of the queue as the newest post.
 struct Cola {
   std::vector<Mensaje> mensajes;
   std::uint64_t siguiente = 1;  // next posting number

@@ -103,15 +103,19 @@ TEST(Mensajes, UnIgualSeFundeEnElQueSeMuestra) {
   mensajes::ColaMensajes cola;
   librerias::RelojFijo reloj(t0());
   mensajes::agregar(cola, mensajes::kRojo, "ERROR: lector", mensajes::kVidaCorta, reloj);
-  reloj.avanzar(5s);
-  mensajes::agregar(cola, mensajes::kRojo, "ERROR: lector", mensajes::kVidaCorta, reloj);
   mensajes::agregar(cola, mensajes::kAmbar, "ERROR: lector", mensajes::kVidaCorta, reloj);  // another colour
+  reloj.avanzar(5s);
+  mensajes::agregar(cola, mensajes::kRojo, "ERROR: lector", mensajes::kVidaCorta, reloj);  // merged, moved last
   mensajes::agregar(cola, mensajes::kRojo, "ERROR: otro", mensajes::kVidaCorta, reloj);
   {
     auto g = cola.bloquear();
     ASSERT_EQ(g->mensajes.size(), 3u);
+    EXPECT_EQ(g->mensajes[0].color, mensajes::kAmbar);
+    EXPECT_EQ(g->mensajes[1].color, mensajes::kRojo);
+    EXPECT_EQ(g->mensajes[1].texto, "ERROR: lector");
+    EXPECT_EQ(g->mensajes[2].texto, "ERROR: otro");
     // Shown again at 5 s: its 6 s count from then, at full opacity.
-    Mensaje& m = g->mensajes[0];
+    Mensaje& m = g->mensajes[1];
     EXPECT_NEAR(mensajes::opacidad(m, t0() + 5s), 1.0f, 1e-6);
     EXPECT_NEAR(mensajes::opacidad(m, t0() + 10s), 1.0f, 1e-6);
     EXPECT_FALSE(m.cerrado);
