@@ -19,6 +19,7 @@
 #include "interface/bucle.hpp"
 #include "interface/instancia.hpp"
 #include "librerias/img.hpp"
+#include "perifericos/enlace_huella.hpp"
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   // any job still running are not waited for; the process ends without
   // running static destructors under their feet.
   const int codigo = interface::ejecutar(opciones, [&] { return interface::crear_aplicacion(*carpeta); });
+  // The fingerprint service ends with the program.
+  perifericos::huella::terminar_al_salir();
   // A normal close writes the local file index whole and empties its journal.
   basedatos::diario::compactar_al_cerrar();
   std::fflush(nullptr);

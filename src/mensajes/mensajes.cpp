@@ -45,8 +45,26 @@ void poner(ColaMensajes& cola, Color color, std::string texto, std::optional<flo
   m.desfase_seg = reloj.desfase_local(ahora);
   m.color = color;
   auto g = cola.bloquear();
+  auto& lista = g->mensajes;
+  for (auto it = lista.begin(); it != lista.end(); ++it) {
+    Mensaje& igual = *it;
+    if (igual.cerrado || igual.color != m.color || igual.texto != m.texto) continue;
+    // Shown again: at full opacity once faded in, its lifetime from now on;
+    // a toast that waits for its click keeps waiting.
+    const auto fundido = std::chrono::milliseconds(static_cast<int>(kFundido));
+    if (ahora - igual.creado >= fundido) {
+      igual.creado = ahora - fundido;
+      igual.desfase_seg = m.desfase_seg;
+    }
+    igual.temporal = igual.temporal && m.temporal;
+    igual.duracion_ms = std::max(igual.duracion_ms, m.duracion_ms);
+    // The newest post: last in the queue, as a new toast would be.
+    std::rotate(it, it + 1, lista.end());
+    return;
+  }
   m.serie = g->siguiente++;
-  g->mensajes.push_back(std::move(m));
+  lista.push_back(std::move(m));
+  if (lista.size() > kMaxMensajes) lista.erase(lista.begin(), lista.end() - static_cast<std::ptrdiff_t>(kMaxMensajes));
 }
 
 // A soft shadow: rings of decreasing opacity around the box.

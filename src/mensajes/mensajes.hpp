@@ -5,6 +5,7 @@
 // in for 100 ms, stays for its lifetime, fades out over 200 ms and is then
 // removed; one without a lifetime stays until it is clicked. A click closes
 // any toast at once.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,7 +40,13 @@ struct Mensaje {
   std::uint64_t serie = 0;      // posting number: the stable id of its widget
 };
 
-/// The queue: toasts in posting order, oldest first. No length limit.
+/// The most toasts the queue holds: past it the oldest goes.
+inline constexpr std::size_t kMaxMensajes = 50;
+
+/// The queue: toasts in posting order, oldest first, at most `kMaxMensajes`.
+/// A toast equal to one still shown (same text and colour) is merged into
+/// it: that toast stays, at full opacity, its lifetime counted again, and
+/// moves to the end of the queue as the newest post.
 struct Cola {
   std::vector<Mensaje> mensajes;
   std::uint64_t siguiente = 1;  // next posting number

@@ -66,6 +66,11 @@ inline constexpr std::string_view PID_HLL = "qhll.pid";
 std::chrono::milliseconds espera_respuesta();
 void poner_espera_respuesta(std::chrono::milliseconds espera);
 
+/// Ends every service this process started that still runs: SIGTERM, then
+/// SIGKILL after 2 s, collected, its `qhll.pid` removed. The program calls it
+/// once its window has closed; the links then end on their own.
+void terminar_al_salir();
+
 /// Starts the link thread unless a link is present (running or starting):
 /// two requests never give two processes or two readers.
 void iniciar_servicio(const Huella& h, const sistema::Contexto& ctx);

@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <span>
 #include <thread>
 #include <utility>
@@ -90,21 +94,50 @@ bool nombre_seguro(std::string_view nombre) {
   return true;
 }
 
+/// The most bytes a package may unpack to, all entries together.
+constexpr std::uint64_t MAX_PAQUETE_HLL = std::uint64_t{256} << 20;
+
+std::string texto_paquete_hll_grande() { return "el paquete pasa de 256 MiB al descomprimirse"; }
+
+/// Creates the folders of `relativa` under `carpeta` that do not exist yet,
+/// each 0700; an existing one must be a folder (never a link to elsewhere).
+Resultado<void> crear_carpetas_hll(const fs::path& carpeta, const fs::path& relativa) {
+  fs::path ruta = carpeta;
+  for (const auto& parte : relativa) {
+    ruta /= parte;
+    if (::mkdir(ruta.c_str(), 0700) == 0) continue;
+    if (errno != EEXIST)
+      return falla(fmt::format("no se pudo crear la carpeta \"{}\": {}", ruta.string(), std::strerror(errno)));
+    struct stat st {};
+    if (::lstat(ruta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return falla(fmt::format("\"{}\" no es una carpeta", ruta.string()));
+  }
+  return {};
+}
+
 /// Unpacks the ZIP `zip` into `carpeta`: every entry is checked first (a
-/// relative name without "..", a regular file or a folder), so a refused
-/// package writes nothing; each is then written at `carpeta` joined with its
-/// name, never through a symbolic link. Files 0600, `qhll.exe` 0700,
-/// folders 0700.
+/// relative name without "..", a regular file or a folder, and at most
+/// 256 MiB in all by the sizes the package gives), so a refused package
+/// writes nothing; each is then written at `carpeta` joined with its name,
+/// never through a symbolic link. Files 0600, `qhll.exe` 0700, every folder
+/// 0700 (also those only implied by a file's name). The bytes are counted
+/// again while they are written: past 256 MiB the unpacking fails and what
+/// it wrote is removed.
 Resultado<void> descomprimir_hll(const fs::path& zip, const fs::path& carpeta) {
   {
     ArchivoLeido r;
     archive_read_support_format_zip(r.a);
     if (archive_read_open_filename(r.a, zip.c_str(), 10240) != ARCHIVE_OK) return falla(error_archivo(r.a));
     archive_entry* e = nullptr;
+    std::uint64_t total = 0;
     for (;;) {
       const int s = archive_read_next_header(r.a, &e);
       if (s == ARCHIVE_EOF) break;
       if (s != ARCHIVE_OK) return falla(error_archivo(r.a));
+      if (archive_entry_size_is_set(e) != 0 && archive_entry_size(e) > 0) {
+        total += static_cast<std::uint64_t>(archive_entry_size(e));
+        if (total > MAX_PAQUETE_HLL) return falla(texto_paquete_hll_grande());
+      }
       const char* n = archive_entry_pathname(e);
       const std::string nombre = n != nullptr ? n : "";
       const auto tipo = archive_entry_filetype(e);
@@ -121,6 +154,8 @@ Resultado<void> descomprimir_hll(const fs::path& zip, const fs::path& carpeta) {
   archive_write_disk_set_options(w, ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                         ARCHIVE_EXTRACT_UNLINK | ARCHIVE_EXTRACT_PERM);
   Resultado<void> resultado;
+  std::vector<fs::path> escritos;  // files and folders made here, in order
+  std::uint64_t total = 0;
   archive_entry* e = nullptr;
   for (;;) {
     const int s = archive_read_next_header(r.a, &e);
@@ -132,6 +167,20 @@ Resultado<void> descomprimir_hll(const fs::path& zip, const fs::path& carpeta) {
     const std::string nombre = archive_entry_pathname(e);
     const bool carpeta_entrada = archive_entry_filetype(e) == AE_IFDIR;
     const bool programa = !carpeta_entrada && nombre == PROGRAMA_HLL;
+    const fs::path relativa = fs::path(nombre).lexically_normal();
+    {
+      // The folders above the entry: each made here, 0700.
+      fs::path ruta = carpeta;
+      for (const auto& parte : relativa.parent_path()) {
+        ruta /= parte;
+        if (!fs::exists(fs::symlink_status(ruta))) escritos.push_back(ruta);
+      }
+    }
+    if (auto c = crear_carpetas_hll(carpeta, relativa.parent_path()); !c) {
+      resultado = falla(std::move(c.error()));
+      break;
+    }
+    if (!fs::exists(fs::symlink_status(carpeta / relativa))) escritos.push_back(carpeta / relativa);
     archive_entry_set_pathname(e, (carpeta / nombre).c_str());
     archive_entry_set_perm(e, carpeta_entrada || programa ? 0700 : 0600);
     if (archive_write_header(w, e) != ARCHIVE_OK) {
@@ -143,6 +192,12 @@ Resultado<void> descomprimir_hll(const fs::path& zip, const fs::path& carpeta) {
     la_int64_t desplazamiento = 0;
     int d = ARCHIVE_OK;
     while ((d = archive_read_data_block(r.a, &bloque, &tam, &desplazamiento)) == ARCHIVE_OK) {
+      total += tam;
+      if (total > MAX_PAQUETE_HLL) {
+        d = ARCHIVE_FATAL;
+        resultado = falla(texto_paquete_hll_grande());
+        break;
+      }
       if (archive_write_data_block(w, bloque, tam, desplazamiento) != ARCHIVE_OK) {
         d = ARCHIVE_FATAL;
         resultado = falla(error_archivo(w));
@@ -160,6 +215,11 @@ Resultado<void> descomprimir_hll(const fs::path& zip, const fs::path& carpeta) {
   }
   archive_write_close(w);
   archive_write_free(w);
+  if (!resultado) {
+    // Nothing of a failed unpacking stays: the next start downloads it again.
+    std::error_code ec;
+    for (auto it = escritos.rbegin(); it != escritos.rend(); ++it) fs::remove(*it, ec);
+  }
   return resultado;
 }
 
@@ -244,6 +304,34 @@ Resultado<void> verificar_muestra(const Huella& h, const sistema::Contexto& ctx,
   return cambiar_modo(h, false);
 }
 
+/// The services this process started and has not ended yet, with their
+/// records: who takes one out of here ends that child (the link at its end,
+/// or the program as it closes), so that it is signalled and collected once.
+struct ServicioVivo {
+  int pid;
+  fs::path ruta_pid;
+};
+std::mutex& mutex_vivos() {
+  static std::mutex m;
+  return m;
+}
+std::vector<ServicioVivo>& servicios_vivos() {
+  static std::vector<ServicioVivo> v;
+  return v;
+}
+void anotar_vivo(int pid, fs::path ruta_pid) {
+  std::lock_guard<std::mutex> g(mutex_vivos());
+  servicios_vivos().push_back({pid, std::move(ruta_pid)});
+}
+bool tomar_vivo(int pid) {
+  std::lock_guard<std::mutex> g(mutex_vivos());
+  auto& v = servicios_vivos();
+  const auto it = std::find_if(v.begin(), v.end(), [pid](const ServicioVivo& s) { return s.pid == pid; });
+  if (it == v.end()) return false;
+  v.erase(it);
+  return true;
+}
+
 /// Steps 1 to 7: everything up to the end of the stream; the reason the
 /// link ends. `hijo` receives the started process.
 std::string correr(const Huella& h, const sistema::Contexto& ctx, plataforma::procesos::HijoConTubos& hijo) {
@@ -267,6 +355,7 @@ std::string correr(const Huella& h, const sistema::Contexto& ctx, plataforma::pr
   if (!iniciado) return "Failed to spawn child process: " + iniciado.error();
   hijo = *iniciado;
   guardar_pid(ruta_pid, hijo.pid);
+  anotar_vivo(hijo.pid, ruta_pid);
   LectorLineas salida(hijo.salida);
   {
     auto e = h.entrada->bloquear();
@@ -303,7 +392,8 @@ void terminar_enlace(const Huella& h, const sistema::Contexto& ctx, plataforma::
   }
   if (hijo.entrada >= 0) ::close(hijo.entrada);
   if (hijo.salida >= 0) ::close(hijo.salida);
-  if (hijo.pid > 0) {
+  // Unless the program, closing, has ended it already.
+  if (hijo.pid > 0 && tomar_vivo(hijo.pid)) {
     plataforma::procesos::terminar_hijo(hijo.pid);
     std::error_code ec;
     fs::remove(ctx.carpeta / CARPETA_HLL / PID_HLL, ec);
@@ -331,6 +421,19 @@ void servicio(Huella h, sistema::Contexto ctx) {
 }
 
 }  // namespace
+
+void terminar_al_salir() {
+  std::vector<ServicioVivo> vivos;
+  {
+    std::lock_guard<std::mutex> g(mutex_vivos());
+    vivos.swap(servicios_vivos());
+  }
+  for (const auto& s : vivos) {
+    plataforma::procesos::terminar_hijo(s.pid);  // SIGTERM, SIGKILL after 2 s, collected
+    std::error_code ec;
+    fs::remove(s.ruta_pid, ec);
+  }
+}
 
 EntradaServicio::~EntradaServicio() { cerrar(); }
 

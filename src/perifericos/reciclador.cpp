@@ -233,9 +233,17 @@ Resultado<std::string> cobrar(const sistema::Contexto& ctx, const Opciones& op, 
   auto id = solicitar(op, host, "startOperation", inicio);
   if (!id) return id;
   const Parametros de_operacion{{"operationId", *id}};
-  if (auto r = solicitar(op, host, "acknowledgeOperationId", de_operacion); !r) return falla(std::move(r.error()));
+  // From here on every failure names the operation, so that the operator
+  // can find it on the machine.
+  const auto con_id = [&](std::string texto) { return falla(fmt::format("{} (operación {})", texto, *id)); };
+  if (auto r = llamar(op, host, "acknowledgeOperationId", de_operacion); !r) {
+    if (r.error().transporte) return con_id(std::move(r.error().texto));
+    return falla(std::move(r.error().texto));
+  }
   SubHilo::poner_estado(estado, sistema::texto(ctx, 260));
   const librerias::Decimal cien(100);
+  std::optional<Status> anterior;
+  librerias::Instante desde = ctx.reloj->ahora();
 
   for (;;) {
     std::expected<std::string, FallaLlamada> datos = std::unexpected(FallaLlamada{});
@@ -245,7 +253,7 @@ Resultado<std::string> cobrar(const sistema::Contexto& ctx, const Opciones& op, 
       ctx.reloj->dormir(op.pausa_reintento);
     }
     if (!datos) {
-      if (datos.error().transporte) return falla(fmt::format("{} (operación {})", datos.error().texto, *id));
+      if (datos.error().transporte) return con_id(std::move(datos.error().texto));
       return falla(std::move(datos.error().texto));
     }
     auto st = modelo::deserializar_txt<Status>(*datos);
@@ -254,20 +262,27 @@ Resultado<std::string> cobrar(const sistema::Contexto& ctx, const Opciones& op, 
     if (letra == "I") return falla(std::string(sistema::texto(ctx, 394)));
     if (letra == "Q") return falla(std::string(sistema::texto(ctx, 395)));
     if (letra == "F") return id;
-    if (letra == "E") {
-      auto resta = st->operation.total.restar(st->operation.totalin);
-      if (!resta) return falla(std::move(resta.error()));
-      auto pendiente = resta->dividir(cien);
-      if (!pendiente) return falla(std::move(pendiente.error()));
-      estado.poner(texto_progreso(ctx, *pendiente));
-      const bool debe = !pendiente->es_cero() && !pendiente->es_negativo();
-      if (debe && cancelar.copia()) {
-        if (auto r = solicitar(op, host, "finishOperation", {{"operationId", *id}, {"type", "2"}}); !r)
-          return falla(std::move(r.error()));
-        return falla(std::string(sistema::texto(ctx, 393)));
+    if (letra != "E") return con_id(fmt::format("{} ({})", sistema::texto(ctx, 392), letra));
+    auto resta = st->operation.total.restar(st->operation.totalin);
+    if (!resta) return falla(std::move(resta.error()));
+    auto pendiente = resta->dividir(cien);
+    if (!pendiente) return falla(std::move(pendiente.error()));
+    estado.poner(texto_progreso(ctx, *pendiente));
+    // The operator may cancel at any time before the machine ends.
+    if (cancelar.copia()) {
+      if (auto r = llamar(op, host, "finishOperation", {{"operationId", *id}, {"type", "2"}}); !r) {
+        if (r.error().transporte) return con_id(std::move(r.error().texto));
+        return falla(std::move(r.error().texto));
       }
-    } else {
-      estado.poner(fmt::format("{} ({})", sistema::texto(ctx, 392), letra));
+      return falla(std::string(sistema::texto(ctx, 393)));
+    }
+    const librerias::Instante ahora = ctx.reloj->ahora();
+    if (anterior != *st) {
+      anterior = *st;
+      desde = ahora;
+    } else if (ahora - desde >= op.sin_cambio) {
+      return con_id(fmt::format("El reciclador no cambió de estado en {} s (estado {})",
+                                std::chrono::duration_cast<std::chrono::seconds>(op.sin_cambio).count(), letra));
     }
     ctx.reloj->dormir(op.sondeo);
   }

@@ -15,10 +15,12 @@
 // half to even, no decimals), acknowledgeOperationId, then askOperation
 // every 250 ms until "F" (the operation id), "I" or "Q" (their texts). While
 // the machine reports "E" the status text shows what is left to insert or
-// the change; the cancel flag, read at each "E" while money is still owed,
-// ends the operation with finishOperation type 2 and "Operación cancelada".
-// Once started, an askOperation that fails in transport is tried again, 3
-// times 1 s apart; a transport failure then ends with its text and
+// the change; the cancel flag, read at each "E", ends the operation with
+// finishOperation type 2 and "Operación cancelada". Any other state ends it
+// with "Sin status ({state})", and a status that stays the same for 120 s
+// with a text naming its state; both add " (operación {id})". Once started,
+// an askOperation that fails in transport is tried again, 3 times 1 s apart;
+// a transport failure of any call after the start ends with its text and
 // " (operación {id})".
 //
 // The payments dialog runs `cobrar` in the application's worker slot:
@@ -61,6 +63,7 @@ struct Opciones {
   std::chrono::milliseconds sondeo{250};   // between two askOperation calls
   std::chrono::milliseconds pausa_reintento{1000};
   int reintentos = 3;             // further tries of a failed askOperation
+  std::chrono::milliseconds sin_cambio{120000};  // longest time one status may last
   std::string ruta = "/Cashdro3WS/index.php";
 };
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -156,15 +157,26 @@ Resultado<LectorLineas::Lectura> LectorLineas::leer(std::optional<std::chrono::m
   const bool con_limite = espera.has_value();
   const Reloj::time_point limite = con_limite ? Reloj::now() + *espera : Reloj::time_point{};
   for (;;) {
-    if (const auto nl = pendiente_.find('\n'); nl != std::string::npos) {
+    // Only the bytes not searched yet are searched.
+    if (const auto nl = pendiente_.find('\n', buscado_); nl != std::string::npos) {
       Lectura l{Estado::linea, pendiente_.substr(0, nl + 1)};
       pendiente_.erase(0, nl + 1);
+      buscado_ = 0;
       return l;
+    }
+    buscado_ = pendiente_.size();
+    if (pendiente_.size() > MAX_LINEA) {
+      // A line past the cap: its start is kept, the rest dropped up to its line feed.
+      pendiente_.resize(MAX_LINEA);
+      buscado_ = MAX_LINEA;
+      descartando_ = true;
     }
     if (fin_) {
       if (pendiente_.empty()) return Lectura{Estado::fin, {}};
       Lectura l{Estado::linea, std::move(pendiente_)};
       pendiente_.clear();
+      buscado_ = 0;
+      descartando_ = false;
       return l;
     }
     if (con_limite) {
@@ -188,7 +200,14 @@ Resultado<LectorLineas::Lectura> LectorLineas::leer(std::optional<std::chrono::m
       fin_ = true;
       continue;
     }
-    pendiente_.append(buffer, static_cast<std::size_t>(n));
+    std::string_view leido(buffer, static_cast<std::size_t>(n));
+    if (descartando_) {
+      const auto nl = leido.find('\n');
+      if (nl == std::string_view::npos) continue;
+      descartando_ = false;
+      leido.remove_prefix(nl);  // the line feed ends the kept start
+    }
+    pendiente_.append(leido);
   }
 }
 

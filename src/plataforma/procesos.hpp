@@ -50,10 +50,13 @@ Resultado<HijoConTubos> iniciar_con_tubos(const std::filesystem::path& programa,
 /// "Broken pipe" text; no SIGPIPE reaches the process.
 Resultado<void> escribir_todo(int fd, std::string_view datos);
 
-/// Reads whole lines from a descriptor through a buffer of 8192 bytes; a
-/// longer line is read whole.
+/// Reads whole lines from a descriptor through a buffer of 8192 bytes. Of a
+/// line longer than `MAX_LINEA` bytes only its first `MAX_LINEA` bytes are
+/// given (with its line feed); the rest is read and dropped.
 class LectorLineas {
  public:
+  static constexpr std::size_t MAX_LINEA = std::size_t{64} << 10;
+
   explicit LectorLineas(int fd) : fd_(fd) {}
 
   enum class Estado {
@@ -74,7 +77,9 @@ class LectorLineas {
 
  private:
   int fd_;
-  std::string pendiente_;  // bytes read past the last line given
+  std::string pendiente_;     // bytes read past the last line given
+  std::size_t buscado_ = 0;   // the start of `pendiente_` known to hold no line feed
+  bool descartando_ = false;  // the current line passed the cap: dropped up to its line feed
   bool fin_ = false;
 };
 

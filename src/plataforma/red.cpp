@@ -11,6 +11,7 @@
 #include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <linux/sockios.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sched.h>
@@ -265,6 +266,28 @@ Resultado<void> Socket::escribir(std::string_view datos, std::chrono::millisecon
     if (!*listo) return falla("Tiempo agotado al escribir");
   }
   return {};
+}
+
+Resultado<void> Socket::entregar(std::chrono::milliseconds tiempo) {
+  if (fd_ < 0) return falla("Socket cerrado");
+  ::shutdown(fd_, SHUT_WR);
+  const auto hasta = std::chrono::steady_clock::now() + tiempo;
+  const auto error_pendiente = [this]() -> int {
+    int e = 0;
+    socklen_t largo = sizeof e;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &e, &largo) != 0) return errno;
+    return e;
+  };
+  for (;;) {
+    // A reset empties the queue too: the error is looked at after the queue.
+    int cola = 0;
+    if (::ioctl(fd_, SIOCOUTQ, &cola) != 0) return falla(fmt::format("Error al escribir: {}", texto_errno(errno)));
+    if (const int e = error_pendiente(); e != 0) return falla(fmt::format("Error al escribir: {}", texto_errno(e)));
+    if (cola == 0) return {};
+    if (std::chrono::steady_clock::now() >= hasta)
+      return falla(fmt::format("Tiempo agotado al entregar: {} bytes sin acuse", cola));
+    ::poll(nullptr, 0, 5);
+  }
 }
 
 void Socket::cerrar_ambos() {

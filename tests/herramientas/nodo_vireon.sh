@@ -7,7 +7,8 @@
 #    with a success reply each, refuses an unknown method with a failure
 #    reply, and ends with code 0 on SIGTERM;
 # 3. beside it a demo kitchen display's folder runs with --rol kds: it answers
-#    "ordenes" with its clock and order list and "terminar KEY" with "ok".
+#    "ordenes" with its clock and order list and "terminar KEY" with "ok",
+#    and ends on SIGTERM while its standard input is still an open pipe.
 set -uo pipefail
 nodo=${1:?nodo_vireon}
 demo=${2:?datos_demo}
@@ -73,8 +74,13 @@ for _ in $(seq 1 200); do
   [ "$(grep -c . "$salida/salida_kds")" -ge 2 ] && break
   sleep 0.1
 done
-exec 3>&-
+# SIGTERM ends it while its standard input is still an open pipe.
 kill -TERM $pid_kds 2>/dev/null
+for _ in $(seq 1 100); do kill -0 $pid_kds 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid_kds 2>/dev/null; then
+  kill -KILL $pid_kds; exec 3>&-; kill $pid; fallo "the kitchen display still runs 10 s after SIGTERM with its input open"
+fi
+exec 3>&-
 wait $pid_kds
 grep -Eq '^\{"reloj":"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}","ordenes":\[' "$salida/salida_kds" ||
   { kill $pid; cat "$salida/salida_kds"; fallo "no order list from the kitchen display"; }

@@ -95,7 +95,53 @@ TEST(Mensajes, LaColaDelProcesoEsUnaYAceptaVariosHilos) {
       for (int i = 0; i < 100; ++i) mensajes::agregar_str(cola, mensajes::kRojo, "x");
     });
   for (auto& t : hilos) t.join();
-  EXPECT_EQ(cola.bloquear()->mensajes.size(), 400u);
+  // One text, one colour: one toast.
+  EXPECT_EQ(cola.bloquear()->mensajes.size(), 1u);
+}
+
+TEST(Mensajes, UnIgualSeFundeEnElQueSeMuestra) {
+  mensajes::ColaMensajes cola;
+  librerias::RelojFijo reloj(t0());
+  mensajes::agregar(cola, mensajes::kRojo, "ERROR: lector", mensajes::kVidaCorta, reloj);
+  mensajes::agregar(cola, mensajes::kAmbar, "ERROR: lector", mensajes::kVidaCorta, reloj);  // another colour
+  reloj.avanzar(5s);
+  mensajes::agregar(cola, mensajes::kRojo, "ERROR: lector", mensajes::kVidaCorta, reloj);  // merged, moved last
+  mensajes::agregar(cola, mensajes::kRojo, "ERROR: otro", mensajes::kVidaCorta, reloj);
+  {
+    auto g = cola.bloquear();
+    ASSERT_EQ(g->mensajes.size(), 3u);
+    EXPECT_EQ(g->mensajes[0].color, mensajes::kAmbar);
+    EXPECT_EQ(g->mensajes[1].color, mensajes::kRojo);
+    EXPECT_EQ(g->mensajes[1].texto, "ERROR: lector");
+    EXPECT_EQ(g->mensajes[2].texto, "ERROR: otro");
+    // Shown again at 5 s: its 6 s count from then, at full opacity.
+    Mensaje& m = g->mensajes[1];
+    EXPECT_NEAR(mensajes::opacidad(m, t0() + 5s), 1.0f, 1e-6);
+    EXPECT_NEAR(mensajes::opacidad(m, t0() + 10s), 1.0f, 1e-6);
+    EXPECT_FALSE(m.cerrado);
+    EXPECT_NEAR(mensajes::opacidad(m, t0() + 12s), 0.0f, 1e-6);
+    EXPECT_TRUE(m.cerrado);
+  }
+  // A closed one is not shown: the same text is a new toast. One that waits
+  // for its click keeps waiting when a passing copy arrives.
+  mensajes::agregar(cola, mensajes::kRojo, "ERROR: lector", mensajes::kVidaCorta, reloj);
+  mensajes::agregar(cola, mensajes::kVerde, "fijo", std::nullopt, reloj);
+  mensajes::agregar(cola, mensajes::kVerde, "fijo", mensajes::kVidaLarga, reloj);
+  auto g = cola.bloquear();
+  ASSERT_EQ(g->mensajes.size(), 5u);
+  EXPECT_EQ(g->mensajes[3].texto, "ERROR: lector");
+  EXPECT_FALSE(g->mensajes[4].temporal);
+}
+
+TEST(Mensajes, LaColaGuardaLosCincuentaMasRecientes) {
+  mensajes::ColaMensajes cola;
+  librerias::RelojFijo reloj(t0());
+  for (int i = 0; i < 200'000; ++i)
+    mensajes::agregar(cola, mensajes::kRojo, "ERROR: " + std::to_string(i), mensajes::kVidaCorta, reloj);
+  auto g = cola.bloquear();
+  ASSERT_EQ(g->mensajes.size(), mensajes::kMaxMensajes);
+  EXPECT_EQ(g->mensajes.front().texto, "ERROR: 199950");
+  EXPECT_EQ(g->mensajes.back().texto, "ERROR: 199999");
 }
 
 // --- the confirmation slot ----------------------------------------------

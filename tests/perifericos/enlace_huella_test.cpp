@@ -114,9 +114,11 @@ TEST_F(Servicio, ElServicioTerminaSinZombiNiSigpipe) {
   EXPECT_FALSE(fs::exists(hll() / "qhll.pid"));
   EXPECT_EQ(hijos_qhll(), 0) << "collected: not even a zombie is left";
   EXPECT_TRUE(hu::enviar_comando(p.ctx.huella.entrada, "MODO_VERIFICAR")) << "dropped once the link is gone";
-  // The next start starts a new service.
+  // The next start starts a new service, which ends the same way (its toast
+  // merged into the one still shown).
   iniciar();
-  ASSERT_TRUE(hasta([&] { return avisos().size() == 2; }));
+  ASSERT_TRUE(hasta([&] { return recibio(2) && !enlazado(); }));
+  EXPECT_EQ(avisos(), std::vector<std::string>{"Huella Digital: Servicio terminado"});
   EXPECT_EQ(recibidas(), (std::vector<std::string>{"MODO_VERIFICAR", "MODO_VERIFICAR"}));
 }
 
@@ -162,6 +164,21 @@ TEST_F(Servicio, UnCierreDeSalidaTerminaYCosechaAlHijo) {
   EXPECT_FALSE(enlazado());
 }
 
+TEST_F(Servicio, AlCerrarElProgramaTerminaYCosechaAlServicio) {
+  instalar("escribir OnReaderConnect\npausa 60000\n");
+  iniciar();
+  ASSERT_TRUE(hasta([&] { return p.ctx.huella.estado_lector->copia().conectado; }));
+  const int pid = pid_servicio();
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(hijos_qhll(), 1);
+  hu::terminar_al_salir();
+  EXPECT_EQ(hijos_qhll(), 0) << "ended and collected: not even a zombie is left";
+  EXPECT_FALSE(fs::exists(hll() / "qhll.pid"));
+  // The link then ends on its own, and touches that pid no more.
+  EXPECT_TRUE(hasta([&] { return !enlazado(); }));
+  hu::terminar_al_salir();  // nothing left: nothing done
+}
+
 TEST_F(Servicio, ElRegistroDePidSoloTerminaAEseMismoProceso) {
   // A bystander: another copy of the scripted service that just waits.
   const fs::path otra = carpeta / "otra";
@@ -197,6 +214,7 @@ std::string zip(const std::vector<std::pair<std::string, std::string>>& entradas
   std::string salida;
   archive* a = archive_write_new();
   archive_write_set_format_zip(a);
+  archive_write_set_format_option(a, "zip", "compression", "deflate");
   std::vector<char> buffer(1 << 22);
   std::size_t usado = 0;
   archive_write_open_memory(a, buffer.data(), buffer.size(), &usado);
@@ -258,6 +276,35 @@ TEST_F(Paquete, UnPaqueteQueSaleDeSuCarpetaNoEscribeNada) {
   EXPECT_TRUE(avisos().back().starts_with("Huella Digital: No se pudo descomprimir el paquete hll: ")) << avisos().back();
   EXPECT_FALSE(fs::exists(carpeta / "fuera.txt"));
   EXPECT_FALSE(fs::exists(hll() / "qhll.exe")) << "nothing of a refused package is written";
+  EXPECT_FALSE(enlazado());
+}
+
+TEST_F(Paquete, CadaCarpetaSeCrea0700) {
+  // No folder entries: "datos" and "datos/sub" come only from the file's name.
+  servir(zip({{"qhll.exe", leer_todo(QUOVI_HUELLA_GUION)}, {"qhll.guion", "escribir OnReaderConnect\n"},
+              {"datos/sub/tabla.bin", "x"}}));
+  iniciar();
+  ASSERT_TRUE(hasta([&] { return p.ctx.huella.estado_lector->copia().conectado; })) << ::testing::PrintToString(avisos());
+  for (const char* c : {"datos", "datos/sub"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((hll() / c).c_str(), &st), 0) << c;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << c;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << c;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((hll() / "datos/sub/tabla.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(Paquete, UnPaqueteDeMasDe256MiBNoSeDescomprime) {
+  // Two entries of 129 MiB of zeros: small packed, over 256 MiB in all.
+  const std::string mitad(std::size_t{129} << 20, '\0');
+  servir(zip({{"qhll.exe", leer_todo(QUOVI_HUELLA_GUION)}, {"a.bin", mitad}, {"b.bin", mitad}}));
+  iniciar();
+  ASSERT_TRUE(hasta([&] { return hay_aviso("Huella Digital: "); }));
+  EXPECT_EQ(avisos().back(), "Huella Digital: No se pudo descomprimir el paquete hll: el paquete pasa de 256 MiB al descomprimirse");
+  EXPECT_FALSE(fs::exists(hll() / "qhll.exe"));
+  EXPECT_FALSE(fs::exists(hll() / "a.bin"));
   EXPECT_FALSE(enlazado());
 }
 

@@ -126,14 +126,35 @@ TEST_F(Reciclador, ProgresoMientrasSeInsertaYLuegoTermina) {
     auto pend = D("15050").restar(D(c.dentro)).value().dividir(D("100")).value();
     EXPECT_EQ(rc::texto_progreso(p.ctx, pend), c.texto);
   }
-  estados({RecicladorLocal::estado("15050", "E", "10000"), RecicladorLocal::estado("15050", "X", "10000"),
+  estados({RecicladorLocal::estado("15050", "E", "10000"), RecicladorLocal::estado("15050", "E", "12000"),
            RecicladorLocal::estado("15050", "F", "15050")});
   auto r = cobrar();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, "4711");
-  EXPECT_EQ(estado.copia(), "Sin status (X)") << "an unknown letter is shown and polling goes on";
+  EXPECT_EQ(estado.copia(), "Inserte:      30.50 MXN");
   auto ops = maquina->operaciones();
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "askOperation"), 3);
+}
+
+TEST_F(Reciclador, UnEstadoDesconocidoOQuietoTerminaConElId) {
+  // An unknown letter ends the operation.
+  estados({RecicladorLocal::estado("15050", "E", "10000"), RecicladorLocal::estado("15050", "X", "10000"),
+           RecicladorLocal::estado("15050", "F", "15050")});
+  auto r = cobrar();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Sin status (X) (operación 4711)");
+  // A status that does not change for 120 s ends it; each change counts anew.
+  op.sondeo = std::chrono::seconds(50);
+  estados({RecicladorLocal::estado("15050", "E", "10000"), RecicladorLocal::estado("15050", "E", "10000"),
+           RecicladorLocal::estado("15050", "E", "12000")});
+  auto antes = maquina->operaciones().size();
+  r = cobrar();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "El reciclador no cambió de estado en 120 s (estado E) (operación 4711)");
+  auto ops = maquina->operaciones();
+  // Polls at 0, 50, 100 s (the change), then 150, 200 and 250 s: 120 s unchanged at the sixth.
+  EXPECT_EQ(std::count(ops.begin() + static_cast<std::ptrdiff_t>(antes), ops.end(), "askOperation"), 6);
+  EXPECT_EQ(ops.back(), "askOperation");
 }
 
 TEST_F(Reciclador, FallasDeLaMaquina) {
@@ -164,7 +185,7 @@ TEST_F(Reciclador, FallasDeLaMaquina) {
   }
 }
 
-TEST_F(Reciclador, CancelarMientrasFaltaDineroNoCuandoYaEsta) {
+TEST_F(Reciclador, CancelarEnCualquierEstadoAntesDelFin) {
   estados({RecicladorLocal::estado("15050", "E", "10000")});
   cancelar.poner(true);
   auto r = cobrar();
@@ -173,11 +194,34 @@ TEST_F(Reciclador, CancelarMientrasFaltaDineroNoCuandoYaEsta) {
   EXPECT_EQ(maquina->consultas().back(),
             "/Cashdro3WS/index.php?name=quovi&password=1234&operation=finishOperation&operationId=4711&type=2");
 
+  // All inserted, the machine not yet done: the cancel is still honoured.
   estados({RecicladorLocal::estado("15050", "E", "15050"), RecicladorLocal::estado("15050", "F", "15050")});
   auto s = cobrar();
-  ASSERT_TRUE(s) << s.error();
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error(), "Operación cancelada");
   auto ops = maquina->operaciones();
-  EXPECT_EQ(std::count(ops.begin(), ops.end(), "finishOperation"), 1) << "all in: the flag is not acted on";
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "finishOperation"), 2);
+}
+
+TEST_F(Reciclador, LasLlamadasTrasElInicioCortadasNombranLaOperacion) {
+  estados({RecicladorLocal::estado("15050", "E", "10000")});
+  struct Caso {
+    const char* operacion;
+    bool cancelar;
+  };
+  for (const Caso& c : {Caso{"acknowledgeOperationId", false}, Caso{"finishOperation", true}}) {
+    SCOPED_TRACE(c.operacion);
+    {
+      auto g = maquina->bloquear();
+      maquina->guion().cortes[c.operacion] = 1;
+    }
+    cancelar.poner(c.cancelar);
+    auto r = cobrar();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("Reciclador: ")) << r.error();
+    EXPECT_TRUE(r.error().ends_with(" (operación 4711)")) << r.error();
+    EXPECT_EQ(maquina->operaciones().back(), c.operacion);
+  }
 }
 
 TEST_F(Reciclador, UnSondeoCortadoSeReintentaLuegoDaElId) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "plataforma/procesos.hpp"
 
@@ -39,6 +40,35 @@ TEST(ProcesosTubos, LineasEnterasEsperaYFin) {
   EXPECT_EQ(e->estado, pp::LectorLineas::Estado::fin);
   EXPECT_TRUE(pp::cosechar(h->pid, true));
   ::close(h->salida);
+}
+
+TEST(ProcesosTubos, UnaLineaLargaSeCortaA64KiB) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  // 4 MiB without a line feed, then its end and a short line; then a long
+  // last line that the end of the stream closes.
+  std::thread escritor([w = fds[1]] {
+    const std::string bloque(1 << 16, 'x');
+    for (int i = 0; i < 64; ++i) pp::escribir_todo(w, bloque);
+    pp::escribir_todo(w, "yyy\ncorta\n" + std::string(100'000, 'z'));
+    ::close(w);
+  });
+  pp::LectorLineas lector(fds[0]);
+  auto a = lector.leer(10s);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->estado, pp::LectorLineas::Estado::linea);
+  EXPECT_EQ(a->linea, std::string(pp::LectorLineas::MAX_LINEA, 'x') + "\n");
+  auto b = lector.leer(10s);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->linea, "corta\n");
+  auto c = lector.leer(10s);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->linea, std::string(pp::LectorLineas::MAX_LINEA, 'z'));
+  auto d = lector.leer(10s);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->estado, pp::LectorLineas::Estado::fin);
+  escritor.join();
+  ::close(fds[0]);
 }
 
 TEST(ProcesosTubos, EscribirAUnHijoIdoEsUnError) {

@@ -233,6 +233,7 @@ struct PanelUi : ::testing::Test {
 
 TEST_F(PanelUi, LaCargaInicialFallidaAvisaYUnClicConElTrabajadorOcupadoNoAbreNada) {
   ASSERT_EQ(avisos(), 1u) << "the opening load's failure, in red";
+  b.ctx.mensajes->bloquear()->mensajes.clear();  // an equal failure later would merge into it
   b.a.cuadro(2);
   EXPECT_TRUE(b.a.existe("nueva_orden"));
   EXPECT_FALSE(b.a.existe("tarjeta")) << "an empty list: the header only";
@@ -248,10 +249,10 @@ TEST_F(PanelUi, LaCargaInicialFallidaAvisaYUnClicConElTrabajadorOcupadoNoAbreNad
   ASSERT_TRUE(b.a.clic("OP-1/tarjeta"));
   soltar = true;
   esperar();
-  EXPECT_EQ(avisos(), 1u) << "the click started nothing";
+  EXPECT_EQ(avisos(), 0u) << "the click started nothing";
   ASSERT_TRUE(b.a.clic("OP-1/tarjeta"));
   esperar();
-  EXPECT_EQ(avisos(), 2u) << "a free slot runs the order query (which fails here)";
+  EXPECT_EQ(avisos(), 1u) << "a free slot runs the order query (which fails here)";
   EXPECT_FALSE(panel->visor->bloquear()->has_value());
 }
 

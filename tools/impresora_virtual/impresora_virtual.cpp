@@ -255,6 +255,10 @@ void ImpresoraVirtual::aceptar_bucle() {
     std::lock_guard g(m_);
     ++cuentas_.conexiones;
     ++numero;
+    if (opciones_.modo == Modo::Cierra) {
+      c->cerrar();
+      continue;
+    }
     if (opciones_.modo == Modo::SinLeer) {
       retenidos_.push_back(std::move(*c));
       cv_.notify_all();

@@ -39,6 +39,7 @@ enum class Modo : std::uint8_t {
   SinLeer,    // accepts and never reads, with a small receive buffer
   Lenta,      // reads a little at a time, pausing in between
   ColaLlena,  // never accepts, its accept queue full
+  Cierra,     // accepts each connection and closes it at once, unread
 };
 
 struct Opciones {

@@ -1,5 +1,5 @@
 // impresora_virtual [--ip 127.0.0.1] [--puerto 9100] [--ancho 576] [--png DIR]
-//   [--modo normal|cerrada|reinicio:N|sin-leer|lenta|cola-llena]
+//   [--modo normal|cerrada|reinicio:N|sin-leer|lenta|cola-llena|cierra]
 // A stand-in receipt printer on a loopback address: prints "escuchando
 // IP:PUERTO" once bound and one line per connection; SIGINT or SIGTERM ends it.
 #include <csignal>
@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
       else if (m == "sin-leer") o.modo = impresora_virtual::Modo::SinLeer;
       else if (m == "lenta") o.modo = impresora_virtual::Modo::Lenta;
       else if (m == "cola-llena") o.modo = impresora_virtual::Modo::ColaLlena;
+      else if (m == "cierra") o.modo = impresora_virtual::Modo::Cierra;
       else if (m.starts_with("reinicio:")) {
         o.modo = impresora_virtual::Modo::Reinicio;
         o.bytes_reinicio = std::strtoull(std::string(m.substr(9)).c_str(), nullptr, 10);

@@ -246,6 +246,9 @@ int main(int argc, char** argv) {
 
   int senal = 0;
   sigwait(&fin, &senal);
-  std::fflush(nullptr);
+  // Only the output streams: flushing every stream would wait for the lock
+  // of standard input, held by the command reader blocked in its read.
+  std::fflush(stdout);
+  std::fflush(stderr);
   std::_Exit(0);
 }

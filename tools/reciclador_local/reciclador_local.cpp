@@ -84,6 +84,7 @@ nube_local::Respuesta RecicladorLocal::atender(const nube_local::Peticion& p) {
     return r;
   }
   if (op == "startOperation") {
+    indice_estado_ = 0;  // each operation runs its states from the first
     r.cuerpo = respuesta(1, guion_.id_operacion);
   } else if (op == "askOperation") {
     std::string e = guion_.estados.empty() ? estado("0", "F", "0") : guion_.estados[indice_estado_];

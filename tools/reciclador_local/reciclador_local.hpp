@@ -33,7 +33,7 @@ class RecicladorLocal {
   /// What the machine does; change under `bloquear` while calls may arrive.
   struct Guion {
     std::string id_operacion = "4711";  // startOperation's data
-    /// askOperation's data texts, in order; the last one repeats.
+    /// askOperation's data texts, in order from each startOperation; the last one repeats.
     std::vector<std::string> estados;
     /// operation → the whole reply body, replacing the normal one.
     std::map<std::string, std::string> cuerpos;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "librerias/impresion_escpos/documentos.hpp"
 #include "modelo/config.hpp"
 #include "modelo/json_lector.hpp"
@@ -42,11 +44,25 @@ bool leer_entero(Lector& l, std::optional<std::uint32_t>& destino) {
   return true;
 }
 
+/// A text of a template as printed: at most `MAX_TEXTO_PLANTILLA`
+/// characters (code points), cut on a character boundary.
+void cortar_texto(std::string& s) {
+  std::size_t caracteres = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // inside a character
+    if (caracteres++ == MAX_TEXTO_PLANTILLA) {
+      s.resize(i);
+      return;
+    }
+  }
+}
+
 bool leer_texto_opc(Lector& l, std::optional<std::string>& destino) {
   destino.reset();
   if (l.mirar() != Siguiente::texto) return l.saltar_valor();
   std::string s;
   if (!l.leer_texto(s)) return false;
+  cortar_texto(s);
   destino = std::move(s);
   return true;
 }
@@ -164,6 +180,8 @@ Resultado<std::vector<plantilla::Elemento>> leer_plantilla(std::string_view byte
   for (;;) {
     if (!l.siguiente_elemento(hay, primero)) return error();
     if (!hay) break;
+    if (r.size() == MAX_ELEMENTOS_PLANTILLA)
+      return falla(fmt::format("Plantilla no válida: más de {} elementos", MAX_ELEMENTOS_PLANTILLA));
     if (l.mirar() != Siguiente::objeto) {
       if (!l.saltar_valor()) return error();
       r.emplace_back(plantilla::Omitido{});

@@ -11,6 +11,7 @@
 // 100 counts as 100. "escala" takes any JSON number (default 1.0). A "qr"
 // without a text "txt" is skipped, an element without a text "tipo" is
 // skipped, and an unknown "tipo" writes "Sin tipo" on standard output.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ namespace librerias::impresion_escpos {
 
 /// The largest text size a template may ask for.
 inline constexpr std::uint32_t TAM_MAXIMO_PLANTILLA = 100;
+/// The most characters of one text of a template: the rest is not printed.
+inline constexpr std::size_t MAX_TEXTO_PLANTILLA = 4096;
+/// The most elements of a template: a longer one is refused.
+inline constexpr std::size_t MAX_ELEMENTOS_PLANTILLA = 5000;
 
 namespace plantilla {
 struct Linea {};
@@ -40,8 +45,10 @@ struct Omitido {
 using Elemento = std::variant<Parrafo, FilaColumnas, Linea, Espacio, Qr, Omitido>;
 }  // namespace plantilla
 
-/// The elements of a template in array order, or the reader's error text
-/// for bytes that are not a JSON array of values.
+/// The elements of a template in array order (each text cut at
+/// `MAX_TEXTO_PLANTILLA` characters), or "Plantilla no válida: " with the
+/// reader's error for bytes that are not a JSON array of values, or with
+/// "más de 5000 elementos" past `MAX_ELEMENTOS_PLANTILLA`.
 Resultado<std::vector<plantilla::Elemento>> leer_plantilla(std::string_view bytes);
 
 /// Appends the elements to the document (the unknown kinds write "Sin tipo"

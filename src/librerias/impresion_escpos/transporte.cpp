@@ -52,7 +52,11 @@ Resultado<void> enviar_tcp(std::string_view direccion, std::span<const std::uint
     plataforma::apagar(*s);
     return falla("Escritura TCP fallida: " + ok.error());
   }
+  // Written is not printed: a printer that closed, reset or stopped taking
+  // bytes has not received the job, which then stays to be sent again.
+  auto entregado = s->entregar(p.escritura);
   plataforma::apagar(*s);
+  if (!entregado) return falla("Escritura TCP fallida: " + entregado.error());
   return {};
 }
 

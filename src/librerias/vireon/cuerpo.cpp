@@ -1,6 +1,9 @@
 #include "librerias/vireon/cuerpo.hpp"
 
+#include <algorithm>
+
 #include "librerias/sgr.hpp"
+#include "librerias/vireon/mensaje.hpp"
 #include "modelo/config.hpp"
 #include "modelo/pandora.hpp"
 #include "sistema/contexto.hpp"
@@ -8,7 +11,9 @@
 namespace librerias::vireon {
 
 std::string texto_cuerpo_invalido(std::string_view falla_lector, std::string_view cuerpo) {
-  return fmt::format("Error al deserializar CuerpoVn: {}: |{}|", falla_lector, librerias::utf8::reparar(cuerpo));
+  // Both may quote the peer's bytes at length: each is cut.
+  return fmt::format("Error al deserializar CuerpoVn: {}: |{}|", cortar_cita(falla_lector),
+                     cortar_cita(librerias::utf8::reparar(cuerpo.substr(0, std::min(cuerpo.size(), MAX_CITA * 2)))));
 }
 
 std::string sha256_tres(std::string_view a, std::int32_t n, std::string_view b) {

@@ -54,7 +54,8 @@ Resultado<std::string> serializar_cuerpo(const T& valor) {
 }
 
 /// The text of a refused body: "Error al deserializar CuerpoVn: ", the
-/// reader's fault, ": |", the body as UTF-8 (invalid sequences as U+FFFD), "|".
+/// reader's fault, ": |", the body as UTF-8 (invalid sequences as U+FFFD), "|";
+/// the fault and the body each cut as a peer's quote (`cortar_cita`).
 std::string texto_cuerpo_invalido(std::string_view falla_lector, std::string_view cuerpo);
 
 /// One value of T from a body.

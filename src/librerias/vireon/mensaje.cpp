@@ -10,6 +10,16 @@
 
 namespace librerias::vireon {
 
+std::string cortar_cita(std::string_view texto) {
+  if (texto.size() <= MAX_CITA) return std::string(texto);
+  std::size_t n = MAX_CITA;
+  // Back to the start of a sequence: continuation bytes are 10xxxxxx.
+  while (n > 0 && (static_cast<unsigned char>(texto[n]) & 0xC0) == 0x80) --n;
+  std::string r(texto.substr(0, n));
+  r += "…";
+  return r;
+}
+
 std::string armar_mensaje(std::string_view nombre, std::string cuerpo) {
   std::string m;
   m.reserve(nombre.size() + 1 + cuerpo.size() + 1);  // room for the end byte too

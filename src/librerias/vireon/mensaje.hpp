@@ -34,6 +34,14 @@ inline constexpr std::size_t LIMITE_RESPUESTA_CORTA = std::size_t{4} << 10;
 /// The time-out of one read or write on a sync connection.
 inline constexpr std::chrono::milliseconds TIEMPO_RED{30000};
 
+/// The longest quote of a peer's bytes in a reply, a log line or a
+/// connection record.
+inline constexpr std::size_t MAX_CITA = 200;
+
+/// A peer's bytes as quoted: whole up to `MAX_CITA` bytes, else their first
+/// `MAX_CITA` bytes (never a split UTF-8 sequence) followed by "…".
+std::string cortar_cita(std::string_view texto);
+
 /// A message taken apart.
 struct Mensaje {
   std::string nombre;  // method name, or the status of a reply

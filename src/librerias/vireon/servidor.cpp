@@ -7,8 +7,12 @@
 
 #include <sys/socket.h>
 
+#include <poll.h>
+
 #include <array>
+#include <deque>
 #include <exception>
+#include <map>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -106,56 +110,120 @@ bool par_admitido(const plataforma::DireccionIp& par, const plataforma::Direccio
 
 namespace {
 
-/// The open connections per peer address and in all.
+/// The open connections per peer address and in all, and the order in which
+/// connections closed. When the total is reached, the oldest open connection
+/// that has not completed a request is shut down to admit the new one: idle
+/// peers cannot keep the terminals out, and a terminal being served is never
+/// cut for this.
 class Cupos {
  public:
   Cupos(std::size_t por_par, std::size_t total) : por_par_(por_par), total_(total) {}
-  bool tomar(const std::string& ip) {
+
+  /// A place for a new connection from `ip`, with its descriptor; 0 when refused.
+  std::uint64_t tomar(const std::string& ip, int fd) {
     std::lock_guard<std::mutex> g(m_);
-    std::size_t& n = abiertas_[ip];
-    if (n >= por_par_ || en_uso_ >= total_) {
-      if (n == 0) abiertas_.erase(ip);
-      return false;
-    }
-    ++n;
-    ++en_uso_;
-    return true;
+    auto it = por_ip_.find(ip);
+    if (it != por_ip_.end() && it->second >= por_par_) return 0;
+    if (abiertas_.size() >= total_ && !desalojar()) return 0;
+    const std::uint64_t n = ++siguiente_;
+    abiertas_.emplace(n, Abierta{ip, fd, {}});
+    ++por_ip_[ip];
+    return n;
   }
-  void soltar(const std::string& ip) {
+  /// The connection's record: once it counts a request read, the connection
+  /// is never cut to admit another.
+  void registrar(std::uint64_t n, sistema::Parte<ClienteServidor> registro) {
     std::lock_guard<std::mutex> g(m_);
-    auto it = abiertas_.find(ip);
-    if (it == abiertas_.end()) return;
-    if (--it->second == 0) abiertas_.erase(it);
-    --en_uso_;
+    if (auto it = abiertas_.find(n); it != abiertas_.end()) it->second.registro = std::move(registro);
+  }
+  /// Frees the place; called before the descriptor is closed, so that a cut
+  /// never reaches a descriptor already given to another socket.
+  void soltar(std::uint64_t n) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = abiertas_.find(n);
+    if (it == abiertas_.end()) return;  // already cut, its place already given
+    liberar(it);
+  }
+
+  /// Records a closed connection's id; returns the ids of the closed records
+  /// past `max`, the ones closed longest ago first.
+  std::vector<std::string> cerrar(std::string id, std::size_t max) {
+    std::lock_guard<std::mutex> g(m_);
+    cerradas_.push_back(std::move(id));
+    std::vector<std::string> fuera;
+    while (cerradas_.size() > max) {
+      fuera.push_back(std::move(cerradas_.front()));
+      cerradas_.pop_front();
+    }
+    return fuera;
+  }
+  /// Records closed before this run, in the order of their ids.
+  void cerradas_previas(std::vector<std::string> ids) {
+    std::lock_guard<std::mutex> g(m_);
+    cerradas_.insert(cerradas_.begin(), std::make_move_iterator(ids.begin()), std::make_move_iterator(ids.end()));
   }
 
  private:
+  struct Abierta {
+    std::string ip;
+    int fd;
+    sistema::Parte<ClienteServidor> registro;  // null until the thread made it
+  };
+  using Mapa = std::map<std::uint64_t, Abierta>;  // by order of acceptance
+
+  void liberar(Mapa::iterator it) {
+    auto p = por_ip_.find(it->second.ip);
+    if (p != por_ip_.end() && --p->second == 0) por_ip_.erase(p);
+    abiertas_.erase(it);
+  }
+  bool desalojar() {
+    for (auto it = abiertas_.begin(); it != abiertas_.end(); ++it) {
+      if (it->second.registro) {
+        auto r = it->second.registro->bloquear();
+        if (r->bytes_rec != 0 || r->bytes_env != 0) continue;
+      }
+      ::shutdown(it->second.fd, SHUT_RDWR);  // its thread reads the end and closes it
+      liberar(it);
+      return true;
+    }
+    return false;
+  }
+
   std::mutex m_;
   std::size_t por_par_;
   std::size_t total_;
-  std::size_t en_uso_ = 0;
-  std::unordered_map<std::string, std::size_t> abiertas_;
+  std::uint64_t siguiente_ = 0;
+  Mapa abiertas_;
+  std::unordered_map<std::string, std::size_t> por_ip_;
+  std::deque<std::string> cerradas_;
 };
 
 tiempo::FechaHora ahora(const sistema::Contexto& ctx) { return tiempo::ahora_local(*ctx.reloj); }
 
 void contar_rechazo(const sistema::Contexto& ctx) { ++ctx.vireon->bloquear()->rechazadas; }
 
-/// Keeps at most `max` closed records: the oldest closed go first.
-void podar_cerrados(const sistema::Contexto& ctx, std::size_t max) {
+/// Drops the given closed records from `clientes`.
+void podar_cerrados(const sistema::Contexto& ctx, const std::vector<std::string>& fuera) {
+  if (fuera.empty()) return;
   auto v = ctx.vireon->bloquear();
   auto tabla = v->clientes->bloquear();
-  std::vector<std::string> cerrados;
+  for (const auto& id : fuera) tabla->quitar(id);
+}
+
+/// The closed records already in `clientes`, in the order of their ids.
+std::vector<std::string> cerrados_previos(const sistema::Contexto& ctx) {
+  std::vector<std::string> ids;
+  auto v = ctx.vireon->bloquear();
+  auto tabla = v->clientes->bloquear();
   for (const auto& [id, r] : *tabla)
-    if (!r->bloquear()->conectado) cerrados.push_back(id);
-  if (cerrados.size() <= max) return;
-  for (std::size_t i = 0; i < cerrados.size() - max; ++i) tabla->quitar(cerrados[i]);
+    if (!r->bloquear()->conectado) ids.push_back(id);
+  return ids;
 }
 
 /// The thread of one accepted connection: its record, the request loop,
 /// the final marks. Nothing escapes it.
 void hilo_conexion(sistema::Contexto ctx, plataforma::Socket conexion, plataforma::DireccionIp par,
-                   std::shared_ptr<Cupos> cupos, OpcionesServidor opciones) noexcept {
+                   std::shared_ptr<Cupos> cupos, std::uint64_t cupo, OpcionesServidor opciones) noexcept {
   const int fd = conexion.fd();
   if (opciones.control) opciones.control->registrar(fd);
   try {
@@ -172,23 +240,24 @@ void hilo_conexion(sistema::Contexto ctx, plataforma::Socket conexion, plataform
         auto v = ctx.vireon->bloquear();
         v->clientes->bloquear()->insertar(*id, registro);
       }
+      cupos->registrar(cupo, registro);
       try {
         atender_conexion(conexion, *registro, ctx, opciones);
       } catch (...) {
         // An abnormal end leaves `desconectado_en` absent; the marks below still run.
       }
       if (opciones.control) opciones.control->quitar(fd);
+      cupos->soltar(cupo);  // the place is free once the record says so
       conexion.cerrar();
-      cupos->soltar(par.ip);  // the place is free once the record says so
       registro->bloquear()->conectado = false;
-      podar_cerrados(ctx, opciones.max_cerrados);
+      podar_cerrados(ctx, cupos->cerrar(*id, opciones.max_cerrados));
       return;
     }
   } catch (...) {
   }
   if (opciones.control) opciones.control->quitar(fd);
+  cupos->soltar(cupo);
   conexion.cerrar();
-  cupos->soltar(par.ip);
 }
 
 }  // namespace
@@ -208,6 +277,7 @@ Resultado<void> servir(const sistema::Contexto& ctx, const OpcionesServidor& opc
     opciones.al_escuchar(d);
   }
   auto cupos = std::make_shared<Cupos>(opciones.max_por_par, opciones.max_total);
+  cupos->cerradas_previas(cerrados_previos(ctx));
   for (;;) {
     if (opciones.control && opciones.control->detenido()) break;
     auto conexion = plataforma::aceptar(*escucha, std::chrono::milliseconds(200));
@@ -215,15 +285,16 @@ Resultado<void> servir(const sistema::Contexto& ctx, const OpcionesServidor& opc
     auto par = conexion->direccion_remota();
     auto local = conexion->direccion_local();
     if (!par || !local) continue;  // closed unrecorded
-    if (!par_admitido(*par, *local) || !cupos->tomar(par->ip)) {
+    const std::uint64_t cupo = par_admitido(*par, *local) ? cupos->tomar(par->ip, conexion->fd()) : 0;
+    if (cupo == 0) {
       contar_rechazo(ctx);
       continue;  // closed at once, unread
     }
     try {
-      std::thread(hilo_conexion, sistema::clonar_contexto(ctx), std::move(*conexion), *par, cupos, opciones)
+      std::thread(hilo_conexion, sistema::clonar_contexto(ctx), std::move(*conexion), *par, cupos, cupo, opciones)
           .detach();
     } catch (...) {
-      cupos->soltar(par->ip);
+      cupos->soltar(cupo);
       ctx.vireon->bloquear()->servidor_activo = false;
       throw;  // the supervisor records it and starts the runner again
     }
@@ -236,10 +307,34 @@ Resultado<void> servir(const sistema::Contexto& ctx, const OpcionesServidor& opc
 // The request loop and the dispatch
 // =============================================================================
 
+namespace {
+
+/// Waits for the first byte of the next request, or the end of the stream,
+/// for `tiempo` on the context's clock (looked at every tenth of a second)
+/// and at most as long on the machine's; false when the time passed first:
+/// the connection is idle and is cut.
+bool esperar_peticion(const plataforma::Socket& conexion, const sistema::Contexto& ctx,
+                      std::chrono::milliseconds tiempo) {
+  const librerias::Instante desde = ctx.reloj->ahora();
+  const auto hasta = std::chrono::steady_clock::now() + tiempo;
+  for (;;) {
+    pollfd p{conexion.fd(), POLLIN, 0};
+    const int n = ::poll(&p, 1, 100);
+    if (n != 0) return true;  // readable, closed or failed: the read tells which
+    if (ctx.reloj->ahora() - desde >= tiempo || std::chrono::steady_clock::now() >= hasta) return false;
+  }
+}
+
+}  // namespace
+
 void atender_conexion(plataforma::Socket& conexion, sistema::Compartido<ClienteServidor>& registro,
                       const sistema::Contexto& ctx, const OpcionesServidor& opciones) {
   constexpr std::size_t MAX_LOG = 11;
   for (;;) {
+    if (!esperar_peticion(conexion, ctx, opciones.tiempo_lectura)) {
+      conexion.cerrar_ambos();
+      break;
+    }
     auto mensaje = leer_mensaje(conexion, opciones.limite_mensaje, opciones.tiempo_lectura);
     if (!mensaje) break;
     registro.bloquear()->bytes_rec += static_cast<std::uint32_t>(mensaje->size());
@@ -275,7 +370,7 @@ Respuesta responder(const sistema::Contexto& ctx, std::string mensaje) {
   }
   const Metodo metodo = buscar_metodo(m->nombre);
   if (metodo == nullptr) {
-    const std::string texto = "Metodo inválido: " + m->nombre;
+    const std::string texto = "Metodo inválido: " + cortar_cita(m->nombre);
     r.mensaje = respuesta_falla(texto);
     r.falla = texto;
     return r;
@@ -329,7 +424,7 @@ Resultado<std::string> revisar_clave(const sistema::Contexto& ctx, TipoArchivoLo
   if (!c) return c;
   auto indice = ctx.sistema.indice_local->bloquear();
   if (const IndiceArchivoLocal* e = indice->buscar(*c); e && e->tipo != tipo)
-    return falla(fmt::format("La clave \"{}\" ya es de tipo {}, no de tipo {}", *c, basedatos::nombre_tipo(e->tipo),
+    return falla(fmt::format("La clave \"{}\" ya es de tipo {}, no de tipo {}", cortar_cita(*c), basedatos::nombre_tipo(e->tipo),
                              basedatos::nombre_tipo(tipo)));
   return c;
 }
@@ -399,7 +494,7 @@ Resultado<std::string> metodo_data(const sistema::Contexto& ctx, std::string cue
   auto clave = deserializar_cuerpo<std::string>(cuerpo);
   if (!clave) return falla(std::move(clave.error()));
   auto e = entrada(ctx, *clave);
-  if (!e) return falla(fmt::format("Índice {} no existente", *clave));
+  if (!e) return falla(fmt::format("Índice {} no existente", cortar_cita(*clave)));
   // The entry is read again under the record's lock, so the version
   // answered is the one of the record answered.
   auto releer = [&] {

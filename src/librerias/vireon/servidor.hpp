@@ -16,8 +16,13 @@
 // Who is served: loopback peers, and peers in the /24 of the local address
 // the connection arrived on (clients only search their own /24). Anyone else
 // is closed at once, unread, and counted in `rechazadas`; so is a connection
-// past the caps (8 per peer address, 128 in all, by default). `clientes`
-// keeps the open connections and the 256 most recently closed.
+// past the cap per peer address (8 by default). At the cap in all (128) the
+// oldest open connection that has not completed a request is shut down to
+// admit the new one; with none such, the new one is refused. A connection
+// quiet for 30 s (on the context's clock, and at most as long on the
+// machine's) is closed. `clientes` keeps the open connections and the 256
+// most recently closed. Peer bytes quoted in a reply or a log line are cut
+// to 200 bytes and "…" (`cortar_cita`).
 //
 // A "post_" request changes the server's copy and saves it under one hold of
 // the record's lock (the account's own, else the table's), so memory, file
@@ -74,7 +79,7 @@ class ControlServidor {
 struct OpcionesServidor {
   std::string ip = "0.0.0.0";                          // address to listen on
   std::uint16_t puerto = PUERTO;                       // 0: any free port
-  std::chrono::milliseconds tiempo_lectura = TIEMPO_RED;   // one request, from its first byte
+  std::chrono::milliseconds tiempo_lectura = TIEMPO_RED;   // one request, from its first byte; and the idle cut
   std::chrono::milliseconds tiempo_escritura = TIEMPO_RED;  // one reply
   std::size_t max_por_par = 8;                         // open connections per peer address
   std::size_t max_total = 128;                         // open connections in all

@@ -121,6 +121,36 @@ TEST(Plantilla, ErroresYSinImpresora) {
   EXPECT_EQ(t.avisos().back().texto, r.error());
 }
 
+TEST(Plantilla, TextosYElementosAcotados) {
+  Terminal t("127.0.0.52");
+  // Each text prints its first 4,096 characters (here of two bytes each).
+  std::string enie;
+  for (int i = 0; i < 10'000; ++i) enie += "ñ";
+  std::string corto;
+  for (std::size_t i = 0; i < MAX_TEXTO_PLANTILLA; ++i) corto += "ñ";
+  const std::string json = R"([{"tipo":"parrafo","txt":")" + enie + R"("},{"tipo":"cols","txt_ar":[")" + enie +
+                           R"(","b"],"w_ar":[1,1]}])";
+  auto r = imprimir_plantilla(t.ctx(), json, false);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(t.esperar_trazas(1));
+  EXPECT_EQ(cuerpo(t), (V{"P|" + corto + "|14|0|0", "C|1:" + corto + ":14:0:0|1:b:14:0:0"}));
+
+  // 5,000 elements are a template; one more is refused, nothing sent.
+  auto lista = [](int n) {
+    std::string s = "[";
+    for (int i = 0; i < n; ++i) s += i ? ",5" : "5";
+    return s + "]";
+  };
+  EXPECT_TRUE(imprimir_plantilla(t.ctx(), lista(5000), false));
+  ASSERT_TRUE(t.esperar_trazas(2));
+  const auto documentos = t.impresora->cuentas().documentos;
+  r = imprimir_plantilla(t.ctx(), lista(5001), false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Plantilla no válida: más de 5000 elementos");
+  EXPECT_EQ(t.trazas().size(), 2u);
+  EXPECT_EQ(t.impresora->cuentas().documentos, documentos);
+}
+
 TEST(Plantilla, ElLogoVaPrimeroSoloConLaBandera) {
   Terminal t("127.0.0.52");
   const auto logo = [&](std::string nombre) { t.ctx().sistema.configuracion->bloquear()->config_ticket.logo = nombre; };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,7 @@ TEST_F(Transporte, TablaDeEnvios) {
     par.puerto = c.puerto_predet;
     ctx.impresion->poner_parametros(par);
     const auto lineas_antes = log().size();
+    ctx.mensajes->bloquear()->mensajes.clear();  // equal toasts would merge
     const auto avisos_antes = avisos().size();
     auto d = ticket(c.metodo, c.direccion);
     const auto bytes = d.bytes;
@@ -209,31 +211,39 @@ TEST_F(Transporte, CopiasYBytesExactos) {
 }
 
 TEST_F(Transporte, ModosQueFallan) {
-  // A large document, so that it cannot sit whole in the socket buffers.
-  const auto grande = [&](const std::string& dir_impr) {
+  // A document of `espacios` blank units: 0 is the small ticket; 540,000
+  // (6 × 2.77 MB) cannot sit whole in the socket buffers, 400 (about 12 KB)
+  // can, but not in a never-reading printer's receive buffer.
+  const auto documento = [&](const std::string& dir_impr, int espacios) {
+    if (espacios == 0) return ticket(MetodoCom::TcpIpv4, dir_impr);
     auto d = ImpresionEscpos::nueva(MetodoCom::TcpIpv4, dir_impr, 576, 1);
-    for (int i = 0; i < 6; ++i) d.espacio(90000.0f);  // 6 × 2.77 MB
+    for (int resto = espacios; resto > 0; resto -= 90000) d.espacio(static_cast<float>(std::min(resto, 90000)));
     return d;
   };
   struct Caso {
     Opciones opciones;
-    bool grande;
+    int espacios;
     std::string error;  // empty: sent
   };
   const std::vector<Caso> casos = {
-      {op("127.0.0.31", Modo::Cerrada), false, "Conexión fallida 1: "},
-      {op("127.0.0.32", Modo::ColaLlena), false, "Conexión fallida 1: Tiempo agotado"},
-      {op("127.0.0.33", Modo::SinLeer), true, "Escritura TCP fallida: Tiempo agotado"},
-      {op("127.0.0.34", Modo::Reinicio, 1000), true, "Escritura TCP fallida: "},
-      {op("127.0.0.35", Modo::Lenta), false, ""},
+      {op("127.0.0.31", Modo::Cerrada), 0, "Conexión fallida 1: "},
+      {op("127.0.0.32", Modo::ColaLlena), 0, "Conexión fallida 1: Tiempo agotado"},
+      {op("127.0.0.33", Modo::SinLeer), 540000, "Escritura TCP fallida: Tiempo agotado"},
+      {op("127.0.0.34", Modo::Reinicio, 1000), 540000, "Escritura TCP fallida: "},
+      {op("127.0.0.35", Modo::Lenta), 0, ""},
+      // Written whole into the socket, yet never printed: each is a failure.
+      {op("127.0.0.36", Modo::Cierra), 0, "Escritura TCP fallida: "},
+      {op("127.0.0.37", Modo::Reinicio, 100), 400, "Escritura TCP fallida: "},
+      {op("127.0.0.38", Modo::SinLeer), 400, "Escritura TCP fallida: Tiempo agotado al entregar: "},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.opciones.ip);
     auto p = impresora(c.opciones);
     ASSERT_TRUE(p);
-    auto d = c.grande ? grande(p->direccion()) : ticket(MetodoCom::TcpIpv4, p->direccion());
+    auto d = documento(p->direccion(), c.espacios);
     d.cortar();
     const auto bytes = d.bytes;
+    ctx.mensajes->bloquear()->mensajes.clear();  // equal toasts would merge
     const auto avisos_antes = avisos().size();
     auto r = d.enviar(ctx, true);
     EXPECT_EQ(log().back(), "Imprimiendo en TCP/IPv4 -> \"" + p->direccion() + "\"");
@@ -243,14 +253,15 @@ TEST_F(Transporte, ModosQueFallan) {
       EXPECT_EQ(p->flujos().at(0), bytes);
       EXPECT_EQ(avisos().size(), avisos_antes);
     } else {
-      ASSERT_FALSE(r);
+      ASSERT_FALSE(r) << bytes.size() << " bytes";
       EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
       EXPECT_EQ(avisos().size(), avisos_antes + 1);
+      EXPECT_EQ(avisos().back().texto, r.error());
     }
     if (c.opciones.modo == Modo::Reinicio) {
       ASSERT_TRUE(p->esperar_flujos(1, 5s));
       EXPECT_EQ(p->cuentas().errores, 1u);
-      EXPECT_EQ(p->flujos().at(0).size(), 1000u);
+      EXPECT_EQ(p->flujos().at(0).size(), c.opciones.bytes_reinicio);
     }
   }
 }

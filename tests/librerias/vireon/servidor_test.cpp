@@ -2,7 +2,12 @@
 // caps, and the methods over the demo branch's server folder.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -132,17 +137,138 @@ TEST(Servidor, GuardaSoloLosCerradosMasRecientes) {
   Nodo n(op);
   Cliente abierta(n, "127.0.0.2");
   EXPECT_EQ(abierta.texto("id", "null").size(), 66u);
+  // Four more, closed out of their order of acceptance: 5, 3, 6, 4.
+  std::vector<std::unique_ptr<Cliente>> c;
   for (int i = 0; i < 4; ++i) {
-    Cliente c(n, fmt::format("127.0.0.{}", 3 + i));
-    EXPECT_EQ(c.texto("id", "null").size(), 66u);
+    c.push_back(std::make_unique<Cliente>(n, fmt::format("127.0.0.{}", 3 + i)));
+    EXPECT_EQ(c.back()->texto("id", "null").size(), 66u);
   }
-  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) {
-    return r.size() == 3 && r[0].conectado && !r[1].conectado && !r[2].conectado;
-  }));
+  std::size_t abiertas = 5;
+  for (int i : {2, 0, 3, 1}) {
+    c[static_cast<std::size_t>(i)].reset();
+    --abiertas;
+    ASSERT_TRUE(esperar(n.ctx, [&](const auto& r) {
+      return std::count_if(r.begin(), r.end(), [](const auto& x) { return x.conectado; }) ==
+             static_cast<std::ptrdiff_t>(abiertas);
+    }));
+  }
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return r.size() == 3; }));
+  // Kept: the open one and the two closed last, in order of acceptance.
   auto r = registros(n.ctx);
   EXPECT_TRUE(r[0].dir.starts_with("127.0.0.2:"));
-  EXPECT_TRUE(r[1].dir.starts_with("127.0.0.5:")) << r[1].dir;
+  EXPECT_TRUE(r[0].conectado);
+  EXPECT_TRUE(r[1].dir.starts_with("127.0.0.4:")) << r[1].dir;
   EXPECT_TRUE(r[2].dir.starts_with("127.0.0.6:")) << r[2].dir;
+}
+
+TEST(Servidor, CortaLaConexionQuietaATreintaSegundosDeSuReloj) {
+  Nodo n;
+  Cliente c(n, "127.0.0.2");
+  // Quiet for 29 s on the server's clock: still served.
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return r.size() == 1; }));
+  n.reloj->avanzar(29s);
+  auto a = c.pedir("id", "null");
+  ASSERT_TRUE(a) << a.error();
+  auto b = c.pedir("ID", "null");
+  ASSERT_TRUE(b) << b.error();
+  // Each reply counts its status, TAB, body and end byte.
+  const std::size_t enviados = (a->nombre.size() + 1 + a->cuerpo.size() + 1) + (b->nombre.size() + 1 + b->cuerpo.size() + 1);
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return r[0].log.size() == 1; }));
+  EXPECT_EQ(registros(n.ctx)[0].bytes_env, enviados);
+  EXPECT_EQ(registros(n.ctx)[0].bytes_rec, 14u);
+  // 29 s after the last request: still open; 30 s: cut.
+  n.reloj->avanzar(29s);
+  EXPECT_TRUE(registros(n.ctx)[0].conectado);
+  n.reloj->avanzar(1s);
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return !r[0].conectado; }));
+  auto r = registros(n.ctx)[0];
+  EXPECT_TRUE(r.desconectado_en.has_value());
+  EXPECT_EQ(r.bytes_env, enviados);
+  EXPECT_EQ(r.log.size(), 1u) << "the cut is not a failure of the connection";
+  auto fin = vn::leer_mensaje(c.socket, vn::LIMITE_MENSAJE, 5s);
+  ASSERT_FALSE(fin);
+  EXPECT_EQ(fin.error(), "Ya no se recibirá ningun mensaje");
+}
+
+TEST(Servidor, LosQuietosNoDejanFueraALasTerminales) {
+  Nodo n;
+  // A terminal served before: never cut to make room.
+  Cliente servida(n, "127.0.0.2");
+  EXPECT_EQ(servida.texto("id", "null").size(), 66u);
+  // 200 idle connections from 25 addresses, 8 from each: the per-address cap
+  // is met, and the total of 128 is passed many times over.
+  std::vector<std::unique_ptr<Cliente>> quietas;
+  for (int ip = 0; ip < 25; ++ip)
+    for (int i = 0; i < 8; ++i) quietas.push_back(std::make_unique<Cliente>(n, fmt::format("127.0.1.{}", 10 + ip)));
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return r.size() == 201; }));
+  EXPECT_EQ(n.ctx.vireon->bloquear()->rechazadas, 0u);
+  // A terminal connects: it is served at once, and so is the one served before.
+  Cliente terminal(n, "127.0.0.3");
+  EXPECT_EQ(terminal.texto("id", "null").size(), 66u);
+  EXPECT_EQ(servida.texto("id", "null").size(), 66u);
+  EXPECT_TRUE(esperar(n.ctx, [](const auto& r) {
+    return std::count_if(r.begin(), r.end(), [](const auto& x) { return x.conectado; }) == 128;
+  }));
+  EXPECT_TRUE(registros(n.ctx).front().conectado);
+  // The oldest idle ones went: the first idle connection reads the end.
+  auto fin = vn::leer_mensaje(quietas.front()->socket, vn::LIMITE_MENSAJE, 5s);
+  EXPECT_FALSE(fin);
+}
+
+/// The resident memory of this process, in bytes, once freed memory is
+/// given back.
+std::size_t residente() {
+  ::malloc_trim(0);
+  std::ifstream f("/proc/self/statm");
+  std::size_t total = 0, residentes = 0;
+  f >> total >> residentes;
+  return residentes * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST(Servidor, LaMemoriaNoCreceConLoQueEnvianLosPares) {
+  Nodo n;
+  constexpr std::size_t kTrama = std::size_t{16} << 20;
+  std::string respuesta_nombre, respuesta_cuerpo;
+  auto ronda = [&] {
+    // Per connection, a method name of 16 MiB without a TAB, then a body of
+    // 16 MiB that does not decode.
+    for (int i = 0; i < 4; ++i) {
+      Cliente c(n, fmt::format("127.0.0.{}", 2 + i));
+      respuesta_nombre = c.texto(std::string(kTrama, 'm'), "");
+      respuesta_cuerpo = c.texto("post_vars", std::string(kTrama, '\x01'));
+    }
+  };
+  ronda();
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) {
+    return r.size() == 4 && std::none_of(r.begin(), r.end(), [](const auto& x) { return x.conectado; });
+  }));
+  const std::size_t inicio = residente();
+  ronda();
+  ronda();
+  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) {
+    return r.size() == 12 && std::none_of(r.begin(), r.end(), [](const auto& x) { return x.conectado; });
+  }));
+  const std::size_t fin = residente();
+  EXPECT_LT(fin, inicio + (std::size_t{8} << 20)) << "from " << inicio << " to " << fin;
+  // The replies keep their texts, the peer's bytes cut to 200 and "…".
+  EXPECT_EQ(respuesta_nombre, "0: Metodo inválido: " + std::string(200, 'm') + "…");
+  EXPECT_TRUE(respuesta_cuerpo.starts_with("0: Error al deserializar CuerpoVn: ")) << respuesta_cuerpo.substr(0, 300);
+  EXPECT_LT(respuesta_cuerpo.size(), 1000u);
+  EXPECT_TRUE(respuesta_cuerpo.ends_with("…|")) << respuesta_cuerpo;
+  // So do the connection records.
+  for (const auto& r : registros(n.ctx)) {
+    ASSERT_EQ(r.log.size(), 1u);
+    EXPECT_EQ(r.log[0].second, "Metodo inválido: " + std::string(200, 'm') + "…");
+  }
+}
+
+TEST(CortarCita, DoscientosBytesSinPartirUnCaracter) {
+  EXPECT_EQ(vn::cortar_cita(std::string(200, 'a')), std::string(200, 'a'));
+  EXPECT_EQ(vn::cortar_cita(std::string(201, 'a')), std::string(200, 'a') + "…");
+  // "ñ" is two bytes: the 200th byte would split one.
+  std::string enies;
+  for (int i = 0; i < 150; ++i) enies += "ñ";
+  EXPECT_EQ(vn::cortar_cita("a" + enies), "a" + enies.substr(0, 198) + "…");
 }
 
 TEST(Servidor, ElPuertoOcupadoSeReintentaCadaDiezSegundos) {

@@ -149,7 +149,8 @@ TEST_F(Reportes, SinImpresoraNingunReporteSeEnvia) {
   cu::imprimir(ctx(), kHoy);
   paneles::reportes::asistencias_por_empleado::imprimir(ctx(), kHoy);
   EXPECT_TRUE(t.trazas().empty());
-  EXPECT_EQ(t.avisos().size(), 3u);
+  // The three equal warnings show as one toast.
+  EXPECT_EQ(t.avisos().size(), 1u);
 }
 
 }  // namespace productos_usuarios_test
