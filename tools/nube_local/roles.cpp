@@ -287,7 +287,7 @@ std::string texto_en(std::string_view cuerpo, std::string_view nombre) {
 }  // namespace
 
 std::string PagosIntegradosLocal::respuesta_anulacion(std::string_view id_cp) {
-  return fmt::format(R"({{"id_cp":{},"estado":"cancelado"}})", cadena_json(id_cp));
+  return fmt::format("Pago {} anulado", id_cp);
 }
 
 void PagosIntegradosLocal::instalar(NubeLocal& nube) {
@@ -300,7 +300,7 @@ void PagosIntegradosLocal::instalar(NubeLocal& nube) {
       r = sobre(false, *guion_.rechazar_anular, "\"\"", 400);
     } else {
       anulados_.push_back(id);
-      r = sobre(true, "", respuesta_anulacion(id));
+      r = sobre(true, "", cadena_json(respuesta_anulacion(id)));
     }
     r.demora = guion_.demora_anular;
     return r;
