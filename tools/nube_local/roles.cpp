@@ -117,8 +117,10 @@ std::string script_brelix(const std::filesystem::path& registro) {
   std::string citada = "'";
   for (char c : ruta) citada += c == '\'' ? std::string("'\\''") : std::string(1, c);
   citada += "'";
-  return fmt::format("#!/bin/sh\n{{ printf '%s\\n' \"$(pwd -P)\" \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
-                     "echo --; }} >> {}\n",
+  // The whole block goes out in one append, so that copies started at once
+  // never interleave their lines.
+  return fmt::format("#!/bin/sh\nb=$(pwd -P; printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
+                     "echo --)\nprintf '%s\\n' \"$b\" >> {}\n",
                      citada);
 }
 
