@@ -164,9 +164,10 @@ TEST_F(Arranque, UnaCarpetaDeRegistrosQueNoEsCarpetaDetieneElArranque) {
        },
        [](const fs::path& d) { fs::remove(d / "data" / "c"); }},
   };
+  int n = 0;
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    const fs::path d = dir_ / c.nombre;
+    const fs::path d = dir_ / ("caso" + std::to_string(++n)) / "instalacion";
     fs::create_directories(d);
     ASSERT_TRUE(datos_demo::escribir_demo(d, datos_demo::Rol::servidor));
     c.danar(d);
