@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "basedatos/almacen_contexto.hpp"
 #include "basedatos/carga.hpp"
 #include "basedatos/catalogo_nube.hpp"
+#include "basedatos/cifrado.hpp"
 #include "basedatos/cortes.hpp"
 #include "basedatos/cuentas.hpp"
 #include "basedatos/diario.hpp"
@@ -57,6 +59,73 @@ std::optional<std::string> rechazo(const modelo::archivos_nube::RespaldoNubeIndi
   auto clave = clave_de_guardado(e.tip, e.id);
   if (!clave) return std::move(clave.error());
   return std::nullopt;
+}
+
+/// The kinds kept in one fixed file of "data\b\".
+constexpr TipoArchivoLocal TIPOS_FIJOS[] = {TipoArchivoLocal::Vars, TipoArchivoLocal::ConfigInterface,
+                                            TipoArchivoLocal::DirOrdenes};
+
+/// The fixed files that were set aside as unreadable and never written
+/// again since, by name, with the set-aside copy's name. Such a file is not
+/// absent: reading it as absent would put defaults in place of the kept
+/// counters, so the start-up refuses it until a good copy is written (a
+/// restore from the backup).
+Resultado<std::vector<std::pair<std::string, std::string>>> fijos_apartados(const std::filesystem::path& base) {
+  std::vector<std::pair<std::string, std::string>> r;
+  for (TipoArchivoLocal tipo : TIPOS_FIJOS) {
+    const std::string nombre(*clave_fija(tipo));
+    auto aparte = apartado_sin_reemplazo(base, CARPETA_INDICES, nombre);
+    if (!aparte) return falla(std::move(aparte.error()));
+    if (*aparte) r.emplace_back(nombre, std::move(**aparte));
+  }
+  return r;
+}
+
+template <class T>
+Resultado<void> se_lee_como(const std::string& json) {
+  auto bytes = cifrado::encriptar(json);
+  if (!bytes) return falla(std::move(bytes.error()));
+  auto v = deserializar_bytes<T>(std::move(*bytes), true);
+  if (!v) return falla(std::move(v.error()));
+  return {};
+}
+
+/// A fixed file from the backup is written only when its bytes, enciphered
+/// as they are stored, decipher and parse as its kind: a later start would
+/// set an unreadable one aside and refuse to run.
+Resultado<void> fijo_legible(const sistema::Sistema& s, TipoArchivoLocal tipo, const modelo::ValorJson& valor) {
+  switch (tipo) {
+    case TipoArchivoLocal::Vars: return se_lee_como<std::decay_t<decltype(s.vars->copia())>>(valor.texto);
+    case TipoArchivoLocal::ConfigInterface:
+      return se_lee_como<std::decay_t<decltype(s.config_interfaces->copia())>>(valor.texto);
+    case TipoArchivoLocal::DirOrdenes: return se_lee_como<std::decay_t<decltype(s.dir_ordenes->copia())>>(valor.texto);
+    default: return {};
+  }
+}
+
+/// The restore of the set-aside fixed files alone, from the backup list; the
+/// index is left to the local-records step, which reads them back.
+Resultado<void> restaurar_apartados(const sistema::Sistema& sistema, const sistema::Contexto& ctx,
+                                    const std::vector<std::pair<std::string, std::string>>& apartados) {
+  auto lista = peticion_ws<std::vector<modelo::archivos_nube::RespaldoNubeIndiceArchivoLocal>>(
+      ctx, PuntoNube::lista_respaldos, sincronizador::SinCuerpo{});
+  if (!lista) return falla(std::move(lista.error()));
+  for (const auto& e : *lista) {
+    const auto fija = clave_fija(e.tip);
+    if (!fija || e.id != *fija || e.tip == TipoArchivoLocal::Volatil) continue;
+    if (!std::ranges::any_of(apartados, [&](const auto& a) { return a.first == e.id; })) continue;
+    modelo::ValorJson cuerpo{
+        fmt::format(R"({{"id":{},"tipo":"{}"}})", modelo::serializar(e.id), nombre_tipo(e.tip))};
+    auto valor = peticion_ws<modelo::ValorJson>(ctx, PuntoNube::archivo_respaldo, std::move(cuerpo));
+    if (!valor) return falla(std::move(valor.error()));
+    if (auto l = fijo_legible(sistema, e.tip, *valor); !l) {
+      fmt::print(stderr, "Restauración del respaldo: se omite \"{}\" ({}): {}\n", e.id, nombre_tipo(e.tip), l.error());
+      continue;
+    }
+    if (auto w = escribir(ctx.carpeta, carpeta_local(e.tip), e.id, *valor, true); !w) return w;
+    fmt::print(stderr, "Restauración del respaldo: \"{}\" repuesto desde el respaldo\n", e.id);
+  }
+  return {};
 }
 
 std::optional<librerias::tiempo::Fecha> caducidad_de(const std::string& cad) {
@@ -135,9 +204,13 @@ Resultado<void> restaurar_respaldo(const TablasCatalogo& t, const sistema::Siste
                                    const sistema::Contexto& ctx) {
   auto indice = sistema.indice_local->bloquear();
   // Records already kept here are never replaced by the backup's: a restore
-  // empties the index and overwrites files of the same names.
+  // empties the index and overwrites files of the same names. Only a fixed
+  // file set aside as unreadable, and not written since, is brought back
+  // from the backup then: the start-up refuses to run without it.
   auto actual = diario::leer_indice(ctx.carpeta);
   if (!actual || lista_registros(*actual)) {
+    auto apartados = fijos_apartados(ctx.carpeta);
+    if (actual && apartados && !apartados->empty()) return restaurar_apartados(sistema, ctx, *apartados);
     fmt::print(stderr, "Restauración del respaldo omitida: ya hay registros locales en \"data\\b\\trn\"{}\n",
                actual ? "" : " (" + actual.error() + ")");
     return {};
@@ -168,6 +241,10 @@ Resultado<void> restaurar_respaldo(const TablasCatalogo& t, const sistema::Siste
         fmt::format(R"({{"id":{},"tipo":"{}"}})", modelo::serializar(e.id), nombre_tipo(e.tip))};
     auto valor = peticion_ws<modelo::ValorJson>(ctx, PuntoNube::archivo_respaldo, std::move(cuerpo));
     if (!valor) return falla(std::move(valor.error()));
+    if (auto l = fijo_legible(sistema, e.tip, *valor); !l) {
+      fmt::print(stderr, "Restauración del respaldo: se omite \"{}\" ({}): {}\n", e.id, nombre_tipo(e.tip), l.error());
+      continue;
+    }
     if (auto w = escribir(ctx.carpeta, entrada.carp, e.id, *valor, true); !w) return w;
     indice->insertar(e.id, std::move(entrada));
   }
@@ -179,13 +256,29 @@ Resultado<void> cargar_registros_locales(const TablasCatalogo& t, const sistema:
                                          const sistema::Contexto& ctx) {
   // The store's reconciliation reads "trn" (an unreadable one is kept aside
   // and the index rebuilt from the folders) and makes it match the folders.
+  // A record folder that cannot be listed (a link, a plain file in its
+  // place) fails the run as a damaged fixed file does: nothing may run on
+  // records that were never read.
   if (auto r = reconciliar(partes_almacen(ctx)); !r) {
     fmt::print(stderr, "Registros locales no cargados: {}\n", r.error());
-    return {};
+    return falla("Registros locales no cargados: " + r.error());
   }
+  auto apartados = fijos_apartados(ctx.carpeta);
+  if (!apartados) return falla("Registros locales no cargados: " + apartados.error());
   std::optional<std::string> falla_fija;
   {
     auto indice = sistema.indice_local->bloquear();
+    // A fixed file set aside on an earlier run and not written since fails
+    // this run as it failed that one, with the text its entry kept.
+    for (const auto& [nombre, aparte] : *apartados) {
+      if (falla_fija) break;
+      const auto* e = indice->buscar(nombre);
+      falla_fija = e && e->error ? fmt::format("{}: {}", nombre, *e->error)
+                                 : fmt::format("{}: ilegible; se apartó como \"{}\"", nombre, aparte);
+    }
+    auto apartado = [&](const std::string& clave) {
+      return std::ranges::any_of(*apartados, [&](const auto& a) { return a.first == clave; });
+    };
     const std::size_t n = indice->size();
     std::size_t hechas = 0;
     for (auto& [clave, entrada] : *indice) {
@@ -200,6 +293,7 @@ Resultado<void> cargar_registros_locales(const TablasCatalogo& t, const sistema:
         entrada.error = fmt::format("Clave no permitida para {}: \"{}\"", nombre_tipo(tipo), clave);
         continue;
       }
+      if (clave_fija(tipo) && apartado(clave)) continue;  // refused above; its entry stays as it is
       switch (tipo) {
         case TipoArchivoLocal::Vars:
           r = reemplazar_fijo(ctx, clave, *sistema.vars, ausente);
@@ -255,6 +349,7 @@ Resultado<void> cargar_registros_locales(const TablasCatalogo& t, const sistema:
 Resultado<void> arranque(const TablasCatalogo& t, const sistema::Sistema& sistema, const sistema::Contexto& ctx) {
   poner_texto(t, "🌕   0%");
   const bool primera_vez = ctx.pandora->bloquear()->primera_vez;
+  bool rol_desconocido = false;
   if (primera_vez) {
     if (auto r = descargar_catalogo(t, sistema, ctx, true); !r) return r;
     if (es_servidor_local(ctx)) {
@@ -270,14 +365,19 @@ Resultado<void> arranque(const TablasCatalogo& t, const sistema::Sistema& sistem
     InformeCarga informe;
     (void)cargar_catalogo_local(t, &informe);
     avisar_carga(ctx, informe);
-    // Without its configuration the terminal cannot tell whether it is the
-    // local server: it does not go on as a client with no records.
-    if (informe.configuracion_ilegible) {
-      poner_texto(t, "");
-      return {};
-    }
+    rol_desconocido = informe.configuracion_ilegible;
   }
-  if (es_servidor_local(ctx)) {
+  // Without its configuration the terminal cannot tell whether it is the
+  // local server until the next catalogue download brings the table: a
+  // folder that keeps local records ("trn") is read as the server's, so
+  // that nothing runs on counters and accounts that were never read.
+  bool servidor = es_servidor_local(ctx);
+  if (!servidor && rol_desconocido) {
+    archivos::Estado est;
+    auto ruta = archivos::unir_carpeta(ctx.carpeta, CARPETA_INDICES);
+    servidor = ruta && archivos::sistema_archivos()->estado(*ruta / "trn", est) == 0;
+  }
+  if (servidor) {
     if (auto r = cargar_registros_locales(t, sistema, ctx); !r) return r;
     // The reports find the closed accounts of a date through this index.
     cuentas::reconstruir_indice_cerradas(ctx);

@@ -6,7 +6,11 @@
 //                             cloud catalogue download and, on the local
 //                             server, the restore of the backed-up records,
 //                             then `primera_vez` false, saved; on a later
-//                             start the local catalogue, no cloud request;
+//                             start the local catalogue, no cloud request (a
+//                             table or "cat" it cannot read is named in a red
+//                             toast and left to the synchronizer's next
+//                             download; while the configuration is unread, a
+//                             folder with "trn" is read as the server's);
 //                             then (local server) the local records; last an
 //                             empty progress text and `arranque_completo`
 //   restaurar_respaldo        the cloud's list of backed-up record files,
@@ -18,9 +22,11 @@
 //
 // The restore never writes outside its kind's folder: an id must be the
 // store's own key for the kind, fixed-file kinds ("00vl", "01vl", "dirord")
-// take only their key, and a Volatil entry is indexed as "000" with no
-// file. A refused entry is skipped with a line on stderr. It never drops
-// local records either: when "trn" already lists any file, it is skipped.
+// take only their key and are written only when they decipher and parse as
+// their kind, and a Volatil entry is indexed as "000" with no file. A
+// refused entry is skipped with a line on stderr. It never drops local
+// records either: when "trn" already lists any file, only the fixed files
+// set aside as unreadable and not written since are brought back.
 #include "librerias/resultado.hpp"
 #include "sistema/contexto.hpp"
 
@@ -40,7 +46,11 @@ Resultado<void> restaurar_respaldo(const sistema::Sistema& sistema, const sistem
 /// kept in its entry; only a damaged fixed file of "data\b\" (day counters,
 /// interface configurations, routing rules), which is set aside so that no
 /// save writes over it, fails the run with "{name}: {cause}", after every
-/// other file has been loaded and "trn" written.
+/// other file has been loaded and "trn" written. A fixed file set aside on
+/// an earlier run and not written since fails every later run the same way
+/// (never read as absent, so no default counters), and a record folder that
+/// cannot be listed (a link or a plain file in its place) fails the run with
+/// "Registros locales no cargados: {cause}".
 Resultado<void> cargar_registros_locales(const sistema::Sistema& sistema, const sistema::Contexto& ctx);
 
 // The same three over the given tables (their progress text, folder and id

@@ -78,8 +78,10 @@ Resultado<void> instalar_tabla(const TablasCatalogo& tablas, TipoArchivoNube tip
     (*parte)->poner(std::move(valor));
     imagenes = tipo == TipoArchivoNube::arbol_imagenes;
   }
-  if (tipo == TipoArchivoNube::configuracion && tablas.config_interfaz)
-    tablas.config_interfaz->bloquear()->aplicada = false;
+  if (tipo == TipoArchivoNube::configuracion) {
+    if (tablas.config_interfaz) tablas.config_interfaz->bloquear()->aplicada = false;
+    if (tablas.configuracion_ilegible) tablas.configuracion_ilegible->poner(false);  // the role is known again
+  }
   if (imagenes) tablas.version_imagenes->poner(std::move(version));
   return {};
 }
@@ -202,8 +204,8 @@ std::string texto_carga(const InformeCarga& informe) {
   if (informe.configuracion_ilegible) {
     if (!texto.empty()) texto += '\n';
     texto +=
-        "Catálogo: sin la tabla de configuración no se sabe si esta terminal es el servidor local; no trabaja como "
-        "terminal sin registros";
+        "Catálogo: sin la tabla de configuración no se sabe si esta terminal es el servidor local hasta que la "
+        "próxima descarga del catálogo la reponga; si guarda registros locales, se cargan como los del servidor";
   }
   return texto;
 }

@@ -96,8 +96,9 @@ struct TablasCatalogo {
 
   sistema::Parte<IndiceCatalogo> indice_catalogo;
   /// Set while the configuration table cannot be read (from a load that
-  /// found it, or "cat", unreadable, until one loads it): the terminal's
-  /// role is not known. Null: not kept between loads.
+  /// found it, or "cat", unreadable, until one loads it or a download
+  /// installs it): the terminal's role is not known. Null: not kept between
+  /// loads.
   sistema::Parte<bool> configuracion_ilegible;
   sistema::Parte<std::string> version_imagenes;  // version of the picture list last stored
   /// Sets the start-up status text (under the sync state's lock, then the text's).

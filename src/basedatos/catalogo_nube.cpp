@@ -65,12 +65,12 @@ Resultado<void> descargar_catalogo(const TablasCatalogo& t, const sistema::Siste
     if (mostrar_progreso) t.texto_arranque(texto_progreso(hechas, n));
     ++hechas;
     if (tipo == TipoArchivoNube::precuentas) {
-      if (sistema.precuentas->bloquear()->version == version) continue;
+      if (precuentas::version_al_dia(*sistema.precuentas->bloquear(), version)) continue;
       if (auto r = precuentas::obt_precuentas(ctx); !r) return r;
       continue;
     }
     if (tipo == TipoArchivoNube::prepagos) {
-      if (sistema.prepagos->bloquear()->version == version) continue;
+      if (precuentas::version_al_dia(*sistema.prepagos->bloquear(), version)) continue;
       if (auto r = precuentas::obt_prepagos(ctx); !r) return r;
       continue;
     }

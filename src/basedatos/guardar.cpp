@@ -167,6 +167,11 @@ CerrojosDeClave& cerrojos() {
 
 }  // namespace
 
+void con_turno_de_clave(std::string_view clave, const std::function<void()>& cuerpo) {
+  CerrojosDeClave::Tomado turno(cerrojos(), std::string(clave));
+  cuerpo();
+}
+
 // =============================================================================
 // The save
 // =============================================================================
@@ -363,6 +368,22 @@ IndiceArchivoLocal entrada_primera(TipoArchivoLocal tipo) {
 }
 
 }  // namespace
+
+Resultado<std::optional<std::string>> apartado_sin_reemplazo(const fs::path& base, std::string_view carpeta,
+                                                              std::string_view nombre) {
+  auto ruta = archivos::unir_carpeta(base, carpeta);
+  if (!ruta) return falla(std::move(ruta.error()));
+  archivos::Estado est;
+  if (archivos::sistema_archivos()->estado(*ruta / std::string(nombre), est) != ENOENT)
+    return std::optional<std::string>{};
+  auto entradas = listar(base, carpeta);
+  if (!entradas) return falla(std::move(entradas.error()));
+  const std::string prefijo = fmt::format("{}.roto.", nombre);
+  std::optional<std::string> ultimo;
+  for (const auto& e : *entradas)  // sorted by name: the newest date comes last
+    if (e.nombre.starts_with(prefijo)) ultimo = e.nombre;
+  return ultimo;
+}
 
 Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
   if (partes.carpeta.empty()) return falla(std::string(archivos::SIN_CARPETA_DATOS));

@@ -118,6 +118,11 @@ Resultado<std::uint64_t> guardar(const PartesAlmacen& partes, TipoArchivoLocal t
                               [&](std::string_view nombre) { return bytes_de_registro(nombre, registro, true); });
 }
 
+/// Runs `cuerpo` holding the save turn of `clave`: no save of that key
+/// writes its file or its entry meanwhile (take the index lock inside it,
+/// never around it).
+void con_turno_de_clave(std::string_view clave, const std::function<void()>& cuerpo);
+
 /// The save of the volatile state (the user sessions, which live in memory
 /// only): moves the version of the entry "000"; never writes a file, and on
 /// the local server the next save of another kind writes the entry to "trn".
@@ -137,6 +142,13 @@ std::optional<librerias::tiempo::Fecha> caducidad(const PartesAlmacen& partes, s
 /// \"{carpeta}{nombre}\", " and the system's description.
 Resultado<std::string> apartar_ilegible(const std::filesystem::path& base, std::string_view carpeta,
                                         std::string_view nombre, const librerias::Reloj& reloj);
+
+/// The newest set-aside copy of the fixed file `nombre` of `carpeta` while no
+/// file of that name stands there: a copy set aside and nothing written
+/// since (a save puts a new file in its place). Nothing when the file stands
+/// there or no copy was ever set aside; the listing's error otherwise.
+Resultado<std::optional<std::string>> apartado_sin_reemplazo(const std::filesystem::path& base,
+                                                              std::string_view carpeta, std::string_view nombre);
 
 /// The deciphering failure as a fixed file's read reports it.
 inline constexpr std::string_view kNoDescifrado = "no se pudo descifrar: clave de datos incorrecta o archivo dañado";

@@ -51,7 +51,7 @@ void trabajo_anular_pago_nube(const sistema::Contexto& ctx, const sistema::Parte
   Resultado<void> guardado;
   {
     auto c = cuenta->bloquear();
-    guardado = cancelar_pago(*c, ctx, id_pago, std::move(r->texto));
+    guardado = cancelar_pago(*c, ctx, id_pago, std::move(*r));
   }
   if (!guardado) error_guardado(ctx, guardado.error());
   if (auto corte = cortes::recalc_cortes_abiertos(ctx); !corte) error_guardado(ctx, corte.error());

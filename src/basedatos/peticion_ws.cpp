@@ -18,19 +18,15 @@ Resultado<DestinoWs> destino_ws(const sistema::Contexto& ctx, std::optional<sinc
     d.encabezados.insertar("Disp-Id", fmt::format("{}", p.id_disp));
     d.encabezados.insertar("Hll", p.hll);
     d.encabezados.insertar("Tkn", p.tkn);
-    const std::uint32_t usuario = ctx.usuario->copia();
+    // The user id is a signed 32-bit number held in an unsigned part: it
+    // goes out in decimal with its sign, as "Disp-Id" does.
+    const auto usuario = static_cast<std::int32_t>(ctx.usuario->copia());
     d.encabezados.insertar("Usu", fmt::format("{}", usuario));
     if (extra)
       for (auto& [nombre, valor] : *extra) d.encabezados.insertar(nombre, std::move(valor));
     d.host = p.host;
   }
   return d;
-}
-
-std::string texto_respuesta(const RespuestaWs& respuesta) {
-  auto texto = modelo::deserializar_txt<std::string>(respuesta.texto);
-  if (texto) return std::move(*texto);
-  return respuesta.texto;
 }
 
 }  // namespace basedatos

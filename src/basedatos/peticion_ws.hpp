@@ -52,12 +52,12 @@ Resultado<T> peticion_ws(const sistema::Contexto& ctx, sincronizador::PuntoNube 
                                      std::move(cuerpo), TIEMPO_PETICION_WS);
 }
 
-/// The untyped reply of the requests whose reply is shown or stored as it
-/// came: the `contenido` JSON text.
-using RespuestaWs = modelo::ValorJson;
+/// The reply of the requests whose reply is a text, shown or stored as it
+/// came: the `contenido` must be a JSON string; anything else fails as an
+/// undecodable reply ("Formato del cuerpo WS recibido incorrecto…").
+using RespuestaWs = std::string;
 
-/// The reply as the operator reads it: the text of a JSON string, or the
-/// JSON text itself for anything else.
-std::string texto_respuesta(const RespuestaWs& respuesta);
+/// The reply as the operator reads it: the text itself.
+inline const std::string& texto_respuesta(const RespuestaWs& respuesta) { return respuesta; }
 
 }  // namespace basedatos

@@ -149,42 +149,53 @@ Resultado<void> subir_pendientes(const sistema::Sistema& sistema, const sistema:
 /// Step 4: the deletions.
 Resultado<void> borrar_confirmados(const sistema::Sistema& sistema, const sistema::Contexto& ctx, EscritorTrn& trn) {
   const auto dob = sistema.vars->bloquear()->dob;
+  auto se_borra = [&](const IndiceArchivoLocal& e) {
+    return e.borrar || (e.caducidad && *e.caducidad <= dob && e.version_local == e.version_nube);
+  };
   std::vector<EntradaRespaldo> lista;
   {
     auto indice = sistema.indice_local->bloquear();
     for (const auto& [clave, e] : *indice)
-      if (e.borrar || (e.caducidad && *e.caducidad <= dob && e.version_local == e.version_nube))
-        lista.push_back({clave, e});
+      if (se_borra(e)) lista.push_back({clave, e});
   }
   if (lista.empty()) return {};
   if (ctx.carpeta.empty()) return falla(std::string(archivos::SIN_CARPETA_DATOS));
   auto sis = archivos::sistema_archivos();
   std::optional<std::string> primera;
   for (const auto& [clave, e] : lista) {
-    std::optional<std::string> falla_borrado;
-    auto carpeta = archivos::unir_carpeta(ctx.carpeta, e.carp);
-    auto nombre = archivos::validar_nombre(clave);
-    if (!carpeta) {
-      falla_borrado = std::move(carpeta.error());
-    } else if (!nombre) {
-      falla_borrado = std::move(nombre.error());
-    } else {
-      const auto ruta = *carpeta / clave;
-      archivos::Estado estado;
-      if (sis->estado(ruta, estado) == 0) {
-        if (const int b = sis->borrar(ruta); b != 0 && b != ENOENT)
-          falla_borrado = fmt::format("No se pudo borrar el archivo \"{}{}\", {}", e.carp, clave,
-                                      archivos::descripcion_so(b));
+    // Under the key's save turn and the index lock, and only while the entry
+    // is still the version chosen above: a save landing meanwhile keeps its
+    // file and its entry, and the next run sees it afresh.
+    Resultado<void> escrito;
+    con_turno_de_clave(clave, [&] {
+      auto indice = sistema.indice_local->bloquear();
+      const IndiceArchivoLocal* actual = indice->buscar(clave);
+      if (!actual || actual->version_local != e.version_local || !se_borra(*actual)) return;
+      std::optional<std::string> falla_borrado;
+      auto carpeta = archivos::unir_carpeta(ctx.carpeta, actual->carp);
+      auto nombre = archivos::validar_nombre(clave);
+      if (!carpeta) {
+        falla_borrado = std::move(carpeta.error());
+      } else if (!nombre) {
+        falla_borrado = std::move(nombre.error());
+      } else {
+        const auto ruta = *carpeta / clave;
+        archivos::Estado estado;
+        if (sis->estado(ruta, estado) == 0) {
+          if (const int b = sis->borrar(ruta); b != 0 && b != ENOENT)
+            falla_borrado = fmt::format("No se pudo borrar el archivo \"{}{}\", {}", actual->carp, clave,
+                                        archivos::descripcion_so(b));
+        }
       }
-    }
-    if (falla_borrado) {
-      // The entry stays as it is, so that the next run tries again.
-      if (!primera) primera = std::move(*falla_borrado);
-      continue;
-    }
-    auto indice = sistema.indice_local->bloquear();
-    indice->quitar(clave);
-    if (auto w = escribir_trn_respaldo(trn, ctx, *indice); !w) return w;
+      if (falla_borrado) {
+        // The entry stays as it is, so that the next run tries again.
+        if (!primera) primera = std::move(*falla_borrado);
+        return;
+      }
+      indice->quitar(clave);
+      escrito = escribir_trn_respaldo(trn, ctx, *indice);
+    });
+    if (!escrito) return escrito;
   }
   if (primera) return falla(std::move(*primera));
   return {};

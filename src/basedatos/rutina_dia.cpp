@@ -21,6 +21,7 @@
 #include "modelo/vars.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/fin_de_dia.hpp"
+#include "sistema/nombres.hpp"
 #include "sistema/textos.hpp"
 
 namespace basedatos::precuentas {
@@ -137,9 +138,7 @@ void alertar(const sistema::Contexto& ctx, const AccionesRutina& acciones) {
 
 }  // namespace
 
-std::string texto_impresora(const Impresora& i) {
-  return fmt::format("{} ({}) [{} {}]", i.nom, i.id, modelo::nombre_variante(i.metodo_com), i.direccion);
-}
+std::string texto_impresora(const Impresora& i) { return sistema::impresora_a_texto(i); }
 
 void imprimir_pendientes_impresora(const sistema::Contexto& ctx, const Impresora& impresora,
                                    const std::vector<std::string>& claves, const AccionesRutina& acciones) {

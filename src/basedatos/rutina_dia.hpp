@@ -56,8 +56,9 @@ inline constexpr int LANZAMIENTOS_ACTUALIZADOR = 3;
 /// One pass; the error text goes to the service's status record.
 Resultado<void> rutina_diaria(const sistema::Contexto& ctx, const AccionesRutina& acciones);
 
-/// The printer as the print log names it: name, id in parentheses, then the
-/// connection method and the address in brackets.
+/// The printer as the print log names it, its display text: name, id in
+/// parentheses, then in brackets the method's label, ": " and the address in
+/// double quotes ("Cocina 3 (3)[TCP/IPv4: \"127.0.0.2:9100\"]").
 std::string texto_impresora(const modelo::impresoras::Impresora& impresora);
 
 /// The print thread's body: logs "{printer}: IMPRIMIENDO {n} COMANDAS",

@@ -62,8 +62,11 @@ Resultado<int> iniciar(const std::filesystem::path& programa, const std::vector<
 
   posix_spawn_file_actions_t acciones;
   if (int e = ::posix_spawn_file_actions_init(&acciones); e != 0) return falla(descripcion_errno_proc(e));
-  int e = 0;
-  if (!carpeta.empty()) e = ::posix_spawn_file_actions_addchdir_np(&acciones, carpeta.c_str());
+  // The child keeps only its standard descriptors: whatever else this
+  // process holds open (sockets, the data lock, a library's files, with or
+  // without close-on-exec) is closed in the child.
+  int e = ::posix_spawn_file_actions_addclosefrom_np(&acciones, 3);
+  if (e == 0 && !carpeta.empty()) e = ::posix_spawn_file_actions_addchdir_np(&acciones, carpeta.c_str());
   pid_t pid = -1;
   if (e == 0) e = ::posix_spawn(&pid, programa.c_str(), &acciones, nullptr, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&acciones);

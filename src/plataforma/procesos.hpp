@@ -20,7 +20,9 @@
 namespace plataforma::procesos {
 
 /// Starts `programa` (an absolute path) with `argumentos` as its whole argv
-/// in the folder `carpeta`. Returns the child's process id, or the system's
+/// in the folder `carpeta`, with only its standard descriptors (0, 1, 2)
+/// open: every other descriptor is closed in the child, close-on-exec or
+/// not. Returns the child's process id, or the system's
 /// description of why it could not start (a missing or non-executable file
 /// is reported here, not by the child).
 Resultado<int> iniciar(const std::filesystem::path& programa, const std::vector<std::string>& argumentos,

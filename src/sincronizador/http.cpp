@@ -367,10 +367,11 @@ Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_
     // A file that cannot be read is fetched again and replaced.
     if (auto actual = librerias::sgr::sha256_archivo(destino); actual && *actual == esperado) return {};
   }
-  // Diagnostics go to stderr, and an address only up to its query, which
-  // may carry a signed token.
+  // The progress lines go to standard output, and an address only up to its
+  // query, which may carry a signed token.
   const std::string visible = sin_consulta(url);
-  fmt::print(stderr, "Descargando {}\nDescargando {}\n", hash, visible);
+  fmt::print(stdout, "Descargando {}\nDescargando {}\n", hash, visible);
+  std::fflush(stdout);
   auto r = obtener_http(url, 300);
   if (!r) {
     std::string e = std::move(r.error());
@@ -381,7 +382,8 @@ Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_
   }
   if (librerias::sgr::sha256_bytes(r->cuerpo) != esperado)
     return falla(fmt::format("El SHA-256 de lo descargado no coincide en \"{}\"", visible));
-  fmt::print(stderr, "  Guardando {}\n", destino.string());
+  fmt::print(stdout, "  Guardando {}\n", destino.string());
+  std::fflush(stdout);
   return basedatos::archivos::escribir_archivo_atomico(destino, std::move(r->cuerpo));
 }
 

@@ -41,15 +41,16 @@ bool tipo_permitido(std::string_view tipo) {
   return true;
 }
 
-/// The version as a query value: unreserved characters as they are, every
-/// other byte percent-encoded, so that a version text cannot add to the
-/// address ("2.1.0" stays "2.1.0").
+/// The version as a query value: the text as it stands. Only a byte that
+/// cannot stand in an address at all (a space, a control, a byte above
+/// ASCII, or one of " # < > \\ ^ ` { | }, which would end the query or break
+/// the request line) is percent-encoded, so "2.1.0+1" stays "2.1.0+1".
 std::string version_en_consulta(std::string_view v) {
+  static constexpr std::string_view kFuera = "\"#<>\\^`{|}";
   std::string r;
   for (unsigned char c : v) {
-    const bool libre = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == '_' || c == '~';
-    if (libre) r += static_cast<char>(c);
+    const bool fuera = c <= 0x20 || c >= 0x7f || kFuera.find(static_cast<char>(c)) != std::string_view::npos;
+    if (!fuera) r += static_cast<char>(c);
     else r += fmt::format("%{:02X}", static_cast<unsigned>(c));
   }
   return r;

@@ -10,11 +10,15 @@
 #include "basedatos/arranque.hpp"
 #include "basedatos/cuentas.hpp"
 #include "basedatos/guardar.hpp"
+#include "basedatos/almacen_contexto.hpp"
+#include "basedatos/respaldo.hpp"
 #include "catalogo_entorno.hpp"
 #include "interface/arranque.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/enums.hpp"
+#include "modelo/demo_config.hpp"
 #include "modelo/vars.hpp"
+#include "paneles/bienvenida.hpp"
 
 namespace arranque_nube_test {
 
@@ -386,6 +390,139 @@ TEST_F(Arranque, UnTrnConRegistrosNoSeRestaura) {
   EXPECT_EQ(respaldo_.peticiones_lista(), 1u);
   EXPECT_EQ(trn(), i);
   EXPECT_EQ(prueba::leer_crudo(datos() / "data" / "c" / "c1"), antes);
+}
+
+// -----------------------------------------------------------------------------
+// Damaged files at start
+// -----------------------------------------------------------------------------
+
+/// The demo server's folder with garbage in one of its files.
+class ArranqueDanado : public Arranque {
+ protected:
+  void SetUp() override {
+    Arranque::SetUp();
+    ASSERT_TRUE(datos_demo::escribir_demo(datos(), datos_demo::Rol::servidor));
+  }
+  /// One start-up attempt of the loader; the red toasts it left.
+  std::vector<std::string> intento() {
+    p.ctx.mensajes->bloquear()->mensajes.clear();
+    testing::internal::CaptureStderr();
+    interface::carga_inicial(p.ctx);
+    testing::internal::GetCapturedStderr();
+    std::vector<std::string> r;
+    for (const auto& m : p.ctx.mensajes->copia().mensajes)
+      if (m.color == mensajes::kRojo) r.push_back(m.texto);
+    return r;
+  }
+  std::vector<std::string> apartados(const std::string& nombre) const {
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(datos() / "data" / "b"))
+      if (e.path().filename().string().starts_with(nombre + ".roto.")) r.push_back(e.path().filename().string());
+    return r;
+  }
+};
+
+// A damaged "00vl" used to be set aside on the first attempt and taken for
+// absent on the next: default counters, an end of day from 1970 and folios
+// starting again. Every attempt now refuses with the same named error until
+// a good copy is written, which linking again brings from the backup.
+TEST_F(ArranqueDanado, UnContadorDelDiaApartadoSeRehusaEnCadaIntentoHastaQueSeRestaura) {
+  prueba::escribir_crudo(datos() / "data" / "b" / "00vl", "basura que no se descifra");
+  const auto vars_antes = p.ctx.sistema.vars->copia();
+  const auto primero = intento();
+  ASSERT_EQ(primero.size(), 1u);
+  EXPECT_TRUE(primero[0].starts_with("Error de arranque: 00vl: no se pudo descifrar")) << primero[0];
+  EXPECT_NE(primero[0].find("se apartó como \"00vl.roto."), std::string::npos) << primero[0];
+  ASSERT_EQ(apartados("00vl").size(), 1u);
+  EXPECT_FALSE(fs::exists(datos() / "data" / "b" / "00vl"));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(intento(), primero);
+  EXPECT_FALSE(p.ctx.sistema.arranque_completo->copia());
+  EXPECT_EQ(p.ctx.sistema.vars->copia(), vars_antes);  // nothing read, nothing to run on
+  EXPECT_FALSE(fs::exists(datos() / "data" / "b" / "00vl"));          // and nothing saved over the gap
+  ASSERT_TRUE(trn().contiene("00vl"));
+  EXPECT_FALSE(trn().buscar("00vl")->borrar);
+  EXPECT_EQ(apartados("00vl").size(), 1u);
+
+  // Linked again: the first start brings "00vl" back from the backup, keeps
+  // the local records, and the day goes on with the kept counters.
+  modelo::vars::VarsLocal respaldada = modelo::demo_config::vars_local();
+  respaldada.folio_diario_cuentas = 77;
+  catalogo_demo();
+  respaldo_.agregar({.id = "00vl", .tip = "Vars", .ver = "3", .contenido_json = modelo::serializar(respaldada)});
+  respaldo_.agregar({.id = "c9", .tip = "Cuentas", .contenido_json = cuenta_json("c9")});
+  primera_vez();
+  const auto cuentas_antes = trn().size();
+  intento();
+  ASSERT_TRUE(p.ctx.sistema.arranque_completo->copia());
+  EXPECT_EQ(p.ctx.sistema.vars->copia(), respaldada);
+  EXPECT_EQ(trn().size(), cuentas_antes);  // only the set-aside file came back
+  EXPECT_FALSE(trn().buscar("00vl")->error);
+  EXPECT_FALSE(fs::exists(datos() / "data" / "c" / "c9"));
+}
+
+// A fixed file of the backup that does not parse as its kind is not
+// written: a later start would only set it aside again.
+TEST_F(Arranque, LaRestauracionOmiteUnArchivoFijoQueNoEsDeSuTipo) {
+  respaldo_.agregar({.id = "00vl", .tip = "Vars", .contenido_json = "[1,2,3]"});
+  respaldo_.agregar({.id = "dirord", .tip = "DirOrdenes", .contenido_json = R"({"no":"lista"})"});
+  respaldo_.agregar({.id = "01vl", .tip = "ConfigInterface", .contenido_json = "{}"});
+  respaldo_.agregar({.id = "c1", .tip = "Cuentas", .contenido_json = cuenta_json("c1")});
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(restaurar());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("se omite \"00vl\" (Vars): No se pudo deserealizar bytes json"), std::string::npos) << err;
+  EXPECT_NE(err.find("se omite \"dirord\" (DirOrdenes)"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(datos() / "data" / "b" / "00vl"));
+  EXPECT_FALSE(fs::exists(datos() / "data" / "b" / "dirord"));
+  EXPECT_TRUE(fs::exists(datos() / "data" / "b" / "01vl"));
+  EXPECT_TRUE(fs::exists(datos() / "data" / "c" / "c1"));
+  const auto i = trn();
+  EXPECT_FALSE(i.contiene("00vl"));
+  EXPECT_FALSE(i.contiene("dirord"));
+  EXPECT_TRUE(i.contiene("01vl"));
+  EXPECT_TRUE(i.contiene("c1"));
+}
+
+// A damaged catalogue used to hold the start-up, and with it the
+// synchronizer that would rebuild it, for ever. The start now goes on with
+// the toast and the records, and the next synchronizer run repairs it.
+class CatalogoDanado : public ArranqueDanado {
+ protected:
+  void comprobar() {
+    const auto rojos = intento();
+    ASSERT_TRUE(p.ctx.sistema.arranque_completo->copia());
+    EXPECT_EQ(paneles::bienvenida::destino(p.ctx), paneles::bienvenida::Destino::entrar);  // the login screen
+    ASSERT_EQ(rojos.size(), 1u);
+    EXPECT_TRUE(rojos[0].starts_with("Catálogo: no se pudo leer ")) << rojos[0];
+    EXPECT_TRUE(nube_->peticiones().empty());  // a later start asks the cloud nothing
+    // The server's records are read although its role is not known yet.
+    EXPECT_EQ(p.ctx.sistema.vars->copia(), modelo::demo_config::vars_local());
+    EXPECT_TRUE(p.ctx.sistema.indice_local->bloquear()->contiene("00vl"));
+
+    // The synchronizer's next run downloads what could not be read.
+    catalogo_demo();
+    testing::internal::CaptureStderr();
+    (void)basedatos::respaldar_y_actualizar(p.ctx.sistema, p.ctx);
+    testing::internal::GetCapturedStderr();
+    const auto cat = basedatos::leer_archivo<modelo::archivos::IndiceCatalogo>(datos(), "data\\b\\", "cat", true);
+    ASSERT_TRUE(cat && *cat);
+    EXPECT_TRUE((*cat)->contiene(basedatos::TipoArchivoNube::configuracion));
+    EXPECT_FALSE(p.ctx.sistema.configuracion_ilegible->copia());
+    EXPECT_TRUE(basedatos::es_servidor_local(p.ctx));
+    EXPECT_FALSE(p.ctx.sistema.usuarios->bloquear()->empty());
+  }
+};
+
+TEST_F(CatalogoDanado, UnCatIlegible) {
+  prueba::escribir_crudo(datos() / "data" / "b" / "cat", "esto no se descifra");
+  comprobar();
+}
+
+TEST_F(CatalogoDanado, UnaConfiguracionIlegible) {
+  const auto cat = **basedatos::leer_archivo<modelo::archivos::IndiceCatalogo>(datos(), "data\\b\\", "cat", true);
+  prueba::escribir_crudo(datos() / "data" / "a" / cat.buscar(basedatos::TipoArchivoNube::configuracion)->nom_arch,
+                         "dañada");
+  comprobar();
 }
 
 }  // namespace arranque_nube_test

@@ -147,11 +147,23 @@ TEST_F(DescargaCatalogo, LaSegundaDeTresFallaYLaTerceraNoSePide) {
 TEST_F(DescargaCatalogo, PrecuentasSoloCuandoCambiaSuVersion) {
   nube_local::PrecuentasLocal precuentas;
   precuentas.instalar(*nube_);
-  p.ctx.sistema.precuentas->bloquear()->version = "7";
-  catalogo_.guion().cambios_json = R"({"precuentas":"7"})";
+  // A list never fetched matches no version, not even an empty one; a held
+  // version alone does not make it fetched either.
+  p.ctx.sistema.prepagos->bloquear()->version = "7";
+  catalogo_.guion().cambios_json = R"({"precuentas":"","prepagos":"7"})";
   auto r = descargar();
   ASSERT_TRUE(r) << r.error();
-  EXPECT_TRUE(nube_->peticiones().size() == 1u);
+  EXPECT_EQ(nube_->peticiones().size(), 3u);
+  const auto lista = p.ctx.sistema.precuentas->copia();
+  EXPECT_TRUE(lista.obtenida);
+  EXPECT_TRUE(p.ctx.sistema.prepagos->copia().obtenida);
+
+  // Fetched at the listed version: nothing more is asked.
+  catalogo_.guion().cambios_json = fmt::format(R"({{"precuentas":"{}","prepagos":"{}"}})", lista.version,
+                                               p.ctx.sistema.prepagos->copia().version);
+  r = descargar();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(nube_->peticiones().size(), 4u);
 
   catalogo_.guion().cambios_json = R"({"precuentas":"8","pisos":"1"})";
   precuentas.guion().rechazar_lista = "Sin lista";

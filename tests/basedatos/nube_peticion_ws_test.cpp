@@ -47,9 +47,9 @@ TEST_F(PeticionWs, EncabezadosDelDispositivo) {
     p->tkn.clear();
   }
   e.ctx.usuario->poner(0);
-  auto r = enviar(nube_local::sobre(true, "", "{\"x\":[1,2]}"));
+  auto r = enviar(nube_local::sobre(true, "", "\"Hecho\""));
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r->texto, "{\"x\":[1,2]}");
+  EXPECT_EQ(*r, "Hecho");
   const Peticion p = ultima();
   EXPECT_EQ(p.metodo, "POST");
   EXPECT_EQ(p.ruta, "/" + sincronizador::id_punto(PuntoNube::reabrir_cuenta));
@@ -65,7 +65,7 @@ TEST_F(PeticionWs, EncabezadosDelDispositivo) {
         "HTTP/1.1 200 OK\r\nContent-Length: 36\r\nConnection: close\r\n\r\n{\"ok\":true,\"error\":\"\",\"contenido\":1}");
     ASSERT_TRUE(crudo.activo()) << crudo.error_inicio();
     e.ctx.pandora->bloquear()->host = crudo.base();
-    auto cr = peticion_ws<RespuestaWs>(e.ctx, PuntoNube::reabrir_cuenta, sincronizador::SinCuerpo{});
+    auto cr = peticion_ws<modelo::ValorJson>(e.ctx, PuntoNube::reabrir_cuenta, sincronizador::SinCuerpo{});
     ASSERT_TRUE(cr) << cr.error();
     ASSERT_EQ(crudo.peticiones().size(), 1u);
     const std::string bruto = crudo.peticiones()[0];
@@ -79,10 +79,14 @@ TEST_F(PeticionWs, EncabezadosDelDispositivo) {
   // A logged-in user, the installation's token, and a caller's token that wins.
   e.ctx.usuario->poner(42);
   e.ctx.pandora->bloquear()->tkn = "propio";
-  ASSERT_TRUE(enviar(nube_local::sobre(true, "", "1")));
+  ASSERT_TRUE(enviar(nube_local::sobre(true, "", "\"1\"")));
   EXPECT_EQ(ultima().encabezado("Usu"), "42");
+  // A negative user id goes out with its sign, never as its unsigned reading.
+  e.ctx.usuario->poner(static_cast<std::uint32_t>(-3));
+  ASSERT_TRUE(enviar(nube_local::sobre(true, "", "\"1\"")));
+  EXPECT_EQ(ultima().encabezado("Usu"), "-3");
   EXPECT_EQ(ultima().encabezado("Tkn"), "propio");
-  ASSERT_TRUE(enviar(nube_local::sobre(true, "", "1"), sincronizador::Encabezados{{"Tkn", "del llamador"},
+  ASSERT_TRUE(enviar(nube_local::sobre(true, "", "\"1\""), sincronizador::Encabezados{{"Tkn", "del llamador"},
                                                                                    {"Trn-Local-Id", "c1"}}));
   EXPECT_EQ(ultima().encabezado("Tkn"), "del llamador");
   EXPECT_EQ(ultima().encabezado("Trn-Local-Id"), "c1");
@@ -93,6 +97,14 @@ TEST_F(PeticionWs, SobreDeLaRespuesta) {
   auto r = enviar(nube_local::sobre(false, "se pierde", "\"Hecho\""));
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(basedatos::texto_respuesta(*r), "Hecho");
+  // A text reply whose content is not a JSON string is not a reply.
+  for (const char* contenido : {"{\"x\":1}", "17", "null", "[\"Hecho\"]"}) {
+    r = enviar(nube_local::sobre(true, "", contenido));
+    ASSERT_FALSE(r) << contenido;
+    EXPECT_TRUE(r.error().starts_with(fmt::format("Formato del cuerpo WS recibido incorrecto en \"{}\"",
+                                                  sincronizador::id_punto(PuntoNube::reabrir_cuenta))))
+        << r.error();
+  }
   // 500 with a null content cannot be read as a text envelope.
   r = enviar(nube_local::sobre(false, "no se ve", "null", 500));
   ASSERT_FALSE(r);

@@ -5,6 +5,12 @@
 // that what went up comes back by the restore.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
 #include "basedatos/almacen_contexto.hpp"
 #include "basedatos/arranque.hpp"
 #include "basedatos/cuentas.hpp"
@@ -290,6 +296,60 @@ TEST_F(Respaldo, UnGuardadoDuranteLaSubidaNoSeBorraYSubeLaProxima) {
   ASSERT_TRUE(respaldar());
   EXPECT_EQ(respaldo_.subidas().back().ver, "5");
   EXPECT_FALSE(indice().buscar("l1"));
+}
+
+/// The file system as it is, except that the first status check of one path
+/// runs `antes` first.
+class AntesDeConsultar : public basedatos::archivos::SistemaArchivosPosix {
+ public:
+  AntesDeConsultar(fs::path ruta, std::function<void()> antes) : ruta_(std::move(ruta)), antes_(std::move(antes)) {}
+  int estado(const fs::path& r, basedatos::archivos::Estado& e) override {
+    if (r == ruta_ && !hecho_.exchange(true)) antes_();
+    return SistemaArchivosPosix::estado(r, e);
+  }
+
+ private:
+  fs::path ruta_;
+  std::function<void()> antes_;
+  std::atomic<bool> hecho_{false};
+};
+
+// A save of a record landing while the backup run deletes it (confirmed,
+// marked) is never lost: the deletion re-checks the entry under the save's
+// turn, so either it deletes the old copy and the save writes the new one,
+// or it finds the new version and leaves it.
+TEST_F(Respaldo, UnGuardadoDuranteElBorradoNoSePierde) {
+  alta({.clave = "l1", .tipo = TipoArchivoLocal::Logs, .local = 4, .nube = 4, .borrar = true});
+  basedatos::logs::Log nuevo;
+  nuevo.detalle = "nuevo";
+  std::thread guardado;
+  Resultado<std::uint64_t> version = falla(std::string("sin guardar"));
+  auto sis = std::make_shared<AntesDeConsultar>(archivo("l1", TipoArchivoLocal::Logs), [&] {
+    auto listo = std::make_shared<std::promise<void>>();
+    auto futuro = listo->get_future();
+    guardado = std::thread([&, listo] {
+      version = basedatos::guardar(basedatos::partes_almacen(p.ctx), TipoArchivoLocal::Logs, "l1", nuevo,
+                                   std::nullopt);
+      listo->set_value();
+    });
+    // The save runs now, unless the deletion holds its turn.
+    (void)futuro.wait_for(std::chrono::milliseconds(300));
+  });
+  basedatos::archivos::poner_sistema_archivos(sis);
+  auto r = respaldar();
+  if (guardado.joinable()) guardado.join();
+  basedatos::archivos::poner_sistema_archivos(nullptr);
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(version) << version.error();
+  const auto* e = indice().buscar("l1");
+  ASSERT_TRUE(e);
+  EXPECT_FALSE(e->borrar);
+  EXPECT_EQ(e->version_local, *version);
+  ASSERT_TRUE(fs::exists(archivo("l1", TipoArchivoLocal::Logs)));
+  auto leido = basedatos::leer_archivo<basedatos::logs::Log>(datos(), "data\\l\\", "l1", true);
+  ASSERT_TRUE(leido && *leido);
+  EXPECT_EQ((*leido)->detalle, "nuevo");
+  EXPECT_EQ(trn(), indice());
 }
 
 TEST_F(Respaldo, UnBorradoFallidoEsElErrorYLaEntradaQueda) {

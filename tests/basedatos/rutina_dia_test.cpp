@@ -322,8 +322,8 @@ TEST_F(RutinaDia, BitacoraYErrorDeImpresion) {
   EXPECT_EQ(modelo::impresoras::estado(copia_impresora(3)).error, "Conexión fallida 1: rechazada");
   auto bitacora = e.ctx.vireon->bloquear()->log;
   ASSERT_EQ(bitacora.size(), 2u);
-  EXPECT_EQ(bitacora[0].second, "Cocina 3 (3) [TcpIpv4 127.0.0.2:9100]: IMPRIMIENDO 1 COMANDAS");
-  EXPECT_EQ(bitacora[1].second, "Cocina 3 (3) [TcpIpv4 127.0.0.2:9100]: ERROR Conexión fallida 1: rechazada");
+  EXPECT_EQ(bitacora[0].second, R"(Cocina 3 (3)[TCP/IPv4: "127.0.0.2:9100"]: IMPRIMIENDO 1 COMANDAS)");
+  EXPECT_EQ(bitacora[1].second, R"(Cocina 3 (3)[TCP/IPv4: "127.0.0.2:9100"]: ERROR Conexión fallida 1: rechazada)");
   impresora_llamadas.resultado = {};
   pasada();
   ASSERT_TRUE(impresora_llamadas.esperar(2));

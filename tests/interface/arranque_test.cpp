@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "interface/arranque.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/config.hpp"
+#include "modelo/demo_config.hpp"
 #include "modelo/enums.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
@@ -105,9 +107,9 @@ TEST_F(Arranque, LaCargaDelServidorLocalLeeCatalogoYRegistrosLocales) {
 
 // A damaged "cat" used to leave a terminal running as a client with no
 // branch, no records and not a word: now one red toast that stays names the
-// file, which is kept aside, and the start-up does not go on without its
-// configuration.
-TEST_F(Arranque, UnCatalogoIlegibleSeNombraYNoSigueComoCliente) {
+// file, which is kept aside, and the start-up goes on with the records the
+// folder keeps, for the next catalogue download to bring the tables back.
+TEST_F(Arranque, UnCatalogoIlegibleSeNombraYSigueConLosRegistros) {
   ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
   { std::ofstream(dir_ / "data" / "b" / "cat", std::ios::trunc) << "esto no se descifra"; }
   auto p = sistema::prueba::contexto_de_prueba();
@@ -116,20 +118,93 @@ TEST_F(Arranque, UnCatalogoIlegibleSeNombraYNoSigueComoCliente) {
   p.ctx.sistema.arranque_completo->poner(false);
   testing::internal::CaptureStderr();
   interface::carga_inicial(p.ctx);
-  interface::carga_inicial(p.ctx);  // a retry adds no second toast
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(p.ctx.sistema.arranque_completo->copia());
+  EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
   EXPECT_NE(err.find("\"data\\b\\cat\""), std::string::npos) << err;
   const auto m = p.ctx.mensajes->copia().mensajes;
-  ASSERT_GE(m.size(), 1u);
+  ASSERT_EQ(m.size(), 1u);
   EXPECT_TRUE(m[0].texto.starts_with("Catálogo: no se pudo leer data\\b\\cat: no se pudo descifrar: clave de datos "
                                      "incorrecta o archivo dañado; se apartó como \"cat.roto."))
       << m[0].texto;
   EXPECT_NE(m[0].texto.find("no se sabe si esta terminal es el servidor local"), std::string::npos);
   EXPECT_FALSE(m[0].temporal);
   EXPECT_EQ(m[0].color, mensajes::kRojo);
-  EXPECT_EQ(std::ranges::count_if(m, [](const mensajes::Mensaje& x) { return x.texto.starts_with("Catálogo"); }), 1);
   EXPECT_FALSE(fs::exists(dir_ / "data" / "b" / "cat"));
+  EXPECT_FALSE(p.ctx.sistema.config_interfaces->bloquear()->empty());  // the server's records
+  EXPECT_EQ(p.ctx.sistema.vars->copia(), modelo::demo_config::vars_local());
+}
+
+// A record folder that is not a folder used to be told on stderr alone, and
+// the run completed without reading "00vl": the end of day then rewrote it
+// with empty folios. It now fails the start-up as a damaged record does,
+// every attempt, until the folder is sound; nothing is written meanwhile.
+TEST_F(Arranque, UnaCarpetaDeRegistrosQueNoEsCarpetaDetieneElArranque) {
+  struct Caso {
+    const char* nombre;
+    const char* carpeta;  // as the error names it
+    std::function<void(const fs::path&)> danar;
+    std::function<void(const fs::path&)> reparar;
+  };
+  const std::vector<Caso> casos = {
+      {"data/l un enlace", "\"data\\l\\\"", [](const fs::path& d) {
+         fs::create_directories(d.parent_path() / "fuera");
+         fs::remove_all(d / "data" / "l");
+         fs::create_directory_symlink(d.parent_path() / "fuera", d / "data" / "l");
+       },
+       [](const fs::path& d) { fs::remove(d / "data" / "l"); }},
+      {"data/e un enlace a data/c", "\"data\\e\\\"", [](const fs::path& d) {
+         fs::remove_all(d / "data" / "e");
+         fs::create_directories(d / "data" / "c");
+         fs::create_directory_symlink("c", d / "data" / "e");
+       },
+       [](const fs::path& d) { fs::remove(d / "data" / "e"); }},
+      {"data/c un archivo", "\"data\\c\\\"", [](const fs::path& d) {
+         fs::remove_all(d / "data" / "c");
+         std::ofstream(d / "data" / "c") << "x";
+       },
+       [](const fs::path& d) { fs::remove(d / "data" / "c"); }},
+  };
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const fs::path d = dir_ / ("caso" + std::to_string(++n)) / "instalacion";
+    fs::create_directories(d);
+    ASSERT_TRUE(datos_demo::escribir_demo(d, datos_demo::Rol::servidor));
+    c.danar(d);
+    std::string vars_antes;
+    {
+      std::ifstream f(d / "data" / "b" / "00vl", std::ios::binary);
+      vars_antes.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    auto p = sistema::prueba::contexto_de_prueba();
+    p.ctx.carpeta = d;
+    p.ctx.pandora->poner(datos_demo::pandora(datos_demo::Rol::servidor));
+    p.ctx.sistema.arranque_completo->poner(false);
+    for (int intento = 0; intento < 2; ++intento) {
+      p.ctx.mensajes->bloquear()->mensajes.clear();
+      testing::internal::CaptureStderr();
+      interface::carga_inicial(p.ctx);
+      testing::internal::GetCapturedStderr();
+      EXPECT_FALSE(p.ctx.sistema.arranque_completo->copia());
+      const auto m = p.ctx.mensajes->copia().mensajes;
+      ASSERT_EQ(m.size(), 1u);
+      EXPECT_TRUE(m[0].texto.starts_with("Error de arranque: Registros locales no cargados: ")) << m[0].texto;
+      EXPECT_NE(m[0].texto.find(c.carpeta), std::string::npos) << m[0].texto;
+      EXPECT_EQ(m[0].color, mensajes::kRojo);
+    }
+    std::string vars_despues;
+    {
+      std::ifstream f(d / "data" / "b" / "00vl", std::ios::binary);
+      vars_despues.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    EXPECT_EQ(vars_despues, vars_antes);
+    c.reparar(d);
+    testing::internal::CaptureStderr();
+    interface::carga_inicial(p.ctx);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
+    EXPECT_EQ(p.ctx.sistema.vars->copia(), modelo::demo_config::vars_local());
+  }
 }
 
 TEST_F(Arranque, UnRegistroLocalIlegibleSeAvisaYNoCompleta) {

@@ -2,6 +2,7 @@
 // arguments in the given folder, without a shell, and is reaped; what
 // cannot start is told here.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,23 @@ TEST_F(Procesos, ArrancaConSusArgumentosTalCualEnLaCarpetaDada) {
     if (!recogido) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(recogido);
+}
+
+// The child keeps only its standard descriptors, also one this process
+// left open without close-on-exec.
+TEST_F(Procesos, ElHijoSoloHeredaLosDescriptoresEstandar) {
+  const int abierto = ::fcntl(2, F_DUPFD, 57);  // no close-on-exec
+  ASSERT_GE(abierto, 57);
+  const fs::path prueba = dir_ / "fd.sh";
+  std::ofstream(prueba) << "#!/bin/sh\nfor n in 0 1 2 " << abierto << "; do [ -e /proc/$$/fd/$n ] && echo $n; done > \""
+                        << (dir_ / "salida").string() << ".tmp\"; echo -- >> \"" << (dir_ / "salida").string()
+                        << ".tmp\"; mv \"" << (dir_ / "salida").string() << ".tmp\" \"" << (dir_ / "salida").string()
+                        << "\"\n";
+  fs::permissions(prueba, fs::perms::owner_all);
+  auto pid = plataforma::procesos::iniciar(prueba, {prueba.string()}, dir_);
+  ::close(abierto);
+  ASSERT_TRUE(pid) << pid.error();
+  EXPECT_EQ(salida(), (std::vector<std::string>{"0", "1", "2", "--"}));
 }
 
 TEST_F(Procesos, LoQueNoPuedeArrancarSeDiceAqui) {

@@ -78,6 +78,7 @@ TEST_F(Sincronizador, LaVersionPublicada) {
       {"nueva", "2.0.7", "2.1.0", true, "?v=2.1.0", "2.1.0", "2.1.0"},
       {"con un espacio", "2.0.7", "2.0.7 ", true, "?v=2.0.7%20", "2.0.7 ", "2.0.7 "},
       {"con un cero", "2.0.7", "2.0.07", true, "?v=2.0.07", "2.0.07", "2.0.07"},
+      {"con signos", "2.0.7", "2.1.0+1", true, "?v=2.1.0+1", "2.1.0+1", "2.1.0+1"},
       {"sin v", "2.0.7", std::nullopt, true, "?v=", "", ""},
   };
   for (const auto& c : casos) {

@@ -117,8 +117,10 @@ std::string script_brelix(const std::filesystem::path& registro) {
   std::string citada = "'";
   for (char c : ruta) citada += c == '\'' ? std::string("'\\''") : std::string(1, c);
   citada += "'";
-  return fmt::format("#!/bin/sh\n{{ printf '%s\\n' \"$(pwd -P)\" \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
-                     "echo --; }} >> {}\n",
+  // The whole block goes out in one append, so that copies started at once
+  // never interleave their lines.
+  return fmt::format("#!/bin/sh\nb=$(pwd -P; printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
+                     "echo --)\nprintf '%s\\n' \"$b\" >> {}\n",
                      citada);
 }
 
@@ -287,7 +289,7 @@ std::string texto_en(std::string_view cuerpo, std::string_view nombre) {
 }  // namespace
 
 std::string PagosIntegradosLocal::respuesta_anulacion(std::string_view id_cp) {
-  return fmt::format(R"({{"id_cp":{},"estado":"cancelado"}})", cadena_json(id_cp));
+  return fmt::format("Pago {} anulado", id_cp);
 }
 
 void PagosIntegradosLocal::instalar(NubeLocal& nube) {
@@ -300,7 +302,7 @@ void PagosIntegradosLocal::instalar(NubeLocal& nube) {
       r = sobre(false, *guion_.rechazar_anular, "\"\"", 400);
     } else {
       anulados_.push_back(id);
-      r = sobre(true, "", respuesta_anulacion(id));
+      r = sobre(true, "", cadena_json(respuesta_anulacion(id)));
     }
     r.demora = guion_.demora_anular;
     return r;

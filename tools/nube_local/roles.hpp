@@ -178,7 +178,7 @@ class PagosIntegradosLocal {
   std::vector<std::string> anulados() const;
   std::vector<std::string> reimpresos() const;
 
-  /// The payload of a good cancellation reply for a payment.
+  /// The text of a good cancellation reply for a payment (sent as a JSON string).
   static std::string respuesta_anulacion(std::string_view id_cp);
 
  private:
