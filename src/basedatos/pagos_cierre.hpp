@@ -137,13 +137,15 @@ CierreCuenta cerrar_cuenta(const sistema::Contexto& ctx, const sistema::Parte<Cu
 std::string texto_cambio(const sistema::Contexto& ctx, const librerias::Decimal& cambio);
 
 /// Once per frame: when the print question was accepted, closes it, empties
-/// the pending ticket slot and prints the ticket of the account it held.
-void atender_modal_impr_ticket(const sistema::Contexto& ctx, const AccionesVentas& acciones = {});
+/// the pending ticket slot and prints the ticket of the account it held
+/// through `acciones` (the screens pass the program's, as every other sales
+/// operation gets them: there is no default).
+void atender_modal_impr_ticket(const sistema::Contexto& ctx, const AccionesVentas& acciones);
 
 /// Prints one copy of the account's ticket: at once on the local server;
 /// elsewhere in a job of its own (`trabajo_impresion_ticket`).
 void lanzar_impresion_ticket(const sistema::Contexto& ctx, const sistema::Parte<Cuenta>& cuenta,
-                             const AccionesVentas& acciones = {});
+                             const AccionesVentas& acciones);
 
 /// A client terminal's ticket job: the print as the change of
 /// `acciones.cambio_sincronizado` (pull, print, push).
