@@ -458,6 +458,16 @@ void esperar_pago_integrado(const sistema::Contexto& ctx, const SolicitudIntegra
       }
     }
   }
+  // The attempts that may still turn paid while this one waits: the
+  // window's earlier ones and any pending one of the account.
+  std::vector<std::string> anteriores = previos;
+  {
+    auto g = s.cuenta->bloquear();
+    for (const auto& [id, p] : g->pagos)
+      if (p.estado == modelo::EstadoPago::P && id != s.id_cp &&
+          std::find(anteriores.begin(), anteriores.end(), id) == anteriores.end())
+        anteriores.push_back(id);
+  }
   s.intentos->bloquear()->push_back(s.id_cp);
   auto inicio = basedatos::peticion_ws<modelo::facturacion::WSRespSesionIniciar>(
       ctx, sincronizador::PuntoNube::sesion_pago_integrado, modelo::ValorJson{s.cuerpo});
@@ -471,6 +481,23 @@ void esperar_pago_integrado(const sistema::Contexto& ctx, const SolicitudIntegra
     if (!r) {
       SubHilo::poner_estado_texto(*estado, texto_reintento(ctx, r.error()));
     } else {
+      // An earlier attempt paid meanwhile (merged into the account by the
+      // fetch): this one is cancelled through the cloud, never charged too.
+      std::optional<std::string> pagado;
+      {
+        auto g = s.cuenta->bloquear();
+        for (const std::string& id : anteriores)
+          if (const Pago* p = g->pagos.buscar(id); p && p->estado == modelo::EstadoPago::A) {
+            pagado = id;
+            break;
+          }
+      }
+      if (pagado) {
+        basedatos::cuentas::trabajo_anular_pago_nube(ctx, s.cuenta, s.id_cp);
+        verde_pagos(ctx, fmt::format("{} ({})", t_pagos(ctx, 375), *pagado));
+        s.terminado->poner(true);
+        return;
+      }
       auto g = s.cuenta->bloquear();
       if (const Pago* p = g->pagos.buscar(s.id_cp)) {
         switch (p->estado) {
