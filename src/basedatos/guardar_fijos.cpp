@@ -24,7 +24,8 @@ Resultado<std::uint64_t> guardar_vars(const modelo::vars::VarsLocal& vars, const
 Resultado<std::uint64_t> guardar_config_interf(const PartesAlmacen& partes, bool reaplicar) {
   const modelo::interfaz::ConfigsInterfaz copia = partes.configs_interfaz->copia();
   auto r = guardar(partes, TipoArchivoLocal::ConfigInterface, "01vl", copia, std::nullopt);
-  if (!r) return r;
+  // The change is in the table whether or not it reached the disk: it is
+  // applied either way, and a failed save is the caller's to tell.
   if (reaplicar) partes.config_interfaz->bloquear()->aplicada = false;
   return r;
 }

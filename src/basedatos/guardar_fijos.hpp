@@ -31,8 +31,9 @@ namespace basedatos {
 Resultado<std::uint64_t> guardar_vars(const modelo::vars::VarsLocal& vars, const PartesAlmacen& partes);
 
 /// Saves a copy of `configs_interfaz` (its lock is not held while the files
-/// are written); on success with `reaplicar`, clears `aplicada` of
-/// `config_interfaz` so the next frame applies this device's entry again.
+/// are written); with `reaplicar`, clears `aplicada` of `config_interfaz`
+/// so the next frame applies this device's entry again, also when the save
+/// failed (the change stays in memory and is used).
 Resultado<std::uint64_t> guardar_config_interf(const PartesAlmacen& partes, bool reaplicar);
 
 /// Puts a copy of the record into `fines_de_dia` (it stays there also when

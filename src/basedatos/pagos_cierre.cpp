@@ -156,8 +156,25 @@ Resultado<void> cancelar_pago(Cuenta& cuenta, const sistema::Contexto& ctx, cons
 // Closing
 // =============================================================================
 
+Decimal tolerancia_pagos(const Cuenta& cuenta, bool solo_logicos) {
+  const Decimal medio_centavo = *Decimal::desde_partes(5, 3, false);
+  Decimal tasa;
+  for (const auto& [id, p] : cuenta.pagos) {
+    if (!aplicado(p) || (solo_logicos && p.nat != ClasePago::L)) continue;
+    if (p.tipo_cambio > tasa) tasa = p.tipo_cambio;
+  }
+  return medio_centavo.multiplicar(tasa).value_or(Decimal());
+}
+
+Resultado<Decimal> pendiente_cuenta(const Cuenta& cuenta) {
+  auto d = cuenta.total.restar(cuenta.monto_pagado);
+  if (!d) return d;
+  if (d->absoluto() < tolerancia_pagos(cuenta, false)) return Decimal();
+  return d;
+}
+
 bool validar_pagos_logicos(const Cuenta& cuenta, const sistema::Contexto& ctx) {
-  auto pendiente = cuenta.total.restar(cuenta.monto_pagado);
+  auto pendiente = pendiente_cuenta(cuenta);
   if (!pendiente) {
     aviso_rojo(ctx, "No se pudo calcular el monto pendiente: " + pendiente.error());
     return false;
@@ -176,7 +193,8 @@ bool validar_pagos_logicos(const Cuenta& cuenta, const sistema::Contexto& ctx) {
     }
     logicos = *s;
   }
-  if (logicos > cuenta.total) {
+  auto exceso = logicos.restar(cuenta.total);
+  if (exceso && *exceso > Decimal() && !(*exceso < tolerancia_pagos(cuenta, true))) {
     aviso_rojo(ctx, std::string(sistema::texto(ctx, TEXTO_PAGOS_LOGICOS)));
     return false;
   }

@@ -107,10 +107,23 @@ Resultado<void> registrar_pago(const sistema::Contexto& ctx, const sistema::Part
 Resultado<void> cancelar_pago(Cuenta& cuenta, const sistema::Contexto& ctx, const std::string& id,
                               std::string trans_canc_js);
 
+/// The smallest difference between total and payments that still counts:
+/// half a cent of the payment's currency at its rate (0.005 × rate), for the
+/// highest rate among the applied payments (only the logical ones when
+/// `solo_logicos`); zero without payments. A foreign amount rounded to cents
+/// never pays the total exactly: what is left below this is nothing to pay.
+librerias::Decimal tolerancia_pagos(const Cuenta& cuenta, bool solo_logicos);
+
+/// What is still to pay (total − paid; negative when overpaid), zero when
+/// its size is below `tolerancia_pagos`. The closing checks and the
+/// payments dialog's "Pendiente" both read it.
+Resultado<librerias::Decimal> pendiente_cuenta(const Cuenta& cuenta);
+
 /// The checks before closing, in this order: something still to pay (text
-/// 188 "Se debe pagar el monto pendiente"), then logical payments above the
-/// total (text 189); each refusal is posted as a red toast for 6 s. An
-/// overpayment in cash is allowed: it becomes change.
+/// 188 "Se debe pagar el monto pendiente", read through `pendiente_cuenta`),
+/// then logical payments above the total by at least `tolerancia_pagos` of
+/// the logical ones (text 189); each refusal is posted as a red toast for
+/// 6 s. An overpayment in cash is allowed: it becomes change.
 bool validar_pagos_logicos(const Cuenta& cuenta, const sistema::Contexto& ctx);
 
 /// What a closing did.
@@ -137,13 +150,15 @@ CierreCuenta cerrar_cuenta(const sistema::Contexto& ctx, const sistema::Parte<Cu
 std::string texto_cambio(const sistema::Contexto& ctx, const librerias::Decimal& cambio);
 
 /// Once per frame: when the print question was accepted, closes it, empties
-/// the pending ticket slot and prints the ticket of the account it held.
-void atender_modal_impr_ticket(const sistema::Contexto& ctx, const AccionesVentas& acciones = {});
+/// the pending ticket slot and prints the ticket of the account it held
+/// through `acciones` (the screens pass the program's, as every other sales
+/// operation gets them: there is no default).
+void atender_modal_impr_ticket(const sistema::Contexto& ctx, const AccionesVentas& acciones);
 
 /// Prints one copy of the account's ticket: at once on the local server;
 /// elsewhere in a job of its own (`trabajo_impresion_ticket`).
 void lanzar_impresion_ticket(const sistema::Contexto& ctx, const sistema::Parte<Cuenta>& cuenta,
-                             const AccionesVentas& acciones = {});
+                             const AccionesVentas& acciones);
 
 /// A client terminal's ticket job: the print as the change of
 /// `acciones.cambio_sincronizado` (pull, print, push).

@@ -295,12 +295,18 @@ bool registrar_pago_app(const sistema::Contexto& ctx, const sistema::Parte<cuent
   Resultado<void> r;
   {
     auto c = cuenta->bloquear();
-    if (!pago_app_pendiente(*c)) return true;
-    cuentas::DatosPago datos;
-    datos.estado = modelo::EstadoPago::A;
-    datos.venta = c->total;
-    datos.refer = c->nom;
-    r = cuentas::registrar_pago(*c, ctx, *previa, std::move(*id), *tipo, datos);
+    // Closed meanwhile (on another terminal or by another job): refused as
+    // every other change of a closed account.
+    if (c->cerrado) {
+      r = falla(std::string(sistema::texto(ctx, 369)));
+    } else {
+      if (!pago_app_pendiente(*c)) return true;
+      cuentas::DatosPago datos;
+      datos.estado = modelo::EstadoPago::A;
+      datos.venta = c->total;
+      datos.refer = c->nom;
+      r = cuentas::registrar_pago(*c, ctx, *previa, std::move(*id), *tipo, datos);
+    }
   }
   if (!r) {
     toast_rojo(ctx, std::move(r.error()));
@@ -327,7 +333,10 @@ void cerrar_cuenta_de_precuenta(const sistema::Contexto& ctx, const sistema::Par
     toast_rojo(ctx, std::move(respuesta.error()));
     return;
   }
-  paneles::ventas::cuenta::pagos::lanzar_cerrar_desde_precuenta(ctx, cuenta, acciones);
+  const auto cierre = paneles::ventas::cuenta::pagos::lanzar_cerrar_desde_precuenta(ctx, cuenta, acciones);
+  // The cloud already holds the account as closed: a failed save here is
+  // told until the operator dismisses it.
+  if (!cierre.guardado) toast_rojo(ctx, cierre.guardado.error());
   toast_verde(ctx, texto_respuesta(*respuesta));
   if (auto l = obt_precuentas(ctx); !l) toast_rojo(ctx, std::move(l.error()));
 }

@@ -92,7 +92,10 @@ Resultado<std::string> aceptar_precuenta(const sistema::Contexto& ctx, apps::Pre
 /// the app's payment when the account still lacks one of its payment type,
 /// checks the logical payments, tells the cloud {"id_prc", "id_c"}, closes
 /// the account (`paneles::ventas::cuenta::pagos::lanzar_cerrar_desde_precuenta`),
-/// shows the reply and refreshes the list. Reports through toasts only.
+/// shows the reply and refreshes the list. Reports through toasts only: an
+/// account found closed when the payment is registered is refused with text
+/// 369 "Cuenta cerrada"; a failed save of the close, after the cloud was
+/// told, is a red toast without lifetime.
 void cerrar_cuenta_de_precuenta(const sistema::Contexto& ctx, const sistema::Parte<cuentas::Cuenta>& cuenta,
                                 const AccionesVentas& acciones = {});
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "basedatos/pagos_cierre.hpp"
+#include "paneles/ventas/cuenta/pagos.hpp"
 #include "sistema/contexto.hpp"
 
 namespace paneles::menu_principal {
@@ -19,7 +20,7 @@ void PanelMostrador::mostrar(controles_ui::disposicion::Rect region, const siste
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ventas::cuenta::panel(pantalla, ctx_);
   ImGui::EndChild();
-  basedatos::cuentas::atender_modal_impr_ticket(ctx);
+  basedatos::cuentas::atender_modal_impr_ticket(ctx, paneles::ventas::cuenta::pagos::acciones(ctx));
 }
 
 }  // namespace paneles::menu_principal

@@ -25,6 +25,7 @@
 #include "paneles/menu_mostrador.hpp"
 #include "paneles/menu_principal_pendientes.hpp"
 #include "paneles/menu_principal_reportes.hpp"
+#include "paneles/ventas/cuenta/pagos.hpp"
 #include "paneles/ventas/modo_appex/panel.hpp"
 #include "paneles/ventas/modo_restaurante/mapa.hpp"
 #include "sistema/contadores.hpp"
@@ -192,7 +193,7 @@ void PantallaMenu::mostrar(const sistema::Contexto& ctx) {
   });
   // A ticket the operator asked for when an account closed is printed from
   // here as from the sales screens.
-  basedatos::cuentas::atender_modal_impr_ticket(ctx);
+  basedatos::cuentas::atender_modal_impr_ticket(ctx, paneles::ventas::cuenta::pagos::acciones(ctx));
 }
 
 void mosaicos(const sistema::Contexto& ctx, PantallaMenu& menu) {

@@ -1,5 +1,8 @@
 #include "sistema/contadores.hpp"
 
+#include <cstdio>
+
+#include "mensajes/mensajes.hpp"
 #include "modelo/config.hpp"
 #include "modelo/enums.hpp"
 #include "modelo/pandora.hpp"
@@ -13,10 +16,19 @@ namespace {
 /// Runs `subir` on the locked record, saves it and returns the new number.
 template <class F>
 std::uint64_t subir_folio(const Contexto& ctx, F&& subir) {
-  auto vars = ctx.sistema.vars->bloquear();
-  const std::uint64_t folio = subir(*vars);
-  // A failed save keeps the number in memory (see the header).
-  (void)guardar_vars(ctx, *vars);
+  std::uint64_t folio = 0;
+  Resultado<void> guardado;
+  {
+    auto vars = ctx.sistema.vars->bloquear();
+    folio = subir(*vars);
+    guardado = guardar_vars(ctx, *vars);
+  }
+  // A failed save keeps the number in memory (see the header); it is told
+  // as every failed save of a record is, once the record is released.
+  if (!guardado) {
+    std::fprintf(stderr, "%s\n", guardado.error().c_str());
+    mensajes::agregar(*ctx.mensajes, mensajes::kRojo, guardado.error(), mensajes::kVidaCorta, *ctx.reloj);
+  }
   return folio;
 }
 

@@ -8,7 +8,8 @@
 // saved record never lags behind a number handed out) and returns the new
 // value. A failed save is not an error for the caller: the counter keeps
 // its new value in memory and the value is used all the same; the next
-// successful save writes it.
+// successful save writes it. The failure is told as the other failed saves
+// are: a red toast of 6 s and a line on standard error.
 #include <cstdint>
 
 #include "sistema/contexto.hpp"

@@ -19,7 +19,8 @@
 //   vars → cortes → cuentas → one account              (end of day, cut work)
 //   config_interfaz → config_interfaces → pandora      (frame update)
 //   texturas → version_imagenes;  pandora → arranque_completo
-//   vireon → a service status record inside it
+//   vireon → a service status record inside it;  ordenes → vireon
+//   identidad → pandora                                (document headings)
 //   impresoras → ordenes | impresoras_imprimiendo | one printer's status  (day routine)
 // Code that needs the business date (`vars`) or the device number (`pandora`)
 // while it holds the cut table reads them before it takes the cut table; in

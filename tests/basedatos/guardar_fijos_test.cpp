@@ -113,12 +113,13 @@ TEST_F(Fijos, ContadoresYConfiguraciones) {
   ASSERT_TRUE(leidas && *leidas);
   EXPECT_TRUE((*leidas)->contiene(3));
 
-  // A failed save leaves the applied flag alone.
+  // A failed save still has the change in memory applied.
   partes_.config_interfaz->bloquear()->aplicada = true;
   auto f = prueba::instalar_fallas();
   f->agregar({Llamada::crear_exclusivo, 1, ENOSPC});
   EXPECT_FALSE(basedatos::guardar_config_interf(partes_, true));
-  EXPECT_TRUE(partes_.config_interfaz->bloquear()->aplicada);
+  EXPECT_FALSE(partes_.config_interfaz->bloquear()->aplicada);
+  EXPECT_TRUE(partes_.configs_interfaz->bloquear()->contiene(3));
 }
 
 TEST_F(Fijos, FinDeDiaQuedaEnMemoriaAunqueFalle) {

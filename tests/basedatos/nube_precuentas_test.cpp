@@ -2,11 +2,13 @@
 // into an account, the acceptance and the closing job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "basedatos/cortes_logica.hpp"
 #include "basedatos/peticion_ws.hpp"
 #include "basedatos/precuentas_nube.hpp"
+#include "mensajes/mensajes.hpp"
 #include "modelo/descuentos.hpp"
 #include "nube_entorno.hpp"
 #include "paneles/menu_principal_pendientes.hpp"
@@ -299,6 +301,43 @@ TEST_F(CierrePrecuenta, RegistraElPagoDeLaAppAvisaYCierra) {
   }
   pc::cerrar_cuenta_de_precuenta(e.ctx, otra);
   EXPECT_EQ(otra->bloquear()->pagos.size(), 1u);
+}
+
+TEST_F(CierrePrecuenta, UnaCuentaCerradaNoRecibeElPagoDeLaApp) {
+  e.corte(1);
+  e.ctx.sistema.tipos_pago->bloquear()->insertar(4, ventas2::tipo_pago(4, modelo::ClasePago::L));
+  auto cuenta = aceptada(22, "80", 4);
+  ASSERT_TRUE(cuenta);
+  cuenta->bloquear()->cerrado = true;  // closed elsewhere before the job ran
+  pc::cerrar_cuenta_de_precuenta(e.ctx, cuenta);
+  EXPECT_TRUE(cuenta->bloquear()->pagos.empty());
+  EXPECT_EQ(textos().back(), "Cuenta cerrada");
+  EXPECT_TRUE(peticiones(PuntoNube::cerrar_precuenta).empty()) << "the cloud is not told";
+}
+
+TEST_F(CierrePrecuenta, UnGuardadoFallidoDelCierreSeAvisaSinCaducar) {
+  e.corte(1);
+  e.ctx.sistema.tipos_pago->bloquear()->insertar(4, ventas2::tipo_pago(4, modelo::ClasePago::L));
+  auto cuenta = aceptada(23, "80", 4);
+  ASSERT_TRUE(cuenta);
+  {
+    auto g = cuenta->bloquear();
+    auto p = ventas2::pago("P-APP", modelo::ClasePago::L, "80", "", 4);
+    g->pagos.insertar("P-APP", p);
+    ASSERT_TRUE(basedatos::cuentas::sumar_pagos(*g));
+  }
+  e.ctx.mensajes->bloquear()->mensajes.clear();
+  e.fallar(true);
+  pc::cerrar_cuenta_de_precuenta(e.ctx, cuenta);
+  EXPECT_TRUE(cuenta->bloquear()->cerrado) << "closed in memory, as the cloud holds it";
+  EXPECT_EQ(peticiones(PuntoNube::cerrar_precuenta).size(), 1u);
+  const auto m = e.ctx.mensajes->copia().mensajes;
+  const auto falla = std::find_if(m.begin(), m.end(), [](const auto& x) {
+    return x.texto.find(ventas2::FALLA) != std::string::npos;
+  });
+  ASSERT_NE(falla, m.end());
+  EXPECT_EQ(falla->color, mensajes::kRojo);
+  EXPECT_FALSE(falla->temporal) << "stays until dismissed";
 }
 
 TEST_F(CierrePrecuenta, TotalCeroTextosYFallaDeLaNube) {

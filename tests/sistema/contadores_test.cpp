@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mensajes/mensajes.hpp"
 #include "modelo/config.hpp"
 #include "modelo/pandora.hpp"
 #include "modelo/vars.hpp"
@@ -76,6 +77,15 @@ TEST(Folios, UnGuardadoFallidoNoDetieneElFolio) {
   EXPECT_EQ(sistema::siguiente_folio_terminal(p.ctx), 1u);
   EXPECT_EQ(sistema::siguiente_folio_clave(p.ctx, 1, 1), 1u);
   EXPECT_EQ(p.ctx.sistema.vars->copia().folio_diario_cuentas, 1u);
+  // Each failure is told in red, as the other failed saves are.
+  const auto avisos = p.ctx.mensajes->copia().mensajes;
+  ASSERT_EQ(avisos.size(), 3u);
+  for (const auto& m : avisos) {
+    EXPECT_EQ(m.color, mensajes::kRojo);
+    EXPECT_TRUE(m.temporal);
+    EXPECT_EQ(m.duracion_ms, mensajes::kVidaCorta);
+    EXPECT_FALSE(m.texto.empty());
+  }
   // Without any data store plugged in it is the same.
   auto sin = sistema::Contexto::nuevo(p.reloj);
   EXPECT_EQ(sistema::siguiente_folio_cuenta(sin), 1u);

@@ -66,7 +66,7 @@ TEST(SincronizarReportes, LoCerradoEnElServidorLlegaALaTerminalYLaReaperturaVuel
 
   // The reopening on the terminal: its push brings it to the server.
   auto cerrar = sistema::nueva_parte<bool>(false);
-  cc::reabrir_cliente(t.ctx, cc::SolicitudReapertura{"Cliente regresó", "Reabierta", cerrar, en_terminal});
+  cc::reabrir_cliente(t.ctx, cc::SolicitudReapertura{"Cliente regresó", "Reabierta", cerrar, en_terminal, {}});
   EXPECT_TRUE(*cerrar->bloquear());
   sistema::Parte<Cuenta> en_servidor;
   {
@@ -102,7 +102,7 @@ TEST(SincronizarReportes, ReaperturaConEscrituraFallidaEnElServidor) {
   fallas->agregar({prueba::Llamada::renombrar, 1});
   basedatos::archivos::poner_sistema_archivos(fallas);
   auto cerrar = sistema::nueva_parte<bool>(false);
-  cc::reabrir(s.ctx, cc::SolicitudReapertura{"m", "Reabierta", cerrar, parte});
+  cc::reabrir(s.ctx, cc::SolicitudReapertura{"m", "Reabierta", cerrar, parte, {}});
   basedatos::archivos::poner_sistema_archivos(nullptr);
   EXPECT_GE(fallas->cuenta(prueba::Llamada::renombrar), 1);
   EXPECT_FALSE(parte->bloquear()->cerrado);

@@ -159,6 +159,20 @@ TEST_F(Caja, CierreCiegoRechazosYCierreNoCiegoSinMonto) {
   EXPECT_FALSE(cz::pedir_cierre(p, ctx, true));
   EXPECT_EQ(toasts(), (std::vector<std::string>{"Se requiere el saldo final en efectivo", "Número incorrecto"}));
   EXPECT_FALSE(ctx.confirmacion->copia().id.has_value());
+  // A signed, exponent or over-precise count is refused the same way: "-50"
+  // would record a shortage of the balance plus 50.
+  for (const char* t : {"-50", "1e3", "12.345", "+3"}) {
+    ctx.mensajes->bloquear()->mensajes.clear();
+    p.saldo_final_texto = t;
+    EXPECT_FALSE(cz::pedir_cierre(p, ctx, true)) << t;
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"Número incorrecto"})) << t;
+    EXPECT_EQ(p.monto_capturado, std::nullopt) << t;
+    EXPECT_FALSE(ctx.confirmacion->copia().id.has_value()) << t;
+  }
+  p.saldo_final_texto = "12.50";
+  ASSERT_TRUE(cz::pedir_cierre(p, ctx, true));
+  EXPECT_EQ(p.monto_capturado, dec("12.5"));
+  *ctx.confirmacion->bloquear() = {};
 
   p.saldo_final_texto = "99";
   ASSERT_TRUE(cz::pedir_cierre(p, ctx, false));
@@ -206,6 +220,15 @@ TEST(MovimientosCampos, OrdenDeLasRevisiones) {
       {TipoMovimiento::S, "Fondo", "99999.01", 95u},
       {TipoMovimiento::S, "Fondo", "abc", 95u},
       {TipoMovimiento::S, "Fondo", "", 95u},
+      // Only plain amounts: no exponent, no sign, at most 2 decimals.
+      {TipoMovimiento::E, "Fondo", "1e3", 95u},
+      {TipoMovimiento::E, "Fondo", "-50", 95u},
+      {TipoMovimiento::E, "Fondo", "+50", 95u},
+      {TipoMovimiento::E, "Fondo", "10.005", 95u},
+      {TipoMovimiento::E, "Fondo", "1.2.3", 95u},
+      {TipoMovimiento::E, "Fondo", " 50", 95u},
+      {TipoMovimiento::E, "Fondo", "50.25", std::nullopt},
+      {TipoMovimiento::E, "Fondo", ".5", std::nullopt},
       {TipoMovimiento::E, "ñan", "5", std::nullopt},
       {TipoMovimiento::E, "    ", "5", std::nullopt},
       {TipoMovimiento::E, "pan", "5", 94u},

@@ -25,6 +25,7 @@
 #include "paneles/funciones/red.hpp"
 #include "paneles/funciones/selector_impresora.hpp"
 #include "paneles/funciones/sistema.hpp"
+#include "sistema/enlaces.hpp"
 #include "sistema/prueba.hpp"
 
 namespace funciones_sistema_test {
@@ -75,7 +76,7 @@ struct Sistema : ::testing::Test {
   }
 };
 
-TEST_F(Sistema, AplicarSeHabilitaConCualquierDiferenciaExacta) {
+TEST_F(Sistema, AplicarSeHabilitaConCualquierDiferencia) {
   fn::Funciones f = fn::Funciones::nuevo(ctx);
   const auto activa = ctx.sistema.config_interfaz->copia();
   EXPECT_FALSE(fn::config_sistema::aplicar_habilitado(f, activa));
@@ -84,7 +85,7 @@ TEST_F(Sistema, AplicarSeHabilitaConCualquierDiferenciaExacta) {
   f.factoraje_zoom = 1.0f;  // away and back
   EXPECT_FALSE(fn::config_sistema::aplicar_habilitado(f, activa));
   f.factoraje_zoom = std::nextafter(1.0f, 2.0f);
-  EXPECT_TRUE(fn::config_sistema::aplicar_habilitado(f, activa)) << "floats compare exactly";
+  EXPECT_FALSE(fn::config_sistema::aplicar_habilitado(f, activa)) << "the zoom compares in hundredths";
   f.factoraje_zoom = 1.0f;
   f.pantalla_resistiva = false;
   f.ancho_barra_scroll = 12.0f;  // its slider is hidden, the change still counts
@@ -92,6 +93,47 @@ TEST_F(Sistema, AplicarSeHabilitaConCualquierDiferenciaExacta) {
   f.ancho_barra_scroll = 10.0f;
   f.sin_teclado = !activa.sin_teclado;
   EXPECT_TRUE(fn::config_sistema::aplicar_habilitado(f, activa));
+}
+
+// Every step of the zoom slider, reached by dragging, equals the value the
+// configuration stores for its two-decimal text: "Aplicar" goes off again.
+TEST_F(Sistema, CadaPasoDelZoomIgualaAlValorGuardado) {
+  fn::Funciones f = fn::Funciones::nuevo(ctx);
+  for (int n = 50; n <= 150; ++n) {
+    const std::string texto = fmt::format("{}.{:02}", n / 100, n % 100);
+    const float guardado = std::stof(texto);
+    f.factoraje_zoom = guardado + 0.003f;  // where a drag leaves the slider
+    fn::config_sistema::ajustar_paso(f.factoraje_zoom, 0.5f, 1.5f, 0.01f);
+    EXPECT_EQ(f.factoraje_zoom, guardado) << texto;
+    auto activa = ctx.sistema.config_interfaz->copia();
+    activa.factoraje_zoom = guardado;
+    EXPECT_FALSE(fn::config_sistema::aplicar_habilitado(f, activa)) << texto;
+  }
+  float ancho = 12.4f;
+  fn::config_sistema::ajustar_paso(ancho, 2.0f, 30.0f, 1.0f);
+  EXPECT_EQ(ancho, 12.0f);
+  ancho = 31.0f;
+  fn::config_sistema::ajustar_paso(ancho, 2.0f, 30.0f, 1.0f);
+  EXPECT_EQ(ancho, 30.0f);
+}
+
+TEST_F(Sistema, UnGuardadoFallidoDeLaInterfazLaAplicaIgual) {
+  fn::Funciones f = fn::Funciones::nuevo(ctx);
+  f.factoraje_zoom = 0.8f;
+  {
+    auto e = std::make_shared<sistema::Enlaces>(*ctx.enlaces);
+    e->guardar_registro = [](const sistema::Contexto&, modelo::TipoArchivoLocal, std::string_view,
+                             std::optional<std::uint64_t>,
+                             const std::function<Resultado<std::string>()>&) -> Resultado<std::uint64_t> {
+      return std::unexpected(std::string("disco lleno"));
+    };
+    p.ctx.enlaces = std::move(e);
+  }
+  fn::config_sistema::aplicar(f, ctx);
+  EXPECT_EQ(ctx.sistema.config_interfaces->copia().buscar(1)->factoraje_zoom, 0.8f);
+  EXPECT_FALSE(ctx.sistema.config_interfaz->copia().aplicada) << "the next frame applies it";
+  ASSERT_FALSE(toasts().empty());
+  EXPECT_NE(toasts()[0].find("disco lleno"), std::string::npos) << toasts()[0];
 }
 
 TEST_F(Sistema, AplicarEnElServidorCreaLaEntradaYSeVuelveAAplicar) {

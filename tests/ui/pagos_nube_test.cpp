@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -212,6 +213,36 @@ TEST_F(Nube, UnIntentoAnteriorPagadoNoSeCobraDeNuevo) {
   EXPECT_TRUE(*e.terminado->bloquear());
   EXPECT_EQ(estado_de("P1"), modelo::EstadoPago::A);
   EXPECT_EQ(e.intentos->copia(), (std::vector<std::string>{"P1", "P2"}));
+}
+
+TEST_F(Nube, UnIntentoAnteriorPagadoMientrasSondeaCancelaElNuevo) {
+  nube->rol(nube_local::ruta_punto(sincronizador::PuntoNube::anular_pago), [](const nube_local::Peticion&) {
+    return nube_local::sobre(true, "", nube_local::cadena_json("Pago anulado"));
+  });
+  local.guion().estados = "P";
+  auto e = entrada();
+  intentar(e, "P1");
+  ASSERT_EQ(ultimo().texto, "Tiempo de espera agotado");
+  // A new attempt polls; on its third fetch the first one is paid.
+  int llamada = 0;
+  acciones.pagos_nube = [&](const sistema::Contexto& c, const std::string& id) {
+    if (++llamada == 3) local.poner_estado("P1", 'A');
+    return basedatos::cuentas::pedir_pagos_nube(c, id);
+  };
+  intentar(e, "P2");
+  EXPECT_EQ(llamada, 3);
+  EXPECT_EQ(estado_de("P1"), modelo::EstadoPago::A) << "the earlier attempt is registered";
+  EXPECT_EQ(estado_de("P2"), modelo::EstadoPago::C) << "the new one is cancelled";
+  std::vector<std::string> anulados;
+  for (const auto& pet : nube->peticiones())
+    if (pet.ruta == nube_local::ruta_punto(sincronizador::PuntoNube::anular_pago)) anulados.push_back(pet.cuerpo);
+  EXPECT_EQ(anulados, std::vector<std::string>{R"({"id_cp":"P2"})"});
+  EXPECT_EQ(cuenta->bloquear()->monto_pagado, Decimal(40)) << "charged once";
+  const auto avisos = ctx.mensajes->copia().mensajes;
+  EXPECT_TRUE(std::any_of(avisos.begin(), avisos.end(), [](const mensajes::Mensaje& m) {
+    return m.texto == "Pago procesado correctamente (P1)" && m.color == mensajes::kVerde;
+  }));
+  EXPECT_TRUE(*e.terminado->bloquear());
 }
 
 TEST_F(Nube, UnaPrecuentaImpagaNoLlegaAlCierreDeLaNube) {

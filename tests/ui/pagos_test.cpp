@@ -82,6 +82,9 @@ TEST(PagosEntrada, RecalculaPropinaYPorcentaje) {
       {"50", "0", 2, "", "5", true, "5", "", "55"},    // nothing pending: no percentage
       {"0", "80", 2, "3", "5", true, "5", "", "5"},    // amount 0: no percentage
       {"x1", "80", 3, "10", "", true, "0", "10", "0"}, // an unreadable amount counts as 0
+      // Overpaid (negative pending): the percentage has nothing to apply to.
+      {"50", "-20", 3, "10", "", false, "0", "10", "50"},
+      {"50", "-20", 2, "", "5", false, "5", "", "55"},
   };
   for (const Caso& c : casos) {
     pagos::IntentoPago e;
@@ -265,6 +268,78 @@ TEST_F(Banco, TipoDeCambioMultiplicaYElRegistroRechaza) {
   cuenta->bloquear()->cerrado = false;
   auto enorme = intento(3, "79228162514264337593543950335");
   EXPECT_EQ(pagos::registrar_pago(enorme, ctx), "Ingrese un monto válido");
+}
+
+TEST_F(Banco, UnaPropinaNegativaSeRechaza) {
+  cuenta->bloquear()->monto_pagado = dec("100");
+  auto e = intento(1, "10", "-1");
+  EXPECT_EQ(pagos::registrar_pago(e, ctx), "Ingrese un monto válido");
+  EXPECT_EQ(pagos::intentar_pago(e, ctx), "Ingrese un monto válido");
+  EXPECT_TRUE(copia().pagos.empty());
+}
+
+// "Exacto" in a foreign currency pays the pending amount rounded to cents of
+// that currency: what it leaves over or under the total is below half of
+// such a cent, and the account closes.
+TEST_F(Banco, ExactoEnMonedaExtranjeraCierraLaCuenta) {
+  for (const char* tasa : {"17.5", "17.23", "17.1"}) {
+    for (const auto clase : {modelo::ClasePago::F, modelo::ClasePago::L}) {
+      const std::string caso = std::string(tasa) + (clase == modelo::ClasePago::F ? " efectivo" : " lógico");
+      {
+        auto c = cuenta->bloquear();
+        c->total = dec("100");
+        c->pagos = {};
+        c->monto_pagado = Decimal();
+        c->cerrado = false;
+      }
+      auto t = tipo(3, "Dólar", clase, tasa);
+      t.moneda = "USD";
+      ctx.sistema.tipos_pago->bloquear()->insertar(3, t);
+      auto e = intento(3, "");
+      e.monto = e.pendiente.a_texto();  // "Exacto"
+      pagos::recalcular_entrada(e);
+      ASSERT_EQ(pagos::registrar_pago(e, ctx), std::nullopt) << caso;
+      ASSERT_EQ(copia().pagos.size(), 1u) << caso;
+      EXPECT_NE(copia().monto_pagado, dec("100")) << caso << ": the stored amount stays as computed";
+      ctx.mensajes->bloquear()->mensajes.clear();
+      // The dialog shows nothing pending.
+      b.a.cuadro(2);
+      EXPECT_TRUE(b.a.existe("tabla_pagos_totales_1/Pendiente")) << caso;
+      EXPECT_FALSE(b.a.existe("tabla_pagos_totales_1/Cambio")) << caso;
+      EXPECT_FALSE(b.a.existe("tabla_pagos_totales_1/0.07")) << caso;
+      const auto r = basedatos::cuentas::cerrar_cuenta(ctx, cuenta, {});
+      EXPECT_TRUE(r.cerrada) << caso;
+      EXPECT_TRUE(copia().cerrado) << caso;
+      EXPECT_EQ(avisos(ctx), std::vector<std::string>{}) << caso;
+      *ctx.confirmacion->bloquear() = {};
+    }
+  }
+  // A real shortfall of one cent in the local currency is still refused.
+  {
+    auto c = cuenta->bloquear();
+    c->total = dec("100");
+    c->pagos = {};
+    c->monto_pagado = Decimal();
+    c->cerrado = false;
+  }
+  auto e = intento(1, "99.99");
+  ASSERT_EQ(pagos::registrar_pago(e, ctx), std::nullopt);
+  ctx.mensajes->bloquear()->mensajes.clear();
+  EXPECT_FALSE(basedatos::cuentas::cerrar_cuenta(ctx, cuenta, {}).cerrada);
+  EXPECT_EQ(avisos(ctx), std::vector<std::string>{"Se debe pagar el monto pendiente"});
+  // A logical payment one cent above the total is refused too.
+  auto p = copia().pagos.begin()->second;
+  {
+    auto c = cuenta->bloquear();
+    p.nat = modelo::ClasePago::L;
+    p.venta = dec("100.01");
+    c->pagos = {};
+    c->pagos.insertar(p.id, p);
+    ASSERT_TRUE(basedatos::cuentas::sumar_pagos(*c));
+  }
+  ctx.mensajes->bloquear()->mensajes.clear();
+  EXPECT_FALSE(basedatos::cuentas::cerrar_cuenta(ctx, cuenta, {}).cerrada);
+  EXPECT_EQ(avisos(ctx), std::vector<std::string>{"Los pagos lógicos no pueden ser mayores al total de la cuenta"});
 }
 
 TEST_F(Banco, CuerpoDelPagoIntegrado) {

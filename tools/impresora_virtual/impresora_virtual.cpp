@@ -123,27 +123,32 @@ std::expected<Documento, ErrorFlujo> analizar(std::span<const std::uint8_t> fluj
       if (!r) return std::unexpected(r.error());
       if (en_blanco(*r)) {
         ultimo_espacio_corte = r->filas == espacio_corte;
-      } else if (r->bytes_fila != por_fila) {
+      } else if (r->bytes_fila > por_fila) {
         return error(pos, fmt::format("raster de {} bytes por fila: el papel tiene {}", r->bytes_fila, por_fila));
+      } else if (r->bytes_fila < por_fila) {
+        d.notas.push_back(fmt::format("raster de {} puntos de ancho en papel de {}", r->bytes_fila * 8, ancho));
       }
+      d.piezas.push_back({false, d.rasters.size(), 0});
       d.rasters.push_back(std::move(*r));
       continue;
     }
     if (l.tomar(kCentro)) {
       if (l.tomar(kAltoBarras)) {
         if (l.resta() < 1) return error(l.pos(), "falta la altura del código de barras");
-        l.u8();
+        const std::uint32_t alto_barras = l.u8();
         if (!l.tomar(kCode93)) return error(l.pos(), "se esperaba GS k 72 (CODE93)");
         if (l.resta() < 1) return error(l.pos(), "falta el largo del código de barras");
         const std::uint32_t n = l.u8();
         if (l.resta() < n) return error(l.pos(), "código de barras incompleto");
         const auto t = l.bytes(n);
+        d.piezas.push_back({true, d.codigos.size(), alto_barras});
         d.codigos.emplace_back(t.begin(), t.end());
       } else {
         if (!l.es(kRaster)) return error(l.pos(), "se esperaba un raster o un código de barras centrado");
         while (l.es(kRaster)) {
           auto r = leer_raster(l, true);
           if (!r) return std::unexpected(r.error());
+          d.piezas.push_back({false, d.rasters.size(), 0});
           d.rasters.push_back(std::move(*r));
         }
       }

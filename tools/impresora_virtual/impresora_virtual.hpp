@@ -4,7 +4,8 @@
 // It listens on 127.0.0.x (port 0 takes a free one), reads every connection
 // to its end and never writes. Each stream must be exactly what the system's
 // document builder produces: the initialisation 1B 40 1B 53 1B 32, then GS v 0
-// rasters (paper-wide, or 1-byte-wide blank space), centred groups
+// rasters (paper-wide or narrower, as a real printer takes them, the width
+// of a narrower one noted; never wider; or 1-byte-wide blank space), centred groups
 // (ESC a 1, rasters or one CODE93, ESC a 0), and the cut after the 0.5 blank
 // space; or, for a drawer document, the initialisation and the pulse alone
 // (11 bytes). Anything else is an error recorded with its offset. Every
@@ -60,11 +61,21 @@ struct Raster {
   std::vector<std::uint8_t> datos;
 };
 
+/// One element of a document in stream order: a raster or a barcode, by
+/// its index in `rasters` or `codigos`.
+struct Pieza {
+  bool codigo = false;
+  std::size_t indice = 0;
+  std::uint32_t alto = 0;  // a barcode's height in dots (GS h)
+};
+
 /// One well-formed document.
 struct Documento {
   std::vector<std::uint8_t> bytes;
   std::vector<Raster> rasters;
   std::vector<std::string> codigos;  // CODE93 texts
+  std::vector<Pieza> piezas;         // every raster and barcode, in stream order
+  std::vector<std::string> notas;    // what a real printer would take silently (a narrower raster)
   bool corte = false;
   bool pulso = false;
 };

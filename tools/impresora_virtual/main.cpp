@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   std::printf("escuchando %s\n", (*p)->direccion().c_str());
   std::fflush(stdout);
   std::size_t vistos = 0;
+  std::size_t documentos_vistos = 0;
   while (!g_fin) {
     (*p)->esperar_flujos(vistos + 1, std::chrono::milliseconds(200));
     const auto c = (*p)->cuentas();
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     const auto errores = (*p)->errores();
     std::printf("conexiones %zu, documentos %zu, cortes %zu, pulsos %zu, errores %zu\n", c.conexiones,
                 c.documentos, c.cortes, c.pulsos, c.errores);
+    const auto documentos = (*p)->documentos();
+    for (std::size_t i = documentos_vistos; i < documentos.size(); ++i)
+      for (const auto& nota : documentos[i].notas) std::printf("  documento %zu: %s\n", i + 1, nota.c_str());
+    documentos_vistos = documentos.size();
     if (!errores.empty() && c.errores > 0 && ahora > vistos) {
       const auto& e = errores.back();
       std::printf("  último error: conexión %zu, byte %zu: %s\n", e.conexion, e.desplazamiento, e.texto.c_str());

@@ -241,11 +241,6 @@ void imprimir_prueba(const sistema::Contexto& ctx) {
   (void)std::move(*doc).cortar_y_enviar(ctx, true);
 }
 
-bool iniciar_imprimir_prueba(const sistema::Contexto& ctx) {
-  return ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 311),
-                             [](const sistema::Contexto& c, sistema::Parte<std::string>) { imprimir_prueba(c); });
-}
-
 std::vector<ImpresoraEncontrada> candidatos(const sistema::Contexto& ctx, modelo::MetodoCom metodo) {
   std::vector<ImpresoraEncontrada> r;
   switch (metodo) {

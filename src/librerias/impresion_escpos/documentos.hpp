@@ -116,10 +116,8 @@ void lanzar_abrir_cajon(const sistema::Contexto& ctx);
 /// address and width, sample rows in the three styles, the logo, a QR code
 /// and a CODE93 barcode. A picture or QR failure is a red toast and nothing
 /// is sent.
+/// The screens start it through `paneles::funciones::sistema::iniciar_prueba_impresion`.
 void imprimir_prueba(const sistema::Contexto& ctx);
-/// Starts the test page in the background-worker slot; false when the slot
-/// is busy.
-bool iniciar_imprimir_prueba(const sistema::Contexto& ctx);
 
 /// One printer offered by the selector: the text shown and its address.
 struct ImpresoraEncontrada {

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -374,8 +376,14 @@ Resultado<void> ImpresionEscpos::qr(std::string_view texto, double factor) {
   const std::string prefijo = "No se pudo generar el código QR, ";
   std::optional<qrcodegen::QrCode> codigo;
   try {
+    // A text holding a NUL is encoded whole, byte by byte: the text form
+    // of qrcodegen's segments would stop at its first NUL.
     const std::string t(texto);
-    const auto segmentos = qrcodegen::QrSegment::makeSegments(t.c_str());
+    const auto segmentos =
+        t.find('\0') == std::string::npos
+            ? qrcodegen::QrSegment::makeSegments(t.c_str())
+            : std::vector<qrcodegen::QrSegment>{
+                  qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(t.begin(), t.end()))};
     codigo.emplace(qrcodegen::QrCode::encodeSegments(segmentos, qrcodegen::QrCode::Ecc::LOW, 1, 40, -1, true));
   } catch (const std::exception& ex) {
     return falla(prefijo + ex.what());

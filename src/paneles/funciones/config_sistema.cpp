@@ -18,8 +18,15 @@
 
 namespace paneles::funciones::config_sistema {
 
+namespace {
+
+/// The zoom in hundredths, its two-decimal value.
+long centesimas_zoom(float v) { return std::lround(static_cast<double>(v) * 100.0); }
+
+}  // namespace
+
 bool aplicar_habilitado(const Funciones& f, const modelo::interfaz::Configuracion& a) {
-  return f.sin_teclado != a.sin_teclado || f.factoraje_zoom != a.factoraje_zoom ||
+  return f.sin_teclado != a.sin_teclado || centesimas_zoom(f.factoraje_zoom) != centesimas_zoom(a.factoraje_zoom) ||
          f.pantalla_resistiva != a.pantalla_resistiva || f.ancho_barra_scroll != a.ancho_barra_scroll;
 }
 
@@ -37,6 +44,14 @@ void aplicar(const Funciones& f, const ::sistema::Contexto& ctx) {
   controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
 }
 
+void ajustar_paso(float& v, float min, float max, float paso) {
+  // Whole steps counted as an integer and divided once: n / 100 is the
+  // float nearest to the two-decimal text, as the stored value is.
+  const double por_unidad = std::round(1.0 / static_cast<double>(paso));
+  const double pasos = std::round(static_cast<double>(v) * por_unidad);
+  v = std::clamp(static_cast<float>(pasos / por_unidad), min, max);
+}
+
 namespace {
 
 /// A slider over `v` from `min` to `max` in steps of `paso`; true when moved.
@@ -46,7 +61,7 @@ bool deslizador_config(std::string_view id, float ancho, float& v, float min, fl
   const std::string etiqueta = fmt::format("##{}", id);
   bool cambio = ImGui::SliderFloat(etiqueta.c_str(), &v, min, max, formato);
   ImGui::PopItemWidth();
-  if (cambio) v = std::clamp(std::round(v / paso) * paso, min, max);
+  if (cambio) ajustar_paso(v, min, max, paso);
   controles_ui::registro::anotar(fmt::format("###{}", id), "deslizador", cambio);
   return cambio;
 }

@@ -13,6 +13,7 @@
 #include "controles_ui/modal.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/widgets.hpp"
+#include "paneles/funciones/sistema.hpp"
 #include "sistema/config_interfaz.hpp"
 
 namespace paneles::funciones::selector_impresora {
@@ -142,12 +143,8 @@ void cuerpo(const ::sistema::Contexto& ctx, SelectorImpresora& s) {
     ImGui::SameLine();
     controles_ui::espacio_h(10);
     ImGui::SameLine();
-    if (controles_ui::boton(fmt::format("{}###prueba", ::sistema::texto(ctx, 100)))) {
-      (void)ctx.subhilo.iniciar(ctx, ::sistema::texto(ctx, 267),
-                                [](const ::sistema::Contexto& c, ::sistema::Parte<std::string>) {
-                                  librerias::impresion_escpos::imprimir_prueba(c);
-                                });
-    }
+    if (controles_ui::boton(fmt::format("{}###prueba", ::sistema::texto(ctx, 100))))
+      (void)paneles::funciones::sistema::iniciar_prueba_impresion(ctx);
   });
 }
 

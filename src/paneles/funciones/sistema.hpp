@@ -31,7 +31,8 @@ std::string texto_impresora_predet(const ::sistema::Contexto& ctx);
 void impresora_predeterminada(std::string_view titulo, const ::sistema::Contexto& ctx, Funciones& f);
 
 /// Starts the test page in the worker slot (status "Imprimiendo"); false
-/// when a worker runs.
+/// when a worker runs. The one launcher of the test page: the section's
+/// button and the printer selector's both call it.
 bool iniciar_prueba_impresion(const ::sistema::Contexto& ctx);
 
 /// One active kitchen printer's row: symbol, name, status word, queue,

@@ -301,6 +301,27 @@ TEST(Documento, QrContraLaMatrizDeQrcodegen) {
   auto enorme = documento();
   EXPECT_FALSE(enorme.qr(std::string(3000, '\x7f'), 1.0));
   EXPECT_EQ(enorme.bytes, kInicio);
+
+  // A NUL inside the text: every byte is encoded, not only those before it.
+  using namespace std::string_literals;
+  const std::string con_nul = "HOLA\0MUNDO"s;
+  auto nul = documento();
+  ASSERT_TRUE(nul.qr(con_nul, 0.5));
+  const auto entero = qrcodegen::QrCode::encodeSegments(
+      {qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(con_nul.begin(), con_nul.end()))},
+      qrcodegen::QrCode::Ecc::LOW, 1, 40, -1, true);
+  auto corto = documento();
+  ASSERT_TRUE(corto.qr("HOLA", 0.5));
+  EXPECT_NE(cuerpo(nul), cuerpo(corto));
+  const auto bn = bloques(cuerpo(nul));
+  ASSERT_EQ(bn.size(), 1u);
+  const std::uint32_t nn = static_cast<std::uint32_t>(entero.getSize());
+  const std::uint32_t mn = lado / (nn + 2), dn = (lado - nn * mn) / 2;
+  for (int y = 0; y < static_cast<int>(nn); ++y)
+    for (int x = 0; x < static_cast<int>(nn); ++x)
+      ASSERT_EQ(bn[0].negro(dn + static_cast<std::uint32_t>(x) * mn, dn + static_cast<std::uint32_t>(y) * mn),
+                entero.getModule(x, y))
+          << x << "," << y;
 }
 
 TEST(Documento, AnchoNoValidoNoDibujaRaster) {

@@ -10,12 +10,14 @@
 #include <fmt/format.h>
 
 #include "basedatos/peticion_ws.hpp"
+#include "controles_ui/disposicion.hpp"
 #include "modelo/pandora.hpp"
 #include "nube_local/certificados.hpp"
 #include "nube_local/roles.hpp"
 #include "nube_local/servidor.hpp"
 #include "paneles/funciones/cuentas_cerradas/cuentas_cerradas.hpp"
 #include "reportes_apoyo.hpp"
+#include "ui/arnes.hpp"
 
 namespace reabrir_test {
 
@@ -47,7 +49,7 @@ class Reabrir : public ::testing::Test {
                [r](const nube_local::Peticion&) { return r; });
   }
   cc::SolicitudReapertura solicitud(std::string motivo) {
-    return cc::SolicitudReapertura{std::move(motivo), "Cuenta reabierta", cerrar_, cuenta_};
+    return cc::SolicitudReapertura{std::move(motivo), "Cuenta reabierta", cerrar_, cuenta_, {}};
   }
   /// Waits for the worker slot to empty (the worker runs on a real thread).
   void esperar_trabajador() {
@@ -136,6 +138,36 @@ TEST_F(Reabrir, LaNubeRechazaYNadaCambia) {
   ASSERT_FALSE(avisos.empty());
   EXPECT_FALSE(avisos.back().temporal);
   EXPECT_TRUE(t.guardados().empty());
+}
+
+// The dialog: its heading, an empty reason sent as it stands, and a second
+// "Aceptar" while the first reopening is in flight doing nothing.
+TEST_F(Reabrir, ElDialogoPideUnaVezConElMotivoVacio) {
+  auto soltar = std::make_shared<std::atomic<bool>>(false);
+  nube_->rol(nube_local::ruta_punto(sincronizador::PuntoNube::reabrir_cuenta), [soltar](const nube_local::Peticion&) {
+    for (int i = 0; i < 2000 && !soltar->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return nube_local::sobre(true, "", nube_local::cadena_json("Reapertura autorizada"));
+  });
+  cc::DialogoReabrir d{std::string(), cerrar_, cuenta_, false, sistema::nueva_parte<bool>(false)};
+  arnes::Arnes a;
+  a.dibujar = [&] {
+    controles_ui::disposicion::panel_central("p", {}, [&] { cc::dialogo_reabrir(t.ctx(), d); });
+  };
+  a.cuadro(2);
+  EXPECT_TRUE(a.existe("Reabrir cuenta")) << "the heading, with no sign before it";
+  ASSERT_TRUE(a.clic("aceptar"));
+  EXPECT_TRUE(*d.ocupado->bloquear());
+  ASSERT_TRUE(a.clic("aceptar"));  // the first request is still waiting for its reply
+  soltar->store(true);
+  esperar_trabajador();
+  const auto p = nube_->peticiones();
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].cuerpo, R"({"id_c":"C1","motivo":""})");
+  const Cuenta c = cuenta_->copia();
+  EXPECT_FALSE(c.cerrado);
+  ASSERT_EQ(c.reaperturas.size(), 1u);
+  EXPECT_EQ(c.reaperturas[0].motivo, "");
+  EXPECT_FALSE(*d.ocupado->bloquear()) << "lowered once the reopening ended";
 }
 
 TEST_F(Reabrir, UnaCuentaAbiertaSeRechazaSinPreguntarALaNube) {

@@ -331,7 +331,7 @@ TEST_F(VentasGenerales, LoGuardadoEntreRecorridosEsLoDeUnRecorridoNuevo) {
          mensajes::cerrar_confirmacion(*c.confirmacion);
        }},
       {"a reopening",
-       [&] { cc::reabrir(c, cc::SolicitudReapertura{"", "Cuenta reabierta", sistema::nueva_parte<bool>(false), partes[2]}); }},
+       [&] { cc::reabrir(c, cc::SolicitudReapertura{"", "Cuenta reabierta", sistema::nueva_parte<bool>(false), partes[2], {}}); }},
       {"a pulled copy moved to yesterday",
        [&] {
          Cuenta a = copia(3);

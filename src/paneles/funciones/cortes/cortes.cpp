@@ -227,6 +227,27 @@ std::string texto_confirmar_cierre(const ::sistema::Contexto& ctx) {
   return texto;
 }
 
+std::optional<Decimal> monto_tecleado_corte(std::string_view texto) {
+  std::size_t digitos = 0;
+  std::size_t decimales = 0;
+  bool punto = false;
+  for (const char ch : texto) {
+    if (ch == '.') {
+      if (punto) return std::nullopt;
+      punto = true;
+    } else if (ch >= '0' && ch <= '9') {
+      ++digitos;
+      if (punto && ++decimales > 2) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digitos == 0) return std::nullopt;
+  auto d = Decimal::desde_texto_plano(texto);
+  if (!d) return std::nullopt;
+  return *d;
+}
+
 bool pedir_cierre(Cortes& c, const ::sistema::Contexto& ctx, bool ciego) {
   c.monto_capturado.reset();
   if (ciego) {
@@ -234,7 +255,7 @@ bool pedir_cierre(Cortes& c, const ::sistema::Contexto& ctx, bool ciego) {
       toast_corte(ctx, 212);
       return false;
     }
-    auto d = Decimal::desde_texto(c.saldo_final_texto);
+    auto d = monto_tecleado_corte(c.saldo_final_texto);
     if (!d) {
       toast_corte(ctx, 148);
       return false;
@@ -255,7 +276,7 @@ std::expected<Decimal, std::uint32_t> revisar_campos(const MovimientoManual& m) 
   if (!m.tipo) return std::unexpected(93u);
   if (m.concepto.size() < 4) return std::unexpected(94u);
   Decimal monto;
-  if (auto d = Decimal::desde_texto(m.monto)) monto = *d;
+  if (auto d = monto_tecleado_corte(m.monto)) monto = *d;
   static const Decimal minimo = *Decimal::desde_texto("0.01");
   static const Decimal maximo(99999);
   if (monto < minimo || monto > maximo) return std::unexpected(95u);

@@ -126,8 +126,14 @@ void cerrar_corte_abierto(const ::sistema::Contexto& ctx, const std::optional<li
 /// warning with their count.
 std::string texto_confirmar_cierre(const ::sistema::Contexto& ctx);
 
+/// An amount as an operator types it in the cut's fields: digits with at
+/// most one "." and at most 2 decimals after it, no sign, no exponent, no
+/// blanks ("50", "50.5", ".25", "12."). Anything else is nothing.
+std::optional<librerias::Decimal> monto_tecleado_corte(std::string_view texto);
+
 /// "Cerrar Corte" pressed: the count check for a blind user (toasts 212,
-/// 148), then the confirmation. False when refused.
+/// 148; the count read by `monto_tecleado_corte`), then the confirmation.
+/// False when refused.
 bool pedir_cierre(Cortes& c, const ::sistema::Contexto& ctx, bool ciego);
 
 /// Whether the operator may record or cancel movements of a cut opened by
@@ -135,7 +141,7 @@ bool pedir_cierre(Cortes& c, const ::sistema::Contexto& ctx, bool ciego);
 bool dueno_o_permiso(const ::sistema::Contexto& ctx, std::uint32_t usu_corte);
 
 /// The new-movement dialog's checks of what was typed, in order: the
-/// amount read, or the id of the first refusal's text (93, 94, 95).
+/// amount read (by `monto_tecleado_corte`, 0.01 to 99999), or the id of the first refusal's text (93, 94, 95).
 std::expected<librerias::Decimal, std::uint32_t> revisar_campos(const MovimientoManual& m);
 
 /// "Aceptar": the checks, the cut's state and cash limit, then the

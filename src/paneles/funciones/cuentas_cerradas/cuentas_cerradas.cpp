@@ -134,7 +134,7 @@ void cambio_reabrir_cc(const sistema::Contexto& ctx, const SolicitudReapertura& 
 
 /// The launcher's check and start.
 void verificar_e_iniciar_cc(const sistema::Contexto& ctx, const std::string& motivo, const Bandera& cerrar,
-                            const CuentaCompartida& cuenta) {
+                            const CuentaCompartida& cuenta, const EnCurso& en_curso) {
   std::string id;
   bool cerrada = false;
   {
@@ -147,8 +147,8 @@ void verificar_e_iniciar_cc(const sistema::Contexto& ctx, const std::string& mot
     return;
   }
   ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 264),
-                      [id, motivo, cerrar, cuenta](const sistema::Contexto& c, sistema::Parte<std::string>) {
-                        tarea_reabrir(c, id, motivo, cerrar, cuenta);
+                      [id, motivo, cerrar, cuenta, en_curso](const sistema::Contexto& c, sistema::Parte<std::string>) {
+                        tarea_reabrir(c, id, motivo, cerrar, cuenta, en_curso);
                       });
 }
 
@@ -315,7 +315,8 @@ void acciones_cuenta(VisorCuentaCerrada& visor, sistema::Contexto& ctx) {
   if (sistema::tiene_permiso(ctx, "fn.gen.cntcr.reabrir")) {
     separar();
     if (controles_ui::boton(boton_cc(ctx, 262, "reabrir")))
-      visor.reabrir = DialogoReabrir{std::string(), visor.cerrar, visor.cuenta, false};
+      visor.reabrir =
+          DialogoReabrir{std::string(), visor.cerrar, visor.cuenta, false, ::sistema::nueva_parte<bool>(false)};
   }
   separar();
   controles_ui::espacio_h(15);
@@ -330,7 +331,7 @@ void acciones_cuenta(VisorCuentaCerrada& visor, sistema::Contexto& ctx) {
 
 void dialogo_reabrir(sistema::Contexto& ctx, DialogoReabrir& d) {
   controles_ui::registro::Ambito a("reabrir");
-  controles_ui::etiqueta(fmt::format("⚠  {}", sistema::texto(ctx, 262)), controles_ui::fuentes::kTitulo2);
+  controles_ui::etiqueta(sistema::texto(ctx, 262), controles_ui::fuentes::kTitulo2);
   controles_ui::espacio(15);
   const bool de_precuenta = d.cuenta->bloquear()->precuenta.has_value();
   if (de_precuenta) {
@@ -348,21 +349,34 @@ void dialogo_reabrir(sistema::Contexto& ctx, DialogoReabrir& d) {
 }
 
 void solicitar_reapertura(DialogoReabrir& d, const sistema::Contexto& ctx) {
-  lanzar_reabrir(ctx, d.motivo, d.cerrar_visor, d.cuenta);
+  {
+    auto ocupado = d.ocupado->bloquear();
+    if (*ocupado) return;
+    *ocupado = true;
+  }
+  EnCurso en_curso(nullptr, [ocupado = d.ocupado](void*) {
+    try {
+      ocupado->poner(false);
+    } catch (...) {
+    }
+  });
+  lanzar_reabrir(ctx, d.motivo, d.cerrar_visor, d.cuenta, std::move(en_curso));
 }
 
-void lanzar_reabrir(const sistema::Contexto& ctx, std::string motivo, Bandera cerrar, CuentaCompartida cuenta) {
+void lanzar_reabrir(const sistema::Contexto& ctx, std::string motivo, Bandera cerrar, CuentaCompartida cuenta,
+                    EnCurso en_curso) {
   if (sistema::es_servidor_local(ctx)) {
-    verificar_e_iniciar_cc(ctx, motivo, cerrar, cuenta);
+    verificar_e_iniciar_cc(ctx, motivo, cerrar, cuenta, en_curso);
     return;
   }
-  lanzar_cambio_cc(ctx, [motivo = std::move(motivo), cerrar, cuenta](const sistema::Contexto& c) {
-    librerias::vireon::cliente::cambio_sincronizado(c, [&] { verificar_e_iniciar_cc(c, motivo, cerrar, cuenta); });
+  lanzar_cambio_cc(ctx, [motivo = std::move(motivo), cerrar, cuenta, en_curso](const sistema::Contexto& c) {
+    librerias::vireon::cliente::cambio_sincronizado(
+        c, [&] { verificar_e_iniciar_cc(c, motivo, cerrar, cuenta, en_curso); });
   });
 }
 
 void tarea_reabrir(const sistema::Contexto& ctx, const std::string& id_c, std::string motivo, Bandera cerrar,
-                   CuentaCompartida cuenta) {
+                   CuentaCompartida cuenta, EnCurso en_curso) {
   auto r = basedatos::peticion_ws<basedatos::RespuestaWs>(ctx, sincronizador::PuntoNube::reabrir_cuenta,
                                                           CuerpoReabrir{id_c, motivo});
   if (!r) {
@@ -370,7 +384,7 @@ void tarea_reabrir(const sistema::Contexto& ctx, const std::string& id_c, std::s
     return;
   }
   reabrir(ctx, SolicitudReapertura{std::move(motivo), basedatos::texto_respuesta(*r), std::move(cerrar),
-                                   std::move(cuenta)});
+                                   std::move(cuenta), std::move(en_curso)});
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // the viewer opens after a pull (showing the server's copy), and a reopening
 // runs between a pull and a push under the sync layer's turn.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,12 +26,17 @@ using Bandera = ::sistema::Parte<bool>;
 
 inline constexpr std::string_view NOMBRE = "cuentas cerradas";
 
+/// A reopening in flight: held by every step of it (launcher, worker, the
+/// change); when the last copy goes, the dialog's `ocupado` is lowered.
+using EnCurso = std::shared_ptr<void>;
+
 /// The reopen dialog's state.
 struct DialogoReabrir {
   std::string motivo;      // the reason typed, empty at first
   Bandera cerrar_visor;    // the viewer's close flag
   CuentaCompartida cuenta;
   bool cerrar = false;     // set by the dialog's "Regresar"
+  Bandera ocupado = ::sistema::nueva_parte<bool>(false);  // a reopening of this dialog runs
 };
 
 /// The viewer of one account.
@@ -90,6 +96,7 @@ struct SolicitudReapertura {
   std::string mensaje;  // the cloud's reply, shown in green
   Bandera cerrar;       // the viewer's close flag
   CuentaCompartida cuenta;
+  EnCurso en_curso;     // the dialog's in-flight mark, released with the change
 };
 
 /// Reopens the account: on the local server at once (on the caller's
@@ -105,16 +112,19 @@ void reabrir_cliente(const ::sistema::Contexto& ctx, SolicitudReapertura s);
 /// The reopen dialog's body: a refusal for an account from an ordering app's
 /// pre-account; otherwise "Motivo", "Regresar" and "Aceptar".
 void dialogo_reabrir(::sistema::Contexto& ctx, DialogoReabrir& d);
-/// "Aceptar": the request body {"id_c", "motivo"} and the launcher.
+/// "Aceptar": the request body {"id_c", "motivo"} and the launcher. Does
+/// nothing while an earlier press of the same dialog is still in flight
+/// (`ocupado`, raised here and lowered when its last step ends).
 void solicitar_reapertura(DialogoReabrir& d, const ::sistema::Contexto& ctx);
 /// The launcher: on the local server, a closed account starts the worker
 /// (status "Reabriendo"), an open one is refused with "La cuenta ya se
 /// encuentra abierta"; elsewhere the same check and start between a pull and
 /// a push.
-void lanzar_reabrir(const ::sistema::Contexto& ctx, std::string motivo, Bandera cerrar, CuentaCompartida cuenta);
+void lanzar_reabrir(const ::sistema::Contexto& ctx, std::string motivo, Bandera cerrar, CuentaCompartida cuenta,
+                    EnCurso en_curso = {});
 /// The worker: asks the cloud; its refusal is posted in red without
 /// lifetime and nothing changes; its acceptance reopens the account.
 void tarea_reabrir(const ::sistema::Contexto& ctx, const std::string& id_c, std::string motivo, Bandera cerrar,
-                   CuentaCompartida cuenta);
+                   CuentaCompartida cuenta, EnCurso en_curso = {});
 
 }  // namespace paneles::funciones::cuentas_cerradas

@@ -267,7 +267,10 @@ Resultado<IntentoPago> nuevo_intento(const ModalPagos& m, const TipoPago& tipo) 
 void recalcular_entrada(IntentoPago& e) {
   const Decimal a = leer_pagos(e.monto);
   const Decimal& p = e.pendiente;
-  const Decimal m = a <= p ? a : p;
+  // The tip's base: the amount, at most what is pending, never below zero
+  // (an overpaid account has a negative pending amount).
+  const Decimal menor = a <= p ? a : p;
+  const Decimal m = menor < Decimal() ? Decimal() : menor;
   e.valor_monto = a;
   e.valor_propina = leer_pagos(e.propina);
   if (e.modo_propina == 2) {
@@ -314,7 +317,7 @@ std::optional<std::string> registrar_pago(IntentoPago& e, const sistema::Context
   // Nothing while its registration runs or once it ended.
   if (*e.ocupado->bloquear() || *e.terminado->bloquear()) return std::nullopt;
   auto montos = montos_pago(e);
-  if (!montos) return t_pagos(ctx, 217);
+  if (!montos || e.valor_propina < Decimal()) return t_pagos(ctx, 217);
   auto suma = montos->first.sumar(montos->second);
   if (!suma) return t_pagos(ctx, 217);
   if (*suma < centavo()) return t_pagos(ctx, 112);
@@ -390,6 +393,7 @@ Resultado<std::string> cuerpo_pago_integrado(const sistema::Contexto& ctx, const
 
 std::optional<std::string> intentar_pago(IntentoPago& e, const sistema::Contexto& ctx) {
   if (*e.ocupado->bloquear() || *e.terminado->bloquear()) return std::nullopt;
+  if (e.valor_propina < Decimal()) return t_pagos(ctx, 217);
   if (e.tipo_pago.tipo == modelo::ClasePago::L && e.valor_monto > e.pendiente)
     return fmt::format("{} {}", sistema::texto(ctx, 370), e.pendiente.a_texto());
   if (!e.tipo_pago.appag) return std::nullopt;
@@ -454,6 +458,16 @@ void esperar_pago_integrado(const sistema::Contexto& ctx, const SolicitudIntegra
       }
     }
   }
+  // The attempts that may still turn paid while this one waits: the
+  // window's earlier ones and any pending one of the account.
+  std::vector<std::string> anteriores = previos;
+  {
+    auto g = s.cuenta->bloquear();
+    for (const auto& [id, p] : g->pagos)
+      if (p.estado == modelo::EstadoPago::P && id != s.id_cp &&
+          std::find(anteriores.begin(), anteriores.end(), id) == anteriores.end())
+        anteriores.push_back(id);
+  }
   s.intentos->bloquear()->push_back(s.id_cp);
   auto inicio = basedatos::peticion_ws<modelo::facturacion::WSRespSesionIniciar>(
       ctx, sincronizador::PuntoNube::sesion_pago_integrado, modelo::ValorJson{s.cuerpo});
@@ -467,6 +481,23 @@ void esperar_pago_integrado(const sistema::Contexto& ctx, const SolicitudIntegra
     if (!r) {
       SubHilo::poner_estado_texto(*estado, texto_reintento(ctx, r.error()));
     } else {
+      // An earlier attempt paid meanwhile (merged into the account by the
+      // fetch): this one is cancelled through the cloud, never charged too.
+      std::optional<std::string> pagado;
+      {
+        auto g = s.cuenta->bloquear();
+        for (const std::string& id : anteriores)
+          if (const Pago* p = g->pagos.buscar(id); p && p->estado == modelo::EstadoPago::A) {
+            pagado = id;
+            break;
+          }
+      }
+      if (pagado) {
+        basedatos::cuentas::trabajo_anular_pago_nube(ctx, s.cuenta, s.id_cp);
+        verde_pagos(ctx, fmt::format("{} ({})", t_pagos(ctx, 375), *pagado));
+        s.terminado->poner(true);
+        return;
+      }
       auto g = s.cuenta->bloquear();
       if (const Pago* p = g->pagos.buscar(s.id_cp)) {
         switch (p->estado) {
@@ -747,7 +778,7 @@ void tabla_pagos(ModalPagos& m, sistema::Contexto& ctx) {
     tabla::celda_rica(c3, Alineacion::derecha, controles_ui::TextoRico(t_pagos(ctx, 80), 16, gris));
   });
   Decimal d;
-  if (auto r = g->total.restar(g->monto_pagado)) d = *r;
+  if (auto r = basedatos::cuentas::pendiente_cuenta(*g)) d = *r;
   tabla::pie("tabla_pagos_totales_1", false, [&] {
     const controles_ui::Color col = d > Decimal() ? controles_ui::rgb(0xDC, 0x39, 0x39) : controles_ui::rgb(0x39, 0x48, 0xDC);
     const auto bold = controles_ui::fuentes::Familia::ubuntu_bold;

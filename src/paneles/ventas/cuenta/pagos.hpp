@@ -179,7 +179,11 @@ struct SolicitudIntegrada {
 std::string texto_reintento(const sistema::Contexto& ctx, const std::string& falla);
 
 /// The cloud worker: the earlier attempts' check, the start request, then
-/// up to 240 polls one second apart on the context's clock.
+/// up to 240 polls one second apart on the context's clock. Each poll also
+/// looks at the earlier unfinished attempts (the window's, and the account's
+/// pending ones): when one turned paid, this attempt is cancelled through
+/// the cloud (`basedatos::cuentas::trabajo_anular_pago_nube`), the green
+/// text 375 names the paid attempt's id and the entry ends.
 void esperar_pago_integrado(const sistema::Contexto& ctx, const SolicitudIntegrada& s,
                             sistema::Parte<std::string> estado, const basedatos::AccionesVentas& acciones);
 

@@ -7,16 +7,15 @@
 
 namespace paneles::ventas::cuenta::pagos {
 
-void lanzar_cerrar_desde_precuenta(const sistema::Contexto& ctx,
-                                   const sistema::Parte<basedatos::cuentas::Cuenta>& cuenta,
-                                   const basedatos::AccionesVentas& acciones) {
-  if (sistema::es_servidor_local(ctx)) {
-    (void)basedatos::cuentas::cerrar_cuenta(ctx, cuenta, acciones);
-    return;
-  }
-  auto cerrar = [&] { (void)basedatos::cuentas::cerrar_cuenta(ctx, cuenta, acciones); };
+basedatos::cuentas::CierreCuenta lanzar_cerrar_desde_precuenta(
+    const sistema::Contexto& ctx, const sistema::Parte<basedatos::cuentas::Cuenta>& cuenta,
+    const basedatos::AccionesVentas& acciones) {
+  if (sistema::es_servidor_local(ctx)) return basedatos::cuentas::cerrar_cuenta(ctx, cuenta, acciones);
+  basedatos::cuentas::CierreCuenta r;
+  auto cerrar = [&] { r = basedatos::cuentas::cerrar_cuenta(ctx, cuenta, acciones); };
   if (acciones.cambio_sincronizado) acciones.cambio_sincronizado(ctx, cerrar);
   else cerrar();
+  return r;
 }
 
 bool lanzar_cierre_precuenta(const sistema::Contexto& ctx,

@@ -5,6 +5,7 @@
 // client's pull, change and push).
 #include "basedatos/acciones_ventas.hpp"
 #include "basedatos/cuentas.hpp"
+#include "basedatos/pagos_cierre.hpp"
 #include "sistema/contexto.hpp"
 
 namespace paneles::ventas::cuenta::pagos {
@@ -12,8 +13,9 @@ namespace paneles::ventas::cuenta::pagos {
 /// Closes the account with `basedatos::cuentas::cerrar_cuenta`. On the
 /// local server at once; on another terminal as the change of
 /// `acciones.cambio_sincronizado` (the sync client's pull, change and push).
-/// Runs on the caller's thread: its caller is a background job.
-void lanzar_cerrar_desde_precuenta(const sistema::Contexto& ctx,
+/// Runs on the caller's thread: its caller is a background job. What the
+/// closing did (not closed when the change did not run).
+basedatos::cuentas::CierreCuenta lanzar_cerrar_desde_precuenta(const sistema::Contexto& ctx,
                                    const sistema::Parte<basedatos::cuentas::Cuenta>& cuenta,
                                    const basedatos::AccionesVentas& acciones = {});
 

@@ -18,7 +18,7 @@
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_pequenos.hpp"
 #include "controles_ui/widgets.hpp"
-#include "interface/acciones_ventas.hpp"
+#include "paneles/ventas/cuenta/pagos.hpp"
 #include "librerias/formateos.hpp"
 #include "librerias/subhilo.hpp"
 #include "mensajes/mensajes.hpp"
@@ -282,7 +282,7 @@ void PanelApps::mostrar(controles_ui::disposicion::Rect, const sistema::Contexto
   ImGui::PopStyleVar();
   if (solicitud == true) solicitud.reset();
   std::optional<VisorPrecuenta> fuera = mostrar_modal_visor_precuenta(*this, ctx);
-  basedatos::cuentas::atender_modal_impr_ticket(ctx, interface::acciones_ventas());
+  basedatos::cuentas::atender_modal_impr_ticket(ctx, paneles::ventas::cuenta::pagos::acciones(ctx));
 }
 
 }  // namespace paneles::ventas::modo_appex

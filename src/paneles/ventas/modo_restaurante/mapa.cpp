@@ -19,6 +19,7 @@
 #include "modelo/vars.hpp"
 #include "modelo/volatil.hpp"
 #include "paneles/ventas/modo_restaurante/abrir_mesa.hpp"
+#include "paneles/ventas/cuenta/pagos.hpp"
 #include "paneles/ventas/modo_restaurante/pisos.hpp"
 #include "sistema/nombres.hpp"
 #include "sistema/permisos.hpp"
@@ -420,7 +421,7 @@ void pantalla(ModoRestaurante& estado, const sistema::Contexto& ctx, controles_u
   if (fin) terminar_modal_nueva_cuenta(ctx, std::move(*fin));
 
   // 7. The print-ticket question left by a closing.
-  basedatos::cuentas::atender_modal_impr_ticket(ctx);
+  basedatos::cuentas::atender_modal_impr_ticket(ctx, paneles::ventas::cuenta::pagos::acciones(ctx));
 }
 
 }  // namespace paneles::ventas::modo_restaurante

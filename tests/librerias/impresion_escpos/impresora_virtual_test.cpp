@@ -1,0 +1,77 @@
+// The stand-in printer's reading of a stream: a raster narrower than the
+// paper is taken (and noted), a wider one refused; every raster and barcode
+// is kept in stream order with a barcode's height.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "impresora_virtual/impresora_virtual.hpp"
+
+namespace impresora_virtual_test {
+
+/// A stream as the document builder writes it for 576-dot paper.
+struct Flujo {
+  std::vector<std::uint8_t> b{0x1B, 0x40, 0x1B, 0x53, 0x1B, 0x32};
+  void raster(std::uint32_t bytes_fila, std::uint32_t filas, std::uint8_t relleno) {
+    b.insert(b.end(), {0x1D, 0x76, 0x30, 0x00, static_cast<std::uint8_t>(bytes_fila & 0xFF),
+                       static_cast<std::uint8_t>(bytes_fila >> 8), static_cast<std::uint8_t>(filas & 0xFF),
+                       static_cast<std::uint8_t>(filas >> 8)});
+    b.insert(b.end(), static_cast<std::size_t>(bytes_fila) * filas, relleno);
+  }
+  void codigo(std::uint8_t alto, const std::string& texto) {
+    b.insert(b.end(), {0x1B, 0x61, 0x01, 0x1D, 0x68, alto, 0x1D, 0x6B, 0x48, static_cast<std::uint8_t>(texto.size())});
+    b.insert(b.end(), texto.begin(), texto.end());
+    b.insert(b.end(), {0x1B, 0x61, 0x00});
+  }
+  void cortar() {
+    raster(1, 15, 0);  // the 0.5 blank space at 576 dots
+    b.insert(b.end(), {0x1D, 0x56, 0x42, 0x00});
+  }
+};
+
+TEST(ImpresoraVirtual, UnRasterMasAngostoQueElPapelSeAceptaYUnoMasAnchoNo) {
+  Flujo angosto;
+  angosto.raster(48, 4, 0xFF);  // 384 dots on 576-dot paper
+  angosto.cortar();
+  const auto d = impresora_virtual::analizar(angosto.b, 576);
+  ASSERT_TRUE(d) << d.error().texto;
+  EXPECT_EQ(d->notas, std::vector<std::string>{"raster de 384 puntos de ancho en papel de 576"});
+  EXPECT_TRUE(d->corte);
+
+  Flujo justo;
+  justo.raster(72, 4, 0xFF);
+  justo.cortar();
+  const auto j = impresora_virtual::analizar(justo.b, 576);
+  ASSERT_TRUE(j) << j.error().texto;
+  EXPECT_TRUE(j->notas.empty());
+
+  Flujo ancho;
+  ancho.raster(73, 4, 0xFF);
+  ancho.cortar();
+  const auto a = impresora_virtual::analizar(ancho.b, 576);
+  ASSERT_FALSE(a);
+  EXPECT_EQ(a.error().texto, "raster de 73 bytes por fila: el papel tiene 72");
+  EXPECT_EQ(a.error().desplazamiento, 6u);
+}
+
+TEST(ImpresoraVirtual, LasPiezasSiguenElOrdenDelFlujo) {
+  Flujo f;
+  f.raster(72, 10, 0xFF);
+  f.codigo(50, "ABC-123");
+  f.raster(72, 10, 0x00);
+  f.cortar();
+  const auto d = impresora_virtual::analizar(f.b, 576);
+  ASSERT_TRUE(d) << d.error().texto;
+  ASSERT_EQ(d->piezas.size(), 4u);
+  EXPECT_FALSE(d->piezas[0].codigo);
+  EXPECT_TRUE(d->piezas[1].codigo);
+  EXPECT_EQ(d->piezas[1].indice, 0u);
+  EXPECT_EQ(d->piezas[1].alto, 50u);
+  EXPECT_FALSE(d->piezas[2].codigo);
+  EXPECT_EQ(d->piezas[2].indice, 1u);
+  EXPECT_EQ(d->codigos, std::vector<std::string>{"ABC-123"});
+}
+
+}  // namespace impresora_virtual_test

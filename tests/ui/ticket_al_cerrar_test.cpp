@@ -1,0 +1,129 @@
+// The ticket asked for when an account closes: from the restaurant view,
+// the main menu and the counter panel, "Sí" to "¿Desea imprimir el ticket?"
+// prints one ticket on the virtual printer and "No" prints none.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "arnes.hpp"
+#include "basedatos/pagos_cierre.hpp"
+#include "comun/impresion_prueba.hpp"
+#include "controles_ui/disposicion.hpp"
+#include "controles_ui/modal.hpp"
+#include "mensajes/confirmacion.hpp"
+#include "modelo/config.hpp"
+#include "paneles/menu_mostrador.hpp"
+#include "paneles/menu_principal.hpp"
+#include "paneles/ventas/cuenta/pagos.hpp"
+#include "paneles/ventas/modo_restaurante/mapa.hpp"
+
+namespace ticket_al_cerrar_test {
+
+namespace dsp = controles_ui::disposicion;
+using basedatos::cuentas::Cuenta;
+using namespace std::chrono_literals;
+
+/// A terminal with its virtual printer, an account of 20 paid in cash and
+/// the print question on at closing.
+struct Cierre : ::testing::Test {
+  prueba_impresion::Terminal t{"127.0.0.83"};
+  sistema::Contexto& ctx = t.ctx();
+  sistema::Parte<Cuenta> cuenta;
+  arnes::Arnes a{ImVec2(1024, 700)};
+
+  Cierre() {
+    t.catalogo();
+    ctx.sistema.configuracion->bloquear()->preg_impr_ticket_al_cerrar = true;
+    Cuenta c;
+    c.id = "C-001";
+    c.nom = "C1";
+    c.registro.trm = 1;
+    basedatos::cuentas::Partida l;
+    l.id = "l1";
+    l.activo = true;
+    l.id_art = 10;
+    l.mult = librerias::Decimal(1);
+    l.cant = librerias::Decimal(1);
+    l.pu = librerias::Decimal(20);
+    l.id_ord = "o1";
+    c.partidas.push_back(l);
+    c.total = librerias::Decimal(20);
+    basedatos::cuentas::Pago p;
+    p.id = "p1";
+    p.tipo = 2;
+    p.nat = modelo::ClasePago::L;
+    p.venta = librerias::Decimal(20);
+    p.tipo_cambio = librerias::Decimal(1);
+    c.pagos.insertar("p1", p);
+    EXPECT_TRUE(basedatos::cuentas::sumar_pagos(c));
+    cuenta = sistema::nueva_parte<Cuenta>(std::move(c));
+    ctx.sistema.cuentas->bloquear()->insertar("C-001", cuenta);
+  }
+  ~Cierre() override { ctx.pantalla_pendiente->bloquear()->reset(); }
+
+  /// Closes the account: the question is asked.
+  void cerrar() {
+    const auto r = basedatos::cuentas::cerrar_cuenta(ctx, cuenta, paneles::ventas::cuenta::pagos::acciones(ctx));
+    ASSERT_TRUE(r.cerrada);
+    ASSERT_EQ(mensajes::respuesta_confirmacion(*ctx.confirmacion, basedatos::cuentas::ID_PREGUNTA_TICKET), 1);
+  }
+
+  /// Draws `pantalla` for a few frames after the answer; the tickets that
+  /// reached the printer.
+  std::size_t responder(bool si, const std::function<void()>& pantalla) {
+    a.dibujar = [&] {
+      pantalla();
+      controles_ui::elevar_capas(*ctx.capas_modal);
+    };
+    if (si) ctx.confirmacion->bloquear()->respuesta = 2;
+    else *ctx.confirmacion->bloquear() = {};  // a refusal empties the slot
+    a.cuadro(3);
+    if (si) EXPECT_TRUE(t.impresora->esperar_flujos(1, 20s));
+    else std::this_thread::sleep_for(300ms);  // a print would have reached the printer by now
+    a.cuadro();
+    EXPECT_EQ(mensajes::respuesta_confirmacion(*ctx.confirmacion, basedatos::cuentas::ID_PREGUNTA_TICKET), 0);
+    return t.impresora->cuentas().conexiones;
+  }
+};
+
+TEST_F(Cierre, DesdeElMapaDelRestaurante) {
+  auto modo = paneles::ventas::modo_restaurante::nuevo_modo_restaurante(ctx);
+  auto pantalla = [&] {
+    dsp::panel_central("prueba", dsp::opciones_panel(std::nullopt, {}),
+                       [&] { paneles::ventas::modo_restaurante::pantalla(modo, ctx, dsp::disponible()); });
+  };
+  cerrar();
+  EXPECT_EQ(responder(false, pantalla), 0u);
+  cuenta->bloquear()->cerrado = false;
+  cerrar();
+  EXPECT_EQ(responder(true, pantalla), 1u);
+}
+
+TEST_F(Cierre, DesdeElMenuPrincipal) {
+  auto menu = paneles::menu_principal::PantallaMenu::nueva(ctx, false);
+  auto pantalla = [&] { menu.mostrar(static_cast<const sistema::Contexto&>(ctx)); };
+  cerrar();
+  EXPECT_EQ(responder(false, pantalla), 0u);
+  cuenta->bloquear()->cerrado = false;
+  cerrar();
+  EXPECT_EQ(responder(true, pantalla), 1u);
+}
+
+TEST_F(Cierre, DesdeElMostrador) {
+  auto panel = std::make_unique<paneles::menu_principal::PanelMostrador>(ctx);
+  auto pantalla = [&] {
+    dsp::panel_central("prueba", dsp::opciones_panel(std::nullopt, {}),
+                       [&] { panel->mostrar(dsp::disponible(), ctx); });
+  };
+  cerrar();
+  EXPECT_EQ(responder(false, pantalla), 0u);
+  cuenta->bloquear()->cerrado = false;
+  cerrar();
+  EXPECT_EQ(responder(true, pantalla), 1u);
+}
+
+}  // namespace ticket_al_cerrar_test
