@@ -113,9 +113,9 @@ TEST_F(Descarga, BajaVerificaYReemplaza) {
   const std::string url = n->base() + "/p.zip";
   escribir(destino, "versión vieja");
 
-  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   auto r = descargar_archivo_verificado(sha256_bytes(nuevo), url, destino);
-  const std::string salida = testing::internal::GetCapturedStderr();
+  const std::string salida = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(leer(destino), nuevo);
   EXPECT_EQ(salida, fmt::format("Descargando {}\nDescargando {}\n  Guardando {}\n", sha256_bytes(nuevo), url,
@@ -123,15 +123,22 @@ TEST_F(Descarga, BajaVerificaYReemplaza) {
   EXPECT_EQ(std::filesystem::status(destino).permissions() & std::filesystem::perms::others_all,
             std::filesystem::perms::none);
 
-  // Current now, also with the digest in upper case: nothing is fetched or printed.
+  // Current now: nothing is fetched or printed.
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(descargar_archivo_verificado(sha256_bytes(nuevo), url, destino));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(n->peticiones().size(), 1u);
+  // The same digest in capitals never matches: fetched on every call, and
+  // the bytes, whose digest is lower-case, are never taken for it.
   std::string mayusculas = sha256_bytes(nuevo);
   for (char& c : mayusculas) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const std::string& hash : {sha256_bytes(nuevo), mayusculas}) {
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(descargar_archivo_verificado(hash, url, destino));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  for (int vez = 1; vez <= 2; ++vez) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(descargar_archivo_verificado(mayusculas, url, destino));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), fmt::format("Descargando {}\nDescargando {}\n", mayusculas, url));
+    EXPECT_EQ(n->peticiones().size(), 1u + static_cast<unsigned>(vez));
   }
-  EXPECT_EQ(n->peticiones().size(), 1u);
+  EXPECT_EQ(leer(destino), nuevo);
   // Nothing else is left in the folder.
   int archivos = 0;
   for (const auto& e : std::filesystem::directory_iterator(carpeta_)) archivos += e.is_regular_file();
@@ -145,31 +152,31 @@ TEST_F(Descarga, UnaFallaDejaElArchivoViejo) {
   escribir(destino, "versión vieja");
   const std::string url = n->base() + "/p.zip";
 
-  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   auto distinto = descargar_archivo_verificado(sha256_bytes("lo que se esperaba"), url, destino);
-  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
   ASSERT_FALSE(distinto);
   EXPECT_EQ(distinto.error(), fmt::format("El SHA-256 de lo descargado no coincide en \"{}\"", url));
   EXPECT_EQ(leer(destino), "versión vieja");
 
   // A query (a signed token) is never printed nor put in the error.
   const std::string firmada = url + "?firma=SECRETA";
-  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   auto con_firma = descargar_archivo_verificado(sha256_bytes("lo que se esperaba"), firmada, destino);
-  const std::string impreso = testing::internal::GetCapturedStderr();
+  const std::string impreso = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(con_firma);
   EXPECT_EQ(impreso, fmt::format("Descargando {}\nDescargando {}\n", sha256_bytes("lo que se esperaba"), url));
   EXPECT_EQ(con_firma.error().find("SECRETA"), std::string::npos) << con_firma.error();
   const std::string falta_firmada = n->base() + "/falta.zip?firma=SECRETA";
-  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   auto no_hay_firmada = descargar_archivo_verificado(sha256_bytes("x"), falta_firmada, destino);
-  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
   EXPECT_EQ(no_hay_firmada.error(), fmt::format("Respuesta HTTP 404 Not Found en \"{}/falta.zip\"", n->base()));
 
   const std::string falta = n->base() + "/falta.zip";
-  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   auto no_hay = descargar_archivo_verificado(sha256_bytes("x"), falta, destino);
-  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
   ASSERT_FALSE(no_hay);
   EXPECT_EQ(no_hay.error(), fmt::format("Respuesta HTTP 404 Not Found en \"{}\"", falta));
   EXPECT_EQ(leer(destino), "versión vieja");
@@ -177,9 +184,9 @@ TEST_F(Descarga, UnaFallaDejaElArchivoViejo) {
   // A folder where the file should be is not lost either.
   const auto carpeta = carpeta_ / "ocupado";
   std::filesystem::create_directory(carpeta);
-  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   auto ocupado = descargar_archivo_verificado(sha256_bytes("bytes alterados"), url, carpeta);
-  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
   ASSERT_FALSE(ocupado);
   EXPECT_TRUE(ocupado.error().starts_with("No se pudo consolidar el archivo, ")) << ocupado.error();
   EXPECT_TRUE(std::filesystem::is_directory(carpeta));
