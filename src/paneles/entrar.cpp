@@ -388,8 +388,6 @@ void fila_superior(const sistema::Contexto& ctx, const Lectura& l, Color color, 
   });
 }
 
-/// `cuerpo` drawn `espacio` points to the right of the cursor, the space
-/// counted in the item.
 /// The bottom bar's right side panel: 200 wide, at least 96, and as wide
 /// as its content when that is wider.
 constexpr float kAnchoLadoBarra = 200;
@@ -436,6 +434,8 @@ void lado_derecho_barra(float ancho, float minimo, const std::function<float()>&
   }
 }
 
+/// `cuerpo` drawn `espacio` points to the right of the cursor, the space
+/// counted in the item.
 void tras_espacio(float espacio, const std::function<void()>& cuerpo) {
   const ImVec2 c = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(espacio, 1));
