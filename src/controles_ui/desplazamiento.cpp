@@ -227,7 +227,7 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
 void tenir_fondos_barras() {
   ImGuiContext& g = *ImGui::GetCurrentContext();
   for (ImGuiWindow* w : g.Windows) {
-    if (!w->WasActive || w->DrawList == nullptr || (!w->ScrollbarX && !w->ScrollbarY)) continue;
+    if (!w->Active || w->DrawList == nullptr || (!w->ScrollbarX && !w->ScrollbarY)) continue;
     ImU32 color[2] = {0, 0};
     ImRect marco[2];
     for (ImGuiAxis eje : {ImGuiAxis_X, ImGuiAxis_Y}) {

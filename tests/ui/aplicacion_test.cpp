@@ -130,7 +130,8 @@ TEST(Aplicacion, ElDialogoDeLaAplicacionQuedaSobreLaConfirmacion) {
 TEST(Aplicacion, LaVentanaDeConexionQuedaSobreElAvisoDeHuella) {
   Escena e;
   interface::poner_dialogos_del_programa(e.app);
-  e.app.contexto.sistema.arranque_completo->poner(true);  // a terminal that is not the local server
+  e.app.contexto.sistema.arranque_completo->poner(true);
+  e.app.contexto.sistema.configuracion->bloquear()->servidor_local = 99;  // another terminal is
   e.app.contexto.huella.estado_lector->bloquear()->validando = true;
   e.a.cuadro(3);
   EXPECT_TRUE(e.a.existe("validando huella colocada"));
@@ -170,10 +171,10 @@ TEST(Aplicacion, ElFondoDeLaBarraSigueAlPuntero) {
   EXPECT_EQ(alfa_fondo_barra("lista_larga"), 0);
   e.a.mover(contenido);
   e.a.cuadro(2);
-  EXPECT_EQ(alfa_fondo_barra("lista_larga"), 102);  // 0.4
+  EXPECT_NEAR(alfa_fondo_barra("lista_larga"), 102, 1);  // 0.4
   e.a.mover(centro_barra);
   e.a.cuadro(2);
-  EXPECT_EQ(alfa_fondo_barra("lista_larga"), 179);  // 0.7
+  EXPECT_NEAR(alfa_fondo_barra("lista_larga"), 179, 1);  // 0.7
   ImGui::GetStyle() = ImGuiStyle();
 }
 

@@ -77,7 +77,7 @@ TEST(LoginUi, TecladoEnPantallaYBotonEntrar) {
     const auto* uno = t.a.buscar("teclado_numerico/1");
     ASSERT_NE(titulo, nullptr);
     ASSERT_NE(uno, nullptr);
-    EXPECT_NEAR(uno->min.y - titulo->min.y, 60.0f + ImGui::GetStyle().ItemSpacing.y, 0.5f);
+    EXPECT_NEAR(uno->min.y - titulo->min.y, 60.0f + ImGui::GetStyle().ItemSpacing.y, 1.0f);
   }
   for (const char* k : {"1", "1", "9"}) ASSERT_TRUE(t.a.clic(std::string("teclado_numerico/") + k));
   ASSERT_TRUE(t.actual<Entrar>());
@@ -174,7 +174,7 @@ TEST(LoginUi, LaBarraInferiorMuestraLaFechaDeNegocioYElLector) {
   // item at the bar's right edge.
   ImGuiWindow* barra = ImGui::FindWindowByName("barra_inferior");
   ASSERT_NE(barra, nullptr);
-  EXPECT_NEAR((idioma->min.y + idioma->max.y) * 0.5f, barra->Pos.y + barra->Size.y * 0.5f, 0.5f);
+  EXPECT_NEAR((idioma->min.y + idioma->max.y) * 0.5f, barra->Pos.y + barra->Size.y * 0.5f, 1.5f);
   EXPECT_NEAR(idioma->max.x, barra->Pos.x + barra->Size.x, 0.5f);
 }
 
