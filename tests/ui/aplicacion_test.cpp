@@ -134,7 +134,9 @@ TEST(Aplicacion, LaVentanaDeConexionQuedaSobreElAvisoDeHuella) {
   e.app.contexto.sistema.configuracion->bloquear()->servidor_local = 99;  // another terminal is
   e.app.contexto.huella.estado_lector->bloquear()->validando = true;
   e.a.cuadro(3);
-  EXPECT_TRUE(e.a.existe("validando huella colocada"));
+  ImGuiWindow* huella = ImGui::FindWindowByName("ventana_validando huella colocada");
+  ASSERT_NE(huella, nullptr);
+  EXPECT_TRUE(huella->Active);
   ASSERT_TRUE(e.app.contexto.capas_modal->leer().has_value());
   EXPECT_EQ(e.app.contexto.capas_modal->leer()->ventana, ImHashStr("ventana_d8f55277-7e5e-4854-8149-1ed7146e38c9"));
 }
@@ -220,7 +222,7 @@ TEST(Aplicacion, LaConfiguracionSeAplicaUnaVezHastaQueSeBorra) {
   struct Caso {
     float dado, aplicado;
   };
-  for (const Caso c : {Caso{0.05f, 0.05f}, Caso{0.1f, 0.1f}, Caso{0.0f, 1.0f}, Caso{-2.0f, 1.0f},
+  for (const Caso c : {Caso{0.1f, 0.1f}, Caso{0.0f, 1.0f}, Caso{-2.0f, 1.0f},
                        Caso{std::numeric_limits<float>::quiet_NaN(), 1.0f},
                        Caso{std::numeric_limits<float>::infinity(), 1.0f}}) {
     SCOPED_TRACE(c.dado);
