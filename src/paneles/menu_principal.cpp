@@ -14,6 +14,7 @@
 #include "controles_ui/ui_pequenos.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/aplicacion.hpp"
+#include "interface/etiqueta_version.hpp"
 #include "librerias/subhilo.hpp"
 #include "modelo/config.hpp"
 #include "modelo/interfaz.hpp"
