@@ -66,10 +66,11 @@ Resultado<void> fin_de_dia(const Contexto& ctx) {
     if (!id) return falla(std::move(id.error()));
     const auto registro = basedatos::fines_de_dia::nuevo_fin_de_dia(std::move(*id), anterior,
                                                                      librerias::tiempo::ahora_local(*ctx.reloj));
-    if (registro)
+    if (registro) {
       if (auto r = guardar_fin_de_dia(ctx, *registro); !r) return r;
-    mensajes::agregar_str(*ctx.mensajes, mensajes::kVerde, texto(ctx, TEXTO_FIN_DE_DIA_CORRECTO),
-                          mensajes::kVidaLarga, *ctx.reloj);
+      mensajes::agregar_str(*ctx.mensajes, mensajes::kVerde, texto(ctx, TEXTO_FIN_DE_DIA_CORRECTO),
+                            mensajes::kVidaLarga, *ctx.reloj);
+    }
   }
 
   linea("    FIN DE DÍA CORRECTO");
