@@ -47,7 +47,6 @@
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "interface/aplicacion.hpp"
-#include "interface/pantalla_inicio.hpp"
 #include "paneles/bienvenida.hpp"
 #include "sistema/texturas.hpp"
 #include "librerias/reloj.hpp"

@@ -31,9 +31,6 @@ constexpr std::uint32_t TEXTO_PREGUNTA_TICKET = 368;
 constexpr std::uint32_t TEXTO_CUENTA_CERRADA = 369;
 constexpr std::uint32_t TEXTO_MAXIMO_EFECTIVO = 386;
 
-/// The cash limit is in force only above one cent.
-const Decimal LIMITE_MINIMO = *Decimal::desde_partes(1, 2, false);
-
 void aviso_rojo(const sistema::Contexto& ctx, std::string texto) {
   mensajes::agregar(*ctx.mensajes, mensajes::kRojo, std::move(texto), mensajes::kVidaCorta, *ctx.reloj);
 }
@@ -90,8 +87,7 @@ Resultado<void> registrar_pago(Cuenta& cuenta, const sistema::Contexto& ctx, con
   // Amounts in a currency are divided by its rate: a rate of 0 or below
   // would divide by zero or turn the amount's sign.
   if (!(tipo.tipo_cambio > Decimal())) return falla(std::string(ERROR_TIPO_CAMBIO));
-  if (tipo.tipo == ClasePago::F && previa.maximo_efectivo > LIMITE_MINIMO &&
-      previa.saldo_fs_fin > previa.maximo_efectivo)
+  if (tipo.tipo == ClasePago::F && modelo::config::efectivo_excedido(previa.maximo_efectivo, previa.saldo_fs_fin))
     return falla(std::string(sistema::texto(ctx, TEXTO_MAXIMO_EFECTIVO)));
 
   Pago p;
@@ -254,23 +250,18 @@ CierreCuenta cerrar_cuenta(const sistema::Contexto& ctx, const sistema::Parte<Cu
   if (efectivo && acciones.abrir_cajon) acciones.abrir_cajon(ctx);
 
   const std::string cambio = texto_cambio(ctx, res.cambio);
-  bool preguntar = false;
-  std::int32_t copias = 0;
-  {
-    auto config = ctx.sistema.configuracion->bloquear();
-    preguntar = config->preg_impr_ticket_al_cerrar;
-    copias = config->num_impr_cerrar_cuenta;
-  }
   const bool impresora = ctx.sistema.config_interfaz->bloquear()->impresora_predet.has_value();
-  if (preguntar && impresora) {
+  const modelo::config::ImpresionAlCerrar impresion =
+      modelo::config::impresion_al_cerrar(*ctx.sistema.configuracion->bloquear(), impresora);
+  if (impresion.preguntar) {
     ctx.pregunta_ticket->poner(cuenta);
     mensajes::pedir_confirmacion_texto(*ctx.confirmacion, ID_PREGUNTA_TICKET,
                                        fmt::format("{}{}\n\n{}", sistema::texto(ctx, TEXTO_CUENTA_CERRADA), cambio,
                                                    sistema::texto(ctx, TEXTO_PREGUNTA_TICKET)),
                                        1);
   } else {
-    if (copias > 0 && acciones.imprimir_cuenta)
-      acciones.imprimir_cuenta(ctx, cuenta, static_cast<std::uint32_t>(copias));
+    if (impresion.copias > 0 && acciones.imprimir_cuenta)
+      acciones.imprimir_cuenta(ctx, cuenta, static_cast<std::uint32_t>(impresion.copias));
     mensajes::pedir_confirmacion_texto(*ctx.confirmacion, ID_AVISO_CIERRE,
                                        fmt::format("{}{}", sistema::texto(ctx, TEXTO_CUENTA_CERRADA), cambio), 0);
   }

@@ -88,21 +88,62 @@ void arrastrar(const Opciones& op) {
 
 }  // namespace
 
-FilaHorizontal::FilaHorizontal() : inicio_(ImGui::GetCursorScreenPos()) { ImGui::BeginGroup(); }
+FilaHorizontal::FilaHorizontal(bool derecha_izquierda)
+    : inicio_(ImGui::GetCursorScreenPos()), derecha_izquierda_(derecha_izquierda) {
+  if (derecha_izquierda_) {
+    id_ = ImGui::GetID("##fila_horizontal_di");
+    ancho_previo_ = ImGui::GetStateStorage()->GetFloat(id_, 0.0f);
+    x_ = inicio_.x + ancho_previo_;
+  }
+  ImGui::BeginGroup();
+}
 
 FilaHorizontal::~FilaHorizontal() {
-  // An empty row still takes the height of an interactive widget.
-  if (items_ == 0) ImGui::Dummy(ImVec2(0, ImGui::GetFrameHeight()));
+  if (derecha_izquierda_) {
+    if (ancho_ != ancho_previo_) {
+      ImGui::GetStateStorage()->SetFloat(id_, ancho_);
+      controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
+    }
+    // The row as wide as its items, counted from its start.
+    ImGui::SetCursorScreenPos(inicio_);
+    ImGui::Dummy(ImVec2(std::max(ancho_, 0.0f), items_ == 0 ? ImGui::GetFrameHeight() : alto_));
+  } else if (items_ == 0) {
+    // An empty row still takes the height of an interactive widget.
+    ImGui::Dummy(ImVec2(0, ImGui::GetFrameHeight()));
+  }
   ImGui::EndGroup();
 }
 
 void FilaHorizontal::item(const std::function<void()>& cuerpo) {
-  if (items_ > 0) ImGui::SameLine();
+  if (!derecha_izquierda_) {
+    if (items_ > 0) ImGui::SameLine();
+    ImGui::PushID(items_);
+    ImGui::BeginGroup();
+    cuerpo();
+    ImGui::EndGroup();
+    ImGui::PopID();
+    ++items_;
+    return;
+  }
+  ImGuiStorage* mem = ImGui::GetStateStorage();
+  const ImGuiID clave = ImHashData(&items_, sizeof(items_), id_);
+  const float previo = mem->GetFloat(clave, 0.0f);
+  const float sep = ImGui::GetStyle().ItemSpacing.x;
+  const float x = x_ - previo;
+  ImGui::SetCursorScreenPos(ImVec2(x, inicio_.y));
   ImGui::PushID(items_);
   ImGui::BeginGroup();
   cuerpo();
   ImGui::EndGroup();
   ImGui::PopID();
+  const ImVec2 tam = ImGui::GetItemRectSize();
+  if (tam.x != previo) {
+    mem->SetFloat(clave, tam.x);
+    controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
+  }
+  ancho_ += tam.x + (items_ > 0 ? sep : 0.0f);
+  alto_ = std::max(alto_, tam.y);
+  x_ = x - sep;
   ++items_;
 }
 
@@ -180,6 +221,31 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
     e.flotando = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     e.ventana = padre->Name;
     registro::anotar_entrada(std::move(e));
+  }
+}
+
+void tenir_fondos_barras() {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (ImGuiWindow* w : g.Windows) {
+    if (!w->Active || w->DrawList == nullptr || (!w->ScrollbarX && !w->ScrollbarY)) continue;
+    ImU32 color[2] = {0, 0};
+    ImRect marco[2];
+    for (ImGuiAxis eje : {ImGuiAxis_X, ImGuiAxis_Y}) {
+      if (!(eje == ImGuiAxis_X ? w->ScrollbarX : w->ScrollbarY)) continue;
+      const ImGuiID id = ImGui::GetWindowScrollbarID(w, eje);
+      float alfa = 0.0f;
+      if (g.HoveredId == id || g.ActiveId == id) alfa = kAlfaFondoBarraBajoPuntero;
+      else if (g.HoveredWindow == w) alfa = kAlfaFondoBarraActiva;
+      color[eje] = ImGui::GetColorU32(ImVec4(0, 0, 0, alfa));
+      marco[eje] = ImGui::GetWindowScrollbarRect(w, eje);
+      marco[eje].Expand(0.5f);
+    }
+    for (ImDrawVert& v : w->DrawList->VtxBuffer) {
+      if (v.col != kMarcaFondoBarra) continue;
+      if (w->ScrollbarY && marco[ImGuiAxis_Y].Contains(v.pos)) v.col = color[ImGuiAxis_Y];
+      else if (w->ScrollbarX && marco[ImGuiAxis_X].Contains(v.pos)) v.col = color[ImGuiAxis_X];
+      else v.col = 0;
+    }
   }
 }
 

@@ -29,16 +29,28 @@ struct Opciones {
   bool arrastre = true;        // dragging the content scrolls it
 };
 
+/// The scroll bars' background. The toolkit gives it one colour in every
+/// state; the theme draws it in `kMarcaFondoBarra` (black, alpha 1 of 255)
+/// and `tenir_fondos_barras`, at the end of the frame, gives each bar's
+/// background its opacity: 0.7 while the bar is under the pointer or
+/// dragged, 0.4 while the pointer is over its area, 0 otherwise.
+inline constexpr ImU32 kMarcaFondoBarra = IM_COL32(0, 0, 0, 1);
+inline constexpr float kAlfaFondoBarraActiva = 0.4f;
+inline constexpr float kAlfaFondoBarraBajoPuntero = 0.7f;
+void tenir_fondos_barras();
+
 /// An area identified by `id` within the current id scope, drawing
 /// `cuerpo` inside. It is noted in the widget record as class "area".
 void area(std::string_view id, const Opciones& op, const std::function<void()>& cuerpo);
 
-/// A row whose items follow each other left to right, as many as there
+/// A row whose items follow each other left to right (right to left when
+/// `derecha_izquierda`: the first item at the right end), as many as there
 /// are (a row inside a sideways scroll area never wraps), as wide as its
-/// items (an empty row as high as an interactive widget).
+/// items (an empty row as high as an interactive widget). A right-to-left
+/// row places its items by the widths they had last frame.
 class FilaHorizontal {
  public:
-  FilaHorizontal();
+  explicit FilaHorizontal(bool derecha_izquierda = false);
   ~FilaHorizontal();
   FilaHorizontal(const FilaHorizontal&) = delete;
   FilaHorizontal& operator=(const FilaHorizontal&) = delete;
@@ -49,6 +61,12 @@ class FilaHorizontal {
  private:
   ImVec2 inicio_;
   int items_ = 0;
+  bool derecha_izquierda_ = false;
+  ImGuiID id_ = 0;
+  float ancho_previo_ = 0;  // right to left: the row's width last frame
+  float x_ = 0;             // right to left: the right edge of the next item
+  float ancho_ = 0;         // right to left: this frame's width so far
+  float alto_ = 0;
 };
 
 /// A stable id for the n-th widget drawn this frame under `base` in the

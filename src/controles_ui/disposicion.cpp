@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <string>
+#include <vector>
 
 #include <imgui_internal.h>
 
@@ -208,6 +209,19 @@ void celda(float ancho, const std::function<void()>& cuerpo) {
 
 // --- rows --------------------------------------------------------------
 
+namespace {
+/// The directions of the rows whose items are being drawn, innermost last.
+std::vector<Direccion>& direcciones_filas() {
+  static std::vector<Direccion> d;
+  return d;
+}
+}  // namespace
+
+bool en_fila_derecha_izquierda() {
+  const auto& d = direcciones_filas();
+  return !d.empty() && d.back() == Direccion::derecha_izquierda;
+}
+
 Fila::Fila(std::string_view id, Direccion dir) : dir_(dir) {
   id_ = ImGui::GetID(id.data(), id.data() + id.size());
   origen_ = ImGui::GetCursorScreenPos();
@@ -246,7 +260,9 @@ void Fila::item(const std::function<void()>& cuerpo) {
   ImGui::SetCursorScreenPos(pos);
   ImGui::PushID(indice_);
   ImGui::BeginGroup();
+  direcciones_filas().push_back(dir_);
   cuerpo();
+  direcciones_filas().pop_back();
   ImGui::EndGroup();
   ImGui::PopID();
   const ImVec2 tam = ImGui::GetItemRectSize();

@@ -88,6 +88,11 @@ enum class Direccion {
   envolvente,         // items left to right, wrapping onto new lines
 };
 
+/// Whether the widgets being drawn stand inside an item of a right-to-left
+/// row (the innermost row decides): a nested sideways row then runs right
+/// to left too.
+bool en_fila_derecha_izquierda();
+
 /// A row of items. Each `item` draws one widget (or a group of them).
 class Fila {
  public:

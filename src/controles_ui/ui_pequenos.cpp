@@ -96,11 +96,11 @@ void marco_borde(const std::function<void()>& contenido) {
   capas.Merge(dl);
 }
 
-void area_desplazable(sistema::Contexto& ctx, const std::function<void()>& contenido) {
+void area_desplazable(const sistema::Contexto& ctx, const std::function<void()>& contenido) {
   area_desplazable(ctx, "area_desplazable", contenido);
 }
 
-void area_desplazable(sistema::Contexto& ctx, std::string_view id, const std::function<void()>& contenido) {
+void area_desplazable(const sistema::Contexto& ctx, std::string_view id, const std::function<void()>& contenido) {
   const bool resistiva = ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
   desplazamiento::Opciones op;
   op.vertical = true;

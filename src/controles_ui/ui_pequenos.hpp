@@ -26,8 +26,8 @@ void marco_borde(const std::function<void()>& contenido);
 
 /// A vertical scroll area taking all the space given; dragging scrolls it
 /// unless this terminal's `pantalla_resistiva` is set.
-void area_desplazable(sistema::Contexto& ctx, const std::function<void()>& contenido);
-void area_desplazable(sistema::Contexto& ctx, std::string_view id, const std::function<void()>& contenido);
+void area_desplazable(const sistema::Contexto& ctx, const std::function<void()>& contenido);
+void area_desplazable(const sistema::Contexto& ctx, std::string_view id, const std::function<void()>& contenido);
 
 /// 5 points of space and the text `id_texto` at size 12 in grey.
 void titulo_gris(sistema::Contexto& ctx, std::uint32_t id_texto);

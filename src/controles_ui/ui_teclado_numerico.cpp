@@ -164,13 +164,24 @@ void teclado_numerico(sistema::Contexto& ctx, std::string& texto, ModoTeclado mo
   registro::Ambito ambito("teclado_numerico");
   ui_btn::AmbitoTextoBoton estilo(4.0f, ImVec2(0, 0));
   ImGui::BeginGroup();
+  // A top-down column centred across: each row of keys is centred in the
+  // width the keypad is given (the last row has two keys outside Decimal).
+  const float disponible = ImGui::GetContentRegionAvail().x;
+  const float x0 = ImGui::GetCursorPosX();
+  const auto empezar_fila = [&](int teclas) {
+    const float ancho_fila = static_cast<float>(teclas) * t.ancho +
+                             static_cast<float>(teclas - 1) * ImGui::GetStyle().ItemSpacing.x;
+    ImGui::SetCursorPosX(x0 + (disponible - ancho_fila) * 0.5f);
+  };
   static constexpr const char* kFilas[3][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
   for (const auto& fila : kFilas) {
+    empezar_fila(3);
     for (int i = 0; i < 3; ++i) {
       if (i > 0) ImGui::SameLine();
       if (ui_btn::celda_tecla(fila[i], t.ancho, t.alto)) pulsar_tecla(texto, fila[i], modo, false);
     }
   }
+  empezar_fila(modo.tipo == ModoTeclado::Tipo::Decimal ? 3 : 2);
   const std::string borrar = std::string(sistema::texto(ctx, 21)) + "###borrar";
   if (ui_btn::celda_tecla(borrar, t.ancho, t.alto, 6.1f)) texto.clear();
   ImGui::SameLine();

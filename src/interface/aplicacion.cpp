@@ -9,6 +9,7 @@
 #include "basedatos/guardar_fijos.hpp"
 #include "basedatos/rutina_dia.hpp"
 #include "controles_ui/colores.hpp"
+#include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
@@ -66,9 +67,11 @@ void aplicar_estilo(ImGuiStyle& s, const modelo::interfaz::Configuracion& a) {
   c[ImGuiCol_HeaderActive] = imgui_vec4(rgb(160, 185, 225));
   c[ImGuiCol_TableRowBg] = imgui_vec4(rgb(255, 255, 255));
   c[ImGuiCol_CheckMark] = negro;
-  // Scroll bars in the foreground colour: no track at rest, the handle shown
-  // at 0.6 and fully under the pointer or while dragged.
-  c[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0);
+  // Scroll bars in the foreground colour: the track's opacity is given at
+  // the end of each frame by its state (0, 0.4 while its area is under the
+  // pointer, 0.7 under the pointer or dragged); the handle shown at 0.6 and
+  // fully under the pointer or while dragged.
+  c[ImGuiCol_ScrollbarBg] = ImGui::ColorConvertU32ToFloat4(controles_ui::desplazamiento::kMarcaFondoBarra);
   c[ImGuiCol_ScrollbarGrab] = ImVec4(0, 0, 0, 0.6f);
   c[ImGuiCol_ScrollbarGrabHovered] = ImVec4(0, 0, 0, 1.0f);
   c[ImGuiCol_ScrollbarGrabActive] = ImVec4(0, 0, 0, 1.0f);
@@ -79,7 +82,8 @@ void aplicar_estilo(ImGuiStyle& s, const modelo::interfaz::Configuracion& a) {
   s.GrabRounding = 1;
   s.PopupRounding = 1;
   s.WindowRounding = 2;
-  s.ScrollbarSize = a.pantalla_resistiva ? std::max(a.ancho_barra_scroll, 1.0f) : 2.0f;
+  // The toolkit draws nothing sensible below one point.
+  s.ScrollbarSize = std::max(modelo::interfaz::estilo_barras(a).ancho, 1.0f);
   s.ScrollbarRounding = 0;
   s.GrabMinSize = 12;
 }
@@ -165,18 +169,19 @@ Preparacion Aplicacion::preparar_cuadro(ImFontAtlas& atlas) {
   auto g = contexto.sistema.config_interfaz->bloquear();
   if (g->aplicada) return p;
   p.pantalla_completa = contexto.sistema.configuracion->bloquear()->pantalla_completa;
+  std::optional<modelo::interfaz::Aplicacion> valores;
   {
     auto todas = contexto.sistema.config_interfaces->bloquear();
     const std::int32_t id = contexto.pandora->bloquear()->id_disp;
-    if (const auto* propia = todas->buscar(id)) *g = *propia;
+    valores = modelo::interfaz::aplicar(*g, *todas, id);
   }
-  zoom_ = (g->factoraje_zoom > 0.1f && g->factoraje_zoom < 10.0f) ? g->factoraje_zoom : 1.0f;
+  if (!valores) return p;
+  zoom_ = valores->zoom;
   controles_ui::fuentes::construir(atlas, zoom_);
   p.fuentes_cambiadas = true;
   ImGuiIO& io = ImGui::GetIO();
   io.FontGlobalScale = 1.0f / zoom_;
   aplicar_estilo(ImGui::GetStyle(), *g);
-  g->aplicada = true;
   return p;
 }
 
@@ -218,20 +223,26 @@ void Aplicacion::update() {
   }
   contexto.subhilo.revisar(contexto);
   for (auto& d : dialogos_) d(contexto);
+  controles_ui::desplazamiento::tenir_fondos_barras();
   controles_ui::elevar_capas(*contexto.capas_modal);
+}
+
+void poner_dialogos_del_programa(Aplicacion& app) {
+  // The fingerprint prompt, then the sync-connection window: of two open
+  // at once the connection window is drawn last and stays on top.
+  app.agregar_dialogo([](sistema::Contexto& ctx) { perifericos::huella::mostrar_validando(ctx.huella, ctx); });
+  app.agregar_dialogo([](sistema::Contexto& ctx) { librerias::vireon::cliente::modal_conexion(ctx); });
 }
 
 std::unique_ptr<Aplicacion> crear_aplicacion(std::filesystem::path carpeta) {
   OpcionesAplicacion op;
   op.carpeta = std::move(carpeta);
   auto app = std::make_unique<Aplicacion>(Aplicacion::nuevo(op), std::make_unique<paneles::bienvenida::Bienvenida>());
-  app->agregar_dialogo([](sistema::Contexto& ctx) { librerias::vireon::cliente::modal_conexion(ctx); });
-  // The fingerprint reader: the login screen starts its link, and the
-  // prompt of a finger being verified is drawn over everything.
+  poner_dialogos_del_programa(*app);
+  // The fingerprint reader: the login screen starts its link.
   paneles::entrar::poner_servicio_huella(paneles::entrar::ServicioHuella{
       [](const sistema::Contexto& ctx) { perifericos::huella::iniciar_servicio(ctx.huella, ctx); },
       [](const sistema::Contexto& ctx, bool registro) { return perifericos::huella::cambiar_modo(ctx.huella, registro); }});
-  app->agregar_dialogo([](sistema::Contexto& ctx) { perifericos::huella::mostrar_validando(ctx.huella, ctx); });
   // The payments dialog collects cash through the recycler's client.
   paneles::ventas::cuenta::pagos::poner_cobrar_reciclador(
       [](const sistema::Contexto& ctx, const std::string& host, const librerias::Decimal& total,

@@ -5,8 +5,10 @@
 // inside the frame `update` draws, in order: the screen chosen last frame is
 // installed, the picture job is started when the list changed, the toasts,
 // the current screen with the confirmation dialog (or the update-required
-// screen), the worker status and the application's own dialogs, and at the
-// end the modal layers are raised.
+// screen), the worker status and the application's own dialogs (the
+// fingerprint prompt, then the sync-connection window), the scroll bars'
+// backgrounds take their opacity, and at the end the modal layers are
+// raised.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,6 +99,10 @@ class Aplicacion {
   DialogoFactura dialogo_factura_;  // draws the pending invoice-status dialog
   float zoom_ = 1.0f;
 };
+
+/// The program's own dialogs, in the order they are drawn after the worker
+/// status: the fingerprint prompt, then the sync-connection window.
+void poner_dialogos_del_programa(Aplicacion& app);
 
 /// The factory the run loop calls once the window is open: the shared
 /// state on the data folder `carpeta` (empty: the executable's folder), and

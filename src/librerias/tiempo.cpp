@@ -491,6 +491,12 @@ Resultado<Hora> leer_hora(std::string_view texto) {
   return h;
 }
 
+Resultado<Hora> leer_hora_del_dia(std::string_view texto) {
+  auto h = leer_hora(texto);
+  if (h && h->segundo > 59) return falla(texto_fallo(Fallo::fuera_de_rango));
+  return h;
+}
+
 void escribir_fecha_hora(const FechaHora& fh, std::string& salida) {
   escribir_fecha(fh.fecha, salida);
   salida.push_back(' ');

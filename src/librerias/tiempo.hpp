@@ -160,6 +160,9 @@ std::string texto_hora(const Hora& hora);
 /// its first nine digits count); blanks may stand before each number, each
 /// ":" and at the end. Seconds may be 60 (a leap second).
 Resultado<Hora> leer_hora(std::string_view texto);
+/// `leer_hora` for a time of day someone sets (a configured clock time):
+/// seconds 0..59 only.
+Resultado<Hora> leer_hora_del_dia(std::string_view texto);
 
 /// "%Y-%m-%d %H:%M:%S"; a fraction of a second is dropped.
 void escribir_fecha_hora(const FechaHora& fecha_hora, std::string& salida);

@@ -25,13 +25,13 @@ Resultado<bool> toca_fin_de_dia_auto(const Configuracion& config, bool es_servid
   return ahora >= *limite;
 }
 
-bool efectivo_excedido(const Configuracion& config, const librerias::Decimal& efectivo) {
-  const librerias::Decimal cero;
-  return config.maximo_efectivo > cero && efectivo > config.maximo_efectivo;
+bool efectivo_excedido(const librerias::Decimal& maximo, const librerias::Decimal& efectivo) {
+  static const librerias::Decimal sin_limite = *librerias::Decimal::desde_partes(1, 2, false);  // 0.01
+  return maximo > sin_limite && efectivo > maximo;
 }
 
-ImpresionAlCerrar impresion_al_cerrar(const Configuracion& config) {
-  if (config.preg_impr_ticket_al_cerrar) return {true, 0};
+ImpresionAlCerrar impresion_al_cerrar(const Configuracion& config, bool impresora_predet) {
+  if (config.preg_impr_ticket_al_cerrar && impresora_predet) return {true, 0};
   return {false, config.num_impr_cerrar_cuenta > 0 ? config.num_impr_cerrar_cuenta : 0};
 }
 

@@ -86,7 +86,7 @@ inline auto descriptor_json(const Configuracion*) {
       con_defecto("modo_ts", &T::modo_ts), con_defecto("modo_rs", &T::modo_rs),
       con_defecto("pantalla_completa", &T::pantalla_completa),
       con_defecto("fin_de_dia_auto", &T::fin_de_dia_auto),
-      con_defecto("fin_de_dia_auto_hora", &T::fin_de_dia_auto_hora),
+      con_defecto("fin_de_dia_auto_hora", &T::fin_de_dia_auto_hora, modelo::hora_del_dia),
       con_defecto("menu_predet", &T::menu_predet),
       con_defecto("num_impr_cerrar_cuenta", &T::num_impr_cerrar_cuenta),
       con_defecto("maximo_efectivo", &T::maximo_efectivo),
@@ -116,9 +116,10 @@ Resultado<bool> toca_fin_de_dia_auto(const Configuracion& config, bool es_servid
                                      const librerias::tiempo::Fecha& dob,
                                      const librerias::tiempo::FechaHora& ahora);
 
-/// Whether a cash payment or a manual cash entry is refused for the limit
-/// (text 386): a limit above 0 that the cash already held exceeds.
-bool efectivo_excedido(const Configuracion& config, const librerias::Decimal& efectivo);
+/// Whether a cash payment or a manual cash entry is refused for the cash
+/// limit `maximo` (text 386): a limit above 0.01 that the cash the open cut
+/// already holds exceeds (0.01 or less is no limit).
+bool efectivo_excedido(const librerias::Decimal& maximo, const librerias::Decimal& efectivo);
 
 /// What closing an account prints.
 struct ImpresionAlCerrar {
@@ -126,7 +127,10 @@ struct ImpresionAlCerrar {
   std::int32_t copias = 0;    // otherwise print this many (0: nothing)
   friend bool operator==(const ImpresionAlCerrar&, const ImpresionAlCerrar&) = default;
 };
-ImpresionAlCerrar impresion_al_cerrar(const Configuracion& config);
+/// The question is asked only when the configuration asks for it and this
+/// terminal has a default printer (`impresora_predet`); otherwise
+/// `num_impr_cerrar_cuenta` copies are printed when it is above 0.
+ImpresionAlCerrar impresion_al_cerrar(const Configuracion& config, bool impresora_predet);
 
 /// Whether the login screen offers the fingerprint login.
 bool ofrece_huella(const Configuracion& config);

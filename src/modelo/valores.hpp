@@ -162,6 +162,14 @@ struct Json<librerias::tiempo::Hora> {
   static void escribir(Escritor& e, const librerias::tiempo::Hora& v);
 };
 
+/// A configured time of day, as a field adapter: written as any time, read
+/// with seconds 0..59 only (no leap second: a clock setting never names one).
+struct HoraDelDia {
+  static bool leer(Lector& l, librerias::tiempo::Hora& v);
+  static void escribir(Escritor& e, const librerias::tiempo::Hora& v) { Json<librerias::tiempo::Hora>::escribir(e, v); }
+};
+inline constexpr HoraDelDia hora_del_dia{};
+
 /// The date-time carried as text: "%Y-%m-%d %H:%M:%S", no fraction, no zone.
 template <>
 struct Json<librerias::tiempo::FechaHora> {

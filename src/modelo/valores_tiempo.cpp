@@ -83,6 +83,15 @@ bool Json<tiempo::Hora>::leer(Lector& l, tiempo::Hora& v) {
   return true;
 }
 
+bool HoraDelDia::leer(Lector& l, tiempo::Hora& v) {
+  std::string_view t;
+  if (!l.leer_texto_vista(t, "a formatted time string")) return false;
+  auto r = tiempo::leer_hora_del_dia(t);
+  if (!r) return l.error_en_ultimo(std::move(r.error()));
+  v = *r;
+  return true;
+}
+
 void Json<tiempo::Hora>::escribir(Escritor& e, const tiempo::Hora& v) {
   e.caracter('"');
   tiempo::escribir_hora(v, e.salida());

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -387,6 +388,52 @@ void fila_superior(const sistema::Contexto& ctx, const Lectura& l, Color color, 
   });
 }
 
+/// The bottom bar's right side panel: 200 wide, at least 96, and as wide
+/// as its content when that is wider.
+constexpr float kAnchoLadoBarra = 200;
+constexpr float kAnchoLadoBarraMin = 96;
+/// The row of the code's heading and dots.
+constexpr float kAltoFilaCodigo = 60;
+
+/// A bar split in two: a side panel at its right end, `ancho` wide (at least
+/// `minimo`, wider when its content was wider last frame), whose content is
+/// centred vertically in the bar; and the rest of the bar, left of it, which
+/// `resto` fills from its top left corner. `lado` answers the left edge of
+/// what it drew (its content may run left of the panel's start).
+void lado_derecho_barra(float ancho, float minimo, const std::function<float()>& lado,
+                        const std::function<void()>& resto) {
+  ImGuiStorage* mem = ImGui::GetStateStorage();
+  const ImGuiID clave_ancho = ImGui::GetID("lado_derecho_ancho");
+  const ImGuiID clave_alto = ImGui::GetID("lado_derecho_alto");
+  const ImGuiID clave_barra = ImGui::GetID("lado_derecho_barra");
+  const float ancho_previo = mem->GetFloat(clave_ancho, 0.0f);
+  const float alto_previo = mem->GetFloat(clave_alto, 0.0f);
+  const float barra_previa = mem->GetFloat(clave_barra, 0.0f);
+  const ImVec2 inicio = ImGui::GetCursorScreenPos();
+  const float total = std::max(0.0f, ImGui::GetContentRegionAvail().x);
+  const float w = std::min(std::max({ancho, minimo, ancho_previo}), total);
+  // The side panel: its content laid out from the bar's right edge.
+  ImGui::SetCursorScreenPos(ImVec2(inicio.x + total - w, inicio.y + std::max(0.0f, (barra_previa - alto_previo) * 0.5f)));
+  ImGui::BeginGroup();
+  const float izquierda = lado();
+  ImGui::EndGroup();
+  const ImVec2 tam_lado(inicio.x + total - std::min(izquierda, inicio.x + total - w), ImGui::GetItemRectSize().y);
+  // The rest of the bar, no wider than what the side panel leaves.
+  ImGui::SetCursorScreenPos(inicio);
+  ImGui::PushClipRect(inicio, ImVec2(inicio.x + total - w, inicio.y + 10000.0f), true);
+  ImGui::BeginGroup();
+  resto();
+  ImGui::EndGroup();
+  ImGui::PopClipRect();
+  const float alto_barra = std::max(tam_lado.y, ImGui::GetItemRectSize().y);
+  if (tam_lado.x != ancho_previo || tam_lado.y != alto_previo || alto_barra != barra_previa) {
+    mem->SetFloat(clave_ancho, tam_lado.x);
+    mem->SetFloat(clave_alto, tam_lado.y);
+    mem->SetFloat(clave_barra, alto_barra);
+    controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
+  }
+}
+
 /// `cuerpo` drawn `espacio` points to the right of the cursor, the space
 /// counted in the item.
 void tras_espacio(float espacio, const std::function<void()>& cuerpo) {
@@ -499,24 +546,30 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
     dsp::panel_superior("barra_superior", dsp::opciones_panel(std::nullopt, {20, 20, 20, 0}),
                         [&] { fila_superior(ctx, l, negro, 1); });
     dsp::panel_inferior("barra_inferior", {}, [&] {
-      const ImVec2 inicio = ImGui::GetCursorScreenPos();
-      {
-        // The right side: language, business date and the reader sign.
+      // The right side panel: language, business date and the reader sign,
+      // right to left and centred vertically; the rest of the bar to its
+      // left holds the version label.
+      lado_derecho_barra(kAnchoLadoBarra, kAnchoLadoBarraMin, [&] {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(15, 5));
-        dsp::Fila fila("selector_idioma", dsp::Direccion::derecha_izquierda);
-        fila.item([&] {
-          if (controles_ui::boton(fmt::format("🌐 {}###idioma", codigo_idioma(l.idioma))))
-            sistema::siguiente_idioma(ctx);
-        });
-        fila.item([&] { tras_espacio(15, [&] { controles_ui::etiqueta(fmt::format("DOB:  {}", l.dob), 12); }); });
-        if (l.usa_biometrico)
-          fila.item([&] { tras_espacio(15, [&] { controles_ui::etiqueta(l.lector_conectado ? "✋" : "✊"); }); });
+        float izquierda = 0;
+        {
+          dsp::Fila fila("selector_idioma", dsp::Direccion::derecha_izquierda);
+          fila.item([&] {
+            if (controles_ui::boton(fmt::format("🌐 {}###idioma", codigo_idioma(l.idioma))))
+              sistema::siguiente_idioma(ctx);
+          });
+          fila.item([&] { tras_espacio(15, [&] { controles_ui::etiqueta(fmt::format("DOB:  {}", l.dob), 12); }); });
+          if (l.usa_biometrico)
+            fila.item([&] { tras_espacio(15, [&] { controles_ui::etiqueta(l.lector_conectado ? "✋" : "✊"); }); });
+          izquierda = ImGui::GetItemRectMin().x;  // the last item stands leftmost
+        }
         ImGui::PopStyleVar(2);
-      }
-      // The rest of the bar: the version label at its left.
-      ImGui::SetCursorScreenPos(inicio);
-      dsp::marco({12, 12, 9, 9}, std::nullopt, [&] { controles_ui::etiqueta(interface::texto_version(ctx, true), 14, negro); });
+        return izquierda;
+      }, [&] {
+        dsp::marco({12, 12, 9, 9}, std::nullopt,
+                   [&] { controles_ui::etiqueta(interface::texto_version(ctx, true), 14, negro); });
+      });
     });
     dsp::panel_derecho("columna_codigo", ancho_columna_codigo(w), dsp::opciones_panel(std::nullopt, {20, 50, 20, 20}), [&] {
       const ImVec2 disp = ImGui::GetContentRegionAvail();
@@ -524,8 +577,16 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
       dsp::columna_limitada(m.ancho, [&] {
         controles_ui::registro::Ambito a("panel_codigo");
         if (m.espacio_superior > 0) controles_ui::espacio(m.espacio_superior);
-        controles_ui::etiqueta(sistema::texto(ctx, 25));
-        controles_ui::etiqueta(puntos_codigo(codigo.size()));
+        {
+          // A row 60 high: the heading and, under it, one dot per byte typed.
+          const ImVec2 fila = ImGui::GetCursorScreenPos();
+          ImGui::BeginGroup();
+          controles_ui::etiqueta(sistema::texto(ctx, 25));
+          controles_ui::etiqueta(puntos_codigo(codigo.size()));
+          ImGui::EndGroup();
+          ImGui::SetCursorScreenPos(fila);
+          ImGui::Dummy(ImVec2(m.ancho, kAltoFilaCodigo));
+        }
         if (l.sin_teclado)
           controles_ui::ui_teclado_numerico::teclado_numerico(
               ctx_, codigo, controles_ui::ModoTeclado::libre(), m.ancho, m.alto_teclado);

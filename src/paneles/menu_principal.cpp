@@ -14,6 +14,7 @@
 #include "controles_ui/ui_pequenos.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/aplicacion.hpp"
+#include "interface/etiqueta_version.hpp"
 #include "librerias/subhilo.hpp"
 #include "modelo/config.hpp"
 #include "modelo/interfaz.hpp"
@@ -234,8 +235,8 @@ std::string fecha_hora_barra(const librerias::tiempo::FechaHora& fh) {
   return fmt::format("{}  {}", librerias::tiempo::fecha_corta(fh.fecha), librerias::tiempo::hora_12h(fh.hora));
 }
 
-std::array<std::string, 5> textos_barra_estado(const sistema::Contexto& ctx) {
-  std::array<std::string, 5> t;
+std::array<std::string, 6> textos_barra_estado(const sistema::Contexto& ctx) {
+  std::array<std::string, 6> t;
   t[0] = fecha_hora_barra(librerias::tiempo::ahora_local(*ctx.reloj));
   const std::uint32_t usuario = ctx.usuario->copia();
   t[1] = fmt::format("👤 {}  ", sistema::nombre_usuario(ctx, usuario));
@@ -243,6 +244,9 @@ std::array<std::string, 5> textos_barra_estado(const sistema::Contexto& ctx) {
   t[2] = fmt::format("🖵  {}", id->nom_trm);
   t[3] = fmt::format("🏢 {} ({})", id->nom_ex_suc, id->id_suc);
   t[4] = fmt::format("⛃ {}", id->nom_comer_cntrb);
+  // The cloud synchronizer's clock, with its warning and message after a
+  // failed run: the same clock the login screen shows.
+  t[5] = fmt::format("Quovi v{}  {}", interface::kVersion, interface::reloj_sincronizador(ctx, true));
   return t;
 }
 
@@ -252,7 +256,7 @@ void barra_estado(const sistema::Contexto& ctx) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(15, 3));
   {
     dsp::Fila fila("barra_estado", dsp::Direccion::derecha_izquierda);
-    for (std::size_t i = 0; i < textos.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < textos.size(); ++i) {
       fila.item([&] {
         controles_ui::registro::Ambito a(static_cast<int>(i));
         controles_ui::etiqueta(textos[i]);
@@ -261,7 +265,7 @@ void barra_estado(const sistema::Contexto& ctx) {
   }
   ImGui::SameLine(0, 0);
   ImGui::SetCursorPosX(ImGui::GetCursorStartPos().x);
-  controles_ui::etiqueta(fmt::format("Quovi v{}  🕒", interface::kVersion));
+  controles_ui::etiqueta(textos[5]);
   ImGui::PopStyleVar();
 }
 

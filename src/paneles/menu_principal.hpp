@@ -104,7 +104,9 @@ void barra_estado(const sistema::Contexto& ctx);
 std::string fecha_hora_barra(const librerias::tiempo::FechaHora& fh);
 
 /// The texts of the status bar, right to left: date and time, user,
-/// terminal, branch, business.
-std::array<std::string, 5> textos_barra_estado(const sistema::Contexto& ctx);
+/// terminal, branch, business; last the label at the left end, the version
+/// and the cloud synchronizer's clock ("Quovi v2.0.7  " and the clock glyph,
+/// then "  ⚠ " and the message after a failed run).
+std::array<std::string, 6> textos_barra_estado(const sistema::Contexto& ctx);
 
 }  // namespace paneles::menu_principal

@@ -1,5 +1,6 @@
 #include "paneles/menu_principal_reportes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_pequenos.hpp"
+#include "controles_ui/ui_tablas.hpp"
 #include "controles_ui/widgets.hpp"
 #include "paneles/reportes/asistencias_por_empleado.hpp"
 #include "paneles/reportes/cuentas_por_usuario.hpp"
@@ -74,20 +76,33 @@ void abrir_reporte(const sistema::Contexto& ctx, Reporte reporte) {
   }
 }
 
+namespace {
+constexpr float kAltoMinimoTituloReportes = 20;
+}  // namespace
+
 void MenuReportes::mostrar(dsp::Rect, const sistema::Contexto& ctx) {
   controles_ui::registro::Ambito a("reportes");
-  dsp::marco(dsp::Margen::igual(10), std::nullopt, [&] {
-    controles_ui::etiqueta(sistema::texto(ctx, 271), controles_ui::fuentes::kTitulo2);
-  });
-  sistema::Contexto c = sistema::clonar_contexto(ctx);
-  controles_ui::area_desplazable(c, "lista_reportes", [&] { secciones(ctx); });
+  // The heading strip across the body, at least 20 high: "Reportes" in the
+  // heading style.
+  {
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    const float ancho = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    dsp::marco(dsp::Margen::igual(10), std::nullopt, [&] {
+      controles_ui::etiqueta(sistema::texto(ctx, 271), controles_ui::fuentes::kTitulo);
+    });
+    const float alto = std::max(kAltoMinimoTituloReportes, ImGui::GetItemRectMax().y - inicio.y);
+    ImGui::SetCursorScreenPos(inicio);
+    ImGui::Dummy(ImVec2(ancho, alto));
+  }
+  controles_ui::area_desplazable(ctx, "lista_reportes", [&] { secciones(ctx); });
 }
 
 void MenuReportes::secciones(const sistema::Contexto& ctx) {
   for (const SeccionReporte& s : secciones_visibles(ctx)) {
     controles_ui::registro::Ambito as(static_cast<int>(s.titulo));
     controles_ui::espacio(8);
-    controles_ui::etiqueta(sistema::texto(ctx, s.titulo), 22);
+    controles_ui::etiqueta_rica(controles_ui::TextoRico(std::string(sistema::texto(ctx, s.titulo)), 22, std::nullopt,
+                                                        controles_ui::fuentes::Familia::ubuntu_bold));
     controles_ui::espacio(6);
     {
       dsp::Fila fila("botones", dsp::Direccion::envolvente);

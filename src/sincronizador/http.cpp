@@ -198,16 +198,6 @@ std::unexpected<http::Falla> falla_otra(std::string descripcion) {
   return std::unexpected(http::Falla{http::TipoFalla::otra, std::move(descripcion)});
 }
 
-// ---------------------------------------------------------------------------
-// Files
-// ---------------------------------------------------------------------------
-
-std::string minusculas(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return r;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -361,16 +351,18 @@ Resultado<RespuestaHttp> obtener_http(std::string_view url, std::uint64_t tiempo
 
 Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_view url,
                                              std::filesystem::path destino) {
-  const std::string esperado = minusculas(hash);
+  // The digest is compared as it is given: the file's is lower-case
+  // hexadecimal, so a digest written any other way never matches.
+  const std::string_view esperado = hash;
   std::error_code ec;
   if (fs::is_regular_file(destino, ec)) {
     // A file that cannot be read is fetched again and replaced.
     if (auto actual = librerias::sgr::sha256_archivo(destino); actual && *actual == esperado) return {};
   }
-  // The progress lines go to standard output, and an address only up to its
-  // query, which may carry a signed token.
+  // Progress goes to standard output, and an address only up to its query,
+  // which may carry a signed token.
   const std::string visible = sin_consulta(url);
-  fmt::print(stdout, "Descargando {}\nDescargando {}\n", hash, visible);
+  fmt::print("Descargando {}\nDescargando {}\n", hash, visible);
   std::fflush(stdout);
   auto r = obtener_http(url, 300);
   if (!r) {
@@ -382,7 +374,7 @@ Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_
   }
   if (librerias::sgr::sha256_bytes(r->cuerpo) != esperado)
     return falla(fmt::format("El SHA-256 de lo descargado no coincide en \"{}\"", visible));
-  fmt::print(stdout, "  Guardando {}\n", destino.string());
+  fmt::print("  Guardando {}\n", destino.string());
   std::fflush(stdout);
   return basedatos::archivos::escribir_archivo_atomico(destino, std::move(r->cuerpo));
 }

@@ -121,7 +121,9 @@ std::expected<PaqueteLocal, FallaPaquete> actualizar_paquete_con_hash(const fs::
   if (!tipo_permitido(info->tipo))
     return falla_paquete(fmt::format("Tipo de paquete no permitido \"{}\" en \"{}\"", info->tipo, nombre));
   const fs::path local = *carpeta / fmt::format("{}.{}", nombre, info->tipo);
-  const std::string esperado = minusculas_paquete(info->hash);
+  // The listed digest is compared as it stands with the file's lower-case
+  // one: written any other way it never matches.
+  const std::string& esperado = info->hash;
 
   // What stands at the local path: a current file is returned as it is; a
   // folder or a file that cannot be read is reported, never replaced.

@@ -59,16 +59,18 @@ Resultado<void> fin_de_dia(const Contexto& ctx) {
   (void)registrar_log(ctx, modelo::EventoLog::FinDeDia,
                       basedatos::fines_de_dia::detalle_fin_de_dia(anterior, nueva));
 
-  // The first end of day of an installation closes no business day.
+  // The first end of day of an installation closes no business day, and
+  // leaves no record.
   if (anterior != modelo::vars::DOB_SIN_FIJAR) {
     auto id = nuevo_id(ctx);
     if (!id) return falla(std::move(id.error()));
-    const auto ahora = librerias::tiempo::ahora_local(*ctx.reloj);
-    const basedatos::fines_de_dia::FinDeDia registro{std::move(*id), anterior, ahora.fecha,
-                                                      ahora.hora};
-    if (auto r = guardar_fin_de_dia(ctx, registro); !r) return r;
-    mensajes::agregar_str(*ctx.mensajes, mensajes::kVerde, texto(ctx, TEXTO_FIN_DE_DIA_CORRECTO),
-                          mensajes::kVidaLarga, *ctx.reloj);
+    const auto registro = basedatos::fines_de_dia::nuevo_fin_de_dia(std::move(*id), anterior,
+                                                                     librerias::tiempo::ahora_local(*ctx.reloj));
+    if (registro) {
+      if (auto r = guardar_fin_de_dia(ctx, *registro); !r) return r;
+      mensajes::agregar_str(*ctx.mensajes, mensajes::kVerde, texto(ctx, TEXTO_FIN_DE_DIA_CORRECTO),
+                            mensajes::kVidaLarga, *ctx.reloj);
+    }
   }
 
   linea("    FIN DE DÍA CORRECTO");

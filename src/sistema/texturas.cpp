@@ -147,13 +147,22 @@ void terminar(Compartido<EstadoTexturas>& texturas, std::string version) {
 
 namespace {
 
+/// One failure line of the picture job on standard output, written and
+/// flushed at once (the job runs beside the interface thread).
+template <class... A>
+void imprimir_linea_imagen(fmt::format_string<A...> formato, A&&... args) {
+  const std::string linea = fmt::format(formato, std::forward<A>(args)...);
+  std::fputs(linea.c_str(), stdout);
+  std::fflush(stdout);
+}
+
 // Steps 3 and 4 of the job: the folder, then every picture of the list.
 void descargar_lista(const PartesImagenes& p, const std::vector<modelo::archivos::InfoPic>& lista) {
   std::filesystem::path carpeta = p.carpeta;
   if (carpeta.empty()) {
     auto c = basedatos::archivos::crear_carpeta(p.base, CARPETA_IMAGENES);
     if (!c) {
-      fmt::print(stderr, "Error en la descarga de imagen: {}\n", c.error());
+      imprimir_linea_imagen("Error en la descarga de imagen: {}\n", c.error());
       return;
     }
     carpeta = *c;
@@ -167,7 +176,7 @@ void descargar_lista(const PartesImagenes& p, const std::vector<modelo::archivos
       std::filesystem::create_directory(actual, ec);
       if (!ec) std::filesystem::permissions(actual, std::filesystem::perms::owner_all, ec);
       if (ec) {
-        fmt::print(stderr, "Error en la descarga de imagen: Error al intentar crear carpetas: {}: {}\n",
+        imprimir_linea_imagen("Error en la descarga de imagen: Error al intentar crear carpetas: {}: {}\n",
                    carpeta.string(), ec.message());
         return;
       }
@@ -186,7 +195,7 @@ void descargar_lista(const PartesImagenes& p, const std::vector<modelo::archivos
       fijar_progreso(*g, i, n);
     }
     if (auto r = descargar(carpeta, pic); !r) {
-      fmt::print(stderr, "Error en la descarga de imagen: {}\n", r.error());
+      imprimir_linea_imagen("Error en la descarga de imagen: {}\n", r.error());
       continue;
     }
     {
@@ -197,7 +206,7 @@ void descargar_lista(const PartesImagenes& p, const std::vector<modelo::archivos
     Resultado<librerias::img::Imagen> img =
         ruta ? librerias::img::cargar_archivo(*ruta) : Resultado<librerias::img::Imagen>(falla(ruta.error()));
     if (!img) {
-      fmt::print(stderr, "Error en la carga de imagen: {}\n", img.error());
+      imprimir_linea_imagen("Error en la carga de imagen: {}\n", img.error());
       // A picture too large to decode is not kept: its file goes too.
       if (ruta && img.error().find(librerias::img::kDemasiadoGrande) != std::string::npos)
         basedatos::archivos::sistema_archivos()->borrar(*ruta);
@@ -233,9 +242,9 @@ void descargar_imagenes(const PartesImagenes& p) {
   try {
     descargar_lista(p, lista);
   } catch (const std::exception& e) {
-    fmt::print(stderr, "Error en la descarga de imagen: Pánico: {}\n", e.what());
+    imprimir_linea_imagen("Error en la descarga de imagen: Pánico: {}\n", e.what());
   } catch (...) {
-    fmt::print(stderr, "Error en la descarga de imagen: Pánico: SIN MOTIVO\n");
+    imprimir_linea_imagen("Error en la descarga de imagen: Pánico: SIN MOTIVO\n");
   }
   terminar(*p.texturas, std::move(version));
 }
@@ -267,15 +276,15 @@ bool actualizar_imagenes(const PartesImagenes& p) {
       try {
         descargar_imagenes(p);
       } catch (const std::exception& e) {
-        fmt::print(stderr, "Error en la descarga de imagen: Pánico: {}\n", e.what());
+        imprimir_linea_imagen("Error en la descarga de imagen: Pánico: {}\n", e.what());
       } catch (...) {
-        fmt::print(stderr, "Error en la descarga de imagen: Pánico: SIN MOTIVO\n");
+        imprimir_linea_imagen("Error en la descarga de imagen: Pánico: SIN MOTIVO\n");
       }
       terminado->store(true, std::memory_order_release);
     });
     g->trabajo.emplace(std::move(hilo), terminado);
   } catch (const std::system_error& e) {
-    fmt::print(stderr, "Error en la descarga de imagen: No se pudo crear un hilo: {}\n", e.what());
+    imprimir_linea_imagen("Error en la descarga de imagen: No se pudo crear un hilo: {}\n", e.what());
     return false;
   }
   return true;

@@ -52,6 +52,8 @@ TEST(ConfigSistema, HoraDelFinDeDia) {
       {R"("23:59:59.5")", "23:59:59.500"},
       {R"("24:00:00")", ""},
       {R"("12:60")", ""},
+      {R"("23:59:60")", ""},
+      {R"("23:59:60.5")", ""},
       {R"("7h")", ""},
       {R"("")", ""},
       {"5", ""},
@@ -104,16 +106,15 @@ TEST(ConfigSistema, MaximoEfectivoYTicket) {
 }
 
 TEST(ConfigSistema, LimiteDeEfectivo) {
-  Configuracion c;
-  c.maximo_efectivo = dec("1000");
   using modelo::config::efectivo_excedido;
-  EXPECT_FALSE(efectivo_excedido(c, dec("999.99")));
-  EXPECT_FALSE(efectivo_excedido(c, dec("1000.00")));
-  EXPECT_TRUE(efectivo_excedido(c, dec("1000.01")));
-  c.maximo_efectivo = dec("0");
-  EXPECT_FALSE(efectivo_excedido(c, dec("99999999")));
-  c.maximo_efectivo = dec("-5");
-  EXPECT_FALSE(efectivo_excedido(c, dec("10")));
+  EXPECT_FALSE(efectivo_excedido(dec("1000"), dec("999.99")));
+  EXPECT_FALSE(efectivo_excedido(dec("1000"), dec("1000.00")));
+  EXPECT_TRUE(efectivo_excedido(dec("1000"), dec("1000.01")));
+  EXPECT_TRUE(efectivo_excedido(dec("0.02"), dec("0.03")));
+  // A limit of 0.01 or less is no limit.
+  EXPECT_FALSE(efectivo_excedido(dec("0.01"), dec("5")));
+  EXPECT_FALSE(efectivo_excedido(dec("0"), dec("99999999")));
+  EXPECT_FALSE(efectivo_excedido(dec("-5"), dec("10")));
 }
 
 TEST(ConfigSistema, FinDeDiaAutomatico) {
@@ -155,13 +156,15 @@ TEST(ConfigSistema, CierreHuellaYFacturacion) {
   Configuracion c;
   using modelo::config::ImpresionAlCerrar;
   using modelo::config::impresion_al_cerrar;
-  EXPECT_EQ(impresion_al_cerrar(c), (ImpresionAlCerrar{false, 0}));
+  EXPECT_EQ(impresion_al_cerrar(c, true), (ImpresionAlCerrar{false, 0}));
   c.num_impr_cerrar_cuenta = 2;
-  EXPECT_EQ(impresion_al_cerrar(c), (ImpresionAlCerrar{false, 2}));
-  c.num_impr_cerrar_cuenta = -3;
-  EXPECT_EQ(impresion_al_cerrar(c), (ImpresionAlCerrar{false, 0}));
+  EXPECT_EQ(impresion_al_cerrar(c, true), (ImpresionAlCerrar{false, 2}));
   c.preg_impr_ticket_al_cerrar = true;
-  EXPECT_EQ(impresion_al_cerrar(c), (ImpresionAlCerrar{true, 0}));
+  EXPECT_EQ(impresion_al_cerrar(c, true), (ImpresionAlCerrar{true, 0}));
+  // Without a default printer there is nothing to ask about: the copies.
+  EXPECT_EQ(impresion_al_cerrar(c, false), (ImpresionAlCerrar{false, 2}));
+  c.num_impr_cerrar_cuenta = -3;
+  EXPECT_EQ(impresion_al_cerrar(c, false), (ImpresionAlCerrar{false, 0}));
 
   c.permitir_accesar_con_huella = true;
   EXPECT_FALSE(modelo::config::ofrece_huella(c));

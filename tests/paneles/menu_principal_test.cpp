@@ -10,6 +10,7 @@
 #include "modelo/config.hpp"
 #include "modelo/vars.hpp"
 #include "paneles/menu_principal.hpp"
+#include "librerias/vireon/estado.hpp"
 #include "paneles/menu_principal_reportes.hpp"
 #include "paneles/reportes/asistencias_por_empleado.hpp"
 #include "paneles/reportes/cuentas_por_usuario.hpp"
@@ -130,6 +131,17 @@ TEST_F(Menu, BarraDeEstado) {
   EXPECT_EQ(t[2], "🖵  Caja 1");
   EXPECT_EQ(t[3], "🏢 Centro (7)");
   EXPECT_EQ(t[4], "⛃ Tacos Lupe");
+  EXPECT_TRUE(t[5].starts_with("Quovi v2.0.7  ")) << t[5];
+  EXPECT_EQ(t[5].find("⚠"), std::string::npos) << t[5];
+  {
+    auto e = ctx().vireon->bloquear()->sincronizador;
+    auto g = e->bloquear();
+    g->con_error = true;
+    g->error = "Sin conexión con la nube";
+  }
+  t = mp::textos_barra_estado(ctx());
+  EXPECT_TRUE(t[5].starts_with("Quovi v2.0.7  ")) << t[5];
+  EXPECT_TRUE(t[5].ends_with("  ⚠ Sin conexión con la nube")) << t[5];
   ctx().usuario->poner(0);
   EXPECT_EQ(mp::textos_barra_estado(ctx())[1], "👤 SISTEMA  ");
   ctx().usuario->poner(77);

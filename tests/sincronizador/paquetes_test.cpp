@@ -37,19 +37,24 @@ TEST_F(Paquetes, DescargaGuardaYRegistraElHashYLuegoNoVuelveADescargar) {
   EXPECT_EQ(repo.pedidos("pos_windows"),
             (std::vector<std::string>{"/pos_windows/?v=2.1.0", "/pos_windows/2.1.0.zip"}));
 
-  // Current: no transfer and no output line, also when the repository
-  // writes its digest in capitals.
-  for (bool mayusculas : {false, true}) {
-    repo.cambiar("pos_windows", [&](auto& q) { q.hash_mayusculas = mayusculas; });
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    auto otra = actualizar();
-    const std::string salida = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(otra) << otra.error();
-    EXPECT_EQ(salida, "");
-  }
+  // Current: no transfer and no output line.
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  auto otra = actualizar();
+  const std::string salida = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(otra) << otra.error();
+  EXPECT_EQ(salida, "");
   EXPECT_EQ(repo.descargas("pos_windows"), 1u);
   EXPECT_EQ(repo.pedidos("pos_windows").back(), "/pos_windows/");
+
+  // A digest listed in capitals never matches the file's: the package is
+  // fetched again, its bytes are refused and the file stays as it was.
+  repo.cambiar("pos_windows", [](auto& q) { q.hash_mayusculas = true; });
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(actualizar());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(repo.descargas("pos_windows"), 2u);
+  EXPECT_EQ(leer(local()), "programa v2");
 }
 
 TEST_F(Paquetes, CadaVersionPedidaTraeSuPaquete) {

@@ -18,13 +18,18 @@
 #include "arnes.hpp"
 #include "interface/aplicacion.hpp"
 #include "interface/pantalla_actualizacion.hpp"
-#include "interface/pantalla_inicio.hpp"
+#include "interface/pantalla.hpp"
 #include "librerias/sgr.hpp"
 #include "mensajes/mensajes.hpp"
 #include "nube_local/roles.hpp"
 #include "plataforma/procesos.hpp"
 
 namespace actualizar_ahora_test {
+
+// A screen that draws nothing: the update-required screen takes its place.
+struct PantallaVacia final : interface::Pantalla {
+  void mostrar(sistema::Contexto&) override {}
+};
 
 namespace fs = std::filesystem;
 
@@ -46,7 +51,7 @@ class ActualizarAhora : public ::testing::Test {
     op.iconos = false;
     op.carpeta = dir_;
     app_ = std::make_unique<interface::Aplicacion>(interface::Aplicacion::nuevo(op),
-                                                   std::make_unique<interface::PantallaInicio>("Entrar"));
+                                                   std::make_unique<PantallaVacia>());
     app_->contexto.modo->poner(interface::ModoAplicacion::actualizacion);
     a_.dibujar = [this] { app_->update(); };
   }

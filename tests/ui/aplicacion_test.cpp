@@ -1,8 +1,11 @@
 // The application's frame: screen switching, the mode, the order of its
 // dialogs, the interface set-up.
 #include <gtest/gtest.h>
+
 #include <imgui_internal.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,6 @@
 #include "interface/aplicacion.hpp"
 #include "interface/etiqueta_version.hpp"
 #include "interface/pantalla.hpp"
-#include "interface/pantalla_inicio.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/estado_tarea.hpp"
 #include "mensajes/mensajes.hpp"
@@ -125,14 +127,57 @@ TEST(Aplicacion, ElDialogoDeLaAplicacionQuedaSobreLaConfirmacion) {
   EXPECT_EQ(mensajes::respuesta_confirmacion(*e.app.contexto.confirmacion, "x"), 1);
 }
 
-TEST(Aplicacion, LaPantallaDeInicioSeDibuja) {
-  arnes::Arnes a;
-  interface::Aplicacion app(Contexto::nuevo(a.reloj, std::make_shared<mensajes::ColaMensajes>()),
-                            std::make_unique<interface::PantallaInicio>());
-  a.dibujar = [&] { app.update(); };
-  a.cuadro(3);
-  EXPECT_TRUE(a.existe("Quovi POS"));
-  EXPECT_TRUE(a.existe("v2.0.7"));
+TEST(Aplicacion, LaVentanaDeConexionQuedaSobreElAvisoDeHuella) {
+  Escena e;
+  interface::poner_dialogos_del_programa(e.app);
+  e.app.contexto.sistema.arranque_completo->poner(true);
+  e.app.contexto.sistema.configuracion->bloquear()->servidor_local = 99;  // another terminal is
+  e.app.contexto.huella.estado_lector->bloquear()->validando = true;
+  e.a.cuadro(3);
+  ImGuiWindow* huella = ImGui::FindWindowByName("ventana_validando huella colocada");
+  ASSERT_NE(huella, nullptr);
+  EXPECT_TRUE(huella->Active);
+  ASSERT_TRUE(e.app.contexto.capas_modal->leer().has_value());
+  EXPECT_EQ(e.app.contexto.capas_modal->leer()->ventana, ImHashStr("ventana_d8f55277-7e5e-4854-8149-1ed7146e38c9"));
+}
+
+// The opacity of a scroll bar's background, read from the frame's vertices
+// at the bar's corner.
+int alfa_fondo_barra(std::string_view nombre) {
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find(nombre) == std::string_view::npos || !w->ScrollbarY) continue;
+    const ImRect r = ImGui::GetWindowScrollbarRect(w, ImGuiAxis_Y);
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+      if (std::abs(v.pos.x - r.Min.x) < 0.01f && std::abs(v.pos.y - r.Min.y) < 0.01f) return static_cast<int>(v.col >> 24);
+    return -1;
+  }
+  return -2;
+}
+
+TEST(Aplicacion, ElFondoDeLaBarraSigueAlPuntero) {
+  Escena e;
+  interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::configuracion_inicial());
+  ImVec2 centro_barra, contenido;
+  dynamic_cast<Prueba&>(*e.app.pantalla).al_dibujar = [&](Contexto&) {
+    ImGui::SetCursorScreenPos(ImVec2(100, 100));
+    ImGui::BeginChild("lista_larga", ImVec2(300, 200));
+    for (int i = 0; i < 60; ++i) ImGui::Text("fila %d", i);
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const ImRect r = ImGui::GetWindowScrollbarRect(w, ImGuiAxis_Y);
+    centro_barra = r.GetCenter();
+    contenido = ImVec2(w->Pos.x + 50, w->Pos.y + 50);
+    ImGui::EndChild();
+  };
+  e.a.mover(ImVec2(900, 700));
+  e.a.cuadro(2);
+  EXPECT_EQ(alfa_fondo_barra("lista_larga"), 0);
+  e.a.mover(contenido);
+  e.a.cuadro(2);
+  EXPECT_NEAR(alfa_fondo_barra("lista_larga"), 102, 1);  // 0.4
+  e.a.mover(centro_barra);
+  e.a.cuadro(2);
+  EXPECT_NEAR(alfa_fondo_barra("lista_larga"), 179, 1);  // 0.7
+  ImGui::GetStyle() = ImGuiStyle();
 }
 
 TEST(Aplicacion, ElEstiloSigueLaPantallaResistiva) {
@@ -153,8 +198,9 @@ TEST(Aplicacion, ElEstiloSigueLaPantallaResistiva) {
 
 TEST(Aplicacion, LaConfiguracionSeAplicaUnaVezHastaQueSeBorra) {
   arnes::Arnes a;
+  Bitacora bitacora;
   interface::Aplicacion app(Contexto::nuevo(a.reloj, std::make_shared<mensajes::ColaMensajes>()),
-                            std::make_unique<interface::PantallaInicio>());
+                            std::make_unique<Prueba>("A", &bitacora));
   app.contexto.sistema.configuracion->bloquear()->pantalla_completa = true;
   ImFontAtlas atlas;  // a private atlas: the harness's stays as it is
   auto p = app.preparar_cuadro(atlas);
@@ -171,6 +217,23 @@ TEST(Aplicacion, LaConfiguracionSeAplicaUnaVezHastaQueSeBorra) {
   EXPECT_TRUE(p.fuentes_cambiadas);
   EXPECT_EQ(app.zoom(), 1.5f);
   EXPECT_NEAR(ImGui::GetIO().FontGlobalScale, 1 / 1.5f, 1e-6);
+  // Any positive finite factor is taken as it is; zero, negative and
+  // non-finite factors give 1.0.
+  struct Caso {
+    float dado, aplicado;
+  };
+  for (const Caso c : {Caso{0.1f, 0.1f}, Caso{0.0f, 1.0f}, Caso{-2.0f, 1.0f},
+                       Caso{std::numeric_limits<float>::quiet_NaN(), 1.0f},
+                       Caso{std::numeric_limits<float>::infinity(), 1.0f}}) {
+    SCOPED_TRACE(c.dado);
+    {
+      auto g = app.contexto.sistema.config_interfaz->bloquear();
+      g->factoraje_zoom = c.dado;
+      g->aplicada = false;
+    }
+    app.preparar_cuadro(atlas);
+    EXPECT_EQ(app.zoom(), c.aplicado);
+  }
   ImGui::GetIO().FontGlobalScale = 1.0f;
   ImGui::GetStyle() = ImGuiStyle();
 }

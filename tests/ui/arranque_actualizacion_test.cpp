@@ -7,7 +7,7 @@
 #include "arnes.hpp"
 #include "interface/aplicacion.hpp"
 #include "interface/pantalla_actualizacion.hpp"
-#include "interface/pantalla_inicio.hpp"
+#include "interface/pantalla.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/pandora.hpp"
 #include "sistema/prueba.hpp"
@@ -15,12 +15,17 @@
 
 namespace arranque_actualizacion_test {
 
+// A screen that draws nothing: the update-required screen takes its place.
+struct PantallaVacia final : interface::Pantalla {
+  void mostrar(sistema::Contexto&) override {}
+};
+
 struct Escena {
   arnes::Arnes a;
   sistema::prueba::Prueba p;
   std::unique_ptr<interface::Aplicacion> app;
   Escena() : p(sistema::prueba::contexto_de_prueba(a.reloj)) {
-    app = std::make_unique<interface::Aplicacion>(p.ctx, std::make_unique<interface::PantallaInicio>("Entrar"));
+    app = std::make_unique<interface::Aplicacion>(p.ctx, std::make_unique<PantallaVacia>());
     p.ctx.modo->poner(interface::ModoAplicacion::actualizacion);
     a.dibujar = [this] { app->update(); };
   }

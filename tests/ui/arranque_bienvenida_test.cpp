@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "arnes.hpp"
-#include "interface/pantalla_inicio.hpp"
 #include "kds/principal.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "modelo/interfaz.hpp"
@@ -40,8 +39,7 @@ struct Escena {
   std::string destino() {
     if (dynamic_cast<paneles::entrar::Entrar*>(pendiente())) return "Entrar";
     if (dynamic_cast<kds::principal::PantallaKds*>(pendiente())) return "KDS";
-    auto* s = dynamic_cast<interface::PantallaInicio*>(pendiente());
-    return s ? s->destino : "";
+    return "";
   }
   ~Escena() { p.ctx.pantalla_pendiente->bloquear()->reset(); }
 };

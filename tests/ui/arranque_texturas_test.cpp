@@ -91,9 +91,10 @@ TEST(Imagenes, UnaBombaSeRechazaYElTrabajoSigue) {
   j.p.ctx.sistema.arbol_imagenes->poner(
       {InfoPic{"art/", "bomba.png", "u", "h1"}, InfoPic{"art/", "bien.png", "u", "h2"}});
   j.p.ctx.sistema.version_imagenes->poner("v9");
-  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   tx::descargar_imagenes(pt);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(err.starts_with("Error en la carga de imagen: ")) << err;
   EXPECT_NE(err.find("imagen demasiado grande: 16000 × 16000 píxeles"), std::string::npos) << err;
   auto g = j.p.ctx.texturas->bloquear();
   EXPECT_FALSE(g->texturas.contiene("art/bomba.png"));
@@ -137,7 +138,9 @@ TEST(Imagenes, UnaDescargaFallidaConservaLaTexturaYElTrabajoTermina) {
   j.p.ctx.texturas->bloquear()->texturas.insertar("art/1.jpg", tx::Textura{nullptr, "viejo", false, true});
   j.p.ctx.sistema.arbol_imagenes->poner({InfoPic{"art/", "1.jpg", "falla", "nuevo"}});
   j.p.ctx.sistema.version_imagenes->poner("v2");
+  testing::internal::CaptureStdout();
   tx::descargar_imagenes(j.partes());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error en la descarga de imagen: sin red\n");
   auto g = j.p.ctx.texturas->bloquear();
   ASSERT_TRUE(g->texturas.contiene("art/1.jpg"));
   EXPECT_EQ(g->texturas.buscar("art/1.jpg")->hash, "viejo");

@@ -3,6 +3,8 @@
 // from a report and logging out.
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -69,6 +71,14 @@ struct Terminal {
 
 TEST(LoginUi, TecladoEnPantallaYBotonEntrar) {
   Terminal t(true);
+  {
+    // The code's heading and dots take a row 60 high above the keypad.
+    const auto* titulo = t.a.buscar("Código de acceso");
+    const auto* uno = t.a.buscar("teclado_numerico/1");
+    ASSERT_NE(titulo, nullptr);
+    ASSERT_NE(uno, nullptr);
+    EXPECT_NEAR(uno->min.y - titulo->min.y, 60.0f + ImGui::GetStyle().ItemSpacing.y, 1.0f);
+  }
   for (const char* k : {"1", "1", "9"}) ASSERT_TRUE(t.a.clic(std::string("teclado_numerico/") + k));
   ASSERT_TRUE(t.actual<Entrar>());
   EXPECT_EQ(t.actual<Entrar>()->codigo, "119");
@@ -160,6 +170,12 @@ TEST(LoginUi, LaBarraInferiorMuestraLaFechaDeNegocioYElLector) {
   ASSERT_NE(lector, nullptr) << "no reader connected";
   EXPECT_LT(lector->max.x, dob->min.x);
   EXPECT_GE(lector->min.x, 0);
+  // The side panel's content is centred vertically in the bar, its first
+  // item at the bar's right edge.
+  ImGuiWindow* barra = ImGui::FindWindowByName("barra_inferior");
+  ASSERT_NE(barra, nullptr);
+  EXPECT_NEAR((idioma->min.y + idioma->max.y) * 0.5f, barra->Pos.y + barra->Size.y * 0.5f, 1.5f);
+  EXPECT_NEAR(idioma->max.x, barra->Pos.x + barra->Size.x, 0.5f);
 }
 
 TEST(LoginUi, LaVistaInactivaRotaLosFondosYCubreLaVentana) {
@@ -223,6 +239,16 @@ TEST(MenuUi, MosaicosRetornoYSalida) {
 
   ASSERT_TRUE(t.a.clic(std::string(mp::OPCION_REPORTES)));
   EXPECT_EQ(menu->opcion_mostrada, mp::OPCION_REPORTES);
+  {
+    // The heading in the heading style (30), the section headings at 22.
+    const auto* titulo = t.a.buscar("Reportes");
+    const auto* seccion = t.a.buscar("Resúmenes de Ventas");
+    ASSERT_NE(titulo, nullptr);
+    ASSERT_NE(seccion, nullptr);
+    EXPECT_NEAR(titulo->max.y - titulo->min.y, 30.0f, 1.0f);
+    EXPECT_NEAR(seccion->max.y - seccion->min.y, 22.0f, 1.0f);
+    EXPECT_GT(seccion->min.y, titulo->max.y + 10);
+  }
   ASSERT_TRUE(t.a.clic("Ventas Generales"));
   t.a.cuadro();
   ASSERT_TRUE(t.actual<paneles::reportes::ventas_generales::VentasGenerales>());

@@ -202,6 +202,15 @@ TEST_F(Keypad, TeclasEnPantalla) {
   const auto* cero = b.a.buscar("teclado_numerico/0");
   EXPECT_NEAR(cero->max.x - cero->min.x, 100.0f, 0.01f);
   EXPECT_NEAR(cero->max.y - cero->min.y, 100.0f, 0.01f);
+  // Every row is centred across the keypad, the last one of two keys too.
+  const auto centro = [&](std::string_view izq, std::string_view der) {
+    return (b.a.buscar(izq)->min.x + b.a.buscar(der)->max.x) * 0.5f;
+  };
+  EXPECT_NEAR(centro("teclado_numerico/borrar", "teclado_numerico/0"),
+              centro("teclado_numerico/1", "teclado_numerico/3"), 0.01f);
+  EXPECT_NEAR(centro("teclado_numerico/7", "teclado_numerico/9"), centro("teclado_numerico/1", "teclado_numerico/3"),
+              0.01f);
+  EXPECT_GT(b.a.buscar("teclado_numerico/borrar")->min.x, b.a.buscar("teclado_numerico/1")->min.x + 40);
 }
 
 // --- the full keyboard -------------------------------------------------

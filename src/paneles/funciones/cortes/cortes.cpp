@@ -315,8 +315,7 @@ void validar(MovimientoManual& m, const ::sistema::Contexto& ctx, const basedato
   }
   if (*m.tipo == modelo::TipoMovimiento::E) {
     const Decimal maximo = ctx.sistema.configuracion->bloquear()->maximo_efectivo;
-    static const Decimal sin_limite = *Decimal::desde_texto("0.01");
-    if (maximo > sin_limite && saldo > maximo) {
+    if (modelo::config::efectivo_excedido(maximo, saldo)) {
       toast_corte(ctx, 386);
       return;
     }

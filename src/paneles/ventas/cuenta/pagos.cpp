@@ -31,6 +31,7 @@
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/estado_tarea.hpp"
 #include "mensajes/mensajes.hpp"
+#include "modelo/config.hpp"
 #include "modelo/facturacion.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/integraciones.hpp"
@@ -143,8 +144,8 @@ std::optional<std::string> comprobar_registro(const sistema::Contexto& ctx, cons
                                               const CuentaCompartida& cuenta) {
   auto previa = basedatos::cuentas::preparar_pago(ctx);
   if (!previa) return previa.error();
-  if (tipo.tipo == modelo::ClasePago::F && previa->maximo_efectivo > centavo() &&
-      previa->saldo_fs_fin > previa->maximo_efectivo)
+  if (tipo.tipo == modelo::ClasePago::F &&
+      modelo::config::efectivo_excedido(previa->maximo_efectivo, previa->saldo_fs_fin))
     return t_pagos(ctx, 386);
   if (cuenta->bloquear()->cerrado) return t_pagos(ctx, 369);
   return std::nullopt;

@@ -324,16 +324,15 @@ class Maquetador {
     direccion(cfg.dir_cntrb, 166);
     direccion(cfg.dir_suc, 167);
     doc_.espacio(0.6f);
-    if (c_.cerrado && (cfg.mostrar_leyenda_facturacion || cfg.mostrar_qr_facturacion)) {
+    const modelo::BuscarTexto buscar = [this](std::uint32_t f) { return sistema::texto(ctx_, f); };
+    if (auto b = modelo::config::bloque_facturacion(cfg, c_.cerrado, c_.id, buscar)) {
       doc_.espacio(0.6f);
-      if (cfg.mostrar_qr_facturacion) {
-        p(tx(168), 12, 1);
-        if (auto r = doc_.qr(cfg.url_fact + "/" + c_.id, 0.5); !r) return r;
-        p(etiqueta(ctx_, 169), 12, 1);
-      } else {
-        p(etiqueta(ctx_, 170), 12, 1);
+      if (b->qr) {
+        p(std::move(b->encabezado_qr), 12, 1);
+        if (auto r = doc_.qr(*b->qr, 0.5); !r) return r;
       }
-      p(cfg.url_fact, 14, 1);
+      p(std::move(b->linea), 12, 1);
+      p(std::move(b->url), 14, 1);
     }
     if (!cfg.pie.empty()) {
       doc_.espacio(0.6f);
