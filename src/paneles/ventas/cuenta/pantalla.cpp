@@ -302,7 +302,10 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
     pagos::modal_pagos(*c.modal_pagos, ctx);
     if (c.modal_pagos->cerrar) c.modal_pagos.reset();
   }
-  if (c.modal_modificadores) {
+  // A line with nothing to choose comes from the catalogue already
+  // accepted: it is added on the frame after its tap, never in it.
+  const bool del_cuadro = std::exchange(c.prepartida_del_cuadro, false);
+  if (c.modal_modificadores && !(del_cuadro && c.modal_modificadores->cerrado)) {
     modificadores::modal(*c.modal_modificadores, ctx);
     if (c.modal_modificadores->cerrado) {
       std::unique_ptr<Prepartida> pp = std::move(c.modal_modificadores);
