@@ -87,12 +87,14 @@ std::vector<NotaOfrecida> notas_ofrecidas(const recetas::GrupoNotas& grupo,
 
 bool elegir(std::vector<std::int32_t>& elegidas, std::int32_t id, std::uint32_t maximo,
             bool no_repetir) {
+  // The limit comes first: with `maximo` 1 the tap replaces the group's
+  // choice, so re-tapping the chosen option takes it again (and reopens
+  // its nested dialog) even where the group does not repeat.
+  if (maximo == 1)
+    elegidas.clear();
+  else if (maximo != 0 && elegidas.size() >= maximo)
+    return false;
   if (no_repetir && std::ranges::find(elegidas, id) != elegidas.end()) return false;
-  if (maximo == 1) {
-    elegidas.assign(1, id);
-    return true;
-  }
-  if (maximo != 0 && elegidas.size() >= maximo) return false;
   elegidas.push_back(id);
   return true;
 }

@@ -86,10 +86,11 @@ struct NotaOfrecida {
 std::vector<NotaOfrecida> notas_ofrecidas(const recetas::GrupoNotas& grupo,
                                           const ambitos::TablaAmbitos& tabla, std::int32_t mod_ord);
 
-/// One choice in a group that allows at most `maximo` (0: no limit): with
-/// `no_repetir` a choice already made is ignored; with `maximo` 1 the new
-/// choice replaces the earlier one; otherwise a choice beyond `maximo` is
-/// ignored. Gives whether the choices changed.
+/// One choice in a group that allows at most `maximo` (0: no limit), in
+/// this order: with `maximo` 1 the new choice replaces the earlier one,
+/// otherwise a choice beyond `maximo` is ignored; then, with `no_repetir`,
+/// a choice already among those left is ignored. Gives whether the choice
+/// was taken.
 bool elegir(std::vector<std::int32_t>& elegidas, std::int32_t id, std::uint32_t maximo,
             bool no_repetir);
 

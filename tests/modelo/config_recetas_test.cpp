@@ -163,7 +163,9 @@ TEST(ConfigRecetas, ElegirEnUnGrupo) {
   const Caso casos[] = {
       {{}, 4, 1, false, {4}, true},
       {{3}, 4, 1, false, {4}, true},        // maximo 1: replaces
-      {{4}, 4, 1, true, {4}, false},        // already chosen
+      {{4}, 4, 1, true, {4}, true},         // maximo 1 replaces before no_repetir looks
+      {{3, 4}, 4, 3, true, {3, 4}, false},     // already chosen
+      {{3, 4}, 4, 2, true, {3, 4}, false},     // full: the limit refuses first
       {{3, 4}, 5, 0, false, {3, 4, 5}, true},  // no limit
       {{3, 4}, 4, 0, false, {3, 4, 4}, true},  // repeats allowed
       {{3, 4}, 4, 0, true, {3, 4}, false},

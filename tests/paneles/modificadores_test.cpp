@@ -153,9 +153,10 @@ TEST_F(Modificadores, ToquesDeNotas) {
   EXPECT_TRUE(mod::tocar_nota(pp, "n1", 2));
   EXPECT_FALSE(mod::tocar_nota(pp, "n1", 2));
   EXPECT_EQ(pp.notas.size(), 2u);
-  // (0, 1) with `no_repetir`: the same note twice is one.
+  // (0, 1) with `no_repetir`: the same note again replaces itself, one note.
   EXPECT_TRUE(mod::tocar_nota(pp, "n2", 4));
-  EXPECT_FALSE(mod::tocar_nota(pp, "n2", 4));
+  EXPECT_TRUE(mod::tocar_nota(pp, "n2", 4));
+  EXPECT_EQ(std::count_if(pp.notas.begin(), pp.notas.end(), [](const Nota& n) { return n.id_gn == "n2"; }), 1);
   EXPECT_EQ(pp.notas.back(), (Nota{TipoNota::Grupo, "n2", "Para llevar"}));
   EXPECT_FALSE(mod::tocar_nota(pp, "n1", 3));  // not offered
   // Removing a note by its icon: gone at the cleanup, as a component icon
@@ -233,6 +234,23 @@ TEST_F(Modificadores, DialogoAnidado) {
   EXPECT_TRUE(s.opcion);
   ASSERT_EQ(s.sub_partidas.size(), 1u);
   EXPECT_EQ(s.sub_partidas[0].id_art, 31);
+  // Maximum 1 with `no_repetir`: re-tapping the chosen option replaces the
+  // choice, so its nested dialog opens again.
+  {
+    Prepartida q = nueva();
+    auto* g = q.grupos_opciones.buscar("gbeb");
+    ASSERT_TRUE(g);
+    g->no_repetir = true;
+    ASSERT_TRUE(opcion(q, "gbeb", 30));
+    ASSERT_TRUE(q.hija);
+    {
+      auto articulos = ctx.sistema.articulos->bloquear();
+      mod::aceptar_hija(ctx, q, *articulos, *q.hija);
+    }
+    q.hija.reset();
+    ASSERT_TRUE(opcion(q, "gbeb", 30));
+    EXPECT_TRUE(q.hija);
+  }
   // Maximum 1: a tap that opens a nested dialog removes the earlier choice
   // at once; cancelled, the group is left empty.
   ASSERT_TRUE(opcion(pp, "gbeb", 30));

@@ -256,6 +256,11 @@ TEST_F(Dialogos, ArticuloSinNadaQueElegirSeAgregaSinDialogo) {
   auto parte = abrir("a1", 0);
   cargar("a1", std::nullopt);
   ASSERT_TRUE(tocar("catalogo", "Agua"));
+  // The frame of the tap prepares the line, already accepted, and adds
+  // nothing; the next frame adds it.
+  ASSERT_TRUE(p.cargada->modal_modificadores);
+  EXPECT_TRUE(p.cargada->modal_modificadores->cerrado && p.cargada->modal_modificadores->aceptado);
+  EXPECT_TRUE(parte->bloquear()->partidas.empty());
   b.a.cuadro();
   EXPECT_FALSE(p.cargada->modal_modificadores);
   EXPECT_FALSE(ventana_dibujada("modal modificadores"));

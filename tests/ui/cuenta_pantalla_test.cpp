@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/cuentas_montos.hpp"
@@ -29,6 +32,7 @@
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "paneles/ventas/cuenta/vista.hpp"
 #include "sistema/enlaces.hpp"
+#include "sistema/textos.hpp"
 #include "widgets_comun.hpp"
 
 namespace cuenta_pantalla_test {
@@ -526,6 +530,170 @@ TEST_F(Pantalla, BarraSegunPermisosYSeleccion) {
   EXPECT_TRUE(b.a.existe("duplicar"));
 }
 
+TEST_F(Pantalla, LaVistaConEncabezadosFranjasMarcasYModos) {
+  auto parte = abrir("a1", 0, 2);
+  {
+    auto g = parte->bloquear();
+    g->partidas = {linea("l1", "o1"), linea("l2", ""), linea("l3", "o1")};
+    g->partidas[0].comensal = 1;
+    g->partidas[0].tiempo = 1;
+    g->partidas[0].mod_ord = 8;
+    g->partidas[0].registro.usu = 5;
+    g->partidas[1].comensal = 1;
+    g->partidas[1].tiempo = 2;
+    g->partidas[1].mod_ord = 8;
+    g->partidas[2].comensal = 2;
+    g->partidas[2].tiempo = 1;
+    g->partidas[2].mod_ord = 9;
+    g->partidas[2].activo = false;
+    ASSERT_TRUE(basedatos::cuentas::calcular_montos(*g, ctx));
+  }
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
+  b.a.cuadro(3);
+  ASSERT_TRUE(p.cargada);
+  const auto en_vista = [&](std::string_view etiqueta) {
+    std::vector<std::string> rutas;
+    for (const auto& e : b.a.entradas())
+      if (e.etiqueta == etiqueta && e.ruta.find("vista/") != std::string::npos) rutas.push_back(e.ruta);
+    return rutas.size();
+  };
+  // The colours the view's own window drew this frame.
+  const auto colores_vista = [&] {
+    std::set<ImU32> v;
+    ImGui::SetCurrentContext(b.a.contexto());
+    const ImDrawData* d = ImGui::GetDrawData();
+    for (int i = 0; d != nullptr && i < d->CmdListsCount; ++i) {
+      const ImDrawList* l = d->CmdLists[i];
+      if (l->_OwnerName == nullptr || std::string_view(l->_OwnerName).find("lista cuenta") == std::string_view::npos)
+        continue;
+      for (const ImDrawVert& x : l->VtxBuffer) v.insert(x.col);
+    }
+    return v;
+  };
+  // Diner headers at each change of diner (two or more diners); course
+  // headers at each change of course within a diner.
+  const std::string comensal = fmt::format("👤 {} ", sistema::texto(ctx, 171));
+  const std::string tiempo = fmt::format("🕐  {} ", sistema::texto(ctx, 172));
+  EXPECT_EQ(en_vista(comensal + "1"), 1u);
+  EXPECT_EQ(en_vista(comensal + "2"), 1u);
+  EXPECT_EQ(en_vista(tiempo + "1"), 2u);  // diner 1's first course, and diner 2's
+  EXPECT_EQ(en_vista(tiempo + "2"), 1u);
+  // Mode stripes in each line's order-mode colour; the unsent mark beside
+  // the unsent line only.
+  const ImU32 verde = IM_COL32(0, 255, 0, 255), azul = IM_COL32(0, 0, 255, 255);
+  const ImU32 sin_enviar = IM_COL32(0xD8, 0x8A, 0x04, 255);
+  auto c = colores_vista();
+  EXPECT_TRUE(c.count(verde) && c.count(azul));
+  EXPECT_TRUE(c.count(sin_enviar));
+  parte->bloquear()->partidas[1].id_ord = "o2";
+  b.a.cuadro();
+  EXPECT_FALSE(colores_vista().count(sin_enviar));
+  // The view-mode button cycles the right-hand texts: amount, user alias
+  // ("SIS" without a user), order mode, time since the line was made.
+  EXPECT_GE(en_vista("20"), 2u);
+  const std::pair<const char*, std::uint8_t> letras[] = {{"U", 1}, {"O", 2}, {"T", 3}};
+  for (const auto& [letra, modo] : letras) {
+    ASSERT_TRUE(b.a.clic("edicion/vista"));
+    EXPECT_EQ(p.cargada->vista.modo_vista, modo);
+    EXPECT_TRUE(b.a.existe(letra)) << letra;
+    if (modo == 1) {
+      EXPECT_EQ(en_vista("ANA"), 1u);
+      EXPECT_EQ(en_vista("SIS"), 2u);
+    } else if (modo == 2) {
+      EXPECT_EQ(en_vista("Comedor"), 2u);
+      EXPECT_EQ(en_vista("App"), 1u);
+    } else {
+      EXPECT_EQ(en_vista("20"), 0u);
+    }
+  }
+  ASSERT_TRUE(b.a.clic("edicion/vista"));
+  EXPECT_EQ(p.cargada->vista.modo_vista, 0u);
+  EXPECT_FALSE(b.a.existe("U"));
+  EXPECT_GE(en_vista("20"), 2u);
+}
+
+TEST_F(Pantalla, DuplicarYSeleccionarTodo) {
+  auto parte = abrir("a1", 0);
+  parte->bloquear()->partidas = {linea("l1", "o1", true), linea("l2", ""), linea("l3", "o1")};
+  parte->bloquear()->partidas[2].activo = false;
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, true);
+  b.a.cuadro(3);
+  ASSERT_TRUE(p.cargada);
+  // Duplicate: an unsent, selected copy at the end; the original let go.
+  ASSERT_TRUE(b.a.clic("duplicar"));
+  {
+    auto g = parte->bloquear();
+    ASSERT_EQ(g->partidas.size(), 4u);
+    EXPECT_FALSE(g->partidas[0].seleccionada);
+    EXPECT_TRUE(g->partidas[3].seleccionada);
+    EXPECT_TRUE(g->partidas[3].id_ord.empty());
+    EXPECT_NE(g->partidas[3].id, "l1");
+    EXPECT_EQ(g->partidas[3].id_art, g->partidas[0].id_art);
+  }
+  // Select all: every active line; then none. A cancelled line is never
+  // touched.
+  ASSERT_TRUE(b.a.clic("seleccionar todo"));
+  {
+    auto g = parte->bloquear();
+    EXPECT_TRUE(g->partidas[0].seleccionada && g->partidas[1].seleccionada && g->partidas[3].seleccionada);
+    EXPECT_FALSE(g->partidas[2].seleccionada);
+  }
+  ASSERT_TRUE(b.a.clic("seleccionar todo"));
+  for (const auto& l : parte->bloquear()->partidas) EXPECT_FALSE(l.seleccionada) << l.id;
+  // With nothing selected, duplicate does nothing.
+  ASSERT_TRUE(b.a.clic("duplicar"));
+  EXPECT_EQ(parte->bloquear()->partidas.size(), 4u);
+  EXPECT_TRUE(textos_avisos(ctx).empty());
+}
+
+TEST_F(Pantalla, LaBarraDeAccionesSeArrastraHastaSuUltimoBoton) {
+  {
+    // Enough order modes that the bar runs past a 1024-wide screen.
+    auto modos = ctx.sistema.modos_orden->bloquear();
+    for (std::int32_t id = 10; id < 16; ++id)
+      modos->insertar(id, modelo::ambitos::ModoOrden{id, true, "Modo largo " + std::to_string(id), "#FFFFFF", "#000000", false});
+  }
+  abrir("a1", 4);
+  modelo::pisos::Mesa mesa;
+  mesa.id = 4;
+  mesa.nom = "Terraza";
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), mesa, true);
+  b.a.cuadro(3);
+  ASSERT_TRUE(p.cargada);
+  const auto* barra = b.a.buscar("barra acciones");
+  ASSERT_TRUE(barra);
+  EXPECT_EQ(barra->clase, "area");
+  const auto* ultimo = b.a.buscar("servicios extras");
+  ASSERT_TRUE(ultimo);
+  EXPECT_GT(ultimo->max.x, barra->max.x) << "the last button starts out of view";
+  const auto* salir = b.a.buscar("salir");
+  ASSERT_TRUE(salir);
+  EXPECT_GE(salir->min.x, barra->max.x) << "the bar ends left of the exit button";
+  // A finger drags the bar leftwards from its first button: the bar
+  // follows, and the button pressed is not tapped.
+  const auto* pagos = b.a.buscar("acciones/pagos");
+  ASSERT_TRUE(pagos);
+  const ImVec2 inicio((pagos->min.x + pagos->max.x) / 2, (pagos->min.y + pagos->max.y) / 2);
+  b.a.mover(inicio);
+  b.a.cuadro();
+  b.a.presionar();
+  b.a.cuadro();
+  for (int i = 1; i <= 12; ++i) {
+    b.a.mover(ImVec2(inicio.x - 80.0f * static_cast<float>(i), inicio.y));
+    b.a.cuadro();
+  }
+  b.a.soltar();
+  b.a.cuadro(2);
+  EXPECT_FALSE(p.cargada->modal_pagos);
+  ultimo = b.a.buscar("servicios extras");
+  barra = b.a.buscar("barra acciones");
+  ASSERT_TRUE(ultimo && barra);
+  EXPECT_LE(ultimo->max.x, barra->max.x + 0.5f) << "dragged into view";
+  EXPECT_GE(ultimo->min.x, barra->min.x);
+  ASSERT_TRUE(b.a.clic("servicios extras"));
+  EXPECT_TRUE(p.cargada->modal_servicios_extras);
+}
+
 TEST_F(Pantalla, CuentaCerradaNoSeEdita) {
   auto parte = abrir("a1", 0);
   parte->bloquear()->partidas = {linea("l1", "", true)};
@@ -534,11 +702,18 @@ TEST_F(Pantalla, CuentaCerradaNoSeEdita) {
   ASSERT_TRUE(p.cargada);
   parte->bloquear()->cerrado = true;
   const Cuenta antes = parte->copia();
-  for (const char* boton : {"enviar", "duplicar", "seleccionar todo", "borrar", "anular", "nota", "cantidad"}) {
+  for (const char* boton : {"enviar", "duplicar", "borrar", "anular", "nota", "cantidad"}) {
     ctx.mensajes->bloquear()->mensajes.clear();
     ASSERT_TRUE(b.a.clic(boton)) << boton;
     EXPECT_EQ(textos_avisos(ctx), (std::vector<std::string>{"Cuenta cerrada"})) << boton;
   }
+  // Select all / none is no edit: it works on a closed account, unrefused.
+  ctx.mensajes->bloquear()->mensajes.clear();
+  ASSERT_TRUE(b.a.clic("seleccionar todo"));
+  EXPECT_TRUE(textos_avisos(ctx).empty());
+  EXPECT_FALSE(parte->bloquear()->partidas[0].seleccionada);  // it was selected: all become unselected
+  ASSERT_TRUE(b.a.clic("seleccionar todo"));
+  EXPECT_TRUE(parte->bloquear()->partidas[0].seleccionada);
   ctx.mensajes->bloquear()->mensajes.clear();
   ASSERT_TRUE(tocar_mosaico("Café con leche"));
   EXPECT_EQ(textos_avisos(ctx), (std::vector<std::string>{"Cuenta cerrada"}));

@@ -1,6 +1,6 @@
 // Pieces other screens draw: the confirmation body's widths and buttons,
-// the clock's texts, the fingerprint-validation body, the sync-server
-// dialog's heading, and the production refresh in the worker slot.
+// the clock's texts, the fingerprint-validation body and the sync-server
+// dialog's heading.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +10,6 @@
 #include "librerias/tiempo.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "paneles/funciones/sistema_vireon.hpp"
-#include "paneles/inventario/produccion/actualizar.hpp"
 #include "perifericos/huella_dialogos.hpp"
 #include "controles_ui/widgets.hpp"
 #include "widgets_comun.hpp"
@@ -74,38 +73,6 @@ TEST(PiezasHuellaYVireon, Textos) {
   EXPECT_TRUE(b.a.existe("cliente"));
   ASSERT_TRUE(b.a.clic("Regresar"));
   EXPECT_TRUE(regresar);
-}
-
-TEST(PiezasProduccion, RefrescoOmitidoMientrasCorreOtroTrabajo) {
-  namespace prod = paneles::inventario::produccion;
-  auto p = sistema::prueba::contexto_de_prueba();
-  auto lista = sistema::nueva_parte<prod::ListaOrdenes>();
-  std::promise<void> soltar;
-  auto f = soltar.get_future().share();
-  ASSERT_TRUE(p.ctx.subhilo.iniciar(p.ctx, "otro", [f](const sistema::Contexto&, sistema::Parte<std::string>) { f.wait(); }));
-  int pedidos = 0;
-  auto pedir = [&](const sistema::Contexto&) -> Resultado<prod::ListaOrdenes> {
-    ++pedidos;
-    return prod::ListaOrdenes{basedatos::produccion::InfCategorias{"Panes", {}}};
-  };
-  EXPECT_FALSE(prod::iniciar_actualizacion_ordenes(p.ctx, lista, pedir));
-  soltar.set_value();
-  for (int i = 0; i < 5000 && p.ctx.subhilo.revisar([](const std::string&, sistema::Compartido<std::string>&) {}) !=
-                                  librerias::subhilo::Revision::Terminado;
-       ++i)
-    std::this_thread::yield();
-  EXPECT_EQ(pedidos, 0);
-  // The job itself: success replaces the list; a failure leaves it and one toast without lifetime.
-  prod::tarea_actualizar_ordenes(p.ctx, lista, pedir);
-  EXPECT_EQ(lista->copia().size(), 1u);
-  prod::tarea_actualizar_ordenes(p.ctx, lista, [](const sistema::Contexto&) -> Resultado<prod::ListaOrdenes> {
-    return std::unexpected(std::string("sin red"));
-  });
-  EXPECT_EQ(lista->copia().size(), 1u);
-  auto cola = p.ctx.mensajes->copia();
-  ASSERT_EQ(cola.mensajes.size(), 1u);
-  EXPECT_EQ(cola.mensajes[0].texto, "sin red");
-  EXPECT_FALSE(cola.mensajes[0].temporal);
 }
 
 }  // namespace cuenta_piezas_test

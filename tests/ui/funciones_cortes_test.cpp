@@ -14,6 +14,7 @@
 #include "modelo/config.hpp"
 #include "paneles/datos_login.hpp"
 #include "paneles/funciones/cortes/cortes.hpp"
+#include "sistema/prueba.hpp"
 
 namespace funciones_cortes_test {
 
@@ -205,6 +206,35 @@ TEST_F(Caja, UnaFallaDelAlmacenSeMuestraYElCorteQuedaEnMemoria) {
 }
 
 // ---- manual movements ---------------------------------------------------
+
+TEST(CortesTablas, LasFilasDeTiposDePagoSeTocanConSeparadoresClaros) {
+  arnes::Arnes a(ImVec2(1024, 700));
+  auto p = sistema::prueba::contexto_de_prueba();
+  Corte k;
+  k.tipos_pago = {basedatos::cortes::TipoPago{1, dec("10"), dec("1"), 2},
+                  basedatos::cortes::TipoPago{2, dec("20"), dec("0"), 1}};
+  const std::array<float, 5> anchos{200, 100, 100, 100, 60};
+  a.dibujar = [&] {
+    ImGui::Begin("t");
+    cz::filas_tipos_pago(k, anchos, p.ctx);
+    ImGui::End();
+  };
+  a.cuadro(2);
+  // Row by row: the count cell of each row; cells have 4 points inside
+  // above and below, and nothing lies between a row, its separator and
+  // the next row.
+  std::vector<const controles_ui::registro::Entrada*> cuentas;
+  for (const auto& e : a.entradas())
+    if (e.clase == "etiqueta" && (e.etiqueta == "2" || e.etiqueta == "1") && e.min.x > 450) cuentas.push_back(&e);
+  ASSERT_EQ(cuentas.size(), 2u);
+  EXPECT_NEAR(cuentas[1]->min.y - cuentas[0]->max.y, 8.0f, 1.0f);
+  // No totals: no row.
+  k.tipos_pago.clear();
+  a.cuadro();
+  int etiquetas = 0;
+  for (const auto& e : a.entradas()) etiquetas += e.clase == "etiqueta";
+  EXPECT_EQ(etiquetas, 0);
+}
 
 TEST(MovimientosCampos, OrdenDeLasRevisiones) {
   struct Caso {

@@ -315,8 +315,37 @@ TEST_F(SeccionDibujada, DialogosQueSeCierranYVuelvenAAbrir) {
   a.clic("estado_vireon");
   a.cuadro(2);
   EXPECT_TRUE(a.existe("Activo"));
-  EXPECT_TRUE(al_final("estado_vireon/regresar", "Estado Vireon"));
-  a.clic("estado_vireon/regresar");
+  EXPECT_TRUE(al_final("regresar vireon", "Estado Vireon"));
+  a.clic("regresar vireon");
+  EXPECT_EQ(f.ventana_servidor, fn::EstadoVentana::Cerrada);
+}
+
+TEST_F(SeccionDibujada, ElEstadoVireonDaASusClientesElEspacioQueQueda) {
+  auto r = ::sistema::nueva_parte<librerias::vireon::ClienteServidor>();
+  r->bloquear()->dir = "127.0.0.9:5000";
+  ctx.vireon->bloquear()->clientes->bloquear()->insertar("c1", r);
+  a.clic("estado_vireon");
+  a.cuadro(3);
+  ASSERT_EQ(f.ventana_servidor, fn::EstadoVentana::Abierta);
+  // The heading is the dialog's own piece; the rows lie in the clients'
+  // drag-scrolling area, under the header band.
+  ASSERT_TRUE(a.existe("regresar vireon"));
+  const auto* area = a.buscar("clientes vireon");
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->clase, "area");
+  const auto* fila = a.buscar("127.0.0.9:5000");
+  ASSERT_TRUE(fila);
+  EXPECT_NE(fila->ruta.find("clientes vireon"), std::string::npos) << fila->ruta;
+  const auto* cli = a.buscar("Cli");
+  ASSERT_TRUE(cli);
+  EXPECT_NE(cli->ruta.find("tabla estatus vireon clientes"), std::string::npos) << cli->ruta;
+  EXPECT_LE(cli->max.y, area->min.y + 0.5f);
+  // Not a fixed half screen: the area reaches down to the dialog's bottom
+  // margin, the dialog 10 points from the screen's bottom.
+  const float alto = 800;  // the harness's screen
+  EXPECT_GT(area->max.y, alto - 10 - 30 - 20);
+  EXPECT_LE(area->max.y, alto - 10 - 30 + 0.5f);
+  a.clic("regresar vireon");
   EXPECT_EQ(f.ventana_servidor, fn::EstadoVentana::Cerrada);
 }
 

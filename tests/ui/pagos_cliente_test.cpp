@@ -2,8 +2,9 @@
 // branch's server in-process on 127.19.71.9 and a terminal finding it on its
 // loopback /24, each with its own folder and context. The registration
 // pulls, adds and pushes; a second "Aceptar" while it runs adds nothing.
-// A discount cancelled in the terminal's discounts dialog waits for the
-// client service's next pass to reach the server's file.
+// A discount cancelled in the terminal's discounts dialog, and a line
+// cancelled on the terminal, wait for the client service's next pass to
+// reach the server's file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "basedatos/almacen_contexto.hpp"
 #include "basedatos/cortes.hpp"
 #include "basedatos/cuentas_abiertas.hpp"
+#include "basedatos/cuentas_montos.hpp"
 #include "basedatos/partidas_operaciones.hpp"
 #include "controles_ui/modal.hpp"
 #include "librerias/vireon/cliente_comun.hpp"
@@ -149,6 +151,53 @@ TEST_F(Cliente, UnDescuentoAnuladoEnElClienteLlegaAlServidorConLaPasadaSiguiente
   EXPECT_GT(despues, antes);
   EXPECT_EQ(t->entrada(id)->version_local, despues);
   EXPECT_FALSE(parte->bloquear()->descuentos.buscar("D1")->activo) << "the pull kept the local change";
+}
+
+TEST_F(Cliente, UnaLineaAnuladaEnElClienteLlegaAlServidorConLaPasadaSiguiente) {
+  namespace cli = librerias::vireon::cliente;
+  std::int32_t id_art = 0;
+  {
+    auto articulos = t->ctx.sistema.articulos->bloquear();
+    ASSERT_FALSE(articulos->empty());
+    id_art = articulos->begin()->first;
+  }
+  {
+    auto g = parte->bloquear();
+    basedatos::cuentas::Partida l;
+    l.id = "l1";
+    l.activo = true;
+    l.id_art = id_art;
+    l.mult = l.cant = librerias::Decimal(1);
+    l.pu = librerias::Decimal(10);
+    l.id_ord = "o1";
+    g->partidas.push_back(l);
+    ASSERT_TRUE(basedatos::cuentas::calcular_montos(*g, t->ctx));
+    ASSERT_TRUE(basedatos::cuentas::guardar_cuenta(t->ctx, *g));
+  }
+  ASSERT_TRUE(cli::ejecutar(t->ctx));
+  ASSERT_EQ(archivo_del_servidor().partidas.size(), 1u);
+  ASSERT_TRUE(archivo_del_servidor().partidas[0].activo);
+  // Cancelled here as the account screen does on "Aceptar" of its dialog:
+  // the account changes on this terminal at once and waits for the push.
+  {
+    auto g = parte->bloquear();
+    g->partidas[0].seleccionada = true;
+    ASSERT_TRUE(basedatos::cuentas::anular_partidas(*g, t->ctx, 1, "cliente"));
+  }
+  EXPECT_FALSE(parte->bloquear()->partidas[0].activo);
+  EXPECT_EQ(t->entrada(id)->version_local, 0u) << "pending for the push";
+  EXPECT_TRUE(archivo_del_servidor().partidas[0].activo) << "nothing sent before the pass";
+
+  ASSERT_TRUE(cli::ejecutar(t->ctx));
+  EXPECT_EQ(t->estado().error, std::nullopt);
+  for (const Cuenta& c : {archivo_del_servidor(), del_servidor()}) {
+    ASSERT_EQ(c.partidas.size(), 1u);
+    EXPECT_FALSE(c.partidas[0].activo);
+    ASSERT_EQ(c.anulaciones.size(), 1u);
+    EXPECT_EQ(c.anulaciones.begin()->second.motivo, "cliente");
+    EXPECT_EQ(c.partidas[0].anulacion, c.anulaciones.begin()->first);
+  }
+  EXPECT_NE(t->entrada(id)->version_local, 0u);
 }
 
 }  // namespace pagos_cliente_test

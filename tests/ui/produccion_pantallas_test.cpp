@@ -57,6 +57,11 @@ TEST(ProduccionVisor, TextosDeCabeceraYTarjeta) {
   EXPECT_EQ(prod::texto_lotes_tarjeta(D("2.50")), "x2.5");
   EXPECT_EQ(prod::texto_lotes_tarjeta(D("1234")), "x1,234");
   EXPECT_EQ(prod::texto_lotes_tarjeta(D("0.125")), "x0.12");
+  const controles_ui::TextoRico lotes = prod::etiqueta_lotes_tarjeta(D("3"));
+  EXPECT_EQ(lotes.texto, "x3");
+  EXPECT_FLOAT_EQ(lotes.tam, 14);
+  EXPECT_EQ(lotes.color, controles_ui::rgb(130, 130, 130));
+  EXPECT_EQ(lotes.familia, controles_ui::fuentes::Familia::ubuntu_bold);
   const librerias::tiempo::FechaHora ahora{{2026, 1, 7}, {10, 0, 0, 0}};
   EXPECT_EQ(prod::tiempo_orden({{2026, 1, 7}, {8, 54, 51, 0}}, ahora), "1:05:09");
   EXPECT_EQ(prod::tiempo_orden({{2026, 1, 7}, {10, 0, 30, 0}}, ahora), "-0:00:30");

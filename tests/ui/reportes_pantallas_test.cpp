@@ -259,6 +259,55 @@ TEST_F(Pantallas, VisorYSusAcciones) {
   EXPECT_FALSE(p.modales->bloquear()->has_value());
 }
 
+TEST_F(Pantallas, ElVisorEsLaVistaDeCuentaEnteraEnUnaPantallaChica) {
+  ImGui::SetCurrentContext(b.a.contexto());
+  ImGui::GetIO().DisplaySize = ImVec2(1024, 700);
+  claves({{"fn.gen.cntcr.reimp", "1"}, {"fn.gen.cntcr.reabrir", "1"}});
+  Cuenta c = cerrada("A");
+  c.num_impr = 2;
+  for (int i = 0; i < 40; ++i) {
+    basedatos::cuentas::Partida l;
+    l.id = "l" + std::to_string(i);
+    l.activo = true;
+    l.id_art = 1;
+    l.mult = D("1");
+    l.cant = D("1");
+    l.pu = D("10");
+    l.id_ord = "o1";
+    l.seleccionada = i % 2 == 0;
+    c.partidas.push_back(l);
+  }
+  auto parte = poner(c);
+  cc::CuentasCerradas p = cc::nueva(b.ctx);
+  mostrar(p);
+  b.a.cuadro(2);
+  ASSERT_TRUE(b.a.clic("ver"));
+  b.a.cuadro(3);
+  ASSERT_TRUE(p.modales->bloquear()->has_value());
+  // The view starts with nothing selected, on its first mode.
+  for (const auto& l : parte->bloquear()->partidas) EXPECT_FALSE(l.seleccionada) << l.id;
+  EXPECT_EQ((*p.modales->bloquear())->vista.modo_vista, 0u);
+  // The account view draws the account, its totals band included, above
+  // the action bar; nothing below the screen's bottom.
+  const controles_ui::registro::Entrada* total = nullptr;
+  for (const auto& e : b.a.entradas())
+    if (e.etiqueta == "Total" && e.ruta.find("vista/") != std::string::npos) total = &e;
+  ASSERT_NE(total, nullptr);
+  const auto* regresar = b.a.buscar("acciones/regresar");
+  ASSERT_NE(regresar, nullptr);
+  EXPECT_LE(total->max.y, regresar->min.y - 15 + 0.5f) << "the totals band cut by the view's box";
+  EXPECT_LE(regresar->max.y, 700.0f);
+  EXPECT_GE(total->min.y, 0.0f);
+  // The print badge: the count, a spinner while a print runs.
+  ASSERT_TRUE(b.a.existe("acciones/insignia"));
+  parte->bloquear()->imprimiendo = true;
+  b.a.cuadro();
+  EXPECT_FALSE(b.a.existe("acciones/insignia"));
+  parte->bloquear()->imprimiendo = false;
+  b.a.cuadro();
+  EXPECT_TRUE(b.a.existe("acciones/insignia"));
+}
+
 TEST_F(Pantallas, SinClavesSoloRegresarYUnaPrecuentaNoSeReabre) {
   claves({{"fn.gen.cntcr.reabrir", "1"}});
   Cuenta c = cerrada("A");

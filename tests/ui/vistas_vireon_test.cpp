@@ -74,6 +74,43 @@ TEST(VistaServidor, LaTablaDibujaUnaFilaPorConexion) {
   EXPECT_TRUE(b.a.existe("127.0.0.3:5000"));
 }
 
+TEST(VistaServidor, EncabezadoEnSuBandaYColumnasAlineadas) {
+  using controles_ui::Alineacion;
+  const Alineacion esperadas[] = {Alineacion::centro,  Alineacion::izquierda, Alineacion::derecha, Alineacion::derecha,
+                                  Alineacion::derecha, Alineacion::derecha,   Alineacion::izquierda};
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(srv::alineacion_cliente(i), esperadas[i]) << i;
+  widgets_prueba::Banco b;
+  auto r = sistema::nueva_parte<librerias::vireon::ClienteServidor>();
+  {
+    auto g = r->bloquear();
+    g->dir = "127.0.0.2:5000";
+    g->conectado = true;
+    g->bytes_rec = 12;
+  }
+  b.ctx.vireon->bloquear()->clientes->bloquear()->insertar("id0", r);
+  b.dibujar = [&] { srv::tabla_clientes(b.ctx, 1000); };
+  b.a.cuadro(2);
+  const auto anchos = srv::anchos_clientes(1000);
+  // The titles lie in the header band; the rows do not.
+  const auto* cli = b.a.buscar("Cli");
+  ASSERT_TRUE(cli);
+  EXPECT_NE(cli->ruta.find("tabla estatus vireon clientes"), std::string::npos) << cli->ruta;
+  // Cells are their column's width with 5 points inside at each side.
+  const float x0 = cli->min.x - anchos[0] - 5;
+  const auto* dir = b.a.buscar("127.0.0.2:5000");
+  ASSERT_TRUE(dir);
+  EXPECT_NEAR(dir->min.x, x0 + anchos[0] + 5, 1.0f);  // left
+  const auto* rec = b.a.buscar("12");
+  ASSERT_TRUE(rec);
+  EXPECT_NEAR(rec->max.x, x0 + anchos[0] + anchos[1] + anchos[2] + anchos[3] + anchos[4] - 5, 1.5f);  // right
+  const auto* marca = b.a.buscar("🔃");
+  ASSERT_TRUE(marca);
+  EXPECT_NEAR((marca->min.x + marca->max.x) / 2, x0 + anchos[0] / 2, 1.5f);  // centred
+  const auto* tiempo = b.a.buscar("Tiempo");
+  ASSERT_TRUE(tiempo);
+  EXPECT_NEAR(tiempo->max.x, x0 + anchos[0] + anchos[1] + anchos[2] - 5, 1.5f);
+}
+
 TEST(VistaLog, OnceAnotacionesGuardanLasDiezUltimas) {
   auto p = sistema::prueba::contexto_de_prueba();
   {

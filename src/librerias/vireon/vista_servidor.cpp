@@ -63,35 +63,58 @@ std::array<float, 7> anchos_clientes(float disponible) {
 }
 
 namespace {
+// Column 1 centred, columns 3 to 6 right-aligned, the others at the left.
+constexpr std::array<controles_ui::Alineacion, 7> kAlineacionesClientes{
+    controles_ui::Alineacion::centro,  controles_ui::Alineacion::izquierda, controles_ui::Alineacion::derecha,
+    controles_ui::Alineacion::derecha, controles_ui::Alineacion::derecha,   controles_ui::Alineacion::derecha,
+    controles_ui::Alineacion::izquierda};
+
 void fila_de(const CeldasCliente& celdas, const std::array<float, 7>& anchos) {
   controles_ui::tabla::fila([&] {
-    for (std::size_t i = 0; i < celdas.size(); ++i)
-      controles_ui::tabla::celda(anchos[i], controles_ui::Alineacion::izquierda, celdas[i]);
+    for (std::size_t i = 0; i < celdas.size(); ++i) controles_ui::tabla::celda(anchos[i], kAlineacionesClientes[i], celdas[i]);
   });
 }
 }  // namespace
+
+controles_ui::Alineacion alineacion_cliente(std::size_t columna) {
+  return columna < kAlineacionesClientes.size() ? kAlineacionesClientes[columna] : controles_ui::Alineacion::izquierda;
+}
 
 void fila_cliente(const ClienteServidor& registro, const tiempo::FechaHora& ahora,
                   const std::array<float, 7>& anchos) {
   fila_de(celdas_cliente(registro, ahora), anchos);
 }
 
-void tabla_clientes(const sistema::Contexto& ctx, float disponible) {
-  const auto anchos = anchos_clientes(disponible);
-  ImGui::PushID("tabla estatus vireon clientes");
-  fila_de(encabezado_clientes(), anchos);
+void encabezado_tabla_clientes(const std::array<float, 7>& anchos) {
+  controles_ui::tabla::encabezado(kIdTablaClientes, controles_ui::tabla::kRellenoEncabezado,
+                                  [&] { fila_de(encabezado_clientes(), anchos); });
+}
+
+void filas_clientes(const sistema::Contexto& ctx, const std::array<float, 7>& anchos) {
   const tiempo::FechaHora ahora = tiempo::ahora_local(*ctx.reloj);
+  ImGui::PushID(kIdTablaClientes);
+  ImGui::PushStyleColor(ImGuiCol_Separator, IM_COL32(220, 220, 220, 255));
   {
     auto v = ctx.vireon->bloquear();
     auto tabla = v->clientes->bloquear();
     for (const auto& [id, registro] : *tabla) {
       ImGui::PushID(id.c_str());
-      auto r = registro->bloquear();
-      fila_cliente(*r, ahora, anchos);
+      {
+        auto r = registro->bloquear();
+        fila_cliente(*r, ahora, anchos);
+      }
+      ImGui::Separator();
       ImGui::PopID();
     }
   }
+  ImGui::PopStyleColor();
   ImGui::PopID();
+}
+
+void tabla_clientes(const sistema::Contexto& ctx, float disponible) {
+  const auto anchos = anchos_clientes(disponible);
+  encabezado_tabla_clientes(anchos);
+  filas_clientes(ctx, anchos);
 }
 
 }  // namespace librerias::vireon::servidor

@@ -1,5 +1,6 @@
 #include "paneles/funciones/red.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "librerias/vireon/estado.hpp"
 #include "librerias/vireon/vista_servidor.hpp"
 #include "paneles/funciones/sistema.hpp"
+#include "paneles/funciones/sistema_vireon.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/textos.hpp"
 
@@ -110,19 +112,36 @@ void ventana_escaner(Escaner& e, const ::sistema::Contexto& ctx) {
   });
 }
 
+namespace {
+/// The gap the server-status dialog leaves above and below it.
+constexpr float kHolguraEstado = 10;
+}  // namespace
+
 void ventana_estado_servidor(EstadoVentana& ventana, const ::sistema::Contexto& ctx) {
+  namespace srv = librerias::vireon::servidor;
   controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo30, [&] {
     controles_ui::registro::Ambito a("estado_vireon");
-    ImGui::Dummy(ImVec2(std::max(700.0f, 0.75f * dsp::pantalla().ancho()), 0));
-    if (sistema::fila_titulo(ctx, ::sistema::texto(ctx, 256))) ventana = EstadoVentana::Cerrar;
-    controles_ui::espacio(5);
-    controles_ui::etiqueta(librerias::vireon::servidor::linea_estado(ctx));
-    controles_ui::espacio(5);
-    ImGui::Separator();
-    const float disponible = ImGui::GetContentRegionAvail().x;
-    ImGui::BeginChild("##clientes", ImVec2(0, 0.5f * dsp::pantalla().alto()));
-    librerias::vireon::servidor::tabla_clientes(ctx, disponible);
-    ImGui::EndChild();
+    sistema::columna_estado_vireon([&] {
+      const float ancho = std::max(700.0f, 0.75f * dsp::pantalla().ancho());
+      ImGui::Dummy(ImVec2(ancho, 0));
+      if (sistema::titulo_estado_vireon(ctx)) ventana = EstadoVentana::Cerrar;
+      controles_ui::espacio(5);
+      controles_ui::etiqueta(srv::linea_estado(ctx));
+      controles_ui::espacio(5);
+      ImGui::Separator();
+      // The table takes what the screen leaves below the lines above: the
+      // dialog then reaches to 10 points from the screen's top and bottom.
+      const ImGuiStyle& st = ImGui::GetStyle();
+      const float usado = ImGui::GetCursorScreenPos().y - ImGui::GetWindowPos().y;
+      const float alto = std::max(64.0f, dsp::pantalla().alto() - 2 * kHolguraEstado - usado -
+                                              controles_ui::kMargenDialogo30 - st.WindowPadding.y);
+      ImGui::BeginChild("##clientes", ImVec2(ancho, alto), false,
+                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+      const auto anchos = srv::anchos_clientes(ImGui::GetContentRegionAvail().x);
+      srv::encabezado_tabla_clientes(anchos);
+      sistema::area_clientes_vireon(ctx, [&] { srv::filas_clientes(ctx, anchos); });
+      ImGui::EndChild();
+    });
   });
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "nube_local/roles.hpp"
 #include "nube_local/servidor.hpp"
 #include "paneles/inventario/produccion/estado.hpp"
+#include "paneles/inventario/produccion/panel.hpp"
 
 namespace produccion_test {
 
@@ -204,6 +206,38 @@ TEST_F(Produccion, LaListaSeReemplazaEntera) {
   esperar();
   EXPECT_TRUE(r.ordenes->copia().empty());
   EXPECT_EQ(cuerpos(PuntoNube::produccion_categorias), (std::vector<std::string>{"null", "null"}));
+}
+
+TEST_F(Produccion, UnaListaRechazadaQuedaComoEstabaConUnAvisoSinVida) {
+  ASSERT_TRUE(prod::lanzar_actualizar_ordenes(r, t.ctx()));
+  esperar();
+  ASSERT_EQ(r.ordenes->copia().size(), 2u);
+  cloud.bloquear(), cloud.guion().rechazos[PuntoNube::produccion_categorias] = "Lista caída";
+  ASSERT_TRUE(prod::lanzar_actualizar_ordenes(r, t.ctx()));
+  esperar();
+  EXPECT_EQ(r.ordenes->copia().size(), 2u);
+  EXPECT_EQ(ultimo().texto, "Lista caída");
+  EXPECT_FALSE(ultimo().temporal);
+  EXPECT_EQ(ultimo().color, mensajes::kRojo);
+}
+
+TEST_F(Produccion, ElPanelNuevoNoRefrescaMientrasCorreOtroTrabajo) {
+  std::promise<void> soltar;
+  auto f = soltar.get_future().share();
+  ASSERT_TRUE(t.ctx().subhilo.iniciar(t.ctx(), "otro", [f](const sistema::Contexto&, sistema::Parte<std::string>) { f.wait(); }));
+  EXPECT_FALSE(prod::lanzar_actualizar_ordenes(r, t.ctx()));
+  // The panel the main menu builds starts the same refresh, refused alike.
+  auto panel = prod::PanelProduccion::nuevo(t.ctx());
+  soltar.set_value();
+  esperar();
+  EXPECT_TRUE(cuerpos(PuntoNube::produccion_categorias).empty());
+  EXPECT_TRUE(r.ordenes->copia().empty());
+  EXPECT_TRUE(panel->ordenes->copia().empty());
+  EXPECT_TRUE(t.avisos().empty());
+  // Free again: a new panel loads the list.
+  panel = prod::PanelProduccion::nuevo(t.ctx());
+  esperar();
+  EXPECT_EQ(panel->ordenes->copia().size(), 2u);
 }
 
 }  // namespace produccion_test

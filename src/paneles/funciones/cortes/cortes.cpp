@@ -371,6 +371,27 @@ void confirmaciones(Cortes& c, const ::sistema::Contexto& ctx) {
 // Drawing
 // =============================================================================
 
+void linea_saldo(std::string_view monto, std::string_view texto) { controles_ui::fila_etiqueta(texto, monto); }
+
+void filas_tipos_pago(const Corte& k, const std::array<float, 5>& anchos, const ::sistema::Contexto& ctx) {
+  ImGui::BeginGroup();
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+  ImGui::PushStyleColor(ImGuiCol_Separator, IM_COL32(220, 220, 220, 255));
+  int n = 0;
+  for (const auto& tp : k.tipos_pago) {
+    controles_ui::registro::Ambito af(n++);
+    const auto celdas = celdas_tipo_pago(ctx, tp);
+    tabla::fila([&] {
+      for (std::size_t i = 0; i < 5; ++i)
+        tabla::celda(anchos[i], i == 0 ? Alineacion::izquierda : Alineacion::derecha, celdas[i]);
+    });
+    ImGui::Separator();
+  }
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar();
+  ImGui::EndGroup();
+}
+
 namespace {
 
 bool resistiva_cortes(const ::sistema::Contexto& ctx) { return ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva; }
@@ -455,7 +476,7 @@ void caja_saldos(const ::sistema::Contexto& ctx, const Corte& k) {
         ImGui::Separator();
         continue;
       }
-      controles_ui::fila_etiqueta(l.texto, l.monto);
+      linea_saldo(l.monto, l.texto);
     }
   });
 }
@@ -472,17 +493,7 @@ void caja_tipos_pago(::sistema::Contexto& c, const ::sistema::Contexto& ctx, con
     tabla::encabezado("tabla_corte_tip_pagos", std::nullopt, [&] {
       for (std::size_t i = 0; i < 5; ++i) tabla::celda(anchos[i], i == 0 ? Alineacion::izquierda : Alineacion::derecha, titulos[i]);
     });
-    tabla::cuerpo_desplazable(c, "corte_tip_pagos", [&] {
-      int n = 0;
-      for (const auto& tp : k.tipos_pago) {
-        controles_ui::registro::Ambito af(n++);
-        const auto celdas = celdas_tipo_pago(ctx, tp);
-        tabla::fila([&] {
-          for (std::size_t i = 0; i < 5; ++i)
-            tabla::celda(anchos[i], i == 0 ? Alineacion::izquierda : Alineacion::derecha, celdas[i]);
-        });
-      }
-    });
+    tabla::cuerpo_desplazable(c, "corte_tip_pagos", [&] { filas_tipos_pago(k, anchos, ctx); });
   });
 }
 

@@ -104,6 +104,16 @@ std::vector<LineaSaldo> lineas_saldos(const ::sistema::Contexto& ctx, const base
 /// A payment type's cells: name, sales, tips, total, count.
 std::array<std::string, 5> celdas_tipo_pago(const ::sistema::Contexto& ctx, const basedatos::cortes::TipoPago& tp);
 
+/// One line of the balances box, a row across the width: the amount text
+/// at the right end, 8 points, and the caption at the left of what is left.
+void linea_saldo(std::string_view monto, std::string_view texto);
+
+/// The rows of the cut's payment-types table, in the cut's order, in a
+/// left-aligned column: no space between items, each row followed by a
+/// separator in RGB (220, 220, 220). A cut without totals draws no row.
+void filas_tipos_pago(const basedatos::cortes::Corte& corte, const std::array<float, 5>& anchos,
+                      const ::sistema::Contexto& ctx);
+
 /// A movement's cells: concept, amount (negative for an exit), time, user.
 std::array<std::string, 4> celdas_movimiento(const ::sistema::Contexto& ctx,
                                              const basedatos::cortes::MovimientoFisico& m);

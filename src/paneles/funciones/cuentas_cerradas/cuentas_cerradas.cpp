@@ -2,6 +2,7 @@
 // reopen dialog, its launcher and worker · the reopening itself.
 #include "paneles/funciones/cuentas_cerradas/cuentas_cerradas.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -30,8 +31,8 @@
 #include "modelo/registro.hpp"
 #include "paneles/facturacion/solicitud.hpp"
 #include "paneles/menu_principal.hpp"
-#include "paneles/reportes/ventas_generales.hpp"
-#include "paneles/ventas/cuenta/filas_detalle.hpp"
+#include "paneles/ventas/cuenta/barras.hpp"
+#include "paneles/ventas/cuenta/vista.hpp"
 #include "paneles/ventas/cuenta/impresion/ticket.hpp"
 #include "sincronizador/servicios_nube.hpp"
 #include "sistema/contadores.hpp"
@@ -56,6 +57,9 @@ inline auto descriptor_json(const CuerpoReabrir*) {
 namespace {
 
 namespace dsp = controles_ui::disposicion;
+
+/// The width of the viewer's account view.
+constexpr float kAnchoVistaVisor = 420;
 namespace tabla = controles_ui::tabla;
 namespace rep = paneles::reportes;
 
@@ -84,31 +88,6 @@ void lanzar_cambio_cc(const sistema::Contexto& ctx, F cambio) {
 
 std::string boton_cc(const sistema::Contexto& ctx, std::uint32_t texto, std::string_view id) {
   return fmt::format("{}###{}", sistema::texto(ctx, texto), id);
-}
-
-/// The account as the viewer shows it: its name, folio and id, each line
-/// with its quantity, article and amount (cancelled lines struck through)
-/// and its detail rows, then the totals.
-void vista_cuenta_cc(sistema::Contexto& ctx, const Cuenta& c) {
-  using librerias::formateos::monto_o_guiones;
-  controles_ui::etiqueta(c.nom, controles_ui::fuentes::kTitulo2);
-  controles_ui::etiqueta(fmt::format("{} {}  ·  {}", sistema::texto(ctx, 105), c.folio, c.id));
-  controles_ui::espacio(8);
-  const auto articulos = ctx.sistema.articulos->copia();
-  ImGui::BeginChild("lineas visor", ImVec2(520, 360), true);
-  int i = 0;
-  for (const auto& p : c.partidas) {
-    controles_ui::registro::Ambito a(i++);
-    const auto color = p.activo ? paneles::ventas::cuenta::kNegro : paneles::ventas::cuenta::kRojoAnulado;
-    const auto* art = articulos.buscar(p.id_art);
-    controles_ui::fila_etiqueta(fmt::format("{} {}", p.cant.a_texto(), art ? art->nom_art : std::string("???")),
-                                monto_o_guiones(rep::ventas_generales::monto_partida(p), 2));
-    paneles::ventas::cuenta::filas_partida(articulos, p, c.descuentos, color, p.activo, true);
-  }
-  ImGui::EndChild();
-  controles_ui::fila_etiqueta(std::string(sistema::texto(ctx, 80)), monto_o_guiones(c.total, 2));
-  if (!c.monto_prop.es_cero())
-    controles_ui::fila_etiqueta(std::string(sistema::texto(ctx, 79)), monto_o_guiones(c.monto_prop, 2));
 }
 
 /// The reopening's change, on the caller's thread.
@@ -242,9 +221,20 @@ void lista(sistema::Contexto& ctx, CuentasCerradas& pantalla) {
 // The viewer
 // ---------------------------------------------------------------------------
 
+VisorCuentaCerrada nuevo_visor(CuentaCompartida cuenta) {
+  {
+    auto c = cuenta->bloquear();
+    for (auto& p : c->partidas) p.seleccionada = false;
+  }
+  VisorCuentaCerrada v{cuenta, sistema::nueva_parte<bool>(false), std::nullopt, {}};
+  v.vista.cuenta = std::move(cuenta);
+  return v;
+}
+
 void abrir_visor(const Modales& modales, const sistema::Contexto& ctx, CuentaCompartida cuenta) {
   if (sistema::es_servidor_local(ctx)) {
-    *modales->bloquear() = VisorCuentaCerrada{std::move(cuenta), sistema::nueva_parte<bool>(false), std::nullopt};
+    VisorCuentaCerrada v = nuevo_visor(std::move(cuenta));
+    *modales->bloquear() = std::move(v);
     return;
   }
   lanzar_cambio_cc(ctx, [modales, cuenta](const sistema::Contexto& c) mutable {
@@ -260,17 +250,25 @@ void abrir_visor_cliente(const sistema::Contexto& ctx, Modales modales, CuentaCo
       auto mapa = ctx.sistema.cuentas->bloquear();
       if (const auto* p = mapa->buscar(id)) cuenta = *p;
     }
-    *modales->bloquear() = VisorCuentaCerrada{cuenta, sistema::nueva_parte<bool>(false), std::nullopt};
+    VisorCuentaCerrada v = nuevo_visor(cuenta);
+    *modales->bloquear() = std::move(v);
   });
 }
 
 bool mostrar_modales(sistema::Contexto& ctx, VisorCuentaCerrada& visor) {
   controles_ui::modal(*ctx.capas_modal, "modal visor precuenta", [&] {
     controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo30, [&] {
-      {
-        const Cuenta copia = visor.cuenta->copia();
-        vista_cuenta_cc(ctx, copia);
-      }
+      // The account view in a box of its own: as tall as the screen leaves
+      // once the dialog's margins, the space and the action bar are taken,
+      // so that its totals band is never cut at the bottom.
+      const ImGuiStyle& st = ImGui::GetStyle();
+      const float alto = std::max(
+          160.0f, dsp::pantalla().alto() - 2 * (controles_ui::kMargenDialogo30 + st.WindowPadding.y) -
+                      15 - 2 * st.ItemSpacing.y - std::max(ImGui::GetFrameHeight(), 44.0f) - 8);
+      ImGui::BeginChild("vista visor", ImVec2(kAnchoVistaVisor, alto), false,
+                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+      paneles::ventas::cuenta::vista_cuenta(visor.vista, ctx);
+      ImGui::EndChild();
       controles_ui::espacio(15);
       acciones_cuenta(visor, ctx);
     });
@@ -296,10 +294,15 @@ void acciones_cuenta(VisorCuentaCerrada& visor, sistema::Contexto& ctx) {
     separar();
     if (controles_ui::boton(boton_cc(ctx, 27, "imprimir")))
       paneles::ventas::cuenta::impresion::lanzar_impresion_cuenta(ctx, visor.cuenta, 1);
-    const std::uint32_t impresiones = visor.cuenta->bloquear()->num_impr;
-    controles_ui::insignia_numero(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), impresiones,
-                                  controles_ui::rgb(223, 90, 90), false);
-    if (impresiones != 0) {
+    paneles::ventas::cuenta::insignia_impresiones(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), visor.cuenta);
+    std::uint32_t impresiones = 0;
+    bool imprimiendo = false;
+    {
+      auto g = visor.cuenta->bloquear();
+      impresiones = g->num_impr;
+      imprimiendo = g->imprimiendo;
+    }
+    if (impresiones != 0 && !imprimiendo) {
       controles_ui::registro::Entrada e;
       e.ruta = controles_ui::registro::ruta_actual() + "/insignia";
       e.etiqueta = std::to_string(impresiones);

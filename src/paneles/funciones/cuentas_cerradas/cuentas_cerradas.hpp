@@ -16,6 +16,7 @@
 #include "basedatos/cuentas.hpp"
 #include "interface/pantalla.hpp"
 #include "paneles/reportes/marco.hpp"
+#include "paneles/ventas/cuenta/pantalla.hpp"
 #include "sistema/compartido.hpp"
 
 namespace paneles::funciones::cuentas_cerradas {
@@ -44,7 +45,12 @@ struct VisorCuentaCerrada {
   CuentaCompartida cuenta;  // the same object as in the account map
   Bandera cerrar;           // set to close the viewer on the next frame
   std::optional<DialogoReabrir> reabrir;
+  paneles::ventas::cuenta::EstadoVistaCuenta vista;  // the account view's own state, on `cuenta`
 };
+
+/// A fresh viewer of `cuenta`: its close flag clear, no reopen dialog, the
+/// view on the first mode and none of the account's lines selected.
+VisorCuentaCerrada nuevo_visor(CuentaCompartida cuenta);
 
 using Modales = ::sistema::Parte<std::optional<VisorCuentaCerrada>>;
 

@@ -1,29 +1,30 @@
 #include "paneles/inventario/produccion/actualizar.hpp"
 
-#include "librerias/subhilo.hpp"
+#include <utility>
+
+#include "basedatos/peticion_ws.hpp"
 #include "mensajes/mensajes.hpp"
 #include "sistema/contexto.hpp"
-#include "sistema/textos.hpp"
 
-namespace paneles::inventario::produccion {
+namespace inventario::produccion {
 
-void tarea_actualizar_ordenes(const sistema::Contexto& ctx, const sistema::Parte<ListaOrdenes>& lista,
-                              const PedirOrdenes& pedir) {
-  auto r = pedir ? pedir(ctx) : Resultado<ListaOrdenes>(std::unexpected(std::string("Sin petición de órdenes")));
-  if (!r) {
-    mensajes::agregar_str(*ctx.mensajes, mensajes::kRojo, r.error(), std::nullopt, *ctx.reloj);
-    return;
+Resultado<void> actualizar_ordenes(const sistema::Contexto& ctx,
+                                   const sistema::Parte<std::vector<basedatos::produccion::InfCategorias>>& ordenes) {
+  auto l = basedatos::peticion_ws<std::vector<basedatos::produccion::InfCategorias>>(
+      ctx, sincronizador::PuntoNube::produccion_categorias, sincronizador::SinCuerpo{});
+  if (!l) return falla(std::move(l.error()));
+  std::vector<basedatos::produccion::InfCategorias> vieja;
+  {
+    auto o = ordenes->bloquear();
+    vieja = std::exchange(*o, std::move(*l));
   }
-  lista->poner(std::move(*r));
+  return {};
 }
 
-bool iniciar_actualizacion_ordenes(const sistema::Contexto& ctx, sistema::Parte<ListaOrdenes> lista,
-                                   PedirOrdenes pedir) {
-  return ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 311),
-                             [lista = std::move(lista), pedir = std::move(pedir)](
-                                 const sistema::Contexto& c, sistema::Parte<std::string>) {
-                               tarea_actualizar_ordenes(c, lista, pedir);
-                             });
+void tarea_actualizar_ordenes(const sistema::Contexto& ctx,
+                              const sistema::Parte<std::vector<basedatos::produccion::InfCategorias>>& ordenes) {
+  if (auto v = actualizar_ordenes(ctx, ordenes); !v)
+    mensajes::agregar(*ctx.mensajes, mensajes::kRojo, std::move(v.error()), std::nullopt, *ctx.reloj);
 }
 
-}  // namespace paneles::inventario::produccion
+}  // namespace inventario::produccion

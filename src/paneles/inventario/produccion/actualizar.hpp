@@ -1,10 +1,8 @@
 #pragma once
-// The production screen's refresh of its order list, run in the worker
-// slot: started when the screen is built, only while no other worker runs
-// (the screen then opens without a refresh and without a message).
-//
-// The cloud request is a parameter until the production requests land.
-#include <functional>
+// The refresh of the production order list: the cloud's categories with
+// their open orders replace the shared list whole. The panel's opening load
+// runs the job in the worker slot (`lanzar_actualizar_ordenes`, estado.hpp);
+// every accepted change reads the list again inside its own job.
 #include <vector>
 
 #include "basedatos/produccion.hpp"
@@ -15,20 +13,15 @@ namespace sistema {
 struct Contexto;
 }
 
-namespace paneles::inventario::produccion {
+namespace inventario::produccion {
 
-using ListaOrdenes = std::vector<basedatos::produccion::InfCategorias>;
-/// The request that brings the order list.
-using PedirOrdenes = std::function<Resultado<ListaOrdenes>(const sistema::Contexto&)>;
+/// Reads the order list and replaces the whole of `ordenes` with it.
+Resultado<void> actualizar_ordenes(const sistema::Contexto& ctx,
+                                   const sistema::Parte<std::vector<basedatos::produccion::InfCategorias>>& ordenes);
 
-/// The job: on success the list is replaced under its lock; a failure is a
-/// red toast without lifetime with the request's text.
-void tarea_actualizar_ordenes(const sistema::Contexto& ctx, const sistema::Parte<ListaOrdenes>& lista,
-                              const PedirOrdenes& pedir);
+/// The refresh job: `actualizar_ordenes`; its failure is a red toast
+/// without lifetime carrying the request's text, and the list stays.
+void tarea_actualizar_ordenes(const sistema::Contexto& ctx,
+                              const sistema::Parte<std::vector<basedatos::produccion::InfCategorias>>& ordenes);
 
-/// Starts the job in the worker slot with status text 311 "Cargando";
-/// false (nothing started) while another worker runs.
-bool iniciar_actualizacion_ordenes(const sistema::Contexto& ctx, sistema::Parte<ListaOrdenes> lista,
-                                   PedirOrdenes pedir);
-
-}  // namespace paneles::inventario::produccion
+}  // namespace inventario::produccion

@@ -199,25 +199,8 @@ bool lanzar_consultar_orden(const RanurasProduccion& r, const sistema::Contexto&
 
 bool lanzar_actualizar_ordenes(const RanurasProduccion& r, const sistema::Contexto& ctx) {
   return lanzar_produccion(ctx, [ordenes = r.ordenes](const sistema::Contexto& c) {
-    if (auto v = ::inventario::produccion::actualizar_ordenes(c, ordenes); !v) rojo_produccion(c, std::move(v.error()));
+    ::inventario::produccion::tarea_actualizar_ordenes(c, ordenes);
   });
 }
 
 }  // namespace paneles::inventario::produccion
-
-namespace inventario::produccion {
-
-Resultado<void> actualizar_ordenes(const sistema::Contexto& ctx,
-                                   const sistema::Parte<std::vector<basedatos::produccion::InfCategorias>>& ordenes) {
-  auto l = basedatos::peticion_ws<std::vector<basedatos::produccion::InfCategorias>>(
-      ctx, sincronizador::PuntoNube::produccion_categorias, sincronizador::SinCuerpo{});
-  if (!l) return falla(std::move(l.error()));
-  std::vector<basedatos::produccion::InfCategorias> vieja;
-  {
-    auto o = ordenes->bloquear();
-    vieja = std::exchange(*o, std::move(*l));
-  }
-  return {};
-}
-
-}  // namespace inventario::produccion

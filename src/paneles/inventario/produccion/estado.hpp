@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "basedatos/produccion.hpp"
+#include "paneles/inventario/produccion/actualizar.hpp"
 #include "librerias/resultado.hpp"
 #include "sistema/compartido.hpp"
 
@@ -62,12 +63,6 @@ inline constexpr std::string_view kIdConfirmarCancelar = "e0018734-18c3-4d59-a95
 
 }  // namespace paneles::inventario::produccion
 
-namespace inventario::produccion {
-/// Reads the order list and replaces the whole of `ordenes` with it.
-Resultado<void> actualizar_ordenes(const sistema::Contexto& ctx,
-                                   const sistema::Parte<std::vector<basedatos::produccion::InfCategorias>>& ordenes);
-}  // namespace inventario::produccion
-
 namespace paneles::inventario::produccion {
 
 // ---- the cloud steps (background threads) ----
@@ -106,7 +101,8 @@ bool lanzar_crear_orden(const NuevaOrden& nueva, const sistema::Contexto& ctx);
 bool lanzar_cargar_grupos(const RanurasProduccion& r, const sistema::Contexto& ctx);
 /// A card's launcher: opens the order's viewer.
 bool lanzar_consultar_orden(const RanurasProduccion& r, const sistema::Contexto& ctx, std::string id);
-/// The panel's opening load of the order list.
+/// The panel's opening load of the order list: `tarea_actualizar_ordenes`
+/// in the worker slot; nothing (and no message) while another worker runs.
 bool lanzar_actualizar_ordenes(const RanurasProduccion& r, const sistema::Contexto& ctx);
 
 }  // namespace paneles::inventario::produccion

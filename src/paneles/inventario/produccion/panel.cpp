@@ -35,7 +35,7 @@ void tarjetas_categoria(const bp::InfCategorias& cat, const librerias::tiempo::F
       controles_ui::fila_etiqueta(TextoRico(o.nom, 16), TextoRico(tiempo_orden(o.fecha_ap, ahora), 15));
       controles_ui::espacio(12);
       controles_ui::fila_etiqueta(TextoRico("👤 " + o.nom_usu_ap, 15, controles_ui::rgb(150, 150, 150)),
-                                  TextoRico(texto_lotes_tarjeta(o.num_lotes), 14, controles_ui::rgb(130, 130, 130)));
+                                  etiqueta_lotes_tarjeta(o.num_lotes));
     });
     if (clic) pedida = o.id;
   }
@@ -58,6 +58,11 @@ std::string tiempo_orden(const librerias::tiempo::FechaHora& desde, const librer
 
 std::string texto_lotes_tarjeta(const librerias::Decimal& num_lotes) {
   return "x" + librerias::impresion_escpos::numero_corto(num_lotes, 2);
+}
+
+controles_ui::TextoRico etiqueta_lotes_tarjeta(const librerias::Decimal& num_lotes) {
+  return controles_ui::TextoRico(texto_lotes_tarjeta(num_lotes), 14, controles_ui::rgb(130, 130, 130),
+                                 controles_ui::fuentes::Familia::ubuntu_bold);
 }
 
 std::unique_ptr<PanelProduccion> PanelProduccion::nuevo(const sistema::Contexto& ctx) {

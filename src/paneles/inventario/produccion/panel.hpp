@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "controles_ui/ui_tablas.hpp"
 #include "paneles/inventario/produccion/estado.hpp"
 #include "paneles/menu_principal.hpp"
 
@@ -24,6 +25,9 @@ RejillaTarjetas rejilla_tarjetas(float disponible);
 std::string tiempo_orden(const librerias::tiempo::FechaHora& desde, const librerias::tiempo::FechaHora& ahora);
 /// "x" and the batches, 2 decimals at most, grouped ("x2.5", "x1,234").
 std::string texto_lotes_tarjeta(const librerias::Decimal& num_lotes);
+/// The card's batches label: that text at 14 points, #828282, in the bold
+/// "Ubuntu-Bold" face.
+controles_ui::TextoRico etiqueta_lotes_tarjeta(const librerias::Decimal& num_lotes);
 
 class PanelProduccion final : public menu_principal::PanelMenu, public RanurasProduccion {
  public:

@@ -227,15 +227,14 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
       }
     }
   }
-  // 5. Select all / none.
+  // 5. Select all / none. Selecting changes no record, so a closed account
+  // takes it too (its lines can still be looked at line by line).
   if (boton_barra(ctx, "seleccionar todo", "modif_ticket/ico_selecc_todo.svg", 24, kTinteBarraEdicion)) {
     auto g = c.cuenta->bloquear();
-    if (!refusar_cerrada(ctx, *g)) {
-      const bool alguna_libre =
-          std::any_of(g->partidas.begin(), g->partidas.end(), [](const Partida& p) { return p.activo && !p.seleccionada; });
-      for (Partida& p : g->partidas)
-        if (p.activo) p.seleccionada = alguna_libre;
-    }
+    const bool alguna_libre =
+        std::any_of(g->partidas.begin(), g->partidas.end(), [](const Partida& p) { return p.activo && !p.seleccionada; });
+    for (Partida& p : g->partidas)
+      if (p.activo) p.seleccionada = alguna_libre;
   }
   // 6. Delete unsent selected lines.
   if (permiso("v.borr_prod") && boton_barra(ctx, "borrar", "sistema/ico_borrar.svg", 27, kTinteBarraEdicion)) {

@@ -348,7 +348,10 @@ void tocar_articulo(CuentaEnPantalla& c, const sistema::Contexto& ctx, const Art
     modificadores::DatosLinea d{std::move(*id), "", 1, art.id, librerias::Decimal(1), librerias::Decimal(1), art.pu,
                                 static_cast<std::int32_t>(c.mod_ord_actual)};
     // A line with nothing to choose comes back accepted: added next frame.
-    if (auto pp = modificadores::para_articulo(ctx, std::move(d), std::nullopt)) c.modal_modificadores = std::move(pp);
+    if (auto pp = modificadores::para_articulo(ctx, std::move(d), std::nullopt)) {
+      c.modal_modificadores = std::move(pp);
+      c.prepartida_del_cuadro = true;
+    }
     return;
   }
   // The account before the article table (the operation takes it inside).

@@ -260,8 +260,9 @@ bool tocar_nota(Prepartida& pp, const std::string& id_grupo, std::int32_t id_not
     if (id == ajena) --ajena;
     elegidas.push_back(id);
   }
-  // Two notes of one text are one choice for `no_repetir`.
-  if (grupo->no_repetir &&
+  // Two notes of one text are one choice for `no_repetir`; with `maximo` 1
+  // the group's note is replaced first, so nothing is left to repeat.
+  if (grupo->no_repetir && grupo->maximo != 1 &&
       std::any_of(pp.notas.begin(), pp.notas.end(), [&](const Nota& n) { return n.id_gn == id_grupo && n.texto == nota->nombre; }))
     return false;
   if (!modelo::reglas_receta::elegir(elegidas, id_nota, grupo->maximo, false)) return false;

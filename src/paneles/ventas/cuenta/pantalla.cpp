@@ -245,8 +245,14 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
 
   const float x0 = origen.x + ancho_vista;
   const float resto = std::max(1.0f, disp.x - ancho_vista);
-  // The top panel: the action bar and, for a table, the exit button.
-  const float alto_barra = std::max(20.0f, c.con_mesa ? 44.0f + 2 * 5 + 8 : ImGui::GetFrameHeight() + 8);
+  // The top panel: the action bar and, for a table, the exit button. The
+  // bar scrolls sideways by dragging; where dragging is off (a resistive
+  // screen) it shows its scroll bar instead, and the panel grows by it so
+  // that the bar never covers the buttons.
+  const bool arrastre = arrastre_cuenta(ctx);
+  const float alto_desplazador = arrastre ? 0.0f : ImGui::GetStyle().ScrollbarSize;
+  const float alto_barra =
+      std::max(20.0f, c.con_mesa ? 44.0f + 2 * 5 + 8 : ImGui::GetFrameHeight() + 8) + alto_desplazador;
   ImGui::SetCursorScreenPos(ImVec2(x0, origen.y));
   hijo_cuenta("arriba", ImVec2(resto, alto_barra), 4, [&] {
     const float ancho_salir = c.con_mesa ? 44.0f + 2 * 5 + 8 : 0.0f;
@@ -260,10 +266,18 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
     controles_ui::desplazamiento::Opciones op;
     op.horizontal = true;
     op.vertical = false;
-    op.arrastre = arrastre_cuenta(ctx);
+    op.arrastre = arrastre;
+    // The area takes the width left of the exit button. While dragging
+    // scrolls it, its scroll bar takes no room (it would cover the buttons).
     ImGui::BeginChild("acciones", ImVec2(std::max(1.0f, w - ancho_salir), alto_barra - 8), false,
-                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_HorizontalScrollbar);
-    barra_acciones(ctx, c);
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    if (arrastre) ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 0.0f);
+    controles_ui::desplazamiento::area("barra acciones", op, [&] {
+      if (arrastre) ImGui::PopStyleVar();
+      barra_acciones(ctx, c);
+      if (arrastre) ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 0.0f);
+    });
+    if (arrastre) ImGui::PopStyleVar();
     ImGui::EndChild();
   });
 
@@ -302,7 +316,10 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
     pagos::modal_pagos(*c.modal_pagos, ctx);
     if (c.modal_pagos->cerrar) c.modal_pagos.reset();
   }
-  if (c.modal_modificadores) {
+  // A line with nothing to choose comes from the catalogue already
+  // accepted: it is added on the frame after its tap, never in it.
+  const bool del_cuadro = std::exchange(c.prepartida_del_cuadro, false);
+  if (c.modal_modificadores && !(del_cuadro && c.modal_modificadores->cerrado)) {
     modificadores::modal(*c.modal_modificadores, ctx);
     if (c.modal_modificadores->cerrado) {
       std::unique_ptr<Prepartida> pp = std::move(c.modal_modificadores);
