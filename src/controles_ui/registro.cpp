@@ -1,9 +1,12 @@
 #include "controles_ui/registro.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 
 #include <string>
 #include <utility>
 
 #include <imgui_internal.h>
+
+#include "controles_ui/simbolos.hpp"
 
 namespace controles_ui::registro {
 
@@ -12,6 +15,8 @@ struct Estado {
   bool activo = false;
   std::vector<Entrada> actual;
   std::vector<Entrada> anterior;
+  std::vector<Revision> rev_actual;    // beside `actual`, index for index
+  std::vector<Revision> rev_anterior;  // beside `anterior`
   std::vector<std::string> ruta;
 };
 Estado& estado() {
@@ -25,6 +30,8 @@ void activar(bool si) {
   e.activo = si;
   e.actual.clear();
   e.anterior.clear();
+  e.rev_actual.clear();
+  e.rev_anterior.clear();
   e.ruta.clear();
 }
 
@@ -35,11 +42,15 @@ void comenzar_cuadro() {
   if (!e.activo) return;
   e.anterior = std::move(e.actual);
   e.actual.clear();
+  e.rev_anterior = std::move(e.rev_actual);
+  e.rev_actual.clear();
   e.ruta.clear();
 }
 
 const std::vector<Entrada>& actual() { return estado().actual; }
 const std::vector<Entrada>& anterior() { return estado().anterior; }
+const std::vector<Revision>& revisiones_actual() { return estado().rev_actual; }
+const std::vector<Revision>& revisiones_anterior() { return estado().rev_anterior; }
 
 std::string_view parte_id(std::string_view etiqueta) {
   const auto p = etiqueta.find("###");
@@ -61,9 +72,83 @@ std::string ruta_actual() {
   return r;
 }
 
+namespace {
+// What the current font does with `visible`: its width and the characters
+// that have no glyph (drawn as the fallback box).
+void medir_texto(Revision& e, std::string_view visible) {
+  ImGuiContext& g = *GImGui;
+  if (!g.Font || visible.empty()) return;
+  const std::string t = simbolos::texto(visible);
+  e.ancho_texto = ImGui::CalcTextSize(t.data(), t.data() + t.size(), true).x;
+  const char* p = t.data();
+  const char* fin = t.data() + t.size();
+  while (p < fin) {
+    unsigned int c = 0;
+    const int n = ImTextCharFromUtf8(&c, p, fin);
+    if (n <= 0) break;
+    const char* inicio = p;
+    p += n;
+    if (c == '\n' || c == '\r' || c == '\t' || c == ' ') continue;
+    if (!g.Font->FindGlyphNoFallback(static_cast<ImWchar>(c))) e.sin_glifo.append(inicio, p);
+  }
+}
+
+void marcar_recorte(Revision& e) {
+  ImGuiContext& g = *GImGui;
+  if (!g.CurrentWindow) return;
+  e.visible_min = g.CurrentWindow->ClipRect.Min;
+  e.visible_max = g.CurrentWindow->ClipRect.Max;
+}
+
+// An ImGui colour drawn with the style's alpha over an opaque `fondo`.
+ImVec4 componer(ImVec4 c, ImVec4 fondo) {
+  const float a = c.w * GImGui->Style.Alpha;
+  return ImVec4(c.x * a + fondo.x * (1 - a), c.y * a + fondo.y * (1 - a), c.z * a + fondo.z * (1 - a), 1.0f);
+}
+
+// The window's own background as it shows over black.
+ImVec4 fondo_ventana() {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* w = g.CurrentWindow;
+  ImVec4 f = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+  for (; w; w = w->ParentWindow) {
+    const ImGuiCol col = (w->Flags & ImGuiWindowFlags_Popup) ? ImGuiCol_PopupBg
+                         : (w->Flags & ImGuiWindowFlags_ChildWindow) ? ImGuiCol_ChildBg
+                                                                     : ImGuiCol_WindowBg;
+    const ImVec4 c = ImGui::GetStyleColorVec4(col);
+    if (c.w > 0) {
+      f = c;
+      break;
+    }
+  }
+  return ImVec4(f.x * f.w, f.y * f.w, f.z * f.w, 1.0f);
+}
+}  // namespace
+
 void anotar_entrada(Entrada e) {
   if (!estado().activo) return;
+  Revision r;
+  marcar_recorte(r);
+  medir_texto(r, e.etiqueta);
   estado().actual.push_back(std::move(e));
+  estado().rev_actual.push_back(std::move(r));
+}
+
+void dentro_de(std::string_view ruta) {
+  if (estado().activo && !estado().rev_actual.empty()) estado().rev_actual.back().dentro_de = std::string(ruta);
+}
+
+void excepcion(std::string_view motivo) {
+  if (estado().activo && !estado().rev_actual.empty()) estado().rev_actual.back().excepcion = std::string(motivo);
+}
+
+void colores(ImVec4 texto, ImVec4 fondo) {
+  if (!estado().activo || estado().rev_actual.empty()) return;
+  Revision& e = estado().rev_actual.back();
+  const ImVec4 base = fondo_ventana();
+  e.color_fondo = componer(fondo, base);
+  e.color_texto = componer(texto, e.color_fondo);
+  e.con_colores = true;
 }
 
 void anotar(std::string_view etiqueta, std::string_view clase, bool activado) {
@@ -87,7 +172,11 @@ void anotar_ultimo(std::string_view segmento, std::string_view visible, std::str
   e.flotando = ImGui::IsItemHovered();
   e.deshabilitado = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0;
   e.ventana = g.CurrentWindow ? g.CurrentWindow->Name : "";
+  Revision r;
+  marcar_recorte(r);
+  medir_texto(r, visible);
   estado().actual.push_back(std::move(e));
+  estado().rev_actual.push_back(std::move(r));
 }
 
 void empujar_segmento(std::string_view segmento) {

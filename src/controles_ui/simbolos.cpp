@@ -108,7 +108,6 @@ constexpr ImWchar kRangosBmp[] = {
     0x2705, 0x2705, 0x270A, 0x270B, 0x270E, 0x2710, 0x2713, 0x2718,  // ✅ ✊ ✋ ✏ ✔ ✖
     0x274C, 0x274C, 0x274E, 0x274E, 0x2795, 0x2797,  // ❌ ❎ ➖
     0x2B05, 0x2B07, 0x2B1B, 0x2B1C, 0x2BA9, 0x2BA9,  // ⬅ ⬛ ⬜ ⮩
-    0xFF03, 0xFF03,  // ＃
     0,
 };
 
@@ -125,10 +124,17 @@ char32_t a_bmp(char32_t c) {
   return U'\u25A1';
 }
 
+namespace {
+// The fullwidth number sign: no embedded face has a glyph for it, so it is
+// drawn as the plain one.
+constexpr std::string_view kNumeral = "\xEF\xBC\x83";
+}  // namespace
+
 std::string texto(std::string_view s) {
-  // Fast path: no 4-byte sequence, nothing to map.
+  // Fast path: no 4-byte sequence and no fullwidth sign, nothing to map.
   if (std::none_of(s.begin(), s.end(),
-                   [](char ch) { return (static_cast<unsigned char>(ch) & 0xF8) == 0xF0; }))
+                   [](char ch) { return (static_cast<unsigned char>(ch) & 0xF8) == 0xF0; }) &&
+      s.find(kNumeral) == std::string_view::npos)
     return std::string(s);
   std::string out;
   out.reserve(s.size());
@@ -146,6 +152,11 @@ std::string texto(std::string_view s) {
         i += 4;
         continue;
       }
+    }
+    if (s.substr(i, kNumeral.size()) == kNumeral) {
+      out.push_back('#');
+      i += kNumeral.size();
+      continue;
     }
     out.push_back(s[i]);
     ++i;

@@ -7,6 +7,7 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 #include "controles_ui/simbolos.hpp"
 #include "librerias/utf8.hpp"
 
@@ -29,6 +30,12 @@ bool boton(std::string_view etiqueta, ImVec2 tam) {
   const std::string t = texto_imgui(etiqueta);
   const bool clic = ImGui::Button(t.c_str(), tam);
   registro::anotar(etiqueta, "boton", clic);
+  if (registro::activo()) {
+    const ImGuiCol fondo = ImGui::IsItemActive()    ? ImGuiCol_ButtonActive
+                           : ImGui::IsItemHovered() ? ImGuiCol_ButtonHovered
+                                                    : ImGuiCol_Button;
+    registro::colores(ImGui::GetStyleColorVec4(ImGuiCol_Text), ImGui::GetStyleColorVec4(fondo));
+  }
   return clic;
 }
 

@@ -1,16 +1,28 @@
 #include "arnes.hpp"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 
+#include <fmt/format.h>
+
+#include <GL/gl.h>
+#include <backends/imgui_impl_opengl3.h>
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
+#include <stb_image_write.h>
 
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/eventos.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/redibujo.hpp"
+#include "controles_ui/registro_disposicion.hpp"
+#include "sistema/texturas.hpp"
 
 namespace arnes {
 
@@ -38,6 +50,85 @@ librerias::Instante inicio() {
   return librerias::Instante(sys_days(year(2024) / 3 / 15).time_since_epoch() + hours(18));
 }
 
+// The gallery's window: one SDL window with an OpenGL 3 context, as large
+// as the largest display a test asks for, opened once when QUOVI_GALERIA
+// names a folder and a display is there. Frames are drawn into its back
+// buffer by Dear ImGui's OpenGL3 renderer, as the program draws them, and
+// read back.
+struct Galeria {
+  std::filesystem::path carpeta;
+  SDL_Window* ventana = nullptr;
+  SDL_GLContext gl = nullptr;
+};
+
+Galeria* galeria() {
+  static Galeria* g = []() -> Galeria* {
+    const char* c = std::getenv("QUOVI_GALERIA");
+    if (!c || !*c) return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      ADD_FAILURE() << "gallery: no display (" << SDL_GetError() << ")";
+      return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    auto* r = new Galeria{c, nullptr, nullptr};
+    r->ventana = SDL_CreateWindow("galeria", 0, 0, 1920, 1080, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
+    if (r->ventana) r->gl = SDL_GL_CreateContext(r->ventana);
+    if (!r->gl) {
+      ADD_FAILURE() << "gallery: no OpenGL window (" << SDL_GetError() << ")";
+      return nullptr;
+    }
+    SDL_GL_MakeCurrent(r->ventana, r->gl);
+    sistema::texturas::FabricaTexturas f;
+    f.crear = [](const librerias::img::Imagen& img) -> ImTextureID {
+      GLuint id = 0;
+      glGenTextures(1, &id);
+      glBindTexture(GL_TEXTURE_2D, id);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(img.ancho), static_cast<GLsizei>(img.alto), 0,
+                   GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+      return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
+    };
+    f.liberar = [](ImTextureID t) {
+      const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(t));
+      glDeleteTextures(1, &id);
+    };
+    sistema::texturas::poner_fabrica(std::move(f));
+    return r;
+  }();
+  return g;
+}
+
+// Tests whose screens still show layout faults: their frames are not yet
+// put through the layout check. The list is tests/ui/revision_pendiente.txt,
+// one test suite, full test name ("Suite.Test/param") or prefix ending in
+// "*" a line, "#" comments; each entry goes once its screens are mended.
+std::vector<std::string> lista_pendiente() {
+  std::vector<std::string> v;
+  std::ifstream f(std::filesystem::path(__FILE__).parent_path() / "revision_pendiente.txt");
+  for (std::string l; std::getline(f, l);) {
+    while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
+    if (!l.empty() && l[0] != '#') v.push_back(l);
+  }
+  return v;
+}
+
+bool revision_pendiente() {
+  const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!t) return false;
+  static const std::vector<std::string> lista = lista_pendiente();
+  const std::string suite = t->test_suite_name();
+  const std::string completo = suite + "." + t->name();
+  for (const std::string& s : lista) {
+    if (s == suite || s == completo) return true;
+    if (s.back() == '*' && completo.starts_with(std::string_view(s).substr(0, s.size() - 1))) return true;
+  }
+  return false;
+}
+
 ImVec2 centro(const controles_ui::registro::Entrada& e) {
   return ImVec2((e.min.x + e.max.x) * 0.5f, (e.min.y + e.max.y) * 0.5f);
 }
@@ -55,6 +146,213 @@ std::string ids_repetidos(const std::vector<controles_ui::registro::Entrada>& en
     for (const auto* e : es) r += " \"" + e->ruta + "\"";
     r += "\n";
   }
+  return r;
+}
+
+namespace arnes_revision {
+
+using controles_ui::registro::Entrada;
+using controles_ui::registro::Revision;
+
+bool interactivo(const Entrada& e) {
+  static const std::set<std::string, std::less<>> clases = {
+      "boton", "opcion", "combo", "casilla", "campo", "texto", "mosaico", "cat", "mesa", "deslizador", "comensales"};
+  return clases.contains(e.clase);
+}
+
+ImRect caja(const Entrada& e) { return ImRect(e.min, e.max); }
+
+ImRect visible(const Entrada& e, const Revision& v) {
+  ImRect r = caja(e);
+  r.ClipWithFull(ImRect(v.visible_min, v.visible_max));
+  return r;
+}
+
+const Revision& revision(const std::vector<Revision>& rs, std::size_t i) {
+  static const Revision vacia;
+  return i < rs.size() ? rs[i] : vacia;
+}
+
+std::string rect(const ImRect& r) {
+  return fmt::format("[{:.0f},{:.0f} {:.0f}x{:.0f}]", r.Min.x, r.Min.y, r.GetWidth(), r.GetHeight());
+}
+
+std::string nombre(const Entrada& e) { return "\"" + e.ruta + "\" " + rect(caja(e)); }
+
+// Whether `w` or a window around it can scroll by `d` (a sign per axis).
+bool desplazable(ImGuiWindow* w, int eje, int sentido) {
+  for (; w; w = w->ParentWindow) {
+    const float s = eje == 0 ? w->Scroll.x : w->Scroll.y;
+    const float m = eje == 0 ? w->ScrollMax.x : w->ScrollMax.y;
+    if (sentido > 0 ? s < m - 0.5f : s > 0.5f) return true;
+    if (!(w->Flags & ImGuiWindowFlags_ChildWindow)) break;
+  }
+  return false;
+}
+
+float luminancia(ImVec4 c) {
+  auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  return 0.2126f * lin(c.x) + 0.7152f * lin(c.y) + 0.0722f * lin(c.z);
+}
+
+std::string en_blanco(std::string_view s) {
+  std::string r;
+  for (char c : s)
+    if (c != ' ' && c != '\n' && c != '\t') r += c;
+  return r;
+}
+
+}  // namespace arnes_revision
+
+using namespace arnes_revision;
+
+float contraste(ImVec4 a, ImVec4 b) {
+  const float la = luminancia(a), lb = luminancia(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+std::string revisar_disposicion(const std::vector<Entrada>& entradas, const std::vector<Revision>& revisiones,
+                                ImGuiContext& ctx) {
+  ImGuiContext& g = ctx;
+  const ImVec2 pantalla = g.IO.DisplaySize;
+  std::string r;
+  // Windows larger than the display or partly off it.
+  for (ImGuiWindow* w : g.Windows) {
+    if (!w->Active || w->Hidden || w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0 ||
+        (w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Tooltip)))
+      continue;
+    const ImRect c(w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y));
+    if (w->Size.x > pantalla.x + 1 || w->Size.y > pantalla.y + 1)
+      r += fmt::format("window \"{}\" {} larger than the display {:.0f}x{:.0f}\n", w->Name, rect(c), pantalla.x, pantalla.y);
+    else if (c.Min.x < -1 || c.Min.y < -1 || c.Max.x > pantalla.x + 1 || c.Max.y > pantalla.y + 1)
+      r += fmt::format("window \"{}\" {} partly off the display {:.0f}x{:.0f}\n", w->Name, rect(c), pantalla.x, pantalla.y);
+  }
+  struct Par {
+    const Entrada* e;
+    const Revision* v;
+  };
+  std::map<std::string, std::vector<Par>> por_ventana;
+  for (std::size_t i = 0; i < entradas.size(); ++i) {
+    const Entrada& e = entradas[i];
+    const Revision& rv = revision(revisiones, i);
+    if (!rv.excepcion.empty()) continue;
+    // A window that is measuring itself (its first frames) is not shown.
+    ImGuiWindow* w = ImGui::FindWindowByName(e.ventana.c_str());
+    if (w && (w->Hidden || w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0)) continue;
+    const ImRect b = caja(e);
+    if (!rv.sin_glifo.empty()) r += fmt::format("no glyph for \"{}\" in {}\n", rv.sin_glifo, nombre(e));
+    if (rv.con_colores && !en_blanco(e.etiqueta).empty()) {
+      const float k = contraste(rv.color_texto, rv.color_fondo);
+      if (k < 3.0f) r += fmt::format("contrast {:.2f}:1 of text on its fill in {}\n", k, nombre(e));
+    }
+    if (e.clase == "boton" && rv.ancho_texto > b.GetWidth() - 2 * g.Style.FramePadding.x + 1)
+      r += fmt::format("label {:.0f} px wide cut in {}\n", rv.ancho_texto, nombre(e));
+    if (b.GetWidth() <= 0 || b.GetHeight() <= 0) continue;
+    // Partly outside what its window shows, with nothing to scroll to it.
+    if (rv.visible_max.x > rv.visible_min.x || rv.visible_max.y > rv.visible_min.y) {
+      const ImRect v(rv.visible_min, rv.visible_max);
+      const bool izq = b.Min.x < v.Min.x - 1 && !desplazable(w, 0, -1);
+      const bool der = b.Max.x > v.Max.x + 1 && !desplazable(w, 0, 1);
+      const bool arr = b.Min.y < v.Min.y - 1 && !desplazable(w, 1, -1);
+      const bool aba = b.Max.y > v.Max.y + 1 && !desplazable(w, 1, 1);
+      if (izq || der || arr || aba)
+        r += fmt::format("{} outside the shown area {} of \"{}\"{}{}{}{}\n", nombre(e), rect(v), e.ventana,
+                         izq ? " (left)" : "", der ? " (right)" : "", arr ? " (top)" : "", aba ? " (bottom)" : "");
+    }
+    if (interactivo(e)) por_ventana[e.ventana].push_back({&e, &rv});
+  }
+  // Interactive items of one window that overlap.
+  for (const auto& [ventana, es] : por_ventana)
+    for (std::size_t i = 0; i < es.size(); ++i)
+      for (std::size_t j = i + 1; j < es.size(); ++j) {
+        const Entrada& a = *es[i].e;
+        const Entrada& b = *es[j].e;
+        if (es[i].v->dentro_de == b.ruta || es[j].v->dentro_de == a.ruta) continue;
+        ImRect x = visible(a, *es[i].v);
+        x.ClipWithFull(visible(b, *es[j].v));
+        if (x.GetWidth() > 1 && x.GetHeight() > 1)
+          r += fmt::format("{} overlaps {} by {}\n", nombre(a), nombre(b), rect(x));
+      }
+  return r;
+}
+
+std::string etiquetas_vacias(const std::vector<Entrada>& espanol, const std::vector<Entrada>& otras) {
+  std::map<std::string, const Entrada*> es;
+  for (const Entrada& e : espanol) es.emplace(e.ruta, &e);
+  std::string r;
+  for (const Entrada& e : otras) {
+    auto it = es.find(e.ruta);
+    if (it == es.end()) continue;
+    if (en_blanco(e.etiqueta).empty() && !en_blanco(it->second->etiqueta).empty())
+      r += fmt::format("empty label in {} (Spanish \"{}\")\n", nombre(e), it->second->etiqueta);
+  }
+  return r;
+}
+
+void Arnes::foto(const std::string& nombre) {
+  Galeria* g = galeria();
+  if (!g) return;
+  ImGui::SetCurrentContext(ctx_);
+  ImDrawData* datos = ImGui::GetDrawData();
+  if (!datos) return;
+  const int w = static_cast<int>(ImGui::GetIO().DisplaySize.x);
+  const int h = static_cast<int>(ImGui::GetIO().DisplaySize.y);
+  SDL_GL_MakeCurrent(g->ventana, g->gl);
+  glViewport(0, 0, w, h);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(datos);
+  glFinish();
+  std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  // GL's rows run bottom-up.
+  std::vector<unsigned char> fila(static_cast<std::size_t>(w) * 4);
+  for (int y = 0; y < h / 2; ++y) {
+    unsigned char* a = px.data() + static_cast<std::size_t>(y) * w * 4;
+    unsigned char* b = px.data() + static_cast<std::size_t>(h - 1 - y) * w * 4;
+    std::memcpy(fila.data(), a, fila.size());
+    std::memcpy(a, b, fila.size());
+    std::memcpy(b, fila.data(), fila.size());
+  }
+  for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+  const std::filesystem::path ruta = g->carpeta / (nombre + ".png");
+  std::error_code ec;
+  std::filesystem::create_directories(ruta.parent_path(), ec);
+  EXPECT_NE(stbi_write_png(ruta.c_str(), w, h, 4, px.data(), w * 4), 0) << ruta;
+}
+
+std::string Arnes::revisar_esquinas(const Entrada& e) {
+  const ImVec2 antes = raton_;
+  const float dx = (e.max.x - e.min.x) * 0.1f, dy = (e.max.y - e.min.y) * 0.1f;
+  const ImVec2 puntos[] = {{e.min.x + dx, e.min.y + dy}, {e.max.x - dx, e.min.y + dy},
+                           {e.max.x - dx, e.max.y - dy}, {e.min.x + dx, e.max.y - dy}};
+  std::string r;
+  for (const ImVec2& p : puntos) {
+    raton_ = p;
+    cuadro();
+    bool alcanzado = false;
+    for (const auto& x : entradas())
+      if (x.ruta == e.ruta) alcanzado |= x.flotando;
+    if (!alcanzado) r += fmt::format("a tap at {:.0f},{:.0f} does not reach {}\n", p.x, p.y, nombre(e));
+  }
+  raton_ = antes;
+  return r;
+}
+
+std::string Arnes::revisar_esquinas_de(std::initializer_list<std::string_view> clases) {
+  std::vector<Entrada> es;
+  const auto& rs = controles_ui::registro::revisiones_anterior();
+  for (std::size_t i = 0; i < entradas().size(); ++i) {
+    const Entrada& e = entradas()[i];
+    const Revision& v = revision(rs, i);
+    if (v.excepcion.empty() && std::find(clases.begin(), clases.end(), e.clase) != clases.end() &&
+        visible(e, v).GetWidth() > 0 && visible(e, v).GetHeight() > 0 && !e.deshabilitado)
+      es.push_back(e);
+  }
+  std::string r;
+  for (const auto& e : es) r += revisar_esquinas(e);
   return r;
 }
 
@@ -93,9 +391,13 @@ Arnes::Arnes(ImVec2 pantalla) : reloj(std::make_shared<librerias::RelojFijo>(ini
   ImGui::GetStyle() = ImGuiStyle();
   controles_ui::registro::activar(true);
   controles_ui::eventos::limpiar();
+  if (galeria()) ImGui_ImplOpenGL3_Init("#version 130");
+  revisar = !revision_pendiente();
 }
 
 Arnes::~Arnes() {
+  ImGui::SetCurrentContext(ctx_);
+  if (galeria()) ImGui_ImplOpenGL3_Shutdown();
   controles_ui::registro::activar(false);
   controles_ui::eventos::limpiar();
   ImGui::DestroyContext(ctx_);
@@ -116,6 +418,7 @@ void Arnes::cuadro(int n) {
     pendientes_.clear();
     controles_ui::registro::comenzar_cuadro();
     controles_ui::redibujo::comenzar_cuadro();
+    if (galeria()) ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
     controles_ui::disposicion::comenzar_cuadro();
     if (dibujar) dibujar();
@@ -125,6 +428,11 @@ void Arnes::cuadro(int n) {
     ++cuadros_;
     const std::string repetidos = ids_repetidos(controles_ui::registro::actual());
     EXPECT_EQ(repetidos, "") << "ids drawn twice in frame " << cuadros_;
+    if (revisar) {
+      const std::string disposicion = revisar_disposicion(controles_ui::registro::actual(),
+                                                          controles_ui::registro::revisiones_actual(), *ctx_);
+      EXPECT_EQ(disposicion, "") << "layout faults in frame " << cuadros_;
+    }
   }
   // The record of the frame just drawn is what lookups see.
   controles_ui::registro::comenzar_cuadro();
@@ -214,6 +522,10 @@ bool Arnes::clic(std::string_view que) {
   if (!e) {
     ADD_FAILURE() << "no widget \"" << que << "\" in frame " << cuadros_;
     return false;
+  }
+  if (revisar && (e->clase == "mosaico" || e->clase == "mesa" || e->clase == "cat")) {
+    const std::string esquinas = revisar_esquinas(*e);
+    EXPECT_EQ(esquinas, "") << "taps near the corners of \"" << e->ruta << "\"";
   }
   clic_en(centro(*e));
   return true;

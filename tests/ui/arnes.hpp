@@ -4,7 +4,9 @@
 // and keys written into io before each frame (and the matching SDL events fed
 // to the per-frame event list), and widgets found by the path, label or id
 // the wrappers recorded in the last frame. Every frame stepped is checked for
-// duplicated ids.
+// duplicated ids and, unless a test turns it off, by the layout check
+// (`revisar_disposicion`): what a person would see cut, hidden, unreadable
+// or out of reach fails the test with the paths and rectangles found.
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <imgui.h>
 
 #include "controles_ui/registro.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 #include "librerias/reloj.hpp"
 
 namespace arnes {
@@ -50,6 +53,20 @@ class Arnes {
   /// A click on a widget found by `que`: moves there (one frame), presses
   /// (one frame) and releases (one frame). Fails the test when not found.
   bool clic(std::string_view que);
+  /// Taps (hovers) the four points 10 % in from the corners of `e`'s box,
+  /// a frame each, and says which of them do not reach it ("" when all do).
+  std::string revisar_esquinas(const controles_ui::registro::Entrada& e);
+  /// `revisar_esquinas` for every entry of the last frame of these classes.
+  std::string revisar_esquinas_de(std::initializer_list<std::string_view> clases);
+
+  /// Keeps the last frame as a picture `nombre`.png drawn by the program's
+  /// OpenGL renderer, when QUOVI_GALERIA names a folder (and a display is
+  /// there); nothing otherwise.
+  void foto(const std::string& nombre);
+
+  /// Whether every frame stepped is put through the layout check.
+  bool revisar = true;
+
   /// A click at a point of the screen, in three frames.
   void clic_en(ImVec2 p);
   /// A touch on a widget: SDL finger events with the pointer moved along.
@@ -84,5 +101,27 @@ class Arnes {
 
 /// Names of the ids drawn twice in the last frame ("" when none).
 std::string ids_repetidos(const std::vector<controles_ui::registro::Entrada>& entradas);
+
+/// The layout check over a frame just drawn in `ctx`: one line per finding
+/// ("" when none).
+///  - two interactive items of one window overlapping by more than 1 px,
+///    unless one is declared drawn inside the other;
+///  - an item partly outside the area its window shows, where no window
+///    around it can scroll to it;
+///  - a button's label wider than the button (cut text);
+///  - a character with no glyph in the font it was drawn with;
+///  - text against its own fill below a contrast ratio of 3:1;
+///  - a window larger than the display or partly off it.
+/// An entry that declares an exception (its reason) is not checked.
+std::string revisar_disposicion(const std::vector<controles_ui::registro::Entrada>& entradas,
+                                const std::vector<controles_ui::registro::Revision>& revisiones, ImGuiContext& ctx);
+
+/// WCAG's contrast ratio of two opaque colours (1 to 21).
+float contraste(ImVec4 a, ImVec4 b);
+
+/// Visible labels that are empty (or blank) in `otras` where the entry at
+/// the same path in `espanol` has text.
+std::string etiquetas_vacias(const std::vector<controles_ui::registro::Entrada>& espanol,
+                             const std::vector<controles_ui::registro::Entrada>& otras);
 
 }  // namespace arnes

@@ -102,7 +102,7 @@ TEST_F(Caja, LineasDeSaldosYTiposDePago) {
 
   ctx.sistema.tipos_pago->bloquear()->insertar(1, ventas2::tipo_pago(1, modelo::ClasePago::F));
   basedatos::cortes::TipoPago tp{1, dec("1500.50"), dec("100.00"), 3};
-  EXPECT_EQ(cz::celdas_tipo_pago(ctx, tp), (std::array<std::string, 5>{"Efectivo", "1,500.5", "100", "1,600.5", "3"}));
+  EXPECT_EQ(cz::celdas_tipo_pago(ctx, tp), (std::array<std::string, 5>{"Efectivo", "1,500.50", "100.00", "1,600.50", "3"}));
   tp.id_tp = 9;
   EXPECT_EQ(cz::celdas_tipo_pago(ctx, tp)[0], "???");
 }

@@ -50,7 +50,6 @@ using basedatos::cortes::Corte;
 using controles_ui::Alineacion;
 using librerias::Decimal;
 using librerias::impresion_escpos::monto_fijo;
-using librerias::impresion_escpos::numero_corto;
 
 namespace {
 
@@ -143,8 +142,9 @@ std::vector<LineaSaldo> lineas_saldos(const ::sistema::Contexto& ctx, const Cort
 
 std::array<std::string, 5> celdas_tipo_pago(const ::sistema::Contexto& ctx, const basedatos::cortes::TipoPago& tp) {
   auto total = tp.venta.sumar(tp.prop);
-  return {basedatos::cuentas::obt_nom_catalogo(ctx, tp.id_tp), numero_corto(tp.venta, 2), numero_corto(tp.prop, 2),
-          total ? numero_corto(*total, 2) : std::string(librerias::impresion_escpos::INCALCULABLE),
+  // Amounts with two decimals always, as the balances beside them.
+  return {basedatos::cuentas::obt_nom_catalogo(ctx, tp.id_tp), monto_fijo(tp.venta), monto_fijo(tp.prop),
+          total ? monto_fijo(*total) : std::string(librerias::impresion_escpos::INCALCULABLE),
           std::to_string(tp.num_trans)};
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+// What the widget record keeps for the layout check of the headless tests,
+// beside each entry of `registro::actual()` / `anterior()` (same index):
+// the clip rectangle the widget was drawn under, how its label measures in
+// the font it was drawn with, the colours where the wrapper knows them, and
+// what the screen declares about it. Kept apart from `Entrada` so that the
+// screens, which include the record's header, do not depend on it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+namespace controles_ui::registro {
+
+struct Revision {
+  ImVec2 visible_min{}, visible_max{};  // the clip rectangle it was drawn under
+  float ancho_texto = 0;                // width of the visible label in its font
+  std::string sin_glifo;                // characters of the label with no glyph in that font
+  bool con_colores = false;             // the wrapper knew both colours below
+  ImVec4 color_texto{}, color_fondo{};  // opaque colours as drawn (alpha applied)
+  std::string dentro_de;  // path of the item it is drawn inside (a badge on a tile)
+  std::string excepcion;  // why a layout rule does not hold for it ("" none)
+};
+
+/// The checks' data of the entries of the frame being drawn and of the last
+/// finished frame, index for index.
+const std::vector<Revision>& revisiones_actual();
+const std::vector<Revision>& revisiones_anterior();
+
+/// The last entry noted is drawn inside the item at `ruta` (a badge on a
+/// tile): the two may overlap.
+void dentro_de(std::string_view ruta);
+/// The last entry noted is exempt from the layout check, for `motivo`.
+void excepcion(std::string_view motivo);
+/// The last entry noted drew `texto` over `fondo` (ImGui colours; a
+/// translucent fill shows over its window's background).
+void colores(ImVec4 texto, ImVec4 fondo);
+
+}  // namespace controles_ui::registro

@@ -1,0 +1,315 @@
+// Every screen as a person meets it on the demo branch, at the window's
+// minimum size and two larger ones, in each of the five languages: the
+// program's application object on the demo data folder, walked by taps
+// from the welcome screen through the main menu's options and the screens
+// they open. Every frame goes through the harness's layout check; each step
+// also taps near the corners of its tiles and cards and compares its
+// labels with the Spanish ones. With QUOVI_GALERIA set, each step is kept
+// as a picture (scripts/galeria).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "arnes.hpp"
+#include "basedatos/ordenes.hpp"
+#include "controles_ui/widgets.hpp"
+#include "datos_demo/demo.hpp"
+#include "interface/aplicacion.hpp"
+#include "kds/principal.hpp"
+#include "mensajes/mensajes.hpp"
+#include "paneles/bienvenida.hpp"
+#include "paneles/entrar.hpp"
+#include "paneles/menu_principal.hpp"
+#include "sistema/prueba.hpp"
+#include "sistema/texturas.hpp"
+
+namespace recorrido_pantallas_test {
+
+namespace fs = std::filesystem;
+namespace mp = paneles::menu_principal;
+using controles_ui::registro::Entrada;
+
+struct Caso {
+  ImVec2 pantalla;
+  std::uint32_t idioma;
+};
+
+constexpr const char* kIdiomas[] = {"es", "en", "pt", "fr", "it"};
+
+/// Where the gallery keeps a step: "<size>/<language>/<step>".
+std::string ruta_foto(const Caso& c, const std::string& paso) {
+  return fmt::format("{:.0f}x{:.0f}/{}/{}", c.pantalla.x, c.pantalla.y, kIdiomas[c.idioma], paso);
+}
+
+/// One step of a tour on `a`: a settled frame, the taps near the corners
+/// of its tiles and cards, and (with QUOVI_GALERIA) its picture.
+void mirar(arnes::Arnes& a, const Caso& c, const std::string& nombre) {
+  SCOPED_TRACE(nombre);
+  a.cuadro(2);
+  if (a.revisar) {
+    const std::string esquinas = a.revisar_esquinas_de({"mosaico", "mesa", "cat", "tarjeta"});
+    EXPECT_EQ(esquinas, "") << "taps near the corners in step " << nombre;
+  }
+  a.cuadro();
+  a.foto(ruta_foto(c, nombre));
+}
+
+std::string nombre_caso(const ::testing::TestParamInfo<Caso>& i) {
+  return fmt::format("{:.0f}x{:.0f}_{}", i.param.pantalla.x, i.param.pantalla.y, i.param.idioma);
+}
+
+class Recorrido : public ::testing::TestWithParam<Caso> {
+ protected:
+  Recorrido() : a_(GetParam().pantalla) {}
+
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("quovi_recorrido_pant_" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(dir_);
+    auto escrito = datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor);
+    ASSERT_TRUE(escrito) << escrito.error();
+    interface::OpcionesAplicacion op;
+    op.reloj = a_.reloj;
+    op.cola = sistema::nueva_parte<mensajes::Cola>();
+    op.servicios = false;
+    op.carpeta = dir_;
+    app_ = std::make_unique<interface::Aplicacion>(interface::Aplicacion::nuevo(op),
+                                                   std::make_unique<paneles::bienvenida::Bienvenida>());
+    a_.dibujar = [this] { app_->update(); };
+    ASSERT_TRUE(esperar_carga());
+    app_->contexto.idioma->poner(GetParam().idioma);
+  }
+  void TearDown() override {
+    if (app_) {
+      for (int i = 0; i < 100000 && app_->contexto.texturas->bloquear()->trabajo.has_value(); ++i) a_.cuadro();
+      app_->contexto.pantalla_pendiente->bloquear()->reset();
+      app_.reset();
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  const sistema::Contexto& ctx() const { return app_->contexto; }
+
+  bool esperar_carga() {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ctx().sistema.arranque_completo->copia() || ctx().sistema.arranque_completo.use_count() > 1) {
+      if (std::chrono::steady_clock::now() > limite) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+  template <class T>
+  T* actual() {
+    return dynamic_cast<T*>(app_->pantalla.get());
+  }
+  template <class T>
+  T* hasta(int n = 40) {
+    for (int i = 0; i < n && !actual<T>(); ++i) a_.cuadro();
+    return actual<T>();
+  }
+
+  void paso(const std::string& nombre) {
+    mirar(a_, GetParam(), nombre);
+    if (std::getenv("QUOVI_VOLCAR")) {
+      for (const auto& e : a_.entradas())
+        fmt::print("{} | {} | {} | {:.0f},{:.0f} {:.0f}x{:.0f}\n", e.ruta, e.etiqueta, e.clase, e.min.x, e.min.y,
+                   e.max.x - e.min.x, e.max.y - e.min.y);
+    }
+  }
+
+  arnes::Arnes a_;
+  fs::path dir_;
+  std::unique_ptr<interface::Aplicacion> app_;
+};
+
+// The check itself, one fault per case, each on a small window of its own.
+TEST(RevisionDisposicion, CadaFaltaSeNombraConSuRuta) {
+  struct Falta {
+    const char* nombre;
+    std::function<void()> dibujar;
+    const char* esperado;  // part of the finding ("" none)
+  };
+  auto ventana = [](ImVec2 pos, ImVec2 tam, ImGuiWindowFlags f, const std::function<void()>& cuerpo) {
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSize(tam);
+    ImGui::Begin("prueba", nullptr, ImGuiWindowFlags_NoDecoration | f);
+    cuerpo();
+    ImGui::End();
+  };
+  const Falta casos[] = {
+      {"nothing wrong",
+       [&] { ventana({0, 0}, {300, 200}, 0, [] { controles_ui::boton("Cobrar###cobrar", ImVec2(120, 44)); }); }, ""},
+      {"two buttons over each other",
+       [&] {
+         ventana({0, 0}, {300, 200}, 0, [] {
+           controles_ui::boton("Uno###uno", ImVec2(120, 44));
+           ImGui::SetCursorPos(ImVec2(50, 20));
+           controles_ui::boton("Dos###dos", ImVec2(120, 44));
+         });
+       },
+       "\"uno\" [8,8 120x44] overlaps \"dos\""},
+      {"a button past the bottom of a window that cannot scroll",
+       [&] {
+         // Content no taller than the window: nothing to scroll to.
+         ImGui::SetNextWindowContentSize(ImVec2(0, 84));
+         ventana({0, 0}, {300, 100}, ImGuiWindowFlags_NoScrollbar, [] {
+           ImGui::SetCursorPos(ImVec2(10, 80));
+           controles_ui::boton("Abajo###abajo", ImVec2(120, 44));
+         });
+       },
+       "\"abajo\" [10,80 120x44] outside the shown area"},
+      {"a label wider than its button",
+       [&] { ventana({0, 0}, {300, 200}, 0, [] { controles_ui::boton("Cerrar cuenta###cerrar", ImVec2(40, 44)); }); },
+       "cut in \"cerrar\""},
+      {"a character without a glyph",
+       [&] { ventana({0, 0}, {300, 200}, 0, [] { controles_ui::boton("\xE4\xB8\x80###sin", ImVec2(120, 44)); }); },
+       "no glyph for"},
+      {"white on a pale fill",
+       [&] {
+         ventana({0, 0}, {300, 200}, 0, [] {
+           ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.85f, 0.85f, 0.95f, 1));
+           ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.85f, 0.85f, 0.95f, 1));
+           ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, 1));
+           controles_ui::boton("Tacos###tacos", ImVec2(120, 44));
+           ImGui::PopStyleColor(3);
+         });
+       },
+       "contrast"},
+      {"a window larger than the display",
+       [&] { ventana({0, 0}, {900, 200}, 0, [] { controles_ui::boton("Cobrar###cobrar", ImVec2(120, 44)); }); },
+       "larger than the display"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    arnes::Arnes a(ImVec2(800, 600));
+    a.revisar = false;
+    a.dibujar = c.dibujar;
+    a.cuadro(2);
+    a.dibujar = [&] {
+      c.dibujar();
+      const std::string r = arnes::revisar_disposicion(controles_ui::registro::actual(),
+                                                       controles_ui::registro::revisiones_actual(), *a.contexto());
+      if (std::string_view(c.esperado).empty())
+        EXPECT_EQ(r, "");
+      else
+        EXPECT_NE(r.find(c.esperado), std::string::npos) << r;
+    };
+    a.cuadro();
+  }
+}
+
+// A fullwidth number sign in a text (the kitchen cards' "＃ 3") is drawn
+// with a glyph the atlas has.
+TEST(RevisionDisposicion, ElNumeralAnchoTieneGlifo) {
+  arnes::Arnes a(ImVec2(800, 600));
+  a.dibujar = [] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(300, 200));
+    ImGui::Begin("prueba", nullptr, ImGuiWindowFlags_NoDecoration);
+    controles_ui::boton("\xEF\xBC\x83 3###n", ImVec2(120, 44));
+    ImGui::End();
+  };
+  a.cuadro(2);
+  const auto& rs = controles_ui::registro::revisiones_anterior();
+  ASSERT_EQ(rs.size(), 1u);
+  EXPECT_EQ(rs[0].sin_glifo, "");
+}
+
+TEST_P(Recorrido, CadaPantallaSeVeYSeAlcanza) {
+  paso("01-bienvenida");
+  a_.paso = std::chrono::milliseconds(250);
+  ASSERT_TRUE(hasta<paneles::entrar::Entrar>());
+  a_.paso = std::chrono::milliseconds(16);
+  paso("02-entrar");
+  a_.escribir("1111");
+  a_.cuadro();
+  a_.pulsar(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(hasta<mp::PantallaMenu>(5));
+  paso("03-menu");
+  const std::pair<std::string_view, const char*> opciones[] = {
+      {mp::OPCION_MOSTRADOR, "04-mostrador"}, {mp::OPCION_APPS, "05-apps"},
+      {mp::OPCION_PRODUCCION, "06-produccion"}, {mp::OPCION_REPORTES, "07-reportes"},
+      {mp::OPCION_FUNCIONES, "08-funciones"},   {mp::OPCION_RESTAURANTE, "09-restaurante"}};
+  for (const auto& [opcion, nombre] : opciones) {
+    ASSERT_TRUE(a_.clic(std::string(opcion))) << nombre;
+    paso(nombre);
+  }
+}
+
+// The kitchen display with more cards than its columns hold.
+TEST_P(Recorrido, CocinaConMuchasTarjetas) {
+  const Caso& c = GetParam();
+  arnes::Arnes a(c.pantalla);
+  sistema::prueba::Opciones op;
+  op.id_disp = 3;
+  op.tipo_disp = modelo::TipoDisp::Vid;
+  op.servidor_local = false;
+  sistema::prueba::Prueba p = sistema::prueba::contexto_de_prueba(a.reloj, op);
+  p.ctx.idioma->poner(c.idioma);
+  sistema::texturas::registrar_iconos(*p.ctx.texturas);
+  modelo::pantallas_kds::Video v;
+  v.activo = true;
+  v.id = 3;
+  v.nom = "Cocina";
+  v.num_col_x_tip = 3;
+  v.tiempos_alertas = {5, 10, 15};
+  v.contadores = {modelo::pantallas_kds::ContaArt{10, "Tacos", {}, {}},
+                  modelo::pantallas_kds::ContaArt{40, "Tortillas", {}, {}}};
+  p.ctx.sistema.videos->bloquear()->insertar(3, v);
+  {
+    auto art = p.ctx.sistema.articulos->bloquear();
+    for (auto [id, nom] : {std::pair{10, "Orden de tacos"}, {11, "Hamburguesa doble"}, {40, "Tortilla de harina"}}) {
+      modelo::menus::Articulo x;
+      x.id_art = id;
+      x.nom_art = nom;
+      art->insertar(id, x);
+    }
+  }
+  p.ctx.sistema.modos_orden->bloquear()->insertar(1, {1, true, "Comedor", "#2E7D32", "#FFFFFF", false});
+  auto k = kds::principal::cargar_estado(p.ctx);
+  k.reproductor = [] { return Resultado<void>{}; };
+  a.dibujar = [&] { k.mostrar(p.ctx); };
+  {
+    auto e = k.estado_kds->bloquear();
+    e->reloj = librerias::tiempo::FechaHora{{2025, 8, 12}, {21, 0, 0, 0}};
+    for (int i = 1; i <= 14; ++i) {
+      basedatos::ordenes::Orden o;
+      o.nom_c = "Mesa " + std::to_string(i);
+      o.mod_ord = 1;
+      o.registro.fecha = {2025, 8, 12};
+      o.registro.hora = {20, static_cast<std::uint8_t>(59 - i), 0, 0};
+      for (int l = 0; l < 1 + i % 4; ++l) {
+        basedatos::ordenes::ArtGrup g;
+        g.id_art = l % 2 ? 11 : 10;
+        g.mult = *librerias::Decimal::desde_texto("1");
+        g.cant = *librerias::Decimal::desde_texto(std::to_string(1 + l));
+        o.partidas.push_back(std::move(g));
+      }
+      e->ordenes.insertar("O" + std::to_string(i), basedatos::ordenes::OrdenVid{1, false, std::move(o)});
+    }
+  }
+  mirar(a, c, "20-cocina");
+  // Let the alert thread a display starts end before the context goes.
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (k.estado_kds->copia().sonando && std::chrono::steady_clock::now() < limite) std::this_thread::yield();
+}
+
+const Caso casos[] = {
+    {{1024, 700}, 0},  {{1024, 700}, 1},  {{1024, 700}, 2},  {{1024, 700}, 3},  {{1024, 700}, 4},
+    {{1280, 800}, 0},  {{1280, 800}, 1},  {{1280, 800}, 2},  {{1280, 800}, 3},  {{1280, 800}, 4},
+    {{1920, 1080}, 0}, {{1920, 1080}, 1}, {{1920, 1080}, 2}, {{1920, 1080}, 3}, {{1920, 1080}, 4},
+};
+INSTANTIATE_TEST_SUITE_P(Pantallas, Recorrido, ::testing::ValuesIn(casos), nombre_caso);
+
+}  // namespace recorrido_pantallas_test
