@@ -30,6 +30,9 @@ namespace {
 
 using modelo::impresoras::Impresora;
 
+/// How long the toast of a failed kitchen print stays, in ms.
+constexpr float DURACION_AVISO_IMPRESION_MS = 6000;
+
 /// Runs `cuerpo` in a child thread and waits for it; whatever escapes it is
 /// swallowed. False when the child could not be started.
 bool en_hilo_hijo(const std::function<void()>& cuerpo) {
@@ -153,7 +156,14 @@ void imprimir_pendientes_impresora(const sistema::Contexto& ctx, const Impresora
   if (terminado) {
     if (!r) {
       anotar_impresion(ctx, fmt::format("{}: ERROR {}", nombre, r.error()));
+      // The operator hears of it once: at the first failure, and again only
+      // after the printer has printed since. The orders stay unprinted and
+      // the next passes retry them.
+      const bool primera = !impresora.estado->bloquear()->error.has_value();
       modelo::impresoras::registrar_impresion(impresora, r.error());
+      if (primera)
+        mensajes::agregar(*ctx.mensajes, mensajes::kRojo, fmt::format("{}: {}", impresora.nom, r.error()),
+                          DURACION_AVISO_IMPRESION_MS, *ctx.reloj);
     } else {
       modelo::impresoras::registrar_impresion(impresora, std::nullopt);
     }

@@ -64,7 +64,9 @@ std::string texto_impresora(const modelo::impresoras::Impresora& impresora);
 /// The print thread's body: logs "{printer}: IMPRIMIENDO {n} COMANDAS",
 /// prints in a child thread and waits for it (a failure of the child is
 /// swallowed), logs "{printer}: ERROR {error}" and keeps the error in the
-/// printer's status, or clears it; then frees the printer's mark.
+/// printer's status, or clears it; then frees the printer's mark. A failure
+/// on a printer whose status held no error (its first one, or the first
+/// after it printed) is also a red toast "{name}: {error}".
 void imprimir_pendientes_impresora(const sistema::Contexto& ctx, const modelo::impresoras::Impresora& impresora,
                                    const std::vector<std::string>& claves, const AccionesRutina& acciones);
 

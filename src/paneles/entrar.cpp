@@ -462,10 +462,25 @@ void fondo_cubriendo(const sistema::Contexto& ctx, std::string_view nombre) {
   const dsp::Rect area{ImGui::GetWindowPos(), ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
                                                      ImGui::GetWindowPos().y + ImGui::GetWindowSize().y)};
   const TexturaVista t = textura_o_respaldo(ctx, nombre);
-  if (!t.manejador) return;  // not even the fallback icon: nothing in its place
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  if (!t.manejador || t.nombre != nombre) {
+    // No picture of the branch: the white clock and texts stand on a dark
+    // fill, with the system's icon faint in the middle, never stretched.
+    dl->AddRectFilled(area.min, area.max, IM_COL32(RESPALDO_INACTIVO.r, RESPALDO_INACTIVO.g, RESPALDO_INACTIVO.b, 255));
+    anotar_imagen("respaldo", fmt::format("#{:02X}{:02X}{:02X}", RESPALDO_INACTIVO.r, RESPALDO_INACTIVO.g,
+                                          RESPALDO_INACTIVO.b),
+                  area);
+    if (!t.manejador) return;  // not even the fallback icon: the fill alone
+    const ImVec2 tam = tam_ajustado(ImVec2(area.ancho() * 0.5f, area.alto() * 0.5f), t.tam);
+    const ImVec2 c((area.min.x + area.max.x) * 0.5f, (area.min.y + area.max.y) * 0.5f);
+    const dsp::Rect r{ImVec2(c.x - tam.x * 0.5f, c.y - tam.y * 0.5f), ImVec2(c.x + tam.x * 0.5f, c.y + tam.y * 0.5f)};
+    if (ImTextureID id = sistema::texturas::id_textura(t.manejador))
+      dl->AddImage(id, r.min, r.max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32(255, 255, 255, 40));
+    anotar_imagen("fondo", t.nombre, r);
+    return;
+  }
   const dsp::Rect r = rect_cubrir(area, t.tam);
-  if (ImTextureID id = sistema::texturas::id_textura(t.manejador))
-    ImGui::GetWindowDrawList()->AddImage(id, r.min, r.max);
+  if (ImTextureID id = sistema::texturas::id_textura(t.manejador)) dl->AddImage(id, r.min, r.max);
   anotar_imagen("fondo", t.nombre, r);
 }
 

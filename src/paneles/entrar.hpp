@@ -26,6 +26,7 @@
 
 #include <SDL.h>
 
+#include "controles_ui/colores.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "interface/pantalla.hpp"
 #include "librerias/reloj.hpp"
@@ -43,6 +44,9 @@ namespace paneles::entrar {
 inline constexpr std::int64_t SEGUNDOS_INACTIVO = 30;
 /// The picture-list folder of the idle view's background pictures.
 inline constexpr std::string_view CARPETA_FONDOS = "fnd/";
+/// The idle view's fill when the branch has no background picture: dark, so
+/// that its white texts stay readable.
+inline constexpr controles_ui::Color RESPALDO_INACTIVO = controles_ui::rgb(0x24, 0x1B, 0x45);
 /// How long the login's refusals stay on screen.
 inline constexpr float VIDA_AVISO_MS = 6000;
 

@@ -2,6 +2,10 @@
 // local record reads back equal, and each role gets its own installation.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "almacen_partes.hpp"
@@ -11,6 +15,9 @@
 #include "basedatos/cuentas.hpp"
 #include "basedatos/guardar_fijos.hpp"
 #include "datos_demo/demo.hpp"
+#include "librerias/tiempo.hpp"
+#include "modelo/permisos.hpp"
+#include "sistema/permisos.hpp"
 
 namespace almacen_demo_test {
 
@@ -83,7 +90,7 @@ TEST_F(Demo, ElServidorSeCargaEntero) {
   const auto p = leer<modelo::pandora::Pandora>(base(), "", "pandora");
   EXPECT_EQ(p, datos_demo::pandora(Rol::servidor));
   EXPECT_TRUE(modelo::pandora::es_servidor_local(p, c.configuracion.servidor_local));
-  EXPECT_EQ(leer<modelo::vars::VarsLocal>(base(), "data\\b\\", "00vl"), modelo::demo_config::vars_local());
+  EXPECT_EQ(leer<modelo::vars::VarsLocal>(base(), "data\\b\\", "00vl"), datos_demo::vars_local());
   EXPECT_EQ(leer<modelo::interfaz::ConfigsInterfaz>(base(), "data\\b\\", "01vl"), datos_demo::configs_interfaz());
   EXPECT_EQ(leer<basedatos::ordenes::DirOrdenes>(base(), "data\\b\\", "dirord"), datos_demo::direccion_ordenes());
   const auto trn = *basedatos::diario::leer_indice(base());
@@ -165,4 +172,108 @@ TEST_F(Demo, CadaRegistroLocalIdaYVuelta) {
   EXPECT_EQ(*basedatos::diario::leer_indice(base()), partes.indice_local->copia());
 }
 
-}  // namespace
+/// Every dotted permission key written as a literal in the program's
+/// sources, and the area keys that open its menus.
+std::set<std::string> claves_del_programa() {
+  std::set<std::string> claves = {"pos", "suc", "v", "fn", "rep", "inv"};
+  const std::regex clave(R"re("((v|fn|rep|inv)(\.[a-z0-9_]+)+)")re");
+  const fs::path fuentes = fs::path(QUOVI_FIXTURES).parent_path().parent_path() / "src";
+  for (const auto& e : fs::recursive_directory_iterator(fuentes)) {
+    if (!e.is_regular_file() || (e.path().extension() != ".cpp" && e.path().extension() != ".hpp")) continue;
+    std::ifstream f(e.path());
+    std::stringstream t;
+    t << f.rdbuf();
+    const std::string texto = t.str();
+    for (std::sregex_iterator i(texto.begin(), texto.end(), clave), fin; i != fin; ++i) claves.insert((*i)[1]);
+  }
+  return claves;
+}
+
+TEST_F(Demo, ElNivelTotalTieneCadaClaveQuePideElPrograma) {
+  const std::set<std::string> pedidas = claves_del_programa();
+  ASSERT_GT(pedidas.size(), 50u) << "the sources were not found";
+  const datos_demo::Catalogo c = datos_demo::catalogo();
+  const auto* total = c.permisos.buscar(1);
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->nom, "Acceso total");
+  std::set<std::string> en_nivel;
+  for (const auto& [k, v] : total->mapas) en_nivel.insert(k);
+  EXPECT_EQ(en_nivel, pedidas);
+  EXPECT_EQ(std::set<std::string>(std::begin(datos_demo::CLAVES_PERMISO), std::end(datos_demo::CLAVES_PERMISO)),
+            pedidas);
+  // Held, but off: every account is the level's, tickets print without a
+  // limit, and the cuts close blind.
+  EXPECT_FALSE(sistema::permite(*total, "v.mesa_excl"));
+  EXPECT_EQ(modelo::permisos::permiso_entero(*total, "v.impr_lim"), 0);
+  EXPECT_FALSE(sistema::permite(*total, "fn.caj.crt.sin_corteciego"));
+
+  // The cashier and the waiter: what their names say.
+  const auto* cajero = c.permisos.buscar(2);
+  const auto* mesero = c.permisos.buscar(3);
+  ASSERT_TRUE(cajero && mesero);
+  struct Caso {
+    const char* clave;
+    bool cajero, mesero;
+  };
+  for (const Caso& k : std::initializer_list<Caso>{{"pos", true, true},
+                                                    {"v.abr", true, true},
+                                                    {"v.camb_cant", true, true},
+                                                    {"v.borr_prod", true, true},
+                                                    {"v.mov_prod", true, true},
+                                                    {"v.junsep", true, true},
+                                                    {"v.crr", true, false},
+                                                    {"v.desc", true, false},
+                                                    {"v.srvex", true, false},
+                                                    {"fn.caj.crt", true, false},
+                                                    {"v.can_prod", false, false},
+                                                    {"v.camb_pu", false, false},
+                                                    {"v.desc.libre", false, false},
+                                                    {"fn.gen.eod", false, false},
+                                                    {"fn.cmds", false, false},
+                                                    {"rep", false, false},
+                                                    {"v.mesa_excl", false, true}}) {
+    EXPECT_EQ(sistema::permite(*cajero, k.clave), k.cajero) << k.clave;
+    EXPECT_EQ(sistema::permite(*mesero, k.clave), k.mesero) << k.clave;
+  }
+  for (const auto& [k, v] : cajero->mapas) EXPECT_TRUE(pedidas.contains(k)) << k;
+  for (const auto& [k, v] : mesero->mapas) EXPECT_TRUE(pedidas.contains(k)) << k;
+
+  // Discounts the full level may apply from the account: a percentage and
+  // an amount beside the free ones.
+  std::set<std::pair<std::string, modelo::Perspectiva>> de_cuenta;
+  for (const auto& [id, d] : c.descuentos)
+    if (id > 2 && d.activo && d.tipo == modelo::TipoDescuento::C && d.regla_estandar)
+      de_cuenta.emplace(d.nom, d.regla_estandar->perspectiva);
+  EXPECT_EQ(de_cuenta, (std::set<std::pair<std::string, modelo::Perspectiva>>{
+                           {"Cumpleaños 15%", modelo::Perspectiva::Porc}, {"Cupón $50", modelo::Perspectiva::Monto}}));
+}
+
+TEST_F(Demo, CadaMesaYCadaTerminalLlevanSuComidaALaCocina) {
+  const datos_demo::Catalogo c = datos_demo::catalogo();
+  const auto reglas = datos_demo::direccion_ordenes();
+  using modelo::Dispositivo;
+  std::vector<modelo::Origen> origenes;
+  for (const auto& [id, piso] : c.pisos)
+    for (const auto& [m, mesa] : piso.mesas) origenes.push_back(modelo::Origen::mesa(m));
+  for (const auto& [t, terminal] : c.terminales) origenes.push_back(modelo::Origen::term(t));
+  ASSERT_GE(origenes.size(), 6u);
+  for (const auto& o : origenes) {
+    EXPECT_EQ(basedatos::ordenes::destino_de(reglas, o, Dispositivo::imp(1)), Dispositivo::imp(1));
+    EXPECT_EQ(basedatos::ordenes::destino_de(reglas, o, Dispositivo::vid(1)), Dispositivo::vid(1));
+    EXPECT_EQ(basedatos::ordenes::destino_de(reglas, o, Dispositivo::imp(2)), Dispositivo::imp(2));
+  }
+  // Every article's categories reach a device from every origin.
+  for (const auto& [id, a] : c.articulos)
+    for (const auto& cat : a.cat_comandas)
+      for (const auto& o : origenes) EXPECT_TRUE(basedatos::ordenes::destino_de(reglas, o, cat)) << a.nom_art;
+  // The printers are as wide as the virtual printer's paper.
+  for (const auto& [id, i] : c.impresoras) EXPECT_EQ(i.ancho_puntos, datos_demo::ANCHO_PAPEL) << i.nom;
+  // The business date is yesterday, no automatic end of day runs first and
+  // no tables start joined.
+  const auto vars = datos_demo::vars_local();
+  EXPECT_EQ(vars.dob, librerias::tiempo::sumar_dias(librerias::tiempo::ahora_local().fecha, -1));
+  EXPECT_TRUE(vars.agrupacion_mesas.empty());
+  EXPECT_FALSE(c.configuracion.fin_de_dia_auto);
+}
+
+}  // namespace almacen_demo_test

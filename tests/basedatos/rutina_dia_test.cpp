@@ -16,6 +16,7 @@
 #include "interface/estado_ventana.hpp"
 #include "librerias/impresion_escpos/comanda.hpp"
 #include "librerias/vireon/estado.hpp"
+#include "mensajes/mensajes.hpp"
 #include "modelo/impresoras.hpp"
 #include "modelo/interfaz.hpp"
 #include "nube_entorno.hpp"
@@ -330,6 +331,38 @@ TEST_F(RutinaDia, BitacoraYErrorDeImpresion) {
   ASSERT_TRUE(sin_impresiones(e.ctx));
   EXPECT_FALSE(modelo::impresoras::estado(copia_impresora(3)).error);
   EXPECT_EQ(e.ctx.vireon->bloquear()->log.size(), 3u);
+}
+
+TEST_F(RutinaDia, ImpresionFallidaUnAvisoHastaQueVuelvaAImprimir) {
+  impresora(3);
+  orden("o1", Dispositivo::imp(3));
+  auto avisos = [&] {
+    std::vector<std::pair<std::string, mensajes::Color>> v;
+    for (const auto& m : e.ctx.mensajes->copia().mensajes) v.emplace_back(m.texto, m.color);
+    return v;
+  };
+  auto imprimir = [&](Resultado<void> resultado, int n) {
+    {
+      std::lock_guard<std::mutex> g(impresora_llamadas.m);
+      impresora_llamadas.resultado = std::move(resultado);
+    }
+    pasada();
+    ASSERT_TRUE(impresora_llamadas.esperar(n));
+    ASSERT_TRUE(sin_impresiones(e.ctx));
+  };
+  using V = std::vector<std::pair<std::string, mensajes::Color>>;
+  // Failing pass after pass: the order stays unprinted and is retried, and
+  // the operator hears of it once.
+  for (int i = 1; i <= 3; ++i) imprimir(falla(std::string("Conexión fallida 1: rechazada")), i);
+  EXPECT_EQ(impresora_llamadas.impresiones.size(), 3u);
+  EXPECT_EQ(avisos(), (V{{"Cocina 3: Conexión fallida 1: rechazada", mensajes::kRojo}}));
+  // Once it printed, the next failure is told again.
+  imprimir({}, 4);
+  orden("o2", Dispositivo::imp(3));
+  imprimir(falla(std::string("Escritura TCP fallida: papel")), 5);
+  imprimir(falla(std::string("Escritura TCP fallida: papel")), 6);
+  EXPECT_EQ(avisos(), (V{{"Cocina 3: Conexión fallida 1: rechazada", mensajes::kRojo},
+                         {"Cocina 3: Escritura TCP fallida: papel", mensajes::kRojo}}));
 }
 
 TEST_F(RutinaDia, ImpresionQueLanzaLiberaLaImpresora) {

@@ -48,6 +48,7 @@ struct Piso : ::testing::Test {
     sistema::texturas::registrar_iconos(*ctx.texturas);
     ctx.usuario->poner(1);
     ctx.sesiones->poner({{1, 1, {}}, {2, 2, {}}});
+    ctx.sistema.vars->bloquear()->agrupacion_mesas = {{2, 1}};  // M2 joined to M1
     e = mr::nuevo_modo_restaurante(ctx);
     a.dibujar = [this] {
       dsp::panel_central("prueba", dsp::opciones_panel(std::nullopt, {}),

@@ -116,6 +116,10 @@ struct Pantalla {
 
 TEST(DireccionOrd, LaPantallaRechazaEligeYGuarda) {
   Pantalla p(0, 1);  // terminals to displays
+  // Terminal 2's counter sales not routed to the display yet.
+  std::erase_if(*p.s.ctx.sistema.dir_ordenes->bloquear(), [](const DireccionOrden& r) {
+    return r.origen == Origen::term(2) && r.destino.tipo == Tipo::Vid;
+  });
   p.a.cuadro(2);
   EXPECT_TRUE(p.a.existe("Terminales a Videos"));
   // No category, then no selection.

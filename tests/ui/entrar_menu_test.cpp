@@ -190,14 +190,21 @@ TEST(LoginUi, LaVistaInactivaRotaLosFondosYCubreLaVentana) {
     const auto* e = t.a.buscar("rotacion_imagenes/fondo");
     return e ? e->etiqueta : "";
   };
-  // No background picture yet: the fallback icon covers the window.
+  // No background picture yet: a dark fill over the window, under the white
+  // texts, and the fallback icon faint in its middle, not stretched.
   t.a.reloj->avanzar(std::chrono::seconds(31));
   t.a.cuadro();
   EXPECT_EQ(fondo(), "sistema/ico_sistema.svg");
+  const auto* relleno = t.a.buscar("rotacion_imagenes/respaldo");
+  ASSERT_NE(relleno, nullptr);
+  EXPECT_EQ(relleno->etiqueta, "#241B45");
+  EXPECT_FLOAT_EQ(relleno->max.x - relleno->min.x, 1280);
+  EXPECT_FLOAT_EQ(relleno->max.y - relleno->min.y, 800);
   const auto* e = t.a.buscar("rotacion_imagenes/fondo");
   ASSERT_NE(e, nullptr);
-  EXPECT_FLOAT_EQ(e->max.y - e->min.y, 800) << "a 2:1 picture in a 1280 × 800 window is as high as it";
-  EXPECT_FLOAT_EQ(e->min.x, -160);
+  EXPECT_FLOAT_EQ(e->max.x - e->min.x, 640) << "a 2:1 icon at half the window's width";
+  EXPECT_FLOAT_EQ(e->min.x, 320);
+  EXPECT_FLOAT_EQ(e->min.y, 240);
 
   t.p.ctx.sistema.arbol_imagenes->poner({{"fnd/", "a.png", "", ""}, {"ico/", "x.png", "", ""},
                                          {"fnd/", "b.png", "", ""}, {"fnd/", "c.png", "", ""}});
@@ -206,6 +213,7 @@ TEST(LoginUi, LaVistaInactivaRotaLosFondosYCubreLaVentana) {
     t.a.reloj->avanzar(std::chrono::seconds(30));
     t.a.cuadro();
     vistas.push_back(fondo());
+    EXPECT_FALSE(t.a.existe("rotacion_imagenes/respaldo")) << "a picture of the branch covers the window";
   }
   EXPECT_EQ(vistas, (std::vector<std::string>{"fnd/a.png", "fnd/b.png", "fnd/c.png", "fnd/a.png"}));
 

@@ -171,8 +171,9 @@ TEST_F(RecorridoDemo, CadaUsuarioDemoVeLosMosaicosDeSuNivel) {
       {"1111", 1,
        opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR, mp::OPCION_APPS, mp::OPCION_PRODUCCION,
                  mp::OPCION_REPORTES, mp::OPCION_FUNCIONES})},
-      // The cashier's "fn" is "false": no functions tile.
-      {"2222", 2, opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR})},
+      // The cashier works the cash cuts from the functions panel; the
+      // waiter has no functions.
+      {"2222", 2, opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR, mp::OPCION_FUNCIONES})},
       {"3333", 3, opciones({mp::OPCION_RESTAURANTE, mp::OPCION_MOSTRADOR})},
   };
   for (const auto& c : casos) {

@@ -8,7 +8,9 @@
 #include "basedatos/almacen.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/guardar_fijos.hpp"
+#include "librerias/tiempo.hpp"
 #include "modelo/integraciones.hpp"
+#include "modelo/vars.hpp"
 
 namespace datos_demo {
 
@@ -202,6 +204,9 @@ Catalogo catalogo() {
   c.identidad = dc::identidad();
   c.configuracion = dc::configuracion();
   c.configuracion.menu_predet = "principal";
+  // The end of day is the operator's: the business date starts at yesterday
+  // so that it can be run on the first day, and no automatic one runs first.
+  c.configuracion.fin_de_dia_auto = false;
   c.terminales = dc::terminales();
 
   // Printers: both kitchen printers on this machine's port 9100, the
@@ -212,6 +217,9 @@ Catalogo catalogo() {
     barra->direccion = "127.0.0.1:9100";
   }
   if (auto* caja = c.impresoras.buscar(3)) caja->activo = true;
+  // The virtual printers the demo starts have 80-mm paper, 576 dots: every
+  // printer of the branch is as wide.
+  for (auto& [id, impresora] : c.impresoras) impresora.ancho_puntos = ANCHO_PAPEL;
 
   modelo::pantallas_kds::Video pantalla;
   pantalla.activo = true;
@@ -367,21 +375,32 @@ Catalogo catalogo() {
 
   // Permission levels from full to waiter, and one user of each.
   c.permisos = dc::permisos();
-  if (auto* gerente = c.permisos.buscar(1)) {
-    gerente->nom = "Acceso total";
-    for (const char* clave :
-         {"v.abr", "v.crr", "v.apps", "v.fact_cnt", "v.mesa_excl", "v.junsep", "v.can", "v.reab", "v.srvex", "v.pag",
-          "v.addmodifusu_c", "fn.gen",
-          "fn.caj", "fn.caj.crt", "fn.caj.crt.camb", "fn.caj.crt.mostrar_sald_vent", "fn.caj.mov", "fn.dirord",
-          "fn.usu", "fn.herr", "fn.sis", "rep.resum", "rep.resum.vnt", "rep.resum.mix", "rep.resum.emp_mesa",
-          "rep.emp", "rep.emp.asist", "rep.asist", "inv", "inv.producc"})
-      gerente->mapas.insertar(clave, "1");
-    // Closed accounts: list, reprint (also of other days) and reopening.
-    for (const char* clave :
-         {"fn.gen.cntcr", "fn.gen.cntcr.reimp", "fn.gen.cntcr.reabrir", "fn.gen.cntcr.reimp.otros_dias"})
-      gerente->mapas.insertar(clave, "1");
-    // Production orders: typing the used quantities and cancelling.
-    for (const char* clave : {"inv.producc.perm_edit", "inv.producc.cancel_lote"}) gerente->mapas.insertar(clave, "1");
+  if (auto* total = c.permisos.buscar(1)) {
+    total->nom = "Acceso total";
+    total->mapas = {};
+    for (std::string_view clave : CLAVES_PERMISO) total->mapas.insertar(std::string(clave), "1");
+    // Held but off: the level sees every account, not only its own, prints
+    // a ticket as often as asked, and closes its cuts blind (the counted
+    // cash is typed before the expected one is shown).
+    total->mapas.insertar("v.mesa_excl", "0");
+    total->mapas.insertar("v.impr_lim", "0");
+    total->mapas.insertar("fn.caj.crt.sin_corteciego", "0");
+  }
+  if (auto* cajero = c.permisos.buscar(2)) {
+    cajero->mapas = {};
+    for (std::string_view clave :
+         {"pos", "v", "v.abr", "v.crr", "v.impr", "v.camb_cant", "v.borr_prod", "v.desc", "v.srvex", "v.junsep",
+          "v.mov_prod", "v.nom_cnt", "v.fact_cnt", "fn", "fn.caj", "fn.caj.crt", "fn.caj.abr_cash", "fn.gen",
+          "fn.gen.cntcr", "fn.gen.cntcr.reimp"})
+      cajero->mapas.insertar(std::string(clave), "1");
+    cajero->mapas.insertar("v.impr_lim", "2");
+  }
+  if (auto* mesero = c.permisos.buscar(3)) {
+    mesero->mapas = {};
+    for (std::string_view clave : {"pos", "v", "v.abr", "v.camb_cant", "v.borr_prod", "v.impr", "v.junsep", "v.mov_prod",
+                                   "v.mesa_excl"})
+      mesero->mapas.insertar(std::string(clave), "1");
+    mesero->mapas.insertar("v.impr_lim", "1");
   }
   c.usuarios = dc::usuarios();
   const std::pair<std::int32_t, const char*> codigos[] = {{1, "1111"}, {2, "2222"}, {3, "3333"}};
@@ -428,6 +447,22 @@ Catalogo catalogo() {
         modelo::descuentos::AccionAfectacion{modelo::TipoAfectacion::DescPorc, dec("100")}}};
     dos_por_uno.reglas_agrupacion = std::move(reglas);
     c.descuentos.insertar(3, std::move(dos_por_uno));
+
+    // Two on the account that every level with discounts may apply.
+    modelo::descuentos::Descuento cumple;
+    cumple.activo = true;
+    cumple.id = 4;
+    cumple.nom = "Cumpleaños 15%";
+    cumple.tipo = modelo::TipoDescuento::C;
+    cumple.regla_estandar = modelo::descuentos::ReglaEstandar{modelo::Perspectiva::Porc, dec("15")};
+    c.descuentos.insertar(4, std::move(cumple));
+    modelo::descuentos::Descuento cupon;
+    cupon.activo = true;
+    cupon.id = 5;
+    cupon.nom = "Cupón $50";
+    cupon.tipo = modelo::TipoDescuento::C;
+    cupon.regla_estandar = modelo::descuentos::ReglaEstandar{modelo::Perspectiva::Monto, dec("50")};
+    c.descuentos.insertar(5, std::move(cupon));
   }
 
   c.servicios_extras.insertar(1, {true, ART_SERVICIO, true, modelo::Perspectiva::Porc, dec("10")});
@@ -489,15 +524,31 @@ modelo::interfaz::ConfigsInterfaz configs_interfaz() {
 
 basedatos::ordenes::DirOrdenes direccion_ordenes() {
   using modelo::Origen;
-  return {
-      {Origen::term(1), IMPR_COCINA, Dispositivo::imp(1)},
-      {Origen::term(1), IMPR_BARRA, Dispositivo::imp(2)},
-      {Origen::term(2), IMPR_BARRA, Dispositivo::imp(2)},
-      {Origen::mesa(7), VID_LINEA, Dispositivo::vid(VIDEO_COCINA)},
-      // Table 7's hot dishes also go to the kitchen printer, whichever
-      // terminal sends them: the day routine prints them on the server.
-      {Origen::mesa(7), IMPR_COCINA, Dispositivo::imp(1)},
-  };
+  // Every table of every floor and every terminal's counter sales (the
+  // external-app orders too, which come in as counter sales of the terminal
+  // that takes them): hot dishes to the kitchen printer and the kitchen
+  // display, drinks and desserts to the bar printer. The day routine prints
+  // them on the server, whichever terminal sends them.
+  const Catalogo c = catalogo();
+  std::vector<Origen> origenes;
+  for (const auto& [id, terminal] : c.terminales) origenes.push_back(Origen::term(id));
+  for (const auto& [id, piso] : c.pisos)
+    for (const auto& [id_mesa, mesa] : piso.mesas) origenes.push_back(Origen::mesa(id_mesa));
+  basedatos::ordenes::DirOrdenes reglas;
+  for (const auto& o : origenes) {
+    reglas.push_back({o, IMPR_COCINA, Dispositivo::imp(1)});
+    reglas.push_back({o, VID_LINEA, Dispositivo::vid(VIDEO_COCINA)});
+    reglas.push_back({o, IMPR_BARRA, Dispositivo::imp(2)});
+  }
+  return reglas;
+}
+
+modelo::vars::VarsLocal vars_local() {
+  modelo::vars::VarsLocal v = modelo::demo_config::vars_local();
+  v.dob = librerias::tiempo::sumar_dias(librerias::tiempo::ahora_local().fecha, -1);
+  // No tables joined yet: joining is the operator's to try.
+  v.agrupacion_mesas = {};
+  return v;
 }
 
 // =============================================================================
@@ -576,7 +627,7 @@ Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std
   if (auto v = basedatos::guardar_volatil(p); !v) return falla(v.error());
   {
     auto vars = p.vars_local->bloquear();
-    *vars = modelo::demo_config::vars_local();
+    *vars = vars_local();
     if (auto v = basedatos::guardar_vars(*vars, p); !v) return falla(v.error());
   }
   if (auto v = basedatos::guardar_config_interf(p, false); !v) return falla(v.error());

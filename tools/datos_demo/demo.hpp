@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "basedatos/carga.hpp"
 #include "basedatos/ordenes.hpp"
@@ -23,6 +24,9 @@
 #include "modelo/demo_config.hpp"
 
 namespace datos_demo {
+
+/// The paper width of every demo printer, in dots: the virtual printer's.
+inline constexpr std::uint32_t ANCHO_PAPEL = 576;
 
 /// Which installation the folder is.
 enum class Rol {
@@ -36,6 +40,24 @@ Resultado<Rol> leer_rol(std::string_view texto);
 
 /// The version text every demo table carries in "cat".
 inline constexpr std::string_view VERSION_TABLAS = "demo-1";
+
+/// Every permission key the program asks for: the demo's full level holds
+/// them all.
+inline constexpr std::string_view CLAVES_PERMISO[] = {
+    "pos", "suc",
+    // Sales: the account screen, its toolbar and dialogs, the floor.
+    "v", "v.abr", "v.addmodifusu_c", "v.apps", "v.borr_prod", "v.camb_cant", "v.camb_pu", "v.camb_pu.todos",
+    "v.can_prod", "v.crr", "v.desc", "v.desc.libre", "v.fact_cnt", "v.impr", "v.impr_lim", "v.junsep",
+    "v.mesa_excl", "v.mov_prod", "v.nom_cnt", "v.srvex",
+    // Functions.
+    "fn", "fn.gen", "fn.gen.eod", "fn.gen.cntcr", "fn.gen.cntcr.reabrir", "fn.gen.cntcr.reimp",
+    "fn.gen.cntcr.reimp.otros_dias", "fn.caj", "fn.caj.abr_cash", "fn.caj.crt", "fn.caj.crt.camb",
+    "fn.caj.crt.mostrar_sald_vent", "fn.caj.crt.otr", "fn.caj.crt.sin_corteciego", "fn.cmds",
+    "fn.cmds.asg_impr_mesas", "fn.cmds.asg_impr_term", "fn.cmds.asg_vid_mesas", "fn.cmds.asg_vid_term", "fn.usu",
+    "fn.usu.reghll_emp", "fn.usu.reghll_usu", "fn.herr",
+    // Reports and production.
+    "rep", "rep.resum", "rep.resum.vnt", "rep.resum.mix", "rep.resum.emp_mesa", "rep.emp", "rep.emp.asist", "inv",
+    "inv.producc", "inv.producc.perm_edit", "inv.producc.cancel_lote"};
 
 /// Every catalogue table of the demo branch.
 struct Catalogo {
@@ -87,6 +109,10 @@ modelo::interfaz::ConfigsInterfaz configs_interfaz();
 
 /// The order-routing rules of the demo branch.
 basedatos::ordenes::DirOrdenes direccion_ordenes();
+
+/// The local server's day counters: the fixtures' counters with the
+/// business date at yesterday (by this machine's clock) and no joined tables.
+modelo::vars::VarsLocal vars_local();
 
 /// Writes the catalogue tables into data\a\ and "cat" below the data folder
 /// `carpeta`.

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -34,8 +35,23 @@
 #include "nube_local/roles.hpp"
 #include "nube_local/servidor.hpp"
 #include "plataforma/red.hpp"
+#include "sincronizador/servicios_nube.hpp"
 
 namespace {
+
+/// The endpoint a path names: the role of the id in its last segment
+/// ("celvo_terminal", "catalogo_cambios" …), or the path itself.
+std::string nombre_punto(std::string_view ruta) {
+  static constexpr std::pair<sincronizador::PuntoNube, std::string_view> nombres[] = {
+#define QUOVI_FILA_NOMBRE(rol, variable, id) {sincronizador::PuntoNube::rol, #rol},
+      QUOVI_PUNTOS_NUBE(QUOVI_FILA_NOMBRE)
+#undef QUOVI_FILA_NOMBRE
+  };
+  const std::string_view id = ruta.substr(ruta.rfind('/') + 1);
+  for (const auto& [punto, nombre] : nombres)
+    if (sincronizador::id_punto(punto) == id) return fmt::format("[{}]", nombre);
+  return "[-]";
+}
 
 int uso() {
   std::fputs(
@@ -153,10 +169,15 @@ int main(int argc, char** argv) {
              nube.base(), nube.base());
   fmt::print("Ctrl+C para terminar.\n");
   std::fflush(stdout);
+  // Each request as it arrives, with the name of its endpoint.
+  nube.al_recibir([](const nube_local::Peticion& p) {
+    fmt::print("{} {} {}\n", p.metodo, nombre_punto(p.ruta), p.destino);
+    std::fflush(stdout);
+  });
   int senal = 0;
   sigwait(&senales, &senal);
+  nube.al_recibir({});
   nube.detener();
-  for (const auto& p : nube.peticiones()) fmt::print("{} {}\n", p.metodo, p.destino);
   if (carpeta_propia) {
     std::error_code ec;
     std::filesystem::remove_all(carpeta, ec);

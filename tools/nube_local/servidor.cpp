@@ -166,6 +166,11 @@ void NubeLocal::olvidar_peticiones() {
   recibidas_.clear();
 }
 
+void NubeLocal::al_recibir(std::function<void(const Peticion&)> aviso) {
+  std::lock_guard<std::mutex> g(mutex_aviso_);
+  aviso_ = std::move(aviso);
+}
+
 void NubeLocal::poner_ruta_base(std::string ruta) {
   std::lock_guard<std::mutex> g(mutex_);
   ruta_base_ = std::move(ruta);
@@ -189,6 +194,10 @@ void NubeLocal::atender(const Peticion& recibida, Respuesta& r) {
           break;
         }
     }
+  }
+  {
+    std::lock_guard<std::mutex> g(mutex_aviso_);
+    if (aviso_) aviso_(p);
   }
   if (rol) r = rol(p);
 }

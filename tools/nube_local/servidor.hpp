@@ -100,6 +100,9 @@ class NubeLocal {
 
   /// Every request received so far, in order of arrival.
   std::vector<Peticion> peticiones() const;
+  /// Called with each request as it arrives, before its role answers, on
+  /// the server's thread (one call at a time); empty: none.
+  void al_recibir(std::function<void(const Peticion&)> aviso);
   void olvidar_peticiones();
 
   void detener();
@@ -119,6 +122,8 @@ class NubeLocal {
   std::vector<std::pair<std::string, Rol>> prefijos_;
   std::string ruta_base_;
   std::vector<Peticion> recibidas_;
+  std::mutex mutex_aviso_;  // one arrival notice at a time
+  std::function<void(const Peticion&)> aviso_;
 };
 
 }  // namespace nube_local

@@ -71,7 +71,10 @@ estado="$salida/estado"
 anotar() { printf '%s\n' "$*" >>"$estado"; }
 
 parar() {
-  trap - INT TERM EXIT
+  # A second signal (Ctrl-C reaches this script and run-demo, which passes
+  # it on) must not cut the stop short: the namespaces are still to go.
+  trap '' INT TERM
+  trap - EXIT
   local i pid
   # Newest first: the programs, then their printers, clouds and displays.
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
