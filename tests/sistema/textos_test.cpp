@@ -113,7 +113,9 @@ TEST(Textos, TraduccionesConservanCamposYPuntuacion) {
       const auto t = texto_en(idioma, fila);
       SCOPED_TRACE(testing::Message() << "fila " << fila << ", idioma " << idioma << ": " << t);
       EXPECT_EQ(campos(t), campos(es));
-      if (!es.empty()) EXPECT_EQ(es.back() == '?', t.back() == '?');
+      if (!es.empty()) {
+        EXPECT_EQ(es.back() == '?', t.back() == '?');
+      }
       if (idioma != sistema::IDIOMA_FRANCES) continue;
       for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i] != '?' && t[i] != '%') continue;

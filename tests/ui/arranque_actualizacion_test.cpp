@@ -55,6 +55,7 @@ TEST(PantallaActualizacion, MuestraLaVersionYElBotonEnLugarDeLaPantalla) {
 
 TEST(PantallaActualizacion, EnOtroIdiomaElAvisoVaEnEseIdioma) {
   Escena e;
+  e.p.ctx.pandora->bloquear()->version_aplicacion = "2.1.0";
   e.p.ctx.idioma->poner(sistema::IDIOMA_INGLES);
   e.a.cuadro(2);
   EXPECT_TRUE(e.a.existe("To keep working with the latest improvements and features, the application must be "

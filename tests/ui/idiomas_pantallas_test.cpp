@@ -13,6 +13,8 @@
 #include "arnes.hpp"
 #include "controles_ui/registro.hpp"
 #include "mensajes/mensajes.hpp"
+#include "modelo/config.hpp"
+#include "modelo/interfaz.hpp"
 #include "paneles/entrar.hpp"
 #include "sistema/prueba.hpp"
 #include "sistema/textos.hpp"
