@@ -1,5 +1,6 @@
 #include "controles_ui/ui_teclado_numerico.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -171,7 +172,9 @@ void teclado_numerico(sistema::Contexto& ctx, std::string& texto, ModoTeclado mo
   const auto empezar_fila = [&](int teclas) {
     const float ancho_fila = static_cast<float>(teclas) * t.ancho +
                              static_cast<float>(teclas - 1) * ImGui::GetStyle().ItemSpacing.x;
-    ImGui::SetCursorPosX(x0 + (disponible - ancho_fila) * 0.5f);
+    // Never left of the keypad's start: a window that sizes itself to its
+    // content grows to the widest row instead.
+    ImGui::SetCursorPosX(x0 + std::max(0.0f, disponible - ancho_fila) * 0.5f);
   };
   static constexpr const char* kFilas[3][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
   for (const auto& fila : kFilas) {
