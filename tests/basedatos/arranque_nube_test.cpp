@@ -496,7 +496,7 @@ class CatalogoDanado : public ArranqueDanado {
     EXPECT_TRUE(rojos[0].starts_with("Catálogo: no se pudo leer ")) << rojos[0];
     EXPECT_TRUE(nube_->peticiones().empty());  // a later start asks the cloud nothing
     // The server's records are read although its role is not known yet.
-    EXPECT_EQ(p.ctx.sistema.vars->copia(), modelo::demo_config::vars_local());
+    EXPECT_EQ(p.ctx.sistema.vars->copia(), datos_demo::vars_local());
     EXPECT_TRUE(p.ctx.sistema.indice_local->bloquear()->contiene("00vl"));
 
     // The synchronizer's next run downloads what could not be read.

@@ -14,6 +14,7 @@
 #include "basedatos/almacen_contexto.hpp"
 #include "basedatos/arranque.hpp"
 #include "basedatos/cuentas.hpp"
+#include "basedatos/diario.hpp"
 #include "basedatos/fines_de_dia.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/logs.hpp"
@@ -349,7 +350,11 @@ TEST_F(Respaldo, UnGuardadoDuranteElBorradoNoSePierde) {
   auto leido = basedatos::leer_archivo<basedatos::logs::Log>(datos(), "data\\l\\", "l1", true);
   ASSERT_TRUE(leido && *leido);
   EXPECT_EQ((*leido)->detalle, "nuevo");
-  EXPECT_EQ(trn(), indice());
+  // The save landing after the deletion may go to the journal: the index
+  // the disk holds is "trn" with it.
+  const auto disco = basedatos::diario::leer_indice(datos());
+  ASSERT_TRUE(disco) << disco.error();
+  EXPECT_EQ(*disco, indice());
 }
 
 TEST_F(Respaldo, UnBorradoFallidoEsElErrorYLaEntradaQueda) {

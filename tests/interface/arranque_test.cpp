@@ -131,7 +131,7 @@ TEST_F(Arranque, UnCatalogoIlegibleSeNombraYSigueConLosRegistros) {
   EXPECT_EQ(m[0].color, mensajes::kRojo);
   EXPECT_FALSE(fs::exists(dir_ / "data" / "b" / "cat"));
   EXPECT_FALSE(p.ctx.sistema.config_interfaces->bloquear()->empty());  // the server's records
-  EXPECT_EQ(p.ctx.sistema.vars->copia(), modelo::demo_config::vars_local());
+  EXPECT_EQ(p.ctx.sistema.vars->copia(), datos_demo::vars_local());
 }
 
 // A record folder that is not a folder used to be told on stderr alone, and
@@ -203,7 +203,7 @@ TEST_F(Arranque, UnaCarpetaDeRegistrosQueNoEsCarpetaDetieneElArranque) {
     interface::carga_inicial(p.ctx);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(p.ctx.sistema.arranque_completo->copia());
-    EXPECT_EQ(p.ctx.sistema.vars->copia(), modelo::demo_config::vars_local());
+    EXPECT_EQ(p.ctx.sistema.vars->copia(), datos_demo::vars_local());
   }
 }
 
