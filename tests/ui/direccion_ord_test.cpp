@@ -123,13 +123,17 @@ TEST(DireccionOrd, LaPantallaRechazaEligeYGuarda) {
   p.a.cuadro(2);
   EXPECT_TRUE(p.a.existe("Terminales a Videos"));
   // No category, then no selection.
+  const std::string sin_cat(sistema::texto(p.s.ctx, 321)), sin_sel(sistema::texto(p.s.ctx, 248));
   ASSERT_TRUE(p.a.clic("cambiar_destino"));
+  EXPECT_EQ(p.avisos(), (std::vector<std::string>{sin_cat}));
   ASSERT_TRUE(p.a.clic("seleccionar_todo"));
+  EXPECT_TRUE(p.d.seleccion.empty());
+  // The same refusal again is merged into the toast still shown.
+  EXPECT_EQ(p.avisos(), (std::vector<std::string>{sin_cat}));
   ASSERT_TRUE(p.a.clic("cat"));  // the only display category
   EXPECT_EQ(p.d.categoria, 1u);
   ASSERT_TRUE(p.a.clic("cambiar_destino"));
-  const std::string sin_cat(sistema::texto(p.s.ctx, 321)), sin_sel(sistema::texto(p.s.ctx, 248));
-  EXPECT_EQ(p.avisos(), (std::vector<std::string>{sin_cat, sin_cat, sin_sel}));
+  EXPECT_EQ(p.avisos(), (std::vector<std::string>{sin_cat, sin_sel}));
   EXPECT_FALSE(p.d.modal_abierto);
 
   // Terminal 2's cell, then the display.

@@ -120,20 +120,12 @@ TEST_F(Sistema, CadaPasoDelZoomIgualaAlValorGuardado) {
 TEST_F(Sistema, UnGuardadoFallidoDeLaInterfazLaAplicaIgual) {
   fn::Funciones f = fn::Funciones::nuevo(ctx);
   f.factoraje_zoom = 0.8f;
-  {
-    auto e = std::make_shared<sistema::Enlaces>(*ctx.enlaces);
-    e->guardar_registro = [](const sistema::Contexto&, modelo::TipoArchivoLocal, std::string_view,
-                             std::optional<std::uint64_t>,
-                             const std::function<Resultado<std::string>()>&) -> Resultado<std::uint64_t> {
-      return std::unexpected(std::string("disco lleno"));
-    };
-    p.ctx.enlaces = std::move(e);
-  }
+  p.ctx.carpeta.clear();  // no data folder: the save of "01vl" fails
   fn::config_sistema::aplicar(f, ctx);
   EXPECT_EQ(ctx.sistema.config_interfaces->copia().buscar(1)->factoraje_zoom, 0.8f);
   EXPECT_FALSE(ctx.sistema.config_interfaz->copia().aplicada) << "the next frame applies it";
   ASSERT_FALSE(toasts().empty());
-  EXPECT_NE(toasts()[0].find("disco lleno"), std::string::npos) << toasts()[0];
+  EXPECT_NE(toasts()[0].find("Carpeta de datos no asignada"), std::string::npos) << toasts()[0];
 }
 
 TEST_F(Sistema, AplicarEnElServidorCreaLaEntradaYSeVuelveAAplicar) {
