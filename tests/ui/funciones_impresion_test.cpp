@@ -86,9 +86,15 @@ TEST_F(Impresion, UnMovimientoDespuesDeImprimirNoCambiaEseReporte) {
     }
     return r;
   };
+  // A print's trace is kept once the printer has acknowledged every byte,
+  // a moment after the printer has the stream.
+  const auto esperar_reportes = [&](std::size_t n) {
+    for (int i = 0; i < 1000 && reportes().size() < n; ++i) std::this_thread::sleep_for(10ms);
+    return reportes().size();
+  };
   cz::impresion::lanzar_imprimir_corte(ctx, k, true);
   ASSERT_TRUE(recibidos(1));
-  ASSERT_EQ(reportes().size(), 1u);
+  ASSERT_EQ(esperar_reportes(1), 1u);
   // The cut shown when the print started; the table then moves on.
   cz::MovimientoManual m{id, "Fondo de caja", "150", false, modelo::TipoMovimiento::E};
   cz::validar(m, ctx);
@@ -96,7 +102,7 @@ TEST_F(Impresion, UnMovimientoDespuesDeImprimirNoCambiaEseReporte) {
   ASSERT_FALSE(ctx.sistema.cortes->bloquear()->buscar(id)->movimientos_fs.empty());
   cz::impresion::lanzar_imprimir_corte(ctx, k, true);
   ASSERT_TRUE(recibidos(4));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(esperar_reportes(2), 2u);
   const auto r = reportes();
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[1], r[0]) << "the report prints the copy it was given, not the table";
