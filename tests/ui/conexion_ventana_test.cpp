@@ -59,14 +59,14 @@ TEST(VentanaConexion, TextosSegunElEstadoEnEspanolEIngles) {
   };
   const std::vector<Caso> casos = {
       {false, 7, 0, std::nullopt, {}, {}},  // connected and idle: nothing
-      {false, 7, 1, std::nullopt, {"Procesando"}, {""}},
+      {false, 7, 1, std::nullopt, {"Procesando"}, {"Processing"}},
       {false, 7, 2, "Cuenta B no encontrada", {"Procesando", "\nError: Cuenta B no encontrada"},
-       {"", "\nError: Cuenta B no encontrada"}},
+       {"Processing", "\nError: Cuenta B no encontrada"}},
       {true, 0, 0, "Lectura TCP fallida: x", {"Conectando", "\nError: Lectura TCP fallida: x"},
        {"Connecting", "\nError: Lectura TCP fallida: x"}},
       {true, 5, 0, std::nullopt, {"Conectando"}, {"Connecting"}},
-      {true, 6, 0, std::nullopt, {"Buscando servidor"}, {""}},
-      {true, 9, 1, std::string(), {"Buscando servidor", "\nError: "}, {"", "\nError: "}},  // an empty error too
+      {true, 6, 0, std::nullopt, {"Buscando servidor"}, {"Searching for server"}},
+      {true, 9, 1, std::string(), {"Buscando servidor", "\nError: "}, {"Searching for server", "\nError: "}},  // an empty error too
   };
   for (std::size_t i = 0; i < casos.size(); ++i) {
     Ventana w;
