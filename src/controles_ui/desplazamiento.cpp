@@ -175,8 +175,8 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   ImVec2 tam(medida(op.horizontal, op.encoger_ancho, disp.x, contenido.x, op.minimo.x),
              medida(op.vertical, op.encoger_alto, disp.y, contenido.y, op.minimo.y));
   // A horizontal bar takes room below the content of an area fitted to it.
-  if (op.horizontal && op.encoger_alto && contenido.x > tam.x) tam.y += ImGui::GetStyle().ScrollbarSize;
-  if (op.vertical && op.encoger_ancho && contenido.y > tam.y) tam.x += ImGui::GetStyle().ScrollbarSize;
+  if (op.barras && op.horizontal && op.encoger_alto && contenido.x > tam.x) tam.y += ImGui::GetStyle().ScrollbarSize;
+  if (op.barras && op.vertical && op.encoger_ancho && contenido.y > tam.y) tam.x += ImGui::GetStyle().ScrollbarSize;
   // Dear ImGui reads a size of 0 as "all that is left".
   tam.x = std::max(tam.x, 1.0f);
   tam.y = std::max(tam.y, 1.0f);
@@ -184,7 +184,7 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings;
   if (op.horizontal) flags |= ImGuiWindowFlags_HorizontalScrollbar;
   if (!op.vertical) flags |= ImGuiWindowFlags_NoScrollWithMouse;
-  if (!op.vertical && !op.horizontal) flags |= ImGuiWindowFlags_NoScrollbar;
+  if ((!op.vertical && !op.horizontal) || !op.barras) flags |= ImGuiWindowFlags_NoScrollbar;
 
   const std::string segmento(id);
   ImGui::BeginChild(id_area, tam, false, flags);
@@ -232,6 +232,8 @@ void tenir_fondos_barras() {
     ImRect marco[2];
     for (ImGuiAxis eje : {ImGuiAxis_X, ImGuiAxis_Y}) {
       if (!(eje == ImGuiAxis_X ? w->ScrollbarX : w->ScrollbarY)) continue;
+      // A bar given no thickness (an area scrolled by dragging) has no track.
+      if (w->ScrollbarSizes[eje ^ 1] <= 0.0f) continue;
       const ImGuiID id = ImGui::GetWindowScrollbarID(w, eje);
       float alfa = 0.0f;
       if (g.HoveredId == id || g.ActiveId == id) alfa = kAlfaFondoBarraBajoPuntero;
@@ -242,8 +244,10 @@ void tenir_fondos_barras() {
     }
     for (ImDrawVert& v : w->DrawList->VtxBuffer) {
       if (v.col != kMarcaFondoBarra) continue;
-      if (w->ScrollbarY && marco[ImGuiAxis_Y].Contains(v.pos)) v.col = color[ImGuiAxis_Y];
-      else if (w->ScrollbarX && marco[ImGuiAxis_X].Contains(v.pos)) v.col = color[ImGuiAxis_X];
+      if (w->ScrollbarY && w->ScrollbarSizes.x > 0.0f && marco[ImGuiAxis_Y].Contains(v.pos))
+        v.col = color[ImGuiAxis_Y];
+      else if (w->ScrollbarX && w->ScrollbarSizes.y > 0.0f && marco[ImGuiAxis_X].Contains(v.pos))
+        v.col = color[ImGuiAxis_X];
       else v.col = 0;
     }
   }

@@ -27,6 +27,7 @@ struct Opciones {
   bool encoger_alto = false;   // no higher than its content
   ImVec2 minimo{64, 64};       // least size along a scrolling axis, when the content is larger
   bool arrastre = true;        // dragging the content scrolls it
+  bool barras = true;          // shows its scroll bars (off: they take no room)
 };
 
 /// The scroll bars' background. The toolkit gives it one colour in every

@@ -163,8 +163,8 @@ TEST(Aplicacion, ElFondoDeLaBarraSigueAlPuntero) {
     ImGui::BeginChild("lista_larga", ImVec2(300, 200));
     for (int i = 0; i < 60; ++i) ImGui::Text("fila %d", i);
     ImGuiWindow* w = ImGui::GetCurrentWindow();
-    const ImRect r = ImGui::GetWindowScrollbarRect(w, ImGuiAxis_Y);
-    centro_barra = r.GetCenter();
+    // The bar appears once the child has measured its rows.
+    if (w->ScrollbarY) centro_barra = ImGui::GetWindowScrollbarRect(w, ImGuiAxis_Y).GetCenter();
     contenido = ImVec2(w->Pos.x + 50, w->Pos.y + 50);
     ImGui::EndChild();
   };

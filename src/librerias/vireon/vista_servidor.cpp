@@ -70,9 +70,12 @@ constexpr std::array<controles_ui::Alineacion, 7> kAlineacionesClientes{
     controles_ui::Alineacion::izquierda};
 
 void fila_de(const CeldasCliente& celdas, const std::array<float, 7>& anchos) {
+  // Cells abut, each its column's width, in the rows as in the header band.
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, ImGui::GetStyle().ItemSpacing.y));
   controles_ui::tabla::fila([&] {
     for (std::size_t i = 0; i < celdas.size(); ++i) controles_ui::tabla::celda(anchos[i], kAlineacionesClientes[i], celdas[i]);
   });
+  ImGui::PopStyleVar();
 }
 }  // namespace
 

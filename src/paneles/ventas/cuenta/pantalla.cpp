@@ -271,13 +271,8 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
     // scrolls it, its scroll bar takes no room (it would cover the buttons).
     ImGui::BeginChild("acciones", ImVec2(std::max(1.0f, w - ancho_salir), alto_barra - 8), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-    if (arrastre) ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 0.0f);
-    controles_ui::desplazamiento::area("barra acciones", op, [&] {
-      if (arrastre) ImGui::PopStyleVar();
-      barra_acciones(ctx, c);
-      if (arrastre) ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 0.0f);
-    });
-    if (arrastre) ImGui::PopStyleVar();
+    op.barras = !arrastre;
+    controles_ui::desplazamiento::area("barra acciones", op, [&] { barra_acciones(ctx, c); });
     ImGui::EndChild();
   });
 
