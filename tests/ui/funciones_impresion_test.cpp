@@ -86,8 +86,13 @@ TEST_F(Impresion, UnMovimientoDespuesDeImprimirNoCambiaEseReporte) {
     }
     return r;
   };
+  // A send leaves its trace once the printer has acknowledged every byte.
+  const auto esperar_reportes = [&](std::size_t n) {
+    for (int i = 0; i < 1000 && reportes().size() < n; ++i) std::this_thread::sleep_for(5ms);
+  };
   cz::impresion::lanzar_imprimir_corte(ctx, k, true);
   ASSERT_TRUE(recibidos(1));
+  esperar_reportes(1);
   ASSERT_EQ(reportes().size(), 1u);
   // The cut shown when the print started; the table then moves on.
   cz::MovimientoManual m{id, "Fondo de caja", "150", false, modelo::TipoMovimiento::E};
@@ -96,6 +101,7 @@ TEST_F(Impresion, UnMovimientoDespuesDeImprimirNoCambiaEseReporte) {
   ASSERT_FALSE(ctx.sistema.cortes->bloquear()->buscar(id)->movimientos_fs.empty());
   cz::impresion::lanzar_imprimir_corte(ctx, k, true);
   ASSERT_TRUE(recibidos(4));
+  esperar_reportes(2);
   std::this_thread::sleep_for(100ms);
   const auto r = reportes();
   ASSERT_EQ(r.size(), 2u);
