@@ -271,7 +271,8 @@ Resultado<void> Socket::escribir(std::string_view datos, std::chrono::millisecon
 Resultado<void> Socket::entregar(std::chrono::milliseconds tiempo) {
   if (fd_ < 0) return falla("Socket cerrado");
   ::shutdown(fd_, SHUT_WR);
-  const auto hasta = std::chrono::steady_clock::now() + tiempo;
+  auto hasta = std::chrono::steady_clock::now() + tiempo;
+  int antes = -1;
   const auto error_pendiente = [this]() -> int {
     int e = 0;
     socklen_t largo = sizeof e;
@@ -284,6 +285,9 @@ Resultado<void> Socket::entregar(std::chrono::milliseconds tiempo) {
     if (::ioctl(fd_, SIOCOUTQ, &cola) != 0) return falla(fmt::format("Error al escribir: {}", texto_errno(errno)));
     if (const int e = error_pendiente(); e != 0) return falla(fmt::format("Error al escribir: {}", texto_errno(e)));
     if (cola == 0) return {};
+    // A printer still taking bytes gets the whole time again.
+    if (antes >= 0 && cola < antes) hasta = std::chrono::steady_clock::now() + tiempo;
+    antes = cola;
     if (std::chrono::steady_clock::now() >= hasta)
       return falla(fmt::format("Tiempo agotado al entregar: {} bytes sin acuse", cola));
     ::poll(nullptr, 0, 5);

@@ -104,10 +104,11 @@ class Socket {
   Resultado<std::size_t> leer(char* destino, std::size_t maximo, std::chrono::milliseconds tiempo);
   /// Writes every byte, each wait for room bounded by `tiempo`.
   Resultado<void> escribir(std::string_view datos, std::chrono::milliseconds tiempo);
-  /// After the last write: ends our sending side and waits, up to `tiempo`,
-  /// until the peer has acknowledged every byte written (the unsent queue,
-  /// SIOCOUTQ, is empty), reading nothing. A reset by the peer, or bytes
-  /// still unacknowledged when the time is up, is the failure.
+  /// After the last write: ends our sending side and waits until the peer
+  /// has acknowledged every byte written (the unsent queue, SIOCOUTQ, is
+  /// empty), reading nothing; as with `escribir`, each wait for the queue to
+  /// shrink is bounded by `tiempo`. A reset by the peer, or a queue that has
+  /// not shrunk for `tiempo`, is the failure.
   Resultado<void> entregar(std::chrono::milliseconds tiempo);
 
   /// The local port (listeners bound to port 0 learn theirs here).

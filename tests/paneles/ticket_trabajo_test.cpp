@@ -111,9 +111,9 @@ TEST_F(TrabajoTicket, SinArticulosNoCuentaNiGuarda) {
   EXPECT_EQ(num_impr(), 0u);
   EXPECT_TRUE(t.guardados().empty());
   EXPECT_TRUE(t.auditoria().empty());
-  // Each copy is attempted and each says why.
+  // Each copy is attempted and says why; the two equal toasts show as one.
   const auto avisos = t.avisos();
-  ASSERT_EQ(avisos.size(), 2u);
+  ASSERT_EQ(avisos.size(), 1u);
   EXPECT_EQ(avisos[0].texto, "La cuenta no tiene artículos");
   EXPECT_EQ(avisos[0].color, mensajes::kRojo);
   EXPECT_EQ(enviados(), 0u);
@@ -143,9 +143,10 @@ TEST_F(TrabajoTicket, UnaImpresoraCerradaNoCuenta) {
   EXPECT_EQ(num_impr(), 0u);
   EXPECT_TRUE(t.guardados().empty());
   EXPECT_TRUE(t.auditoria().empty());
-  // Both copies were tried; the transport's amber toasts are the only messages.
+  // Both copies were tried; the transport's amber toast, the two equal ones
+  // merged, is the only message.
   const auto avisos = t.avisos();
-  ASSERT_EQ(avisos.size(), 2u);
+  ASSERT_EQ(avisos.size(), 1u);
   for (const auto& a : avisos) {
     EXPECT_EQ(a.color, mensajes::kAmbar);
     EXPECT_TRUE(a.texto.starts_with("Conexión fallida")) << a.texto;

@@ -77,9 +77,10 @@ TEST(Folios, UnGuardadoFallidoNoDetieneElFolio) {
   EXPECT_EQ(sistema::siguiente_folio_terminal(p.ctx), 1u);
   EXPECT_EQ(sistema::siguiente_folio_clave(p.ctx, 1, 1), 1u);
   EXPECT_EQ(p.ctx.sistema.vars->copia().folio_diario_cuentas, 1u);
-  // Each failure is told in red, as the other failed saves are.
+  // Each failure is told in red, as the other failed saves are; the three
+  // equal toasts show as one.
   const auto avisos = p.ctx.mensajes->copia().mensajes;
-  ASSERT_EQ(avisos.size(), 3u);
+  ASSERT_EQ(avisos.size(), 1u);
   for (const auto& m : avisos) {
     EXPECT_EQ(m.color, mensajes::kRojo);
     EXPECT_TRUE(m.temporal);

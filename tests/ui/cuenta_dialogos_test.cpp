@@ -339,8 +339,9 @@ TEST_F(Dialogos, AnularEnLaPantalla) {
 }
 
 // The demo branch's local server, whose rules send terminal 1's hot
-// dishes to printer 1: the cancellation reaches that printer as an order
-// headed "Anulación", subtitled with the type and the reason as typed.
+// dishes to printer 1 (and to the kitchen display): the cancellation
+// reaches that printer as an order headed "Anulación", subtitled with the
+// type and the reason as typed.
 TEST(AnulacionServidor, AnularMandaLaOrdenDeAnulacionALaCocina) {
   prueba_cliente::Nodo s{datos_demo::Rol::servidor};
   sistema::Contexto& ctx = s.ctx;
@@ -387,9 +388,15 @@ TEST(AnulacionServidor, AnularMandaLaOrdenDeAnulacionALaCocina) {
     EXPECT_FALSE(g->partidas[0].activo);
     EXPECT_EQ(g->partidas[0].anulacion, id_anulacion);
   }
+  // Food goes to the kitchen printer and to the kitchen display: one order each.
   std::vector<basedatos::ordenes::Orden> de_anulacion;
-  for (const auto& [k, o] : ctx.sistema.ordenes->copia())
-    if (o.id_c == nueva->id) de_anulacion.push_back(o);
+  std::size_t a_pantalla = 0;
+  for (const auto& [k, o] : ctx.sistema.ordenes->copia()) {
+    if (o.id_c != nueva->id) continue;
+    if (o.dispositivo == modelo::Dispositivo::imp(1)) de_anulacion.push_back(o);
+    else if (o.dispositivo.tipo == modelo::Dispositivo::Tipo::Vid && o.titulo == "Anulación") ++a_pantalla;
+  }
+  EXPECT_EQ(a_pantalla, 1u);
   ASSERT_EQ(de_anulacion.size(), 1u);
   const auto& o = de_anulacion[0];
   EXPECT_EQ(o.titulo, "Anulación");

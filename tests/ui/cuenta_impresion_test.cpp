@@ -163,7 +163,9 @@ TEST(CuentaImpresion, ConLaImpresoraLentaLaInsigniaGiraYUnSegundoToqueNoImprime)
   EXPECT_EQ(insignia(), "2");
   std::this_thread::sleep_for(200ms);  // a second print would have connected by now
   EXPECT_EQ(t.impresora->cuentas().conexiones, 1u);
-  EXPECT_EQ(parte->bloquear()->num_impr, 2u);
+  std::string avisos;
+  for (const auto& m : t.avisos()) avisos += m.texto + "\n";
+  EXPECT_EQ(parte->bloquear()->num_impr, 2u) << avisos;
   EXPECT_GT(t.impresora->flujos().at(0).size(), 60000u) << "a ticket larger than the socket buffers";
 }
 

@@ -128,6 +128,8 @@ TEST(Reportes, ElCajonEnviaOnceBytesYSinImpresoraNadaNiAviso) {
   ASSERT_EQ(flujos.size(), 1u);
   EXPECT_EQ(flujos[0], (std::vector<std::uint8_t>{0x1B, 0x40, 0x1B, 0x53, 0x1B, 0x32, 0x1B, 0x70, 0x00, 0x0F, 0x96}));
   EXPECT_EQ(t.impresora->cuentas().pulsos, 1u);
+  // The send ends, and leaves its trace, once the printer has acknowledged it.
+  ASSERT_TRUE(t.esperar_trazas(1));
   t.quitar_predeterminada();
   abrir_cajon_predet(t.ctx());
   EXPECT_EQ(t.trazas().size(), 1u);

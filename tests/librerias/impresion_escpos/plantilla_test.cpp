@@ -135,7 +135,8 @@ TEST(Plantilla, TextosYElementosAcotados) {
   ASSERT_TRUE(t.esperar_trazas(1));
   EXPECT_EQ(cuerpo(t), (V{"P|" + corto + "|14|0|0", "C|1:" + corto + ":14:0:0|1:b:14:0:0"}));
 
-  // 5,000 elements are a template; one more is refused, nothing sent.
+  // 5,000 elements are a template; one more is refused, nothing sent: like
+  // any refused template it leaves only its unsent trace.
   auto lista = [](int n) {
     std::string s = "[";
     for (int i = 0; i < n; ++i) s += i ? ",5" : "5";
@@ -147,7 +148,8 @@ TEST(Plantilla, TextosYElementosAcotados) {
   r = imprimir_plantilla(t.ctx(), lista(5001), false);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Plantilla no válida: más de 5000 elementos");
-  EXPECT_EQ(t.trazas().size(), 2u);
+  ASSERT_EQ(t.trazas().size(), 3u);
+  EXPECT_FALSE(t.trazas().back().enviado);
   EXPECT_EQ(t.impresora->cuentas().documentos, documentos);
 }
 
