@@ -96,6 +96,10 @@ std::vector<std::string> lista_anios(std::int32_t ano_max) {
 }
 
 void selector_fecha(SelectorFecha& s, sistema::Contexto& ctx) {
+  if (revisar(s) == Revision::invalida)
+    mensajes::agregar_str(*ctx.mensajes, mensajes::kRojo, sistema::texto(ctx, 261), mensajes::kVidaCorta,
+                          *ctx.reloj);
+
   static const std::vector<std::string> dias = lista_dias();
   static const std::vector<std::string> meses = lista_meses();
   const std::vector<std::string> anios = lista_anios(s.ano_max);
@@ -122,11 +126,6 @@ void selector_fecha(SelectorFecha& s, sistema::Contexto& ctx) {
     s.ano = kPrimerAnio + static_cast<std::int32_t>(*a);
   ImGui::PopItemWidth();
   ImGui::EndGroup();
-  // Checked after the lists, so that what the screen reads next in this
-  // frame is already the chosen date.
-  if (revisar(s) == Revision::invalida)
-    mensajes::agregar_str(*ctx.mensajes, mensajes::kRojo, sistema::texto(ctx, 261), mensajes::kVidaCorta,
-                          *ctx.reloj);
 }
 
 }  // namespace controles_ui::ui_selector_fecha

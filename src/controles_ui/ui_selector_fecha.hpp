@@ -1,10 +1,9 @@
 #pragma once
 // The date selector: day, month and year drop-down lists over a record the
-// owning screen keeps. A choice is checked in the call that takes it, after
-// the lists: a real date becomes `fecha` (and `cambiado` is set) before the
-// screen draws the rest of the frame, an impossible one (31 April, 29
-// February of a common year) snaps the lists back with the red message
-// "Fecha inválida".
+// owning screen keeps. A choice takes effect in the record at once and is
+// checked at the start of the next call: a real date becomes `fecha` (and
+// `cambiado` is set), an impossible one (31 April, 29 February of a common
+// year) snaps the lists back with the red message "Fecha inválida".
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,14 +35,14 @@ struct SelectorFecha {
 /// The first years the year list offers.
 inline constexpr std::int32_t kPrimerAnio = 2015;
 
-/// What the check at the end of a call found.
+/// What the check at the start of a call found.
 enum class Revision {
   igual,     // the lists show `fecha`
   cambiada,  // they showed another real date: `fecha` took it
   invalida,  // they showed an impossible date: they were put back
 };
 
-/// The check at the end of every call (no message; `selector_fecha`
+/// The check at the start of every call (no message; `selector_fecha`
 /// posts it).
 Revision revisar(SelectorFecha& s);
 
@@ -53,8 +52,8 @@ std::vector<std::string> lista_dias();
 std::vector<std::string> lista_meses();
 std::vector<std::string> lista_anios(std::int32_t ano_max);
 
-/// Draws the three lists in a row, then checks the record and posts the
-/// message of an impossible date.
+/// Checks the record, posts the message of an impossible date, and draws
+/// the three lists in a row.
 void selector_fecha(SelectorFecha& s, sistema::Contexto& ctx);
 
 }  // namespace controles_ui::ui_selector_fecha

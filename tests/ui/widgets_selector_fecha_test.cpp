@@ -1,4 +1,4 @@
-// The date selector: a choice is checked in its own frame; impossible dates
+// The date selector: a choice is checked on the next frame; impossible dates
 // snap back with the red message; the lists and their ids.
 #include <gtest/gtest.h>
 
@@ -83,7 +83,8 @@ TEST_F(Selector, FechaImposibleSeDeshaceConMensaje) {
   ASSERT_TRUE(b.a.existe("selector fecha combo mes desde"));
   ASSERT_TRUE(b.a.existe("selector fecha combo mes hasta"));
   elegir("selector fecha combo mes desde", 1);  // "Feb"
-  // Checked in the frame of the choice: put back at once.
+  // The choice is in the record at once; the check comes with the next frame.
+  b.a.cuadro();
   EXPECT_EQ(s.mes, 1u);
   EXPECT_EQ(s.dia, 31u);
   EXPECT_EQ(s.fecha, (Fecha{2024, 1, 31}));
@@ -100,9 +101,8 @@ TEST_F(Selector, FechaImposibleSeDeshaceConMensaje) {
 
 TEST_F(Selector, DiaValidoCambiaLaFecha) {
   elegir("selector fecha combo dia hasta", 15);  // 16
-  // The date is taken in the frame of the choice, so what the screen draws
-  // after the selector in that frame already reads it.
   EXPECT_EQ(t.dia, 16u);
+  b.a.cuadro();
   EXPECT_EQ(t.fecha, (Fecha{2024, 3, 16}));
   EXPECT_TRUE(t.cambiado);
   t.cambiado = false;
