@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "controles_ui/disposicion.hpp"
 #include "modelo/interfaz.hpp"
 #include "sistema/contexto.hpp"
 
@@ -11,7 +10,6 @@ namespace basedatos::cuentas {
 void ui_con_layout(sistema::Contexto& ctx,
                    const std::function<void(controles_ui::desplazamiento::FilaHorizontal&)>& contenido) {
   const bool resistiva = ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
-  const bool en_derecha_izquierda = controles_ui::disposicion::en_fila_derecha_izquierda();
   controles_ui::desplazamiento::Opciones op;
   op.horizontal = true;
   op.vertical = false;
@@ -21,8 +19,7 @@ void ui_con_layout(sistema::Contexto& ctx,
   // Several strips in one scope get ids of their own, in drawing order.
   const int n = controles_ui::desplazamiento::ocurrencia("##franja");
   controles_ui::desplazamiento::area(n == 0 ? std::string("franja") : fmt::format("franja_{}", n), op, [&] {
-    // Inside a right-to-left layout the row runs right to left too.
-    controles_ui::desplazamiento::FilaHorizontal fila(en_derecha_izquierda);
+    controles_ui::desplazamiento::FilaHorizontal fila;
     contenido(fila);
   });
 }

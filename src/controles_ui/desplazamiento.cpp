@@ -224,33 +224,4 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   }
 }
 
-void tenir_fondos_barras() {
-  ImGuiContext& g = *ImGui::GetCurrentContext();
-  for (ImGuiWindow* w : g.Windows) {
-    if (!w->Active || w->DrawList == nullptr || (!w->ScrollbarX && !w->ScrollbarY)) continue;
-    ImU32 color[2] = {0, 0};
-    ImRect marco[2];
-    for (ImGuiAxis eje : {ImGuiAxis_X, ImGuiAxis_Y}) {
-      if (!(eje == ImGuiAxis_X ? w->ScrollbarX : w->ScrollbarY)) continue;
-      // A bar given no thickness (an area scrolled by dragging) has no track.
-      if (w->ScrollbarSizes[eje ^ 1] <= 0.0f) continue;
-      const ImGuiID id = ImGui::GetWindowScrollbarID(w, eje);
-      float alfa = 0.0f;
-      if (g.HoveredId == id || g.ActiveId == id) alfa = kAlfaFondoBarraBajoPuntero;
-      else if (g.HoveredWindow == w) alfa = kAlfaFondoBarraActiva;
-      color[eje] = ImGui::GetColorU32(ImVec4(0, 0, 0, alfa));
-      marco[eje] = ImGui::GetWindowScrollbarRect(w, eje);
-      marco[eje].Expand(0.5f);
-    }
-    for (ImDrawVert& v : w->DrawList->VtxBuffer) {
-      if (v.col != kMarcaFondoBarra) continue;
-      if (w->ScrollbarY && w->ScrollbarSizes.x > 0.0f && marco[ImGuiAxis_Y].Contains(v.pos))
-        v.col = color[ImGuiAxis_Y];
-      else if (w->ScrollbarX && w->ScrollbarSizes.y > 0.0f && marco[ImGuiAxis_X].Contains(v.pos))
-        v.col = color[ImGuiAxis_X];
-      else v.col = 0;
-    }
-  }
-}
-
 }  // namespace controles_ui::desplazamiento

@@ -30,16 +30,6 @@ struct Opciones {
   bool barras = true;          // shows its scroll bars (off: they take no room)
 };
 
-/// The scroll bars' background. The toolkit gives it one colour in every
-/// state; the theme draws it in `kMarcaFondoBarra` (black, alpha 1 of 255)
-/// and `tenir_fondos_barras`, at the end of the frame, gives each bar's
-/// background its opacity: 0.7 while the bar is under the pointer or
-/// dragged, 0.4 while the pointer is over its area, 0 otherwise.
-inline constexpr ImU32 kMarcaFondoBarra = IM_COL32(0, 0, 0, 1);
-inline constexpr float kAlfaFondoBarraActiva = 0.4f;
-inline constexpr float kAlfaFondoBarraBajoPuntero = 0.7f;
-void tenir_fondos_barras();
-
 /// An area identified by `id` within the current id scope, drawing
 /// `cuerpo` inside. It is noted in the widget record as class "area".
 void area(std::string_view id, const Opciones& op, const std::function<void()>& cuerpo);

@@ -67,11 +67,9 @@ void aplicar_estilo(ImGuiStyle& s, const modelo::interfaz::Configuracion& a) {
   c[ImGuiCol_HeaderActive] = imgui_vec4(rgb(160, 185, 225));
   c[ImGuiCol_TableRowBg] = imgui_vec4(rgb(255, 255, 255));
   c[ImGuiCol_CheckMark] = negro;
-  // Scroll bars in the foreground colour: the track's opacity is given at
-  // the end of each frame by its state (0, 0.4 while its area is under the
-  // pointer, 0.7 under the pointer or dragged); the handle shown at 0.6 and
-  // fully under the pointer or while dragged.
-  c[ImGuiCol_ScrollbarBg] = ImGui::ColorConvertU32ToFloat4(controles_ui::desplazamiento::kMarcaFondoBarra);
+  // Scroll bars in the foreground colour: no track at rest, the handle shown
+  // at 0.6 and fully under the pointer or while dragged.
+  c[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0);
   c[ImGuiCol_ScrollbarGrab] = ImVec4(0, 0, 0, 0.6f);
   c[ImGuiCol_ScrollbarGrabHovered] = ImVec4(0, 0, 0, 1.0f);
   c[ImGuiCol_ScrollbarGrabActive] = ImVec4(0, 0, 0, 1.0f);
@@ -223,7 +221,6 @@ void Aplicacion::update() {
   }
   contexto.subhilo.revisar(contexto);
   for (auto& d : dialogos_) d(contexto);
-  controles_ui::desplazamiento::tenir_fondos_barras();
   controles_ui::elevar_capas(*contexto.capas_modal);
 }
 

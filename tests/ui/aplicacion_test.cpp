@@ -141,45 +141,6 @@ TEST(Aplicacion, LaVentanaDeConexionQuedaSobreElAvisoDeHuella) {
   EXPECT_EQ(e.app.contexto.capas_modal->leer()->ventana, ImHashStr("ventana_d8f55277-7e5e-4854-8149-1ed7146e38c9"));
 }
 
-// The opacity of a scroll bar's background, read from the frame's vertices
-// at the bar's corner.
-int alfa_fondo_barra(std::string_view nombre) {
-  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
-    if (std::string_view(w->Name).find(nombre) == std::string_view::npos || !w->ScrollbarY) continue;
-    const ImRect r = ImGui::GetWindowScrollbarRect(w, ImGuiAxis_Y);
-    for (const ImDrawVert& v : w->DrawList->VtxBuffer)
-      if (std::abs(v.pos.x - r.Min.x) < 0.01f && std::abs(v.pos.y - r.Min.y) < 0.01f) return static_cast<int>(v.col >> 24);
-    return -1;
-  }
-  return -2;
-}
-
-TEST(Aplicacion, ElFondoDeLaBarraSigueAlPuntero) {
-  Escena e;
-  interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::configuracion_inicial());
-  ImVec2 centro_barra, contenido;
-  dynamic_cast<Prueba&>(*e.app.pantalla).al_dibujar = [&](Contexto&) {
-    ImGui::SetCursorScreenPos(ImVec2(100, 100));
-    ImGui::BeginChild("lista_larga", ImVec2(300, 200));
-    for (int i = 0; i < 60; ++i) ImGui::Text("fila %d", i);
-    ImGuiWindow* w = ImGui::GetCurrentWindow();
-    // The bar appears once the child has measured its rows.
-    if (w->ScrollbarY) centro_barra = ImGui::GetWindowScrollbarRect(w, ImGuiAxis_Y).GetCenter();
-    contenido = ImVec2(w->Pos.x + 50, w->Pos.y + 50);
-    ImGui::EndChild();
-  };
-  e.a.mover(ImVec2(900, 700));
-  e.a.cuadro(2);
-  EXPECT_EQ(alfa_fondo_barra("lista_larga"), 0);
-  e.a.mover(contenido);
-  e.a.cuadro(2);
-  EXPECT_NEAR(alfa_fondo_barra("lista_larga"), 102, 1);  // 0.4
-  e.a.mover(centro_barra);
-  e.a.cuadro(2);
-  EXPECT_NEAR(alfa_fondo_barra("lista_larga"), 179, 1);  // 0.7
-  ImGui::GetStyle() = ImGuiStyle();
-}
-
 TEST(Aplicacion, ElEstiloSigueLaPantallaResistiva) {
   ImGuiStyle s;
   modelo::interfaz::Configuracion aj;

@@ -393,28 +393,6 @@ TEST_F(Franja, SoloTanAnchaComoSusItems) {
 
 // Inside a right-to-left row the strip runs right to left: the first item
 // at its right end.
-TEST_F(Franja, SigueLaDireccionDeLaFilaQueLaContiene) {
-  const auto orden = [&](controles_ui::disposicion::Direccion dir) {
-    b.dibujar = [this, dir] {
-      controles_ui::disposicion::Fila fila("contiene", dir);
-      fila.item([&] {
-        basedatos::cuentas::ui_con_layout(b.ctx, [&](controles_ui::desplazamiento::FilaHorizontal& f) {
-          for (int i = 0; i < 3; ++i)
-            f.item([&] { controles_ui::boton("Mesa " + std::to_string(i) + "###mesa " + std::to_string(i), ImVec2(90, 40)); });
-        });
-      });
-    };
-    b.a.cuadro(4);
-    return std::pair{b.a.buscar("mesa 0")->min.x, b.a.buscar("mesa 2")->min.x};
-  };
-  const auto [d0, d2] = orden(controles_ui::disposicion::Direccion::derecha_izquierda);
-  EXPECT_NEAR(d0 - d2, 2 * (90 + ImGui::GetStyle().ItemSpacing.x), 0.5f);
-  EXPECT_NEAR(area().max.x - area().min.x, 3 * 90 + 2 * ImGui::GetStyle().ItemSpacing.x, 0.5f);
-  EXPECT_NEAR(b.a.buscar("mesa 0")->max.x, area().max.x, 0.5f);
-  const auto [i0, i2] = orden(controles_ui::disposicion::Direccion::envolvente);
-  EXPECT_LT(i0, i2);
-}
-
 TEST_F(Franja, ArrastrarLaMueveSalvoResistiva) {
   items = 12;
   b.a.cuadro(3);
