@@ -635,54 +635,6 @@ TEST_F(Pantalla, DuplicarYSeleccionarTodo) {
   EXPECT_TRUE(textos_avisos(ctx).empty());
 }
 
-TEST_F(Pantalla, LaBarraDeAccionesSeArrastraHastaSuUltimoBoton) {
-  {
-    // Enough order modes that the bar runs past a 1024-wide screen.
-    auto modos = ctx.sistema.modos_orden->bloquear();
-    for (std::int32_t id = 10; id < 16; ++id)
-      modos->insertar(id, modelo::ambitos::ModoOrden{id, true, "Modo largo " + std::to_string(id), "#FFFFFF", "#000000", false});
-  }
-  abrir("a1", 4);
-  modelo::pisos::Mesa mesa;
-  mesa.id = 4;
-  mesa.nom = "Terraza";
-  p = cuenta::nueva_pantalla(ctx, std::string("a1"), mesa, true);
-  b.a.cuadro(3);
-  ASSERT_TRUE(p.cargada);
-  const auto* barra = b.a.buscar("barra acciones");
-  ASSERT_TRUE(barra);
-  EXPECT_EQ(barra->clase, "area");
-  const auto* ultimo = b.a.buscar("servicios extras");
-  ASSERT_TRUE(ultimo);
-  EXPECT_GT(ultimo->max.x, barra->max.x) << "the last button starts out of view";
-  const auto* salir = b.a.buscar("salir");
-  ASSERT_TRUE(salir);
-  EXPECT_GE(salir->min.x, barra->max.x) << "the bar ends left of the exit button";
-  // A finger drags the bar leftwards from its first button: the bar
-  // follows, and the button pressed is not tapped.
-  const auto* pagos = b.a.buscar("acciones/pagos");
-  ASSERT_TRUE(pagos);
-  const ImVec2 inicio((pagos->min.x + pagos->max.x) / 2, (pagos->min.y + pagos->max.y) / 2);
-  b.a.mover(inicio);
-  b.a.cuadro();
-  b.a.presionar();
-  b.a.cuadro();
-  for (int i = 1; i <= 12; ++i) {
-    b.a.mover(ImVec2(inicio.x - 80.0f * static_cast<float>(i), inicio.y));
-    b.a.cuadro();
-  }
-  b.a.soltar();
-  b.a.cuadro(2);
-  EXPECT_FALSE(p.cargada->modal_pagos);
-  ultimo = b.a.buscar("servicios extras");
-  barra = b.a.buscar("barra acciones");
-  ASSERT_TRUE(ultimo && barra);
-  EXPECT_LE(ultimo->max.x, barra->max.x + 0.5f) << "dragged into view";
-  EXPECT_GE(ultimo->min.x, barra->min.x);
-  ASSERT_TRUE(b.a.clic("servicios extras"));
-  EXPECT_TRUE(p.cargada->modal_servicios_extras);
-}
-
 TEST_F(Pantalla, CuentaCerradaNoSeEdita) {
   auto parte = abrir("a1", 0);
   parte->bloquear()->partidas = {linea("l1", "", true)};

@@ -245,14 +245,8 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
 
   const float x0 = origen.x + ancho_vista;
   const float resto = std::max(1.0f, disp.x - ancho_vista);
-  // The top panel: the action bar and, for a table, the exit button. The
-  // bar scrolls sideways by dragging; where dragging is off (a resistive
-  // screen) it shows its scroll bar instead, and the panel grows by it so
-  // that the bar never covers the buttons.
-  const bool arrastre = arrastre_cuenta(ctx);
-  const float alto_desplazador = arrastre ? 0.0f : ImGui::GetStyle().ScrollbarSize;
-  const float alto_barra =
-      std::max(20.0f, c.con_mesa ? 44.0f + 2 * 5 + 8 : ImGui::GetFrameHeight() + 8) + alto_desplazador;
+  // The top panel: the action bar and, for a table, the exit button.
+  const float alto_barra = std::max(20.0f, c.con_mesa ? 44.0f + 2 * 5 + 8 : ImGui::GetFrameHeight() + 8);
   ImGui::SetCursorScreenPos(ImVec2(x0, origen.y));
   hijo_cuenta("arriba", ImVec2(resto, alto_barra), 4, [&] {
     const float ancho_salir = c.con_mesa ? 44.0f + 2 * 5 + 8 : 0.0f;
@@ -266,13 +260,10 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
     controles_ui::desplazamiento::Opciones op;
     op.horizontal = true;
     op.vertical = false;
-    op.arrastre = arrastre;
-    // The area takes the width left of the exit button. While dragging
-    // scrolls it, its scroll bar takes no room (it would cover the buttons).
+    op.arrastre = arrastre_cuenta(ctx);
     ImGui::BeginChild("acciones", ImVec2(std::max(1.0f, w - ancho_salir), alto_barra - 8), false,
-                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-    op.barras = !arrastre;
-    controles_ui::desplazamiento::area("barra acciones", op, [&] { barra_acciones(ctx, c); });
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_HorizontalScrollbar);
+    barra_acciones(ctx, c);
     ImGui::EndChild();
   });
 
