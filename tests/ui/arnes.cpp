@@ -108,7 +108,9 @@ Galeria* galeria() {
 // "*" a line, "#" comments; each entry goes once its screens are mended.
 std::vector<std::string> lista_pendiente() {
   std::vector<std::string> v;
-  std::ifstream f(std::filesystem::path(__FILE__).parent_path() / "revision_pendiente.txt");
+  // Beside the fixtures' folder, whatever the working folder: some programs
+  // include this file through a relative path.
+  std::ifstream f(std::filesystem::path(QUOVI_FIXTURES).parent_path() / "ui" / "revision_pendiente.txt");
   for (std::string l; std::getline(f, l);) {
     while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
     if (!l.empty() && l[0] != '#') v.push_back(l);
