@@ -342,7 +342,8 @@ TEST_F(Respaldo, UnGuardadoDuranteElBorradoNoSePierde) {
   basedatos::archivos::poner_sistema_archivos(nullptr);
   ASSERT_TRUE(r) << r.error();
   ASSERT_TRUE(version) << version.error();
-  const auto* e = indice().buscar("l1");
+  const IndiceLocal despues = indice();
+  const auto* e = despues.buscar("l1");
   ASSERT_TRUE(e);
   EXPECT_FALSE(e->borrar);
   EXPECT_EQ(e->version_local, *version);
