@@ -121,6 +121,9 @@ std::vector<std::string> lista_pendiente() {
 bool revision_pendiente() {
   const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
   if (!t) return false;
+  // QUOVI_REVISAR_TODO=1 checks every test, listed or not: how a developer
+  // sees what is left to mend on a listed screen.
+  if (const char* c = std::getenv("QUOVI_REVISAR_TODO"); c && *c == '1') return false;
   static const std::vector<std::string> lista = lista_pendiente();
   const std::string suite = t->test_suite_name();
   const std::string completo = suite + "." + t->name();
