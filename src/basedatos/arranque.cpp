@@ -103,6 +103,24 @@ Resultado<void> fijo_legible(const sistema::Sistema& s, TipoArchivoLocal tipo, c
   }
 }
 
+/// Fetches one backed-up file and writes it into `carpeta`: true once
+/// written, false when a fixed file's bytes would not read as its kind (it is
+/// skipped with a line on the error output).
+Resultado<bool> traer_del_respaldo(const sistema::Sistema& sistema, const sistema::Contexto& ctx,
+                                   const modelo::archivos_nube::RespaldoNubeIndiceArchivoLocal& e,
+                                   std::string_view carpeta) {
+  modelo::ValorJson cuerpo{
+      fmt::format(R"({{"id":{},"tipo":"{}"}})", modelo::serializar(e.id), nombre_tipo(e.tip))};
+  auto valor = peticion_ws<modelo::ValorJson>(ctx, PuntoNube::archivo_respaldo, std::move(cuerpo));
+  if (!valor) return falla(std::move(valor.error()));
+  if (auto l = fijo_legible(sistema, e.tip, *valor); !l) {
+    fmt::print(stderr, "Restauración del respaldo: se omite \"{}\" ({}): {}\n", e.id, nombre_tipo(e.tip), l.error());
+    return false;
+  }
+  if (auto w = escribir(ctx.carpeta, carpeta, e.id, *valor, true); !w) return falla(std::move(w.error()));
+  return true;
+}
+
 /// The restore of the set-aside fixed files alone, from the backup list; the
 /// index is left to the local-records step, which reads them back.
 Resultado<void> restaurar_apartados(const sistema::Sistema& sistema, const sistema::Contexto& ctx,
@@ -114,16 +132,9 @@ Resultado<void> restaurar_apartados(const sistema::Sistema& sistema, const siste
     const auto fija = clave_fija(e.tip);
     if (!fija || e.id != *fija || e.tip == TipoArchivoLocal::Volatil) continue;
     if (!std::ranges::any_of(apartados, [&](const auto& a) { return a.first == e.id; })) continue;
-    modelo::ValorJson cuerpo{
-        fmt::format(R"({{"id":{},"tipo":"{}"}})", modelo::serializar(e.id), nombre_tipo(e.tip))};
-    auto valor = peticion_ws<modelo::ValorJson>(ctx, PuntoNube::archivo_respaldo, std::move(cuerpo));
-    if (!valor) return falla(std::move(valor.error()));
-    if (auto l = fijo_legible(sistema, e.tip, *valor); !l) {
-      fmt::print(stderr, "Restauración del respaldo: se omite \"{}\" ({}): {}\n", e.id, nombre_tipo(e.tip), l.error());
-      continue;
-    }
-    if (auto w = escribir(ctx.carpeta, carpeta_local(e.tip), e.id, *valor, true); !w) return w;
-    fmt::print(stderr, "Restauración del respaldo: \"{}\" repuesto desde el respaldo\n", e.id);
+    auto escrito = traer_del_respaldo(sistema, ctx, e, carpeta_local(e.tip));
+    if (!escrito) return falla(std::move(escrito.error()));
+    if (*escrito) fmt::print(stderr, "Restauración del respaldo: \"{}\" repuesto desde el respaldo\n", e.id);
   }
   return {};
 }
@@ -237,16 +248,9 @@ Resultado<void> restaurar_respaldo(const TablasCatalogo& t, const sistema::Siste
       fmt::print(stderr, "Restauración del respaldo: se omite \"{}\" ({}): {}\n", e.id, nombre_tipo(e.tip), *motivo);
       continue;
     }
-    modelo::ValorJson cuerpo{
-        fmt::format(R"({{"id":{},"tipo":"{}"}})", modelo::serializar(e.id), nombre_tipo(e.tip))};
-    auto valor = peticion_ws<modelo::ValorJson>(ctx, PuntoNube::archivo_respaldo, std::move(cuerpo));
-    if (!valor) return falla(std::move(valor.error()));
-    if (auto l = fijo_legible(sistema, e.tip, *valor); !l) {
-      fmt::print(stderr, "Restauración del respaldo: se omite \"{}\" ({}): {}\n", e.id, nombre_tipo(e.tip), l.error());
-      continue;
-    }
-    if (auto w = escribir(ctx.carpeta, entrada.carp, e.id, *valor, true); !w) return w;
-    indice->insertar(e.id, std::move(entrada));
+    auto escrito = traer_del_respaldo(sistema, ctx, e, entrada.carp);
+    if (!escrito) return falla(std::move(escrito.error()));
+    if (*escrito) indice->insertar(e.id, std::move(entrada));
   }
   // The whole index replaced: "trn" written whole, the journal emptied.
   return diario::escribir_entero(ctx.carpeta, *indice);
