@@ -84,6 +84,41 @@ std::expected<Raster, ErrorFlujo> leer_raster(Lector& l, bool centrado) {
   return r;
 }
 
+/// A CODE93 symbol's bars: each character's 9 modules (its bits, dark on
+/// 1), framed by the start and stop characters and the two check
+/// characters, 2 dots a module, centred, `alto` rows from `y`. The pattern
+/// tells one text from another; it is not meant to be scanned.
+void dibujar_codigo(std::vector<std::uint8_t>& hoja, std::uint32_t w, std::uint64_t y, std::uint32_t alto,
+                    const std::string& texto) {
+  std::vector<bool> modulos;
+  const auto caracter = [&](std::uint32_t patron) {
+    for (int b = 8; b >= 0; --b) modulos.push_back(((patron >> b) & 1u) != 0);
+  };
+  constexpr std::uint32_t kInicioFin = 0b101011110;
+  caracter(kInicioFin);
+  std::uint32_t suma = 0;
+  for (const unsigned char ch : texto) {
+    // Starts with a bar and ends with a space, as every CODE93 character.
+    caracter(0b100000000u | ((ch * 37u) & 0xFEu));
+    suma += ch;
+  }
+  caracter(0b100000000u | ((suma * 11u) & 0xFEu));
+  caracter(0b100000000u | ((suma * 13u) & 0xFEu));
+  caracter(kInicioFin);
+  modulos.push_back(true);  // the termination bar
+  constexpr std::uint32_t kPuntos = 2;
+  const std::uint64_t ancho_codigo = modulos.size() * kPuntos;
+  const std::uint64_t x0 = ancho_codigo < w ? (w - ancho_codigo) / 2 : 0;
+  for (std::uint64_t fy = y; fy < y + alto; ++fy)
+    for (std::size_t m = 0; m < modulos.size(); ++m) {
+      if (!modulos[m]) continue;
+      for (std::uint32_t p = 0; p < kPuntos; ++p) {
+        const std::uint64_t x = x0 + m * kPuntos + p;
+        if (x < w) hoja[fy * w + x] = 0;
+      }
+    }
+}
+
 bool en_blanco(const Raster& r) {
   return r.bytes_fila == 1 && std::all_of(r.datos.begin(), r.datos.end(), [](std::uint8_t b) { return b == 0; });
 }
@@ -166,13 +201,18 @@ Resultado<void> escribir_png(const Documento& d, std::uint32_t ancho, const std:
   std::error_code ec;
   std::filesystem::create_directories(carpeta, ec);
   std::uint64_t alto = 0;
-  for (const Raster& r : d.rasters) alto += r.filas;
-  alto += 100 * d.codigos.size();
+  for (const Pieza& p : d.piezas) alto += p.codigo ? p.alto : d.rasters[p.indice].filas;
   const std::uint32_t w = std::max<std::uint32_t>(ancho, 1);
   std::vector<std::uint8_t> hoja(static_cast<std::size_t>(w) * std::max<std::uint64_t>(alto, 1), 255);
   std::uint64_t y = 0;
   std::size_t k = 0;
-  for (const Raster& r : d.rasters) {
+  for (const Pieza& p : d.piezas) {
+    if (p.codigo) {
+      dibujar_codigo(hoja, w, y, p.alto, d.codigos[p.indice]);
+      y += p.alto;
+      continue;
+    }
+    const Raster& r = d.rasters[p.indice];
     const std::uint32_t rw = r.bytes_fila * 8;
     std::vector<std::uint8_t> sola(static_cast<std::size_t>(rw) * r.filas, 255);
     const std::int64_t x0 = r.centrado ? (static_cast<std::int64_t>(w) - rw) / 2 : 0;
@@ -190,9 +230,6 @@ Resultado<void> escribir_png(const Documento& d, std::uint32_t ancho, const std:
       return falla(fmt::format("No se pudo escribir {}", ruta.string()));
     y += r.filas;
   }
-  for (std::size_t i = 0; i < d.codigos.size(); ++i, y += 100)
-    for (std::uint64_t fy = y + 10; fy < y + 90; ++fy)
-      for (std::uint32_t fx = w / 4; fx < w * 3 / 4; fx += 3) hoja[fy * w + fx] = 0;
   const auto ruta = carpeta / fmt::format("{}_documento.png", prefijo);
   if (alto > 0 && alto <= (1u << 20) &&
       stbi_write_png(ruta.c_str(), static_cast<int>(w), static_cast<int>(alto), 1, hoja.data(),

@@ -9,7 +9,8 @@
 // (ESC a 1, rasters or one CODE93, ESC a 0), and the cut after the 0.5 blank
 // space; or, for a drawer document, the initialisation and the pulse alone
 // (11 bytes). Anything else is an error recorded with its offset. Every
-// raster and every document can be written as a PNG.
+// raster and every document can be written as a PNG, each element drawn
+// where it came in the stream.
 //
 // Misbehaving modes for the transport's failure paths: a closed port, a
 // reset after n bytes, a peer that never reads (small receive buffer), a slow
@@ -94,7 +95,10 @@ struct Cuentas {
 /// Parses one connection's stream for paper `ancho` dots wide.
 std::expected<Documento, ErrorFlujo> analizar(std::span<const std::uint8_t> flujo, std::uint32_t ancho);
 
-/// Writes a document as one picture (and each raster as its own) in PNG.
+/// Writes a document as one picture (and each raster as its own) in PNG:
+/// its elements top to bottom in stream order, a raster at its rows (a
+/// narrower one from the left edge unless centred), a barcode centred at
+/// its height.
 Resultado<void> escribir_png(const Documento& d, std::uint32_t ancho, const std::filesystem::path& carpeta,
                              const std::string& prefijo);
 

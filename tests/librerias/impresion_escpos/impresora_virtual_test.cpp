@@ -1,11 +1,15 @@
 // The stand-in printer's reading of a stream: a raster narrower than the
-// paper is taken (and noted), a wider one refused; every raster and barcode
-// is kept in stream order with a barcode's height.
+// paper is taken (and noted), a wider one refused; the picture it writes
+// draws every element where it came in the stream, a barcode at its height.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <stb_image.h>
+#include <unistd.h>
 
 #include "impresora_virtual/impresora_virtual.hpp"
 
@@ -56,22 +60,45 @@ TEST(ImpresoraVirtual, UnRasterMasAngostoQueElPapelSeAceptaYUnoMasAnchoNo) {
   EXPECT_EQ(a.error().desplazamiento, 6u);
 }
 
-TEST(ImpresoraVirtual, LasPiezasSiguenElOrdenDelFlujo) {
+TEST(ImpresoraVirtual, ElDibujoSigueElOrdenDelFlujo) {
   Flujo f;
-  f.raster(72, 10, 0xFF);
+  f.raster(72, 10, 0xFF);  // black
   f.codigo(50, "ABC-123");
-  f.raster(72, 10, 0x00);
+  f.raster(72, 10, 0x00);  // white
+  f.raster(72, 10, 0xFF);  // black
   f.cortar();
   const auto d = impresora_virtual::analizar(f.b, 576);
   ASSERT_TRUE(d) << d.error().texto;
-  ASSERT_EQ(d->piezas.size(), 4u);
-  EXPECT_FALSE(d->piezas[0].codigo);
+  ASSERT_EQ(d->piezas.size(), 5u);
   EXPECT_TRUE(d->piezas[1].codigo);
-  EXPECT_EQ(d->piezas[1].indice, 0u);
   EXPECT_EQ(d->piezas[1].alto, 50u);
-  EXPECT_FALSE(d->piezas[2].codigo);
-  EXPECT_EQ(d->piezas[2].indice, 1u);
-  EXPECT_EQ(d->codigos, std::vector<std::string>{"ABC-123"});
+
+  const auto carpeta = std::filesystem::temp_directory_path() / ("quovi_iv_" + std::to_string(::getpid()));
+  ASSERT_TRUE(impresora_virtual::escribir_png(*d, 576, carpeta, "d"));
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load((carpeta / "d_documento.png").c_str(), &w, &h, &n, 1);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(w, 576);
+  EXPECT_EQ(h, 10 + 50 + 10 + 10 + 15);
+  const auto negros = [&](int fila) {
+    int k = 0;
+    for (int x = 0; x < w; ++x) k += px[fila * w + x] == 0;
+    return k;
+  };
+  EXPECT_EQ(negros(0), 576);
+  EXPECT_EQ(negros(9), 576);
+  // The barcode right below the first raster, at its own height.
+  EXPECT_GT(negros(10), 0);
+  EXPECT_LT(negros(10), 576);
+  EXPECT_EQ(negros(10), negros(59));
+  EXPECT_EQ(negros(60), 0);
+  EXPECT_EQ(negros(69), 0);
+  EXPECT_EQ(negros(70), 576);
+  EXPECT_EQ(negros(79), 576);
+  EXPECT_EQ(negros(80), 0);
+  stbi_image_free(px);
+  std::error_code ec;
+  std::filesystem::remove_all(carpeta, ec);
 }
 
 }  // namespace impresora_virtual_test
