@@ -373,13 +373,15 @@ Resultado<void> arranque(const TablasCatalogo& t, const sistema::Sistema& sistem
   }
   // Without its configuration the terminal cannot tell whether it is the
   // local server until the next catalogue download brings the table: a
-  // folder that keeps local records ("trn") is read as the server's, so
-  // that nothing runs on counters and accounts that were never read.
+  // folder that keeps local records (their index "trn", or only its journal
+  // "trnj" before the first compaction) is read as the server's, so that
+  // nothing runs on counters and accounts that were never read.
   bool servidor = es_servidor_local(ctx);
   if (!servidor && rol_desconocido) {
     archivos::Estado est;
     auto ruta = archivos::unir_carpeta(ctx.carpeta, CARPETA_INDICES);
-    servidor = ruta && archivos::sistema_archivos()->estado(*ruta / "trn", est) == 0;
+    servidor = ruta && (archivos::sistema_archivos()->estado(*ruta / "trn", est) == 0 ||
+                        archivos::sistema_archivos()->estado(*ruta / "trnj", est) == 0);
   }
   if (servidor) {
     if (auto r = cargar_registros_locales(t, sistema, ctx); !r) return r;

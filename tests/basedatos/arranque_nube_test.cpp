@@ -518,6 +518,17 @@ TEST_F(CatalogoDanado, UnCatIlegible) {
   comprobar();
 }
 
+// A folder whose index is still only its journal, as the demo writer leaves
+// it before the first start compacts it, is the server's all the same.
+TEST_F(CatalogoDanado, UnCatIlegibleConElIndiceSoloEnSuDiario) {
+  ASSERT_FALSE(fs::exists(datos() / "data" / "b" / "trn"));
+  ASSERT_TRUE(fs::exists(datos() / "data" / "b" / "trnj"));
+  prueba::escribir_crudo(datos() / "data" / "b" / "cat", "esto no se descifra");
+  *p.ctx.sistema.configuracion->bloquear() = {};  // as in a fresh process: the role is not known
+  ASSERT_FALSE(basedatos::es_servidor_local(p.ctx));
+  comprobar();
+}
+
 TEST_F(CatalogoDanado, UnaConfiguracionIlegible) {
   const auto cat = **basedatos::leer_archivo<modelo::archivos::IndiceCatalogo>(datos(), "data\\b\\", "cat", true);
   prueba::escribir_crudo(datos() / "data" / "a" / cat.buscar(basedatos::TipoArchivoNube::configuracion)->nom_arch,
