@@ -13,6 +13,7 @@
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 #include "controles_ui/ui_campos.hpp"
 #include "controles_ui/ui_etiquetas.hpp"
 #include "controles_ui/ui_tablas.hpp"
@@ -164,15 +165,13 @@ void pestanas_categorias(CuentaEnPantalla& c, sistema::Contexto& ctx, const mode
       const Color fnd = color_menu(cat->color_fnd), txt = color_menu(cat->color_txt);
       const Color borde{static_cast<std::uint8_t>((txt.r + 1) / 2), static_cast<std::uint8_t>((txt.g + 1) / 2),
                         static_cast<std::uint8_t>((txt.b + 1) / 2), 128};
-      ImGui::PushStyleColor(ImGuiCol_Button, controles_ui::imgui(fnd));
-      ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui(txt));
       ImGui::PushStyleColor(ImGuiCol_Border, controles_ui::imgui(borde));
       bool clic = false;
       {
         controles_ui::fuentes::AmbitoFuente f(16);
-        clic = controles_ui::boton(cat->nom + "###categoria", ImVec2(w, 0));
+        clic = boton_colores_catalogo(cat->nom + "###categoria", fnd, txt, ImVec2(w, 0));
       }
-      ImGui::PopStyleColor(3);
+      ImGui::PopStyleColor();
       if (cat->id == c.categoria_sel) {
         const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(min.x + 3, min.y + 4), ImVec2(min.x + 6, max.y - 4),
@@ -288,6 +287,29 @@ Color color_menu(std::string_view texto) {
   Color c = modelo::colores::color_o(texto, modelo::colores::BLANCO);
   c.a = 255;
   return c;
+}
+
+bool colores_legibles(Color texto, Color fondo) {
+  auto luminancia = [](Color c) {
+    auto lineal = [](std::uint8_t v) {
+      const float x = static_cast<float>(v) / 255.0f;
+      return x <= 0.03928f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lineal(c.r) + 0.7152f * lineal(c.g) + 0.0722f * lineal(c.b);
+  };
+  const float a = luminancia(texto), b = luminancia(fondo);
+  return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f) >= 3.0f;
+}
+
+bool boton_colores_catalogo(std::string_view etiqueta, Color fondo, Color texto, ImVec2 tam) {
+  ImGui::PushStyleColor(ImGuiCol_Button, controles_ui::imgui(fondo));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, controles_ui::imgui(fondo));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, controles_ui::imgui(fondo));
+  ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui(texto));
+  const bool clic = controles_ui::boton(etiqueta, tam);
+  ImGui::PopStyleColor(4);
+  if (!colores_legibles(texto, fondo)) controles_ui::registro::excepcion("colours the catalogue gives this button");
+  return clic;
 }
 
 void catalogo(CuentaEnPantalla& c, sistema::Contexto& ctx, const modelo::menus::Menu* menu) {
