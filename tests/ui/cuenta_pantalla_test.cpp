@@ -530,6 +530,55 @@ TEST_F(Pantalla, BarraSegunPermisosYSeleccion) {
   EXPECT_TRUE(b.a.existe("duplicar"));
 }
 
+// With the order modes filling the action bar at the window's least width,
+// a drag along the bar brings its last button into view, the press that
+// became a drag taps nothing, and a tap on the last button then works.
+TEST_F(Pantalla, LaBarraDeAccionesSeArrastraHastaSuUltimoBoton) {
+  arnes::Arnes& a = b.a;
+  ImGui::SetCurrentContext(a.contexto());
+  ImGui::GetIO().DisplaySize = ImVec2(1024, 700);
+  {
+    auto modos = ctx.sistema.modos_orden->bloquear();
+    const char* nombres[] = {"Para llevar", "A domicilio", "Terraza", "Barra del fondo", "Eventos privados"};
+    for (int i = 0; i < 5; ++i)
+      modos->insertar(20 + i, modelo::ambitos::ModoOrden{20 + i, true, nombres[i], "#2E7D32", "#FFFFFF", false});
+  }
+  abrir("a1", 4)->bloquear()->partidas = {linea("l1", "o1")};
+  modelo::pisos::Mesa mesa;
+  mesa.id = 4;
+  p = cuenta::nueva_pantalla(ctx, std::nullopt, mesa, false);
+  a.cuadro(3);
+  const auto* barra = a.buscar("barra acciones");
+  ASSERT_NE(barra, nullptr);
+  const ImVec2 bmin = barra->min, bmax = barra->max;
+  auto ultimo = [&] { return a.buscar("servicios extras"); };
+  ASSERT_NE(ultimo(), nullptr);
+  EXPECT_GT(ultimo()->max.x, bmax.x + 1) << "the modes should push the last button out of the bar";
+  EXPECT_TRUE(a.existe("salir"));
+  // Drags from "Pagos" leftwards, each well past the bar's content.
+  for (int vez = 0; vez < 3; ++vez) {
+    const auto* pagos = a.buscar("pagos");
+    ASSERT_NE(pagos, nullptr);
+    const ImVec2 desde(std::max(pagos->min.x, bmin.x) + 10, (bmin.y + bmax.y) / 2);
+    a.mover(desde);
+    a.cuadro();
+    a.presionar();
+    a.cuadro();
+    for (int i = 1; i <= 6; ++i) {
+      a.mover(ImVec2(desde.x - 60.0f * static_cast<float>(i), desde.y));
+      a.cuadro();
+    }
+    a.soltar();
+    a.cuadro(2);
+  }
+  EXPECT_FALSE(p.cargada->modal_pagos);
+  ASSERT_NE(ultimo(), nullptr);
+  EXPECT_LE(ultimo()->max.x, bmax.x + 1);
+  EXPECT_GE(ultimo()->min.x, bmin.x - 1);
+  ASSERT_TRUE(a.clic("servicios extras"));
+  EXPECT_TRUE(p.cargada->modal_servicios_extras);
+}
+
 TEST_F(Pantalla, LaVistaConEncabezadosFranjasMarcasYModos) {
   auto parte = abrir("a1", 0, 2);
   {
