@@ -206,7 +206,13 @@ void cuerpo_trasladar(sistema::Contexto& ctx, ModalTrasladar& m) {
   encabezado_trasladar(ctx, m);
   controles_ui::espacio(12);
   basedatos::cuentas::ui_con_layout(ctx, [&](controles_ui::desplazamiento::FilaHorizontal& fila) {
-    fila.item([&] { modo_restaurante::mostrar_pisos(ctx, m.piso); });
+    // No item spacing under the floors' selectables: each widens its box by
+    // half of it on every side, past the strip that holds them.
+    fila.item([&] {
+      ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+      modo_restaurante::mostrar_pisos(ctx, m.piso);
+      ImGui::PopStyleVar();
+    });
   });
   const ImVec2 resto = ImGui::GetContentRegionAvail();
   const ImVec2 p = ImGui::GetCursorScreenPos();
