@@ -349,6 +349,33 @@ TEST_F(Pantalla, SalirRehusadoConLineasSinEnviar) {
   EXPECT_TRUE(*ctx.pantalla_pendiente->bloquear());
 }
 
+// At 1024 wide the catalogue holds two columns of tiles beside the diner
+// column and would hold three without it: the tiles stay where they were
+// when the column goes, so that a tap lands on the tile the finger aimed at.
+TEST_F(Pantalla, LaRejillaNoCambiaDeColumnasCuandoSeVaLaColumnaDeComensales) {
+  auto parte = abrir("a1", 0, 2);
+  parte->bloquear()->usa_sep_comensales = true;
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, false);
+  b.a.cuadro(3);
+  ASSERT_TRUE(b.a.existe("comensal 2/2"));
+  auto mosaicos = [&] {
+    std::vector<std::pair<float, float>> v;
+    for (const auto& e : b.a.entradas())
+      if (e.clase == "mosaico") v.emplace_back(e.min.x, e.min.y);
+    return v;
+  };
+  const auto antes = mosaicos();
+  ASSERT_EQ(antes.size(), 3u);
+  EXPECT_GT(antes[2].second, antes[0].second) << "the third tile starts a second row";
+  parte->bloquear()->num_comensales = 1;
+  b.a.cuadro(3);
+  EXPECT_FALSE(b.a.existe("comensal 2/2"));
+  const auto despues = mosaicos();
+  ASSERT_EQ(despues.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(despues[i].second, antes[i].second) << "tile " << i;
+  EXPECT_LT(despues[1].first - despues[0].first, 2 * 151.0f) << "still two columns, each wider";
+}
+
 TEST_F(Pantalla, PestanaRecargaYComensales) {
   auto parte = abrir("a1", 4, 3);
   {

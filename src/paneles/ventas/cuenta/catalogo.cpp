@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "basedatos/cuentas_abiertas.hpp"
 #include "controles_ui/desplazamiento.hpp"
@@ -49,7 +50,13 @@ struct ToqueCatalogo {
 void rejilla_elementos(CuentaEnPantalla& c, const sistema::Contexto& ctx,
                        const sistema::PorId<modelo::menus::Articulo>& articulos,
                        const std::vector<Elemento>& elementos, ToqueCatalogo& toque) {
-  const Rejilla r = medidas_rejilla(ImGui::GetContentRegionAvail().x);
+  // The columns are counted by the width left with the diner and course
+  // columns shown and a scroll bar beside the grid: a count that stays when
+  // either column comes or goes or the grid comes to scroll, so that a tile
+  // never moves under a finger to another place.
+  const float disponible = ImGui::GetContentRegionAvail().x;
+  const float sin_barra = ImGui::GetCurrentWindow()->ScrollbarY ? 0.0f : ImGui::GetStyle().ScrollbarSize;
+  const Rejilla r = medidas_rejilla(disponible, disponible - c.reserva_catalogo - sin_barra);
   const ImVec2 origen = ImGui::GetCursorScreenPos();
   float y = origen.y, alto_fila = 0;
   const auto indice = c.indice_articulos.copia();
@@ -275,10 +282,12 @@ void vista_menu(CuentaEnPantalla& c, sistema::Contexto& ctx, const modelo::menus
 
 }  // namespace
 
-Rejilla medidas_rejilla(float ancho_disponible) {
+Rejilla medidas_rejilla(float ancho_disponible) { return medidas_rejilla(ancho_disponible, ancho_disponible); }
+
+Rejilla medidas_rejilla(float ancho_disponible, float ancho_columnas) {
   Rejilla r;
   const float util = std::max(0.0f, ancho_disponible - 5);
-  r.columnas = std::max(1, static_cast<int>(std::floor(util / 151.0f)));
+  r.columnas = std::max(1, static_cast<int>(std::floor(std::max(0.0f, ancho_columnas - 5) / 151.0f)));
   r.ancho = util / static_cast<float>(r.columnas);
   return r;
 }

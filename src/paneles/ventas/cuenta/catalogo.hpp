@@ -58,6 +58,9 @@ struct Rejilla {
   float ancho = 0;
 };
 Rejilla medidas_rejilla(float ancho_disponible);
+/// The grid over `ancho_disponible` with as many columns as fit in
+/// `ancho_columnas`: a count that stays while the space around it changes.
+Rejilla medidas_rejilla(float ancho_disponible, float ancho_columnas);
 
 /// A menu colour: white when it does not read; always opaque.
 controles_ui::Color color_menu(std::string_view texto);

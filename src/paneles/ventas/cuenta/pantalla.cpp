@@ -310,6 +310,8 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
     hijo_cuenta("tiempos", ImVec2(kAnchoTiempos, alto), 5, [&] { selector_tiempo(c); });
     x += kAnchoTiempos;
   }
+  // The catalogue's grids count their columns as if both were shown.
+  c.reserva_catalogo = (comensales ? 0.0f : kAnchoComensales) + (tiempos ? 0.0f : kAnchoTiempos);
   ImGui::SetCursorScreenPos(ImVec2(x, y1));
   hijo_cuenta("catalogo", ImVec2(std::max(1.0f, origen.x + disp.x - x), alto), 0,
               [&] { catalogo(c, ctx, menu); });
