@@ -376,6 +376,35 @@ TEST_F(Pantalla, LaRejillaNoCambiaDeColumnasCuandoSeVaLaColumnaDeComensales) {
   EXPECT_LT(despues[1].first - despues[0].first, 2 * 151.0f) << "still two columns, each wider";
 }
 
+// Each tile's fill ends where its cell does: an article tile with its price
+// does not run on under the tile beside it.
+TEST_F(Pantalla, CadaMosaicoSeQuedaEnSuCelda) {
+  modelo::menus::Categoria cat;
+  cat.id = "t";
+  cat.nom = "Tacos";
+  cat.elementos = {Elemento(ArticuloElemento{1, dec("85"), "#B71C1C", "#FFFFFF"}),
+                   Elemento(ArticuloElemento{2, dec("40"), "#0D47A1", "#FFFFFF"})};
+  modelo::menus::Menu menu;
+  menu.nom = "M";
+  menu.elementos = {Elemento(cat)};
+  ctx.sistema.menus->bloquear()->insertar("M", menu);
+  abrir("a1", 0);
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, false);
+  b.a.cuadro(3);
+  std::vector<controles_ui::registro::Entrada> mosaicos;
+  for (const auto& e : b.a.entradas())
+    if (e.clase == "mosaico") mosaicos.push_back(e);
+  ASSERT_EQ(mosaicos.size(), 2u);
+  const widgets_prueba::Rgba rojo{0xB7, 0x1C, 0x1C, 255}, azul{0x0D, 0x47, 0xA1, 255};
+  auto centro = [](const controles_ui::registro::Entrada& e) {
+    return ImVec2((e.min.x + e.max.x) / 2, (e.min.y + e.max.y) / 2);
+  };
+  EXPECT_TRUE(widgets_prueba::rellenos_en(centro(mosaicos[0])).contains(rojo));
+  const auto bajo_el_segundo = widgets_prueba::rellenos_en(centro(mosaicos[1]));
+  EXPECT_TRUE(bajo_el_segundo.contains(azul));
+  EXPECT_FALSE(bajo_el_segundo.contains(rojo)) << "the first tile runs under the second";
+}
+
 TEST_F(Pantalla, PestanaRecargaYComensales) {
   auto parte = abrir("a1", 4, 3);
   {

@@ -435,8 +435,11 @@ void boton_elemento(const sistema::Contexto& ctx, const sistema::PorId<modelo::m
                     Color relleno, float ancho) {
   const auto* a = articulos.buscar(id_art);
   const std::string nombre = a ? a->nom_art : "???";
-  marco_mosaico(disposicion::Margen::igual(10), relleno, ancho, [&] {
-    const float w = ImGui::GetContentRegionAvail().x;
+  const disposicion::Margen margen = disposicion::Margen::igual(10);
+  marco_mosaico(margen, relleno, ancho, [&] {
+    // The tile's own inner width, never what is left of the row: the price
+    // sits at the tile's right edge, and the tile ends where its cell does.
+    const float w = std::max(1.0f, ancho - 8 - margen.izquierda - margen.derecha);
     {
       // The price at the right; the badge at its left.
       fuentes::AmbitoFuente f(fuentes::kCuerpo * 0.7f);
