@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <imgui_internal.h>
 
 #include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/cuentas_montos.hpp"
@@ -403,6 +404,41 @@ TEST_F(Pantalla, CadaMosaicoSeQuedaEnSuCelda) {
   const auto bajo_el_segundo = widgets_prueba::rellenos_en(centro(mosaicos[1]));
   EXPECT_TRUE(bajo_el_segundo.contains(azul));
   EXPECT_FALSE(bajo_el_segundo.contains(rojo)) << "the first tile runs under the second";
+}
+
+// The totals band at the foot of the account view shows its last row,
+// "Total", whole: from the first frame and as rows come and go.
+TEST_F(Pantalla, LaFilaTotalNuncaQuedaCortada) {
+  arnes::Arnes& a = b.a;
+  ImGui::SetCurrentContext(a.contexto());
+  ImGui::GetIO().DisplaySize = ImVec2(1024, 700);
+  auto parte = abrir("a1", 0);
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, false);
+  auto revisar = [&](const char* cuando) {
+    const controles_ui::registro::Entrada* vista = a.buscar("cuenta/cuerpo/vista");
+    const controles_ui::registro::Entrada* total = nullptr;
+    for (const auto& e : a.entradas())
+      if (e.etiqueta == "Total" && e.ruta.find("/vista/") != std::string::npos) total = &e;
+    ASSERT_NE(total, nullptr) << cuando;
+    ImGuiWindow* w = ImGui::FindWindowByName(total->ventana.c_str());
+    ASSERT_NE(w, nullptr) << cuando;
+    EXPECT_LE(total->max.y, w->InnerClipRect.Max.y + 0.5f) << cuando;
+    (void)vista;
+  };
+  a.cuadro();
+  revisar("first frame");
+  a.cuadro(2);
+  revisar("settled");
+  {
+    auto g = parte->bloquear();
+    g->desc_glob = dec("5");
+    g->srvex = dec("3");
+    g->total = dec("98");
+  }
+  a.cuadro();
+  revisar("with five rows, first frame");
+  a.cuadro(2);
+  revisar("with five rows, settled");
 }
 
 TEST_F(Pantalla, PestanaRecargaYComensales) {

@@ -220,9 +220,15 @@ void barra_ruta(CuentaEnPantalla& c, sistema::Contexto& ctx) {
         ImGui::PushStyleColor(ImGuiCol_HeaderHovered, controles_ui::imgui(paso.color_fnd));
         ImGui::PushStyleColor(ImGuiCol_HeaderActive, controles_ui::imgui(paso.color_fnd));
         const std::string t = controles_ui::texto_imgui(paso.nom);
-        const bool clic = ImGui::Selectable((t + "##paso").c_str(), i + 1 == c.ruta.size(), 0,
+        // Every step on its category's fill, which its text colour is made
+        // for (on the bar's own background a white text would not read);
+        // the current one outlined in that text colour.
+        const bool clic = ImGui::Selectable((t + "##paso").c_str(), true, 0,
                                             ImVec2(ImGui::CalcTextSize(t.c_str()).x, 0));
         ImGui::PopStyleColor(4);
+        if (i + 1 == c.ruta.size())
+          ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                              controles_ui::imgui(paso.color_txt), 0, 0, 1.5f);
         controles_ui::registro::anotar(paso.nom, "opcion", clic);
         if (clic) corte = i;
       });
