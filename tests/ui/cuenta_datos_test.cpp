@@ -2,6 +2,7 @@
 // value checks, the diners number, the users the selector offers, and each
 // dialog drawn headless on the local server.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <string>
 #include <vector>
@@ -253,6 +254,51 @@ TEST_F(DialogosDatos, ReglaFijaSeMuestraYSeVerifica) {
   EXPECT_EQ(ultimo_aviso(ctx), "El porcentaje no puede ser mayor a 100");
   EXPECT_FALSE(n.cerrar);
   EXPECT_TRUE(parte->bloquear()->descuentos.empty());
+}
+
+// A catalogue longer than the display leaves scrolls inside the
+// service-extras dialog at the window's least size: the dialog stays on the
+// display with its "Regresar", and a drag brings the last entry into reach.
+TEST_F(DialogosDatos, ServiciosExtrasLargosCabenYSeArrastran) {
+  ImGui::SetCurrentContext(b.a.contexto());
+  ImGui::GetIO().DisplaySize = ImVec2(1024, 700);
+  {
+    auto t = ctx.sistema.servicios_extras->bloquear();
+    for (int i = 1; i <= 12; ++i)
+      t->insertar(i, modelo::servicios::ServExtra{true, 30, false, modelo::Perspectiva::Monto, Decimal(i)});
+  }
+  auto m = cuenta::nuevo_modal_servicios_extras(parte);
+  b.dibujar = [&] { cuenta::mostrar_modal_servicios_extras(m, ctx); };
+  b.a.cuadro(3);
+  const ImGuiWindow* w = ImGui::FindWindowByName("ventana_modal servicios extras");
+  ASSERT_NE(w, nullptr);
+  EXPECT_GE(w->Pos.y, 0);
+  EXPECT_LE(w->Pos.y + w->Size.y, 700);
+  const auto* regresar = b.a.buscar("servicios/regresar");
+  ASSERT_NE(regresar, nullptr);
+  EXPECT_LE(regresar->max.y, 700);
+  const auto* lista = b.a.buscar("catalogo servicios/lista");
+  ASSERT_NE(lista, nullptr);
+  const ImVec2 lmin = lista->min, lmax = lista->max;
+  ASSERT_NE(b.a.buscar("def 12/elegir"), nullptr);
+  EXPECT_GT(b.a.buscar("def 12/elegir")->min.y, lmax.y) << "the last entry starts out of view";
+  const ImVec2 desde((lmin.x + lmax.x) / 2, lmax.y - 10);
+  b.a.mover(desde);
+  b.a.cuadro();
+  b.a.presionar();
+  b.a.cuadro();
+  for (int i = 1; i <= 8; ++i) {
+    b.a.mover(ImVec2(desde.x, desde.y - 80.0f * static_cast<float>(i)));
+    b.a.cuadro();
+  }
+  b.a.soltar();
+  b.a.cuadro(2);
+  EXPECT_TRUE(parte->bloquear()->servicios_extras.empty()) << "the drag tapped nothing";
+  const auto* ultimo = b.a.buscar("def 12/elegir");
+  ASSERT_NE(ultimo, nullptr);
+  EXPECT_LE(ultimo->max.y, lmax.y + 1);
+  ASSERT_TRUE(b.a.clic("def 12/elegir"));
+  EXPECT_EQ(parte->bloquear()->servicios_extras.size(), 1u);
 }
 
 TEST_F(DialogosDatos, ServiciosExtrasFijoEditableYDuplicado) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <imgui_internal.h>
 
 #include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/cuentas_montos.hpp"
@@ -349,6 +350,97 @@ TEST_F(Pantalla, SalirRehusadoConLineasSinEnviar) {
   EXPECT_TRUE(*ctx.pantalla_pendiente->bloquear());
 }
 
+// At 1024 wide the catalogue holds two columns of tiles beside the diner
+// column and would hold three without it: the tiles stay where they were
+// when the column goes, so that a tap lands on the tile the finger aimed at.
+TEST_F(Pantalla, LaRejillaNoCambiaDeColumnasCuandoSeVaLaColumnaDeComensales) {
+  auto parte = abrir("a1", 0, 2);
+  parte->bloquear()->usa_sep_comensales = true;
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, false);
+  b.a.cuadro(3);
+  ASSERT_TRUE(b.a.existe("comensal 2/2"));
+  auto mosaicos = [&] {
+    std::vector<std::pair<float, float>> v;
+    for (const auto& e : b.a.entradas())
+      if (e.clase == "mosaico") v.emplace_back(e.min.x, e.min.y);
+    return v;
+  };
+  const auto antes = mosaicos();
+  ASSERT_EQ(antes.size(), 3u);
+  EXPECT_GT(antes[2].second, antes[0].second) << "the third tile starts a second row";
+  parte->bloquear()->num_comensales = 1;
+  b.a.cuadro(3);
+  EXPECT_FALSE(b.a.existe("comensal 2/2"));
+  const auto despues = mosaicos();
+  ASSERT_EQ(despues.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(despues[i].second, antes[i].second) << "tile " << i;
+  EXPECT_LT(despues[1].first - despues[0].first, 2 * 151.0f) << "still two columns, each wider";
+}
+
+// Each tile's fill ends where its cell does: an article tile with its price
+// does not run on under the tile beside it.
+TEST_F(Pantalla, CadaMosaicoSeQuedaEnSuCelda) {
+  modelo::menus::Categoria cat;
+  cat.id = "t";
+  cat.nom = "Tacos";
+  cat.elementos = {Elemento(ArticuloElemento{1, dec("85"), "#B71C1C", "#FFFFFF"}),
+                   Elemento(ArticuloElemento{2, dec("40"), "#0D47A1", "#FFFFFF"})};
+  modelo::menus::Menu menu;
+  menu.nom = "M";
+  menu.elementos = {Elemento(cat)};
+  ctx.sistema.menus->bloquear()->insertar("M", menu);
+  abrir("a1", 0);
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, false);
+  b.a.cuadro(3);
+  std::vector<controles_ui::registro::Entrada> mosaicos;
+  for (const auto& e : b.a.entradas())
+    if (e.clase == "mosaico") mosaicos.push_back(e);
+  ASSERT_EQ(mosaicos.size(), 2u);
+  const widgets_prueba::Rgba rojo{0xB7, 0x1C, 0x1C, 255}, azul{0x0D, 0x47, 0xA1, 255};
+  auto centro = [](const controles_ui::registro::Entrada& e) {
+    return ImVec2((e.min.x + e.max.x) / 2, (e.min.y + e.max.y) / 2);
+  };
+  EXPECT_TRUE(widgets_prueba::rellenos_en(centro(mosaicos[0])).contains(rojo));
+  const auto bajo_el_segundo = widgets_prueba::rellenos_en(centro(mosaicos[1]));
+  EXPECT_TRUE(bajo_el_segundo.contains(azul));
+  EXPECT_FALSE(bajo_el_segundo.contains(rojo)) << "the first tile runs under the second";
+}
+
+// The totals band at the foot of the account view shows its last row,
+// "Total", whole: from the first frame and as rows come and go.
+TEST_F(Pantalla, LaFilaTotalNuncaQuedaCortada) {
+  arnes::Arnes& a = b.a;
+  ImGui::SetCurrentContext(a.contexto());
+  ImGui::GetIO().DisplaySize = ImVec2(1024, 700);
+  auto parte = abrir("a1", 0);
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, false);
+  auto revisar = [&](const char* cuando) {
+    const controles_ui::registro::Entrada* vista = a.buscar("cuenta/cuerpo/vista");
+    const controles_ui::registro::Entrada* total = nullptr;
+    for (const auto& e : a.entradas())
+      if (e.etiqueta == "Total" && e.ruta.find("/vista/") != std::string::npos) total = &e;
+    ASSERT_NE(total, nullptr) << cuando;
+    ImGuiWindow* w = ImGui::FindWindowByName(total->ventana.c_str());
+    ASSERT_NE(w, nullptr) << cuando;
+    EXPECT_LE(total->max.y, w->InnerClipRect.Max.y + 0.5f) << cuando;
+    (void)vista;
+  };
+  a.cuadro();
+  revisar("first frame");
+  a.cuadro(2);
+  revisar("settled");
+  {
+    auto g = parte->bloquear();
+    g->desc_glob = dec("5");
+    g->srvex = dec("3");
+    g->total = dec("98");
+  }
+  a.cuadro();
+  revisar("with five rows, first frame");
+  a.cuadro(2);
+  revisar("with five rows, settled");
+}
+
 TEST_F(Pantalla, PestanaRecargaYComensales) {
   auto parte = abrir("a1", 4, 3);
   {
@@ -528,6 +620,55 @@ TEST_F(Pantalla, BarraSegunPermisosYSeleccion) {
   EXPECT_FALSE(b.a.existe("precio unitario"));
   EXPECT_FALSE(b.a.existe("⎙"));
   EXPECT_TRUE(b.a.existe("duplicar"));
+}
+
+// With the order modes filling the action bar at the window's least width,
+// a drag along the bar brings its last button into view, the press that
+// became a drag taps nothing, and a tap on the last button then works.
+TEST_F(Pantalla, LaBarraDeAccionesSeArrastraHastaSuUltimoBoton) {
+  arnes::Arnes& a = b.a;
+  ImGui::SetCurrentContext(a.contexto());
+  ImGui::GetIO().DisplaySize = ImVec2(1024, 700);
+  {
+    auto modos = ctx.sistema.modos_orden->bloquear();
+    const char* nombres[] = {"Para llevar", "A domicilio", "Terraza", "Barra del fondo", "Eventos privados"};
+    for (int i = 0; i < 5; ++i)
+      modos->insertar(20 + i, modelo::ambitos::ModoOrden{20 + i, true, nombres[i], "#2E7D32", "#FFFFFF", false});
+  }
+  abrir("a1", 4)->bloquear()->partidas = {linea("l1", "o1")};
+  modelo::pisos::Mesa mesa;
+  mesa.id = 4;
+  p = cuenta::nueva_pantalla(ctx, std::nullopt, mesa, false);
+  a.cuadro(3);
+  const auto* barra = a.buscar("barra acciones");
+  ASSERT_NE(barra, nullptr);
+  const ImVec2 bmin = barra->min, bmax = barra->max;
+  auto ultimo = [&] { return a.buscar("servicios extras"); };
+  ASSERT_NE(ultimo(), nullptr);
+  EXPECT_GT(ultimo()->max.x, bmax.x + 1) << "the modes should push the last button out of the bar";
+  EXPECT_TRUE(a.existe("salir"));
+  // Drags from "Pagos" leftwards, each well past the bar's content.
+  for (int vez = 0; vez < 3; ++vez) {
+    const auto* pagos = a.buscar("pagos");
+    ASSERT_NE(pagos, nullptr);
+    const ImVec2 desde(std::max(pagos->min.x, bmin.x) + 10, (bmin.y + bmax.y) / 2);
+    a.mover(desde);
+    a.cuadro();
+    a.presionar();
+    a.cuadro();
+    for (int i = 1; i <= 6; ++i) {
+      a.mover(ImVec2(desde.x - 60.0f * static_cast<float>(i), desde.y));
+      a.cuadro();
+    }
+    a.soltar();
+    a.cuadro(2);
+  }
+  EXPECT_FALSE(p.cargada->modal_pagos);
+  ASSERT_NE(ultimo(), nullptr);
+  EXPECT_LE(ultimo()->max.x, bmax.x + 1);
+  EXPECT_GE(ultimo()->min.x, bmin.x - 1);
+  ASSERT_TRUE(a.clic("servicios extras"));
+  EXPECT_TRUE(p.cargada->modal_servicios_extras);
 }
 
 TEST_F(Pantalla, LaVistaConEncabezadosFranjasMarcasYModos) {

@@ -226,4 +226,78 @@ TEST_F(CancelarConNube, UnPagoIntegradoRechazadoQuedaAplicado) {
   EXPECT_TRUE(aviso);
 }
 
+// "Aceptar Pedido" runs the acceptance in the worker slot against the
+// stand-in cloud: on success the order becomes an open account here, the
+// cloud's answer is a green toast and the viewer shows the detail the cloud
+// sends now; on a refusal nothing is opened, the refusal is a red toast and
+// the order can be accepted again.
+struct AceptarConNube : CancelarConNube {
+  AceptarConNube() {
+    b.dibujar = [this] {
+      paneles::ventas::mostrar_modal_visor_precuenta(v, ctx);
+      ctx.subhilo.revisar(ctx);
+    };
+  }
+  void SetUp() override {
+    CancelarConNube::SetUp();
+    nube_local::PrecuentasLocal::Entrada e;
+    e.id_prc = 12;
+    e.nom_c = "Pedido 12";
+    e.detalle_json =
+        R"({"id_prc":12,"modo_orden":1,"tipo_pago":0,"status":"A","cerrado":false,"id_store":"s1","id_orden":"o1",)"
+        R"("articulos":[{"id_art":99,"cant":"2","pu":"50"}],"descuento":"0","monto":"100","dir_entrega":"Calle 5",)"
+        R"("lat_entrega":"19.4","lng_entrega":"-99.1","notas":"Tocar el timbre","id_c":""})";
+    listas.agregar(e);
+  }
+  // Taps "Aceptar Pedido" and steps frames until the worker was collected.
+  void aceptar() {
+    detalle(modelo::EstadoPrecuenta::P);
+    b.a.cuadro(2);
+    ASSERT_TRUE(b.a.clic("aceptar pedido"));
+    EXPECT_TRUE(ctx.subhilo.hilo->bloquear()->has_value()) << "the acceptance runs off the interface thread";
+    for (int i = 0; i < 200000 && ctx.subhilo.hilo->bloquear()->has_value(); ++i) {
+      std::this_thread::yield();
+      b.a.cuadro();
+    }
+    ASSERT_FALSE(ctx.subhilo.hilo->bloquear()->has_value());
+  }
+  std::size_t cuentas_del_pedido() {
+    std::size_t n = 0;
+    for (const auto& [id, c] : *ctx.sistema.cuentas->bloquear()) {
+      auto g = c->bloquear();
+      if (g->precuenta && g->precuenta->id_prc == 12) ++n;
+    }
+    return n;
+  }
+  bool toast(std::string_view texto, controles_ui::Color color) {
+    for (const auto& m : ctx.mensajes->bloquear()->mensajes)
+      if (m.texto.find(texto) != std::string::npos && m.color == color) return true;
+    return false;
+  }
+};
+
+TEST_F(AceptarConNube, AceptadoAbreLaCuentaYRecargaElDetalle) {
+  aceptar();
+  EXPECT_EQ(listas.aceptadas(), std::vector<std::int32_t>{12});
+  EXPECT_EQ(cuentas_del_pedido(), 1u);
+  EXPECT_TRUE(toast("Precuenta aceptada", mensajes::kVerde));
+  EXPECT_EQ(v->detalle->copia()->status, modelo::EstadoPrecuenta::A) << "the detail as the cloud sends it now";
+  EXPECT_EQ(v->detalle->copia()->notas, "Tocar el timbre");
+  EXPECT_TRUE(ctx.precuentas_aceptadas->bloquear()->contains(12));
+}
+
+TEST_F(AceptarConNube, RechazadoNoAbreNadaYSePuedeReintentar) {
+  listas.guion().rechazar_aceptar = "Pedido ya no disponible";
+  aceptar();
+  EXPECT_TRUE(listas.aceptadas().empty());
+  EXPECT_EQ(cuentas_del_pedido(), 0u);
+  EXPECT_TRUE(toast("Pedido ya no disponible", mensajes::kRojo));
+  EXPECT_FALSE(ctx.precuentas_aceptadas->bloquear()->contains(12));
+  // Once the cloud takes it, the same order is accepted.
+  listas.guion().rechazar_aceptar.reset();
+  aceptar();
+  EXPECT_EQ(listas.aceptadas(), std::vector<std::int32_t>{12});
+  EXPECT_EQ(cuentas_del_pedido(), 1u);
+}
+
 }  // namespace visor_precuenta_test

@@ -30,7 +30,8 @@ void lista_catalogo(std::string_view id, const CatalogoFiscal& catalogo, std::st
   const std::string etiqueta = "###" + std::string(id);
   const std::string cara = controles_ui::texto_imgui(cara_catalogo(catalogo, campo));
   ImGui::SetNextItemWidth(-1);
-  const bool abierto = ImGui::BeginCombo(etiqueta.c_str(), cara.c_str());
+  // Its options are tall: the list holds more than Dear ImGui's default.
+  const bool abierto = ImGui::BeginCombo(etiqueta.c_str(), cara.c_str(), ImGuiComboFlags_HeightLarge);
   controles_ui::registro::anotar(etiqueta, "combo", false);
   if (!abierto) return;
   controles_ui::registro::empujar_segmento(std::string(id));
@@ -69,7 +70,12 @@ void opciones_catalogo(const CatalogoFiscal& catalogo, std::string& campo) {
     ImGui::PushID(i);
     const bool elegido = codigo == campo;
     const std::string o = controles_ui::texto_imgui(descripcion);
-    const bool clic = ImGui::Selectable(o.c_str(), elegido);
+    // A finger's tap high, with no item spacing: a selectable widens its box
+    // by half of it past the list's edges.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.5f));
+    const bool clic = ImGui::Selectable(o.c_str(), elegido, 0, ImVec2(0, 44));
+    ImGui::PopStyleVar(2);
     controles_ui::registro::anotar_ultimo(std::to_string(i), descripcion, "opcion", clic);
     if (clic) campo = codigo;
     if (elegido) ImGui::SetItemDefaultFocus();

@@ -59,16 +59,20 @@ void cuerpo_por_hacer(sistema::Contexto& ctx, ModalFacturacion& m) {
     fila.item([&] {
       if (controles_ui::boton(boton_factura(ctx, 326, "facturar")) && m.dialogo) m.dialogo->facturar(ctx, m.facturado);
     });
-    fila.item([&] { controles_ui::espacio_h(8); });
+    // A gap as an item of its own: no SameLine inside a row's item, which
+    // would carry the row's width over to the next frame.
+    fila.item([&] { ImGui::Dummy(ImVec2(8, 1)); });
     fila.item([&] { titulo_facturar(ctx); });
   }
   // The form scrolls inside what is left of the height limit; the area is
-  // as high as its content was last frame, within that limit.
+  // as high as its content was last frame, within that limit. Until it is
+  // measured it takes the whole limit: the dialog then only shrinks to it,
+  // never grows past what its window showed the frame before.
   const float usado = ImGui::GetCursorScreenPos().y - inicio_y;
   const float limite = std::max(alto_maximo_por_hacer(pantalla.alto()) - usado, 64.0f);
   ImGuiStorage* mem = ImGui::GetStateStorage();
   const ImGuiID clave = ImGui::GetID("alto_formulario");
-  const float previo = mem->GetFloat(clave, 64.0f);
+  const float previo = mem->GetFloat(clave, limite);
   const float alto = std::clamp(previo, 64.0f, limite);
   float medido = previo;
   ImGui::BeginChild("marco_formulario", ImVec2(ancho, alto), false,

@@ -47,7 +47,8 @@ void modal_anular_partidas(sistema::Contexto& ctx, ModalAnularPartidas& m,
     const std::string cara =
         controles_ui::texto_imgui(elegido ? elegido->nom_tip_an_art : std::string(modelo::anulaciones::SIN_ELEGIR));
     ImGui::SetNextItemWidth(300);
-    const bool abierto = ImGui::BeginCombo("##tipo anulacion", cara.c_str());
+    // Its options are tall: the list holds more than Dear ImGui's default.
+    const bool abierto = ImGui::BeginCombo("##tipo anulacion", cara.c_str(), ImGuiComboFlags_HeightLarge);
     reg::anotar_ultimo("tipo anulacion", elegido ? elegido->nom_tip_an_art : std::string(modelo::anulaciones::SIN_ELEGIR),
                        "combo", ImGui::IsItemClicked());
     if (abierto) {

@@ -43,7 +43,8 @@ bool marco_boton_barra(std::string_view id, const std::function<void()>& conteni
   ImGui::PushID(id.data(), id.data() + id.size());
   const bool clic = ImGui::InvisibleButton("##boton", tam);
   const bool activo = ImGui::IsItemActive(), flotando = ImGui::IsItemHovered();
-  controles_ui::registro::anotar(id, "boton", clic);
+  // An icon, not a label: the id names the button and draws no text.
+  controles_ui::registro::anotar_ultimo(id, "", "boton", clic);
   ImGui::PopID();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 max(p.x + tam.x, p.y + tam.y);

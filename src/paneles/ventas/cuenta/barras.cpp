@@ -13,6 +13,7 @@
 #include "controles_ui/widgets.hpp"
 #include "librerias/formateos.hpp"
 #include "modelo/ambitos.hpp"
+#include "paneles/ventas/cuenta/catalogo.hpp"
 #include "paneles/ventas/cuenta/impresion/ticket.hpp"
 #include "sistema/contexto.hpp"
 #include "sistema/permisos.hpp"
@@ -80,10 +81,7 @@ void selector_modo_orden(sistema::Contexto& ctx, CuentaEnPantalla& c) {
     const auto fnd = modelo::colores::color_o(m.col_fnd, modelo::colores::BLANCO);
     const auto txt = modelo::colores::color_o(m.col_txt, modelo::colores::BLANCO);
     ImGui::SameLine();
-    ImGui::PushStyleColor(ImGuiCol_Button, controles_ui::imgui(fnd));
-    ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui(txt));
-    const bool clic = controles_ui::boton(m.nom + "###modo");
-    ImGui::PopStyleColor(2);
+    const bool clic = boton_colores_catalogo(m.nom + "###modo", fnd, txt);
     if (clic) c.mod_ord_actual = static_cast<std::uint32_t>(m.id);
     if (static_cast<std::uint32_t>(m.id) == c.mod_ord_actual) {
       const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();

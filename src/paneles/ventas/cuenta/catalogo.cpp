@@ -7,12 +7,14 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "basedatos/cuentas_abiertas.hpp"
 #include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 #include "controles_ui/ui_campos.hpp"
 #include "controles_ui/ui_etiquetas.hpp"
 #include "controles_ui/ui_tablas.hpp"
@@ -48,7 +50,13 @@ struct ToqueCatalogo {
 void rejilla_elementos(CuentaEnPantalla& c, const sistema::Contexto& ctx,
                        const sistema::PorId<modelo::menus::Articulo>& articulos,
                        const std::vector<Elemento>& elementos, ToqueCatalogo& toque) {
-  const Rejilla r = medidas_rejilla(ImGui::GetContentRegionAvail().x);
+  // The columns are counted by the width left with the diner and course
+  // columns shown and a scroll bar beside the grid: a count that stays when
+  // either column comes or goes or the grid comes to scroll, so that a tile
+  // never moves under a finger to another place.
+  const float disponible = ImGui::GetContentRegionAvail().x;
+  const float sin_barra = ImGui::GetCurrentWindow()->ScrollbarY ? 0.0f : ImGui::GetStyle().ScrollbarSize;
+  const Rejilla r = medidas_rejilla(disponible, disponible - c.reserva_catalogo - sin_barra);
   const ImVec2 origen = ImGui::GetCursorScreenPos();
   float y = origen.y, alto_fila = 0;
   const auto indice = c.indice_articulos.copia();
@@ -164,15 +172,13 @@ void pestanas_categorias(CuentaEnPantalla& c, sistema::Contexto& ctx, const mode
       const Color fnd = color_menu(cat->color_fnd), txt = color_menu(cat->color_txt);
       const Color borde{static_cast<std::uint8_t>((txt.r + 1) / 2), static_cast<std::uint8_t>((txt.g + 1) / 2),
                         static_cast<std::uint8_t>((txt.b + 1) / 2), 128};
-      ImGui::PushStyleColor(ImGuiCol_Button, controles_ui::imgui(fnd));
-      ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui(txt));
       ImGui::PushStyleColor(ImGuiCol_Border, controles_ui::imgui(borde));
       bool clic = false;
       {
         controles_ui::fuentes::AmbitoFuente f(16);
-        clic = controles_ui::boton(cat->nom + "###categoria", ImVec2(w, 0));
+        clic = boton_colores_catalogo(cat->nom + "###categoria", fnd, txt, ImVec2(w, 0));
       }
-      ImGui::PopStyleColor(3);
+      ImGui::PopStyleColor();
       if (cat->id == c.categoria_sel) {
         const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(min.x + 3, min.y + 4), ImVec2(min.x + 6, max.y - 4),
@@ -214,9 +220,15 @@ void barra_ruta(CuentaEnPantalla& c, sistema::Contexto& ctx) {
         ImGui::PushStyleColor(ImGuiCol_HeaderHovered, controles_ui::imgui(paso.color_fnd));
         ImGui::PushStyleColor(ImGuiCol_HeaderActive, controles_ui::imgui(paso.color_fnd));
         const std::string t = controles_ui::texto_imgui(paso.nom);
-        const bool clic = ImGui::Selectable((t + "##paso").c_str(), i + 1 == c.ruta.size(), 0,
+        // Every step on its category's fill, which its text colour is made
+        // for (on the bar's own background a white text would not read);
+        // the current one outlined in that text colour.
+        const bool clic = ImGui::Selectable((t + "##paso").c_str(), true, 0,
                                             ImVec2(ImGui::CalcTextSize(t.c_str()).x, 0));
         ImGui::PopStyleColor(4);
+        if (i + 1 == c.ruta.size())
+          ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                              controles_ui::imgui(paso.color_txt), 0, 0, 1.5f);
         controles_ui::registro::anotar(paso.nom, "opcion", clic);
         if (clic) corte = i;
       });
@@ -276,10 +288,12 @@ void vista_menu(CuentaEnPantalla& c, sistema::Contexto& ctx, const modelo::menus
 
 }  // namespace
 
-Rejilla medidas_rejilla(float ancho_disponible) {
+Rejilla medidas_rejilla(float ancho_disponible) { return medidas_rejilla(ancho_disponible, ancho_disponible); }
+
+Rejilla medidas_rejilla(float ancho_disponible, float ancho_columnas) {
   Rejilla r;
   const float util = std::max(0.0f, ancho_disponible - 5);
-  r.columnas = std::max(1, static_cast<int>(std::floor(util / 151.0f)));
+  r.columnas = std::max(1, static_cast<int>(std::floor(std::max(0.0f, ancho_columnas - 5) / 151.0f)));
   r.ancho = util / static_cast<float>(r.columnas);
   return r;
 }
@@ -288,6 +302,29 @@ Color color_menu(std::string_view texto) {
   Color c = modelo::colores::color_o(texto, modelo::colores::BLANCO);
   c.a = 255;
   return c;
+}
+
+bool colores_legibles(Color texto, Color fondo) {
+  auto luminancia = [](Color c) {
+    auto lineal = [](std::uint8_t v) {
+      const float x = static_cast<float>(v) / 255.0f;
+      return x <= 0.03928f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lineal(c.r) + 0.7152f * lineal(c.g) + 0.0722f * lineal(c.b);
+  };
+  const float a = luminancia(texto), b = luminancia(fondo);
+  return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f) >= 3.0f;
+}
+
+bool boton_colores_catalogo(std::string_view etiqueta, Color fondo, Color texto, ImVec2 tam) {
+  ImGui::PushStyleColor(ImGuiCol_Button, controles_ui::imgui(fondo));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, controles_ui::imgui(fondo));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, controles_ui::imgui(fondo));
+  ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui(texto));
+  const bool clic = controles_ui::boton(etiqueta, tam);
+  ImGui::PopStyleColor(4);
+  if (!colores_legibles(texto, fondo)) controles_ui::registro::excepcion("colours the catalogue gives this button");
+  return clic;
 }
 
 void catalogo(CuentaEnPantalla& c, sistema::Contexto& ctx, const modelo::menus::Menu* menu) {
@@ -404,8 +441,11 @@ void boton_elemento(const sistema::Contexto& ctx, const sistema::PorId<modelo::m
                     Color relleno, float ancho) {
   const auto* a = articulos.buscar(id_art);
   const std::string nombre = a ? a->nom_art : "???";
-  marco_mosaico(disposicion::Margen::igual(10), relleno, ancho, [&] {
-    const float w = ImGui::GetContentRegionAvail().x;
+  const disposicion::Margen margen = disposicion::Margen::igual(10);
+  marco_mosaico(margen, relleno, ancho, [&] {
+    // The tile's own inner width, never what is left of the row: the price
+    // sits at the tile's right edge, and the tile ends where its cell does.
+    const float w = std::max(1.0f, ancho - 8 - margen.izquierda - margen.derecha);
     {
       // The price at the right; the badge at its left.
       fuentes::AmbitoFuente f(fuentes::kCuerpo * 0.7f);

@@ -58,9 +58,23 @@ struct Rejilla {
   float ancho = 0;
 };
 Rejilla medidas_rejilla(float ancho_disponible);
+/// The grid over `ancho_disponible` with as many columns as fit in
+/// `ancho_columnas`: a count that stays while the space around it changes.
+Rejilla medidas_rejilla(float ancho_disponible, float ancho_columnas);
 
 /// A menu colour: white when it does not read; always opaque.
 controles_ui::Color color_menu(std::string_view texto);
+
+/// Whether text in `texto` reads on `fondo`: a contrast ratio of at least
+/// 3:1 (WCAG's floor for large text and controls).
+bool colores_legibles(controles_ui::Color texto, controles_ui::Color fondo);
+
+/// A button drawn in colours the catalogue gives (a category, an order
+/// mode): the same fill whether hovered or pressed, so that its text stays
+/// as readable as the catalogue made it; where the catalogue's own pair does
+/// not read, the widget says so to the layout check.
+bool boton_colores_catalogo(std::string_view etiqueta, controles_ui::Color fondo, controles_ui::Color texto,
+                            ImVec2 tam = ImVec2(0, 0));
 
 /// The browser, every frame.
 void catalogo(CuentaEnPantalla& c, sistema::Contexto& ctx, const modelo::menus::Menu* menu);

@@ -8,6 +8,8 @@
 
 #include "basedatos/almacen_contexto.hpp"
 #include "basedatos/partidas_operaciones.hpp"
+#include "controles_ui/desplazamiento.hpp"
+#include "controles_ui/dibujo.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/registro.hpp"
@@ -17,6 +19,7 @@
 #include "librerias/formateos.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
+#include "modelo/interfaz.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "sistema/contexto.hpp"
 #include "sistema/ids.hpp"
@@ -148,22 +151,45 @@ void tabla_descuentos(ModalDescuentos& m, sistema::Contexto& ctx) {
   }
 }
 
+void lista_catalogo_dialogo(const sistema::Contexto& ctx, std::string_view id, std::size_t n, float inicio_y,
+                            const std::function<void(float ancho)>& botones) {
+  if (n == 0) return;
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const float contenido = static_cast<float>(n) * (kAltoBotonCatalogo + st.ItemSpacing.y) - st.ItemSpacing.y;
+  // What the display leaves: the dialog's frame above and below, what it
+  // drew so far, and under the list 10 points and "Regresar".
+  const float usado = ImGui::GetCursorScreenPos().y - inicio_y;
+  const float resto = ImGui::GetIO().DisplaySize.y - 2 * (controles_ui::kMargenDialogo40 + st.WindowPadding.y) - usado -
+                      (10 + kAltoBotonCatalogo + 3 * st.ItemSpacing.y);
+  const float alto = std::min(contenido, std::max(kAltoBotonCatalogo, resto));
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float ancho = std::max(190.0f, ImGui::GetContentRegionAvail().x);
+  controles_ui::desplazamiento::Opciones op;
+  op.arrastre = !ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
+  op.minimo = ImVec2(ancho, alto);
+  controles_ui::dibujo::Estrechar e(p.x + ancho, p.y + alto);
+  controles_ui::desplazamiento::area(id, op, [&] { botones(ImGui::GetContentRegionAvail().x); });
+}
+
 void descuentos_catalogo(ModalDescuentos& m, sistema::Contexto& ctx) {
   controles_ui::registro::Ambito a("catalogo descuentos");
   const bool libre = sistema::tiene_permiso(ctx, "v.desc.libre");
   std::optional<modelo::descuentos::Descuento> elegido;
-  ImGui::BeginGroup();
-  const float ancho = std::max(190.0f, ImGui::GetContentRegionAvail().x);
+  std::vector<std::pair<std::int32_t, modelo::descuentos::Descuento>> lista;
   {
     auto tabla_cat = ctx.sistema.descuentos->bloquear();
     for (const auto& [id, d] : *tabla_cat) {
       if (id <= 0 || !d.activo || d.tipo != modelo::TipoDescuento::C) continue;
       if ((id == 1 || id == 2) && !libre) continue;
-      controles_ui::registro::Ambito b("def " + std::to_string(id));
-      if (controles_ui::boton(d.nom + "###elegir", ImVec2(ancho, 0))) elegido = d;
+      lista.emplace_back(id, d);
     }
   }
-  ImGui::EndGroup();
+  lista_catalogo_dialogo(ctx, "lista", lista.size(), m.inicio_y, [&](float ancho) {
+    for (const auto& [id, d] : lista) {
+      controles_ui::registro::Ambito b("def " + std::to_string(id));
+      if (controles_ui::boton(d.nom + "###elegir", ImVec2(ancho, kAltoBotonCatalogo))) elegido = d;
+    }
+  });
   if (!elegido) return;
   if (m.cuenta->bloquear()->cerrado) {
     aviso(ctx, 369);
@@ -175,6 +201,7 @@ void descuentos_catalogo(ModalDescuentos& m, sistema::Contexto& ctx) {
 void cuerpo_descuentos(ModalDescuentos& m, sistema::Contexto& ctx) {
   const float pantalla = ImGui::GetIO().DisplaySize.x;
   const float ancho = std::clamp(0.7f * pantalla, 600.0f, 1024.0f);
+  m.inicio_y = ImGui::GetCursorScreenPos().y;
   ImGui::Dummy(ImVec2(ancho, 0));
   controles_ui::etiqueta(sistema::texto(ctx, 28), controles_ui::fuentes::kTitulo2);
   ImGui::Separator();
@@ -185,7 +212,7 @@ void cuerpo_descuentos(ModalDescuentos& m, sistema::Contexto& ctx) {
   controles_ui::espacio(10);
   descuentos_catalogo(m, ctx);
   controles_ui::espacio(10);
-  if (controles_ui::boton(t_desc(ctx, 6) + "###regresar")) m.regresar = true;
+  if (controles_ui::boton(t_desc(ctx, 6) + "###regresar", ImVec2(0, kAltoBotonCatalogo))) m.regresar = true;
 }
 
 void mostrar_modal_descuentos(ModalDescuentos& m, sistema::Contexto& ctx) {

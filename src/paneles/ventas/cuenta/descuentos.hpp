@@ -10,6 +10,7 @@
 // modality buttons and the struck-through cell of a cancelled row.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,7 @@ struct ModalDescuentos {
   CuentaCompartida cuenta;
   std::string seleccionado;  // key of the discount whose cancellation is asked
   bool regresar = false;     // "Regresar": the screen drops the state
+  float inicio_y = 0;        // where this frame's body began on the screen
 };
 
 ModalDescuentos nuevo_modal_descuentos(CuentaCompartida cuenta);
@@ -76,6 +78,17 @@ void mostrar_modal_descuentos(ModalDescuentos& m, sistema::Contexto& ctx);
 void cuerpo_descuentos(ModalDescuentos& m, sistema::Contexto& ctx);
 void tabla_descuentos(ModalDescuentos& m, sistema::Contexto& ctx);
 void descuentos_catalogo(ModalDescuentos& m, sistema::Contexto& ctx);
+
+/// The height of a catalogue button of the discounts and service-extras
+/// dialogs: they are tapped with a finger.
+inline constexpr float kAltoBotonCatalogo = 44;
+
+/// The list of those buttons: `n` of them, top to bottom, scrolling (by
+/// dragging unless the screen is resistive) within the height the display
+/// leaves under what the dialog drew since `inicio_y` and above its
+/// "Regresar"; `botones(ancho)` draws them `ancho` wide.
+void lista_catalogo_dialogo(const sistema::Contexto& ctx, std::string_view id, std::size_t n, float inicio_y,
+                            const std::function<void(float ancho)>& botones);
 
 /// The entry dialog for this frame (also the toolbar's slot).
 void mostrar_modal_descuento_nuevo(ModalDescuentoNuevo& n, sistema::Contexto& ctx);

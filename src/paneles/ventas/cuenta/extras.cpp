@@ -108,14 +108,13 @@ void servicios_extras_catalogo(ModalServiciosExtras& m, sistema::Contexto& ctx) 
     for (const auto& [id, s] : *cat)
       if (s.activo) activos.emplace_back(static_cast<std::int32_t>(id), s);
   }
-  ImGui::BeginGroup();
-  const float ancho = std::max(190.0f, ImGui::GetContentRegionAvail().x);
-  for (const auto& [id, s] : activos) {
-    controles_ui::registro::Ambito b("def " + std::to_string(id));
-    if (controles_ui::boton(sistema::nombre_articulo(ctx, s.id_art) + "###elegir", ImVec2(ancho, 0)))
-      elegido = std::pair{id, s};
-  }
-  ImGui::EndGroup();
+  lista_catalogo_dialogo(ctx, "lista", activos.size(), m.inicio_y, [&](float ancho) {
+    for (const auto& [id, s] : activos) {
+      controles_ui::registro::Ambito b("def " + std::to_string(id));
+      if (controles_ui::boton(sistema::nombre_articulo(ctx, s.id_art) + "###elegir", ImVec2(ancho, kAltoBotonCatalogo)))
+        elegido = std::pair{id, s};
+    }
+  });
   if (elegido) lanzar_agregar_servicio_extra_catalogo(m, ctx, elegido->first, std::move(elegido->second));
 }
 
@@ -146,6 +145,7 @@ void lanzar_agregar_servicio_extra_catalogo(ModalServiciosExtras& m, const siste
 void cuerpo_servicios_extras(ModalServiciosExtras& m, sistema::Contexto& ctx) {
   const float pantalla = ImGui::GetIO().DisplaySize.x;
   const float ancho = std::clamp(0.7f * pantalla, 600.0f, 1024.0f);
+  m.inicio_y = ImGui::GetCursorScreenPos().y;
   ImGui::Dummy(ImVec2(ancho, 0));
   controles_ui::etiqueta(sistema::texto(ctx, 380), controles_ui::fuentes::kTitulo2);
   ImGui::Separator();
@@ -156,7 +156,7 @@ void cuerpo_servicios_extras(ModalServiciosExtras& m, sistema::Contexto& ctx) {
   controles_ui::espacio(10);
   servicios_extras_catalogo(m, ctx);
   controles_ui::espacio(10);
-  if (controles_ui::boton(t_srvex(ctx, 6) + "###regresar")) m.regresar = true;
+  if (controles_ui::boton(t_srvex(ctx, 6) + "###regresar", ImVec2(0, kAltoBotonCatalogo))) m.regresar = true;
 }
 
 void cuerpo_servicio_extra_nuevo(ModalServicioExtraNuevo& n, sistema::Contexto& ctx) {

@@ -42,6 +42,7 @@ struct ModalServiciosExtras {
   std::optional<ModalServicioExtraNuevo> nuevo;
   CuentaCompartida cuenta;
   bool regresar = false;               // "Regresar": the screen drops the state
+  float inicio_y = 0;        // where this frame's body began on the screen
 };
 
 ModalServiciosExtras nuevo_modal_servicios_extras(CuentaCompartida cuenta);

@@ -5,10 +5,12 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
+#include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/dibujo.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/widgets.hpp"
+#include "modelo/interfaz.hpp"
 #include "sistema/contexto.hpp"
 #include "sistema/textos.hpp"
 
@@ -46,7 +48,38 @@ float parte(std::string_view id, float x, float y, float ancho, const controles_
   return alto;
 }
 
+bool resistiva_barra(const sistema::Contexto& ctx) {
+  return ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
+}
+
 }  // namespace
+
+float alto_barra_inferior(bool resistiva) {
+  const float franja = kAltoToqueBarra + (resistiva ? ImGui::GetStyle().ScrollbarSize : 0.0f);
+  return std::max(kMargenLateral.arriba + kMargenLateral.abajo + kAltoToqueBarra,
+                  kMargenCentral.arriba + kMargenCentral.abajo + franja);
+}
+
+void franja_cuentas(sistema::Contexto& ctx, const std::function<void(FilaHorizontal&)>& fila) {
+  const bool resistiva = resistiva_barra(ctx);
+  controles_ui::desplazamiento::Opciones op;
+  op.horizontal = true;
+  op.vertical = false;
+  op.arrastre = !resistiva;
+  // Dragging scrolls it on a touch screen; a resistive one keeps the bar.
+  op.barras = resistiva;
+  // What is left to it, however little: the tabs scroll into it.
+  op.minimo = ImVec2(1, 1);
+  // As high as a row of tabs from the first frame on, never fitted to what
+  // the last frame measured: the bar under it is laid out by that height.
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const float alto = kAltoToqueBarra + (resistiva ? ImGui::GetStyle().ScrollbarSize : 0.0f);
+  controles_ui::dibujo::Estrechar e(FLT_MAX, p.y + alto);
+  controles_ui::desplazamiento::area("franja", op, [&] {
+    FilaHorizontal f;
+    fila(f);
+  });
+}
 
 void etiqueta_mesa(sistema::Contexto& ctx, std::string_view nombre_mesa) {
   controles_ui::etiqueta(fmt::format("{}: {}", sistema::texto(ctx, 18), nombre_mesa));
@@ -71,7 +104,7 @@ void distribuir_barra_inferior(sistema::Contexto& ctx, const std::optional<std::
     derecha -= w;
   }
   alto = std::max(alto, parte("barra cuenta franja", izquierda, inicio.y, derecha - izquierda, kMargenCentral,
-                              [&] { basedatos::cuentas::ui_con_layout(ctx, fila); }));
+                              [&] { franja_cuentas(ctx, fila); }));
   ImGui::SetCursorScreenPos(inicio);
   ImGui::Dummy(ImVec2(std::max(1.0f, ancho), alto));
 }

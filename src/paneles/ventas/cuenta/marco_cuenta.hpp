@@ -33,6 +33,13 @@ inline constexpr std::string_view kPanelCrear = "barra cuenta crear";
 /// Their width, and the least they keep.
 inline constexpr float kAnchoLateral = 200;
 inline constexpr float kAnchoLateralMin = 96;
+/// The height of the bar's tap targets: the account tabs and "Crear cuenta"
+/// are touched with a finger, so none is smaller than 44 points.
+inline constexpr float kAltoToqueBarra = 44;
+
+/// The bar's height as `distribuir_barra_inferior` lays it out (a resistive
+/// screen adds the strip's scroll bar, since it cannot be dragged).
+float alto_barra_inferior(bool resistiva);
 
 /// Text 18 "Mesa", ": " and the table's name, in a row.
 void etiqueta_mesa(sistema::Contexto& ctx, std::string_view nombre_mesa);
@@ -44,11 +51,9 @@ void distribuir_barra_inferior(sistema::Contexto& ctx, const std::optional<std::
                                bool puede_crear, const std::function<void()>& panel_crear,
                                const std::function<void(FilaHorizontal&)>& fila);
 
-/// The strip of accounts: the sideways scroll strip around `fila`.
-template <class Pantalla>
-void franja_cuentas(sistema::Contexto& ctx, Pantalla& pantalla) {
-  basedatos::cuentas::ui_con_layout(ctx, [&](FilaHorizontal& f) { fila_cuentas(ctx, pantalla, f); });
-}
+/// The strip of accounts: a sideways scroll area as wide as the part left
+/// to it and as high as one row of tabs, around `fila`.
+void franja_cuentas(sistema::Contexto& ctx, const std::function<void(FilaHorizontal&)>& fila);
 
 /// The bottom bar of the account screen.
 template <class Pantalla>

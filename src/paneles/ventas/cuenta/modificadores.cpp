@@ -378,7 +378,8 @@ void rejilla_mod(std::size_t n, F&& dibujar) {
 void icono_mod(sistema::Contexto& ctx, std::string_view id, std::string_view imagen, bool& clic) {
   const ImVec2 p = ImGui::GetCursorScreenPos();
   clic = ImGui::InvisibleButton(std::string(id).c_str(), ImVec2(35, 26));
-  reg::anotar(id, "boton", clic);
+  // An image, not a label: the id names the button and draws no text.
+  reg::anotar_ultimo(id, "", "boton", clic);
   const ImVec2 fin = ImGui::GetCursorScreenPos();
   ImGui::SetCursorScreenPos(ImVec2(p.x + 4.5f, p.y));
   sistema::imagen_textura_opc(ctx, imagen, ImVec2(26, 26), std::nullopt);

@@ -614,11 +614,27 @@ void celda_pagos(float ancho, controles_ui::Alineacion al, std::string texto, co
   ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(a.x, y), ImVec2(b.x, y + 1), IM_COL32(color.r, color.g, color.b, 255));
 }
 
+// The least height of what the dialogs' fingers tap.
+constexpr float kAltoToquePagos = 44;
+// The text size of the glyphs on a payment row's buttons.
+constexpr float kIconoFilaPagos = 24;
+
 std::string monto_pagos(const Decimal& d) { return librerias::formateos::monto_o_guiones(d, 2); }
 
+// A selectable button `ancho` wide (0: as wide as its text), a finger's
+// tap high, framed so that it shows even with nothing written in it.
 bool seleccionable_pagos(const std::string& etiqueta, const char* id, bool elegido, float ancho) {
   const std::string t = controles_ui::texto_imgui(etiqueta) + "###" + id;
-  const bool clic = ImGui::Selectable(t.c_str(), elegido, 0, ImVec2(ancho, 0));
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const float w = ancho > 0 ? ancho : ImGui::CalcTextSize(t.c_str(), nullptr, true).x + 2 * st.FramePadding.x;
+  // No item spacing while it is drawn: a selectable widens its box by half
+  // of it on every side, over its neighbours.
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(ancho > 0 ? 0.0f : 0.5f, 0.5f));
+  const bool clic = ImGui::Selectable(t.c_str(), elegido, 0, ImVec2(w, kAltoToquePagos));
+  ImGui::PopStyleVar(2);
+  ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                      ImGui::GetColorU32(ImGuiCol_Border), st.FrameRounding, 0, 1);
   controles_ui::registro::anotar(t, "opcion", clic);
   return clic;
 }
@@ -643,7 +659,7 @@ void botones_tipos_pago(ModalPagos& m, sistema::Contexto& ctx) {
       ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(e.texto[0], e.texto[1], e.texto[2], 255));
       ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0xC8, 0xC8, 0xC8, 255));
       ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, e.borde ? 1.0f : 0.0f);
-      if (controles_ui::boton(t.nom + "###tipo", ImVec2(160, 0))) elegido = t;
+      if (controles_ui::boton(t.nom + "###tipo", ImVec2(160, kAltoToquePagos))) elegido = t;
       ImGui::PopStyleVar();
       ImGui::PopStyleColor(3);
       if (e.borde) {
@@ -684,7 +700,7 @@ void campos_intento(IntentoPago& e, sistema::Contexto& ctx) {
   captura(108);
   campo(0, "$ " + e.monto, "campo monto");
   ImGui::SameLine();
-  if (controles_ui::boton(t_pagos(ctx, 106) + "###exacto")) {
+  if (controles_ui::boton(t_pagos(ctx, 106) + "###exacto", ImVec2(0, kAltoToquePagos))) {
     e.monto = e.pendiente.a_texto();
     recalcular_entrada(e);
   }
@@ -709,13 +725,14 @@ void campos_intento(IntentoPago& e, sistema::Contexto& ctx) {
 }
 
 void botones_intento(IntentoPago& e, sistema::Contexto& ctx) {
-  if (controles_ui::boton(t_pagos(ctx, 2) + "###cancelar")) e.terminado->poner(true);
+  const ImVec2 alto(0, kAltoToquePagos);
+  if (controles_ui::boton(t_pagos(ctx, 2) + "###cancelar", alto)) e.terminado->poner(true);
   ImGui::SameLine();
   std::optional<std::string> rechazo;
   if (!e.tipo_pago.appag) {
-    if (controles_ui::boton(t_pagos(ctx, 1) + "###aceptar")) rechazo = registrar_pago(e, ctx);
+    if (controles_ui::boton(t_pagos(ctx, 1) + "###aceptar", alto)) rechazo = registrar_pago(e, ctx);
   } else {
-    if (controles_ui::boton(t_pagos(ctx, 3) + "###procesar")) rechazo = intentar_pago(e, ctx);
+    if (controles_ui::boton(t_pagos(ctx, 3) + "###procesar", alto)) rechazo = intentar_pago(e, ctx);
   }
   if (rechazo) aviso_texto(ctx, *rechazo);
 }
@@ -805,7 +822,7 @@ void tabla_pagos(ModalPagos& m, sistema::Contexto& ctx) {
       // cell drew.
       const ImVec2 inicio = ImGui::GetCursorScreenPos();
       float fondo = inicio.y;
-      const float x1 = inicio.x + c0 + 10, x2 = x1 + c1 + 10, x3 = x2 + c2 + 10, x4 = x3 + c3 + 10, x5 = x4 + c4 + 10;
+      const float x1 = inicio.x + c0 + 10, x2 = x1 + c1 + 10, x3 = x2 + c2 + 10, x4 = x3 + c3 + 10;
       auto en = [&](float x) { ImGui::SetCursorScreenPos(ImVec2(x, inicio.y)); };
       auto medir = [&] { fondo = std::max(fondo, ImGui::GetItemRectMax().y); };
       ImGui::BeginGroup();
@@ -827,18 +844,23 @@ void tabla_pagos(ModalPagos& m, sistema::Contexto& ctx) {
       celda_pagos(c3, Alineacion::derecha, suma ? monto_pagos(*suma) : std::string("--"), col, !aplicado);
       medir();
       // The reprint cell comes before the cancel cell; a row without one is shorter.
+      // Each a finger's tap large at least, its glyph drawn large enough
+      // to read.
       float x = x4;
+      const ImVec2 tam_icono(std::max(kAltoToquePagos, c4), kAltoToquePagos);
       if (integrado) {
         en(x);
         controles_ui::registro::Ambito b("btn reimpr pago " + id);
-        if (controles_ui::boton("🖶###reimprimir", ImVec2(std::max(20.0f, c4), 0))) reimprimir = id;
+        controles_ui::fuentes::AmbitoFuente f(kIconoFilaPagos);
+        if (controles_ui::boton("🖶###reimprimir", tam_icono)) reimprimir = id;
         medir();
-        x = x5;
+        x += tam_icono.x + 10;
       }
       if (aplicado) {
         en(x);
         controles_ui::registro::Ambito b("btn elim pago " + id);
-        if (controles_ui::boton("🗑###anular", ImVec2(std::max(20.0f, c4), 0))) anular = id;
+        controles_ui::fuentes::AmbitoFuente f(kIconoFilaPagos);
+        if (controles_ui::boton("🗑###anular", tam_icono)) anular = id;
         medir();
       }
       ImGui::SetCursorScreenPos(ImVec2(inicio.x, fondo));
@@ -860,15 +882,16 @@ void tabla_pagos(ModalPagos& m, sistema::Contexto& ctx) {
 
 void barra_cierre(ModalPagos& m, sistema::Contexto& ctx) {
   controles_ui::registro::Ambito a("barra pagos");
-  if (controles_ui::boton(t_pagos(ctx, 6) + "###regresar")) m.cerrar = true;
+  const ImVec2 alto(0, kAltoToquePagos);
+  if (controles_ui::boton(t_pagos(ctx, 6) + "###regresar", alto)) m.cerrar = true;
   if (sistema::tiene_permiso(ctx, "v.crr")) {
     ImGui::SameLine();
-    if (controles_ui::boton(t_pagos(ctx, 26) + "###cerrar cuenta")) cerrar(m, ctx);
+    if (controles_ui::boton(t_pagos(ctx, 26) + "###cerrar cuenta", alto)) cerrar(m, ctx);
   }
   const modelo::Pais pais = ctx.pandora->bloquear()->pais;
   if ((pais == modelo::Pais::MEX || pais == modelo::Pais::GTM) && sistema::tiene_permiso(ctx, "v.fact_cnt")) {
     ImGui::SameLine(0, 10);
-    if (controles_ui::boton(fmt::format("{}  {}###facturar", m.facturar ? "▣" : "☐", sistema::texto(ctx, 326))))
+    if (controles_ui::boton(fmt::format("{}  {}###facturar", m.facturar ? "▣" : "☐", sistema::texto(ctx, 326)), alto))
       m.facturar = !m.facturar;
   }
   bool integrados = false;
@@ -878,9 +901,10 @@ void barra_cierre(ModalPagos& m, sistema::Contexto& ctx) {
       if (t.activo && t.appag) integrados = true;
   }
   if (integrados) {
-    const float ancho = ImGui::CalcTextSize("🔃").x + 2 * ImGui::GetStyle().FramePadding.x + 10;
+    const float ancho = std::max(kAltoToquePagos, ImGui::CalcTextSize(controles_ui::texto_imgui("🔃").c_str()).x +
+                                                      2 * ImGui::GetStyle().FramePadding.x) + 10;
     ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - ancho));
-    if (controles_ui::boton("🔃###revalidar")) {
+    if (controles_ui::boton("🔃###revalidar", ImVec2(std::max(kAltoToquePagos, ancho - 10), kAltoToquePagos))) {
       ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 371),
                           [cuenta = m.cuenta](const sistema::Contexto& c, sistema::Parte<std::string>) {
                             if (auto r = basedatos::cuentas::obt_pagos_nube(c, cuenta, acciones(c)); !r)
@@ -901,7 +925,8 @@ void modal_pagos(ModalPagos& m, sistema::Contexto& ctx) {
       ImGui::BeginChild("contenido pagos", ImVec2(w, h), false, ImGuiWindowFlags_NoScrollbar);
       controles_ui::etiqueta(sistema::texto(ctx, 49), controles_ui::fuentes::kTitulo2);
       controles_ui::espacio(5);
-      const float alto_barra = ImGui::GetFrameHeight() + 10;
+      // Under the middle: the item spacing, a gap of 10 and the bar.
+      const float alto_barra = kAltoToquePagos + 10 + 2 * ImGui::GetStyle().ItemSpacing.y;
       const ImVec2 inicio = ImGui::GetCursorScreenPos();
       const float alto_medio = std::max(20.0f, h - (inicio.y - ImGui::GetWindowPos().y) - alto_barra);
       const bool corte = basedatos::cortes::obt_id_corte_abierto(ctx).has_value();

@@ -9,6 +9,8 @@
 #include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/cuentas_montos.hpp"
 #include "basedatos/partidas_operaciones.hpp"
+#include "controles_ui/desplazamiento.hpp"
+#include "controles_ui/dibujo.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
@@ -48,10 +50,17 @@ constexpr float kAnchoTiempos = 40 + 2 * 5;
 
 constexpr ImGuiWindowFlags kHijoCuenta = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
 
-// A selectable label; true in the frame it is clicked.
+// An account's tab: a selectable label as high as a finger's tap and at
+// least as wide, its text centred; true in the frame it is clicked.
 bool seleccionable_cuenta(const std::string& etiqueta, bool elegido) {
   const std::string t = controles_ui::texto_imgui(etiqueta);
-  const bool clic = ImGui::Selectable(t.c_str(), elegido, 0, ImVec2(ImGui::CalcTextSize(t.c_str(), nullptr, true).x, 0));
+  const float ancho = ImGui::CalcTextSize(t.c_str(), nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
+  // No item spacing while it is drawn: a selectable widens its box by half
+  // of it on every side, past what the row measured for it.
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
+  const bool clic = ImGui::Selectable(t.c_str(), elegido, 0, ImVec2(std::max(kAltoToqueBarra, ancho), kAltoToqueBarra));
+  ImGui::PopStyleVar(2);
   controles_ui::registro::anotar(etiqueta, "opcion", clic);
   return clic;
 }
@@ -160,7 +169,10 @@ void panel(PantallaCuenta& pantalla, sistema::Contexto& ctx) {
   // above it is the body's.
   ImGuiStorage* mem = ImGui::GetStateStorage();
   const ImGuiID clave = ImGui::GetID("##alto barra inferior cuenta");
-  const float previo = mem->GetFloat(clave, kAltoMinimoBarraCuenta);
+  // Until it is measured, the strip is as high as its parts are laid out.
+  const float previo = mem->GetFloat(
+      clave, kMargenBarraCuenta.arriba + kMargenBarraCuenta.abajo +
+                 alto_barra_inferior(ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva));
   const ImVec2 inicio = ImGui::GetCursorScreenPos();
   const ImVec2 disp = ImGui::GetContentRegionAvail();
   const float alto = std::clamp(previo, kAltoMinimoBarraCuenta, std::max(kAltoMinimoBarraCuenta, disp.y));
@@ -245,8 +257,12 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
 
   const float x0 = origen.x + ancho_vista;
   const float resto = std::max(1.0f, disp.x - ancho_vista);
-  // The top panel: the action bar and, for a table, the exit button.
-  const float alto_barra = std::max(20.0f, c.con_mesa ? 44.0f + 2 * 5 + 8 : ImGui::GetFrameHeight() + 8);
+  // The top panel: the action bar and, for a table, the exit button. A
+  // resistive screen cannot drag the bar: it shows its scroll bar under it.
+  const bool resistiva = !arrastre_cuenta(ctx);
+  const float alto_barra_scroll = resistiva ? ImGui::GetStyle().ScrollbarSize : 0.0f;
+  const float alto_barra = std::max(20.0f, std::max(c.con_mesa ? 44.0f + 2 * 5 : 0.0f,
+                                                    ImGui::GetFrameHeight() + alto_barra_scroll) + 8);
   ImGui::SetCursorScreenPos(ImVec2(x0, origen.y));
   hijo_cuenta("arriba", ImVec2(resto, alto_barra), 4, [&] {
     const float ancho_salir = c.con_mesa ? 44.0f + 2 * 5 + 8 : 0.0f;
@@ -257,14 +273,15 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
       boton_salir(ctx, c);
     }
     ImGui::SetCursorScreenPos(p);
+    // The buttons run on past the bar's width once the order modes fill
+    // it: the bar scrolls sideways, by dragging on a touch screen.
     controles_ui::desplazamiento::Opciones op;
     op.horizontal = true;
     op.vertical = false;
-    op.arrastre = arrastre_cuenta(ctx);
-    ImGui::BeginChild("acciones", ImVec2(std::max(1.0f, w - ancho_salir), alto_barra - 8), false,
-                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_HorizontalScrollbar);
-    barra_acciones(ctx, c);
-    ImGui::EndChild();
+    op.arrastre = !resistiva;
+    op.barras = resistiva;
+    controles_ui::dibujo::Estrechar e(p.x + std::max(1.0f, w - ancho_salir), p.y + alto_barra - 8);
+    controles_ui::desplazamiento::area("barra acciones", op, [&] { barra_acciones(ctx, c); });
   });
 
   const float y1 = origen.y + alto_barra;
@@ -293,6 +310,8 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
     hijo_cuenta("tiempos", ImVec2(kAnchoTiempos, alto), 5, [&] { selector_tiempo(c); });
     x += kAnchoTiempos;
   }
+  // The catalogue's grids count their columns as if both were shown.
+  c.reserva_catalogo = (comensales ? 0.0f : kAnchoComensales) + (tiempos ? 0.0f : kAnchoTiempos);
   ImGui::SetCursorScreenPos(ImVec2(x, y1));
   hijo_cuenta("catalogo", ImVec2(std::max(1.0f, origen.x + disp.x - x), alto), 0,
               [&] { catalogo(c, ctx, menu); });
@@ -385,7 +404,9 @@ void agregar_prepartida(const sistema::Contexto& ctx, CuentaEnPantalla& c, const
 }
 
 void panel_crear_cuenta(sistema::Contexto& ctx, PantallaCuenta& pantalla) {
-  if (controles_ui::boton(std::string(sistema::texto(ctx, 19)) + "###crear cuenta")) pantalla.crear_pedido = true;
+  if (controles_ui::boton(std::string(sistema::texto(ctx, 19)) + "###crear cuenta",
+                          ImVec2(std::max(0.0f, ImGui::GetContentRegionAvail().x), kAltoToqueBarra)))
+    pantalla.crear_pedido = true;
 }
 
 void fila_cuentas(sistema::Contexto& ctx, PantallaCuenta& pantalla,

@@ -83,6 +83,7 @@ struct CuentaEnPantalla {
   std::uint32_t tiempo_actual = 0;                   // course of new lines (0: none)
   bool con_mesa = false;                             // opened for a table
   bool busqueda_cambio = false;                      // the search text changed in this frame
+  float reserva_catalogo = 0;                        // width of the diner and course columns not shown now
   bool prepartida_del_cuadro = false;                // `modal_modificadores` came from a tap of this frame
 };
 

@@ -206,7 +206,13 @@ void cuerpo_trasladar(sistema::Contexto& ctx, ModalTrasladar& m) {
   encabezado_trasladar(ctx, m);
   controles_ui::espacio(12);
   basedatos::cuentas::ui_con_layout(ctx, [&](controles_ui::desplazamiento::FilaHorizontal& fila) {
-    fila.item([&] { modo_restaurante::mostrar_pisos(ctx, m.piso); });
+    // No item spacing under the floors' selectables: each widens its box by
+    // half of it on every side, past the strip that holds them.
+    fila.item([&] {
+      ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+      modo_restaurante::mostrar_pisos(ctx, m.piso);
+      ImGui::PopStyleVar();
+    });
   });
   const ImVec2 resto = ImGui::GetContentRegionAvail();
   const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -217,6 +223,9 @@ void cuerpo_trasladar(sistema::Contexto& ctx, ModalTrasladar& m) {
   ImGui::EndChild();
   ImGui::EndChild();
 }
+
+// The least height of an account's row: it is tapped with a finger.
+constexpr float kAltoToqueCuenta = 44;
 
 void lista_cuentas_mesa(sistema::Contexto& ctx, SelectorCuentaMesa& s) {
   (void)ctx;
@@ -234,9 +243,15 @@ void lista_cuentas_mesa(sistema::Contexto& ctx, SelectorCuentaMesa& s) {
   for (const Fila& f : filas) {
     reg::Ambito a("cuenta " + f.id);
     const std::string t = controles_ui::texto_imgui(f.nom) + "###cuenta";
-    const bool clic = ImGui::Selectable(t.c_str(), s.cuenta_destino == f.id, 0,
-                                        ImVec2(ImGui::CalcTextSize(t.c_str(), nullptr, true).x + 16, 0));
+    // A finger's tap high; no item spacing while it is drawn, since a
+    // selectable widens its box by half of it past what the list measured.
+    const ImVec2 tam(std::max(kAltoToqueCuenta, ImGui::CalcTextSize(t.c_str(), nullptr, true).x + 16), kAltoToqueCuenta);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
+    const bool clic = ImGui::Selectable(t.c_str(), s.cuenta_destino == f.id, 0, tam);
+    ImGui::PopStyleVar(2);
     reg::anotar(f.nom, "opcion", clic);
+    controles_ui::espacio(ImGui::GetStyle().ItemSpacing.y);
     if (clic) s.cuenta_destino = f.id;
   }
 }

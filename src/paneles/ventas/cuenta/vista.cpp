@@ -249,10 +249,16 @@ void vista_cuenta(EstadoVistaCuenta& vista, sistema::Contexto& ctx) {
       if (clic) vista.entrada.abrir(kDialogoNombreCuenta, std::string(sistema::texto(ctx, 214)), g->nom, *ctx.reloj);
     }
     ImGui::SetCursorScreenPos(ImVec2(origen.x, bmax.y + 1));
-    // Totals band at the bottom, by the height it had last frame.
+    // Totals band at the bottom, by the height it had when last drawn with
+    // as many rows (its separator included); until then by a generous
+    // estimate of its rows, so that the "Total" row is never cut.
     ImGuiStorage* mem = ImGui::GetStateStorage();
-    const ImGuiID clave = ImGui::GetID(g->desc_glob.es_cero() ? "cuenta___pie" : "cuenta___pie_desc");
-    const float alto_pie = std::max(20.0f, mem->GetFloat(clave, 60));
+    const std::size_t filas = filas_totales(ctx, *g).size();
+    const ImGuiID clave = ImGui::GetID(fmt::format("cuenta___pie_{}", filas).c_str());
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const float estimado = static_cast<float>(filas) * (ImGui::GetFontSize() + 2 * st.ItemSpacing.y) + 10 + 4 +
+                           1 + 2 * st.ItemSpacing.y;
+    const float alto_pie = std::max(20.0f, mem->GetFloat(clave, estimado));
     const float alto_lista = std::max(1.0f, origen.y + alto_total - alto_pie - (bmax.y + 1));
     const ImVec2 p_lista = ImGui::GetCursorScreenPos();
     controles_ui::desplazamiento::Opciones op;
@@ -267,7 +273,8 @@ void vista_cuenta(EstadoVistaCuenta& vista, sistema::Contexto& ctx) {
       }
     });
     ImGui::EndChild();
-    ImGui::SetCursorScreenPos(ImVec2(p_lista.x, p_lista.y + alto_lista));
+    const float y_pie = p_lista.y + alto_lista;
+    ImGui::SetCursorScreenPos(ImVec2(p_lista.x, y_pie));
     separador_vista();
     ImGui::BeginGroup();
     dsp::marco(dsp::Margen{8, 8, 10, 4}, kFondoBandaVista, [&] {
@@ -275,7 +282,7 @@ void vista_cuenta(EstadoVistaCuenta& vista, sistema::Contexto& ctx) {
       totales_cuenta(ctx, *g);
     });
     ImGui::EndGroup();
-    mem->SetFloat(clave, ImGui::GetItemRectSize().y + 1);
+    mem->SetFloat(clave, ImGui::GetItemRectMax().y - y_pie);
   }
   if (vista.entrada.abierto && vista.entrada.id_dueno == controles_ui::id_de_texto(kDialogoNombreCuenta)) {
     controles_ui::modal(*ctx.capas_modal, vista.entrada.id, [&] {
