@@ -18,6 +18,7 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/redibujo.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_teclado_numerico.hpp"
 #include "controles_ui/widgets.hpp"
@@ -482,6 +483,7 @@ void fondo_cubriendo(const sistema::Contexto& ctx, std::string_view nombre) {
   const dsp::Rect r = rect_cubrir(area, t.tam);
   if (ImTextureID id = sistema::texturas::id_textura(t.manejador)) dl->AddImage(id, r.min, r.max);
   anotar_imagen("fondo", t.nombre, r);
+  controles_ui::registro::excepcion("the idle picture covers the window: what runs past its edges is cropped by design");
 }
 
 /// The logo centred in the area, at most 0.75 of its width and height.
@@ -560,7 +562,15 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
     const float w = dsp::pantalla().ancho();
     dsp::panel_superior("barra_superior", dsp::opciones_panel(std::nullopt, {20, 20, 20, 0}),
                         [&] { fila_superior(ctx, l, negro, 1); });
-    dsp::panel_inferior("barra_inferior", {}, [&] {
+    // The bottom bar is placed by its height before it is drawn: the
+    // language button or the version label in its frame, the taller.
+    dsp::OpcionesPanel op_barra;
+    {
+      const float boton = ImGui::GetTextLineHeight() + 2 * 5;
+      controles_ui::fuentes::AmbitoFuente f(14);
+      op_barra.minimo = std::max(boton, ImGui::GetTextLineHeight() + 9 + 9);
+    }
+    dsp::panel_inferior("barra_inferior", op_barra, [&] {
       // The right side panel: language, business date and the reader sign,
       // right to left and centred vertically; the rest of the bar to its
       // left holds the version label.
@@ -617,7 +627,10 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
       });
     });
     if (l.usa_biometrico && l.con_huella) {
-      dsp::panel_inferior("boton_asistencia", dsp::opciones_panel(std::nullopt, {20, 20, 10, 10}), [&] {
+      // The tile's fixed height: the icon, its frame and the panel's margins.
+      dsp::OpcionesPanel op_asistencia = dsp::opciones_panel(std::nullopt, {20, 20, 10, 10});
+      op_asistencia.minimo = 10 + 5 + 52 + 5 + 10;
+      dsp::panel_inferior("boton_asistencia", op_asistencia, [&] {
         if (boton_asistencia(ctx)) ctx.huella.asistencia_forzada->poner(true);
       });
     }

@@ -521,7 +521,11 @@ void formulario_cierre(Cortes& c, ::sistema::Contexto& cm, const ::sistema::Cont
 }
 
 void barra_inferior(Cortes& c, const ::sistema::Contexto& ctx, const Corte& k, const Visibilidad& v, bool ciego) {
-  dsp::panel_inferior("cortes_botones", dsp::opciones_panel(std::nullopt, dsp::Margen::igual(10)), [&] {
+  // The bar is placed by its height before it is drawn: a row of buttons
+  // inside the margins.
+  dsp::OpcionesPanel op = dsp::opciones_panel(std::nullopt, dsp::Margen::igual(10));
+  if (v.cerrar || v.imprimir) op.minimo = ImGui::GetFrameHeight() + 10 + 10;
+  dsp::panel_inferior("cortes_botones", op, [&] {
     bool antes = false;
     auto junto = [&] {
       if (antes) ImGui::SameLine();
