@@ -333,25 +333,6 @@ void mapa_mesas(const sistema::Contexto& ctx, std::int32_t piso, ModoRestaurante
   reg::sacar_segmento();
 }
 
-namespace {
-
-/// Selectables answer in a box half the item spacing larger on every side:
-/// `cuerpo` is drawn that far inside the cursor's corner and the space after
-/// it is counted, so that those boxes stay inside the window they are in.
-void con_holgura_selectables(const std::function<void()>& cuerpo) {
-  const ImVec2 sp = ImGui::GetStyle().ItemSpacing;
-  const ImVec2 antes(std::floor(sp.x * 0.5f), std::floor(sp.y * 0.5f));
-  const ImVec2 c = ImGui::GetCursorScreenPos();
-  ImGui::SetCursorScreenPos(ImVec2(c.x + antes.x, c.y + antes.y));
-  ImGui::BeginGroup();
-  cuerpo();
-  ImGui::EndGroup();
-  ImGui::SetCursorScreenPos(ImGui::GetItemRectMax());
-  ImGui::Dummy(ImVec2(sp.x - antes.x, sp.y - antes.y));
-}
-
-}  // namespace
-
 void entrada_mesas_perdidas(const sistema::Contexto& ctx, std::uint8_t modo, std::int32_t& piso,
                             const std::vector<Mesa>& mesas_perdidas) {
   if (modo != 0) return;
