@@ -473,7 +473,12 @@ void caja_saldos(const ::sistema::Contexto& ctx, const Corte& k) {
     for (const LineaSaldo& l : lineas_saldos(ctx, k)) {
       controles_ui::registro::Ambito al(i++);
       if (l.separador) {
-        ImGui::Separator();
+        // A rule across the box, inside its margins (a separator would run
+        // on to the window's edge).
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        const float ancho = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+        ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x + ancho, p.y), ImGui::GetColorU32(ImGuiCol_Separator));
+        ImGui::Dummy(ImVec2(ancho, 0));  // as high in the layout as a separator
         continue;
       }
       linea_saldo(l.monto, l.texto);
