@@ -379,14 +379,33 @@ Lectura leer(const sistema::Contexto& ctx) {
 }
 
 void fila_superior(const sistema::Contexto& ctx, const Lectura& l, Color color, float escala) {
-  dsp::Fila fila("fila_superior", dsp::Direccion::derecha_izquierda);
-  fila.item([&] { columna_reloj(ctx, color, escala); });
-  fila.item([&] {
-    ImGui::BeginGroup();
-    controles_ui::etiqueta(fmt::format("{}     🏢 {}", l.comercio, l.sucursal), 24, color);
-    controles_ui::etiqueta(fmt::format("🖵  {}", l.terminal), 20, color);
-    ImGui::EndGroup();
-  });
+  // Right to left: the clock column at the right edge, the identity column
+  // to its left. Both widths are measured before drawing, so the row
+  // stands where it belongs from its first frame.
+  auto ancho_de = [](const std::string& t, float tam) {
+    controles_ui::fuentes::AmbitoFuente f(tam);
+    return ImGui::CalcTextSize(controles_ui::texto_imgui(t).c_str()).x;
+  };
+  const auto ahora = librerias::tiempo::ahora_local(*ctx.reloj);
+  const float ancho_reloj = std::max(ancho_de(librerias::tiempo::hora_12h(ahora.hora), 26 * escala),
+                                     ancho_de(librerias::tiempo::fecha_corta(ahora.fecha), 12 * escala));
+  const std::string comercio = fmt::format("{}     🏢 {}", l.comercio, l.sucursal);
+  const std::string terminal = fmt::format("🖵  {}", l.terminal);
+  const float ancho_identidad = std::max(ancho_de(comercio, 24), ancho_de(terminal, 20));
+  const ImVec2 inicio = ImGui::GetCursorScreenPos();
+  const float derecha = inicio.x + ImGui::GetContentRegionAvail().x;
+  const float reloj_x = derecha - ancho_reloj;
+  ImGui::BeginGroup();
+  ImGui::SetCursorScreenPos(ImVec2(reloj_x, inicio.y));
+  ImGui::BeginGroup();
+  columna_reloj(ctx, color, escala);
+  ImGui::EndGroup();
+  ImGui::SetCursorScreenPos(ImVec2(reloj_x - ImGui::GetStyle().ItemSpacing.x - ancho_identidad, inicio.y));
+  ImGui::BeginGroup();
+  controles_ui::etiqueta(comercio, 24, color);
+  controles_ui::etiqueta(terminal, 20, color);
+  ImGui::EndGroup();
+  ImGui::EndGroup();
 }
 
 /// The bottom bar's right side panel: 200 wide, at least 96, and as wide
