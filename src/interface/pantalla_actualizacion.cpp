@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <imgui.h>
+
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/widgets.hpp"
@@ -47,7 +49,14 @@ void etiqueta_identidad(const sistema::Contexto& ctx) {
 void pantalla_actualizacion(sistema::Contexto& ctx) {
   using namespace controles_ui;
   const Color fondo = rgb(247, 247, 247);
-  disposicion::panel_inferior("pie_actualizacion", {fondo, disposicion::Margen::igual(10), 20}, [&] {
+  // The footer is placed by its height before it is drawn: one line of its
+  // 12-point label inside the margins.
+  float linea = 0;
+  {
+    fuentes::AmbitoFuente f(12);
+    linea = ImGui::GetTextLineHeight();
+  }
+  disposicion::panel_inferior("pie_actualizacion", {fondo, disposicion::Margen::igual(10), 20 + linea}, [&] {
     disposicion::Fila f("identidad", disposicion::Direccion::centrada);
     f.item([&] { etiqueta_identidad(ctx); });
   });

@@ -23,6 +23,7 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 #include "controles_ui/ui_etiquetas.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/etiqueta_version.hpp"
@@ -79,6 +80,7 @@ namespace {
 
 constexpr float kTamContador = 19.0f;
 constexpr Color kGrisContador = rgb(0x37, 0x37, 0x37);
+constexpr Color kFondoContadores = rgb(0x14, 0x14, 0x14);
 
 const librerias::Decimal& cantidad_mostrada(const ContaArt& c, bool ver_pendientes) {
   return ver_pendientes ? c.pendiente : c.terminado;
@@ -111,10 +113,18 @@ void filas_contadores(const std::vector<ContaArt>& contadores, bool ver_pendient
     const librerias::Decimal& q = cantidad_mostrada(c, ver_pendientes);
     const Color color = q.es_cero() ? kGrisContador : controles_ui::rgb(255, 255, 255);
     ImGui::TableNextRow();
+    // A zero count keeps its own dark grey on the panel's near black, a pair
+    // below the 3:1 floor: the fading is how a finished article reads.
+    const auto colores = [&] {
+      reg::colores(controles_ui::imgui_vec4(color), controles_ui::imgui_vec4(kFondoContadores));
+      if (q.es_cero()) reg::excepcion("a zero count in #373737 on the counters' #141414");
+    };
     ImGui::TableSetColumnIndex(0);
     controles_ui::etiqueta(texto_cantidad(q), kTamContador, color);
+    colores();
     ImGui::TableSetColumnIndex(1);
     controles_ui::etiqueta(c.nom, kTamContador, color);
+    colores();
   }
 }
 
@@ -158,7 +168,21 @@ void barra_estado(const sistema::Contexto& ctx, const PantallaKds& p) {
     librerias::vireon::cliente::Conexion c = ctx.vireon->bloquear()->conexion;
     error = c.estado->bloquear()->error;
   }
-  const dsp::OpcionesPanel op = dsp::opciones_panel(rgb(0xF5, 0xF5, 0xF5), dsp::Margen{10, 10, 6, 3});
+  dsp::OpcionesPanel op = dsp::opciones_panel(rgb(0xF5, 0xF5, 0xF5), dsp::Margen{10, 10, 6, 3});
+  // The bar is placed by its height before it is drawn: its row, or the
+  // version and the warning under it, with the margins.
+  {
+    float fila = 0, linea = 0;
+    {
+      controles_ui::fuentes::AmbitoFuente f(controles_ui::fuentes::kCuerpo - 3);
+      fila = ImGui::GetTextLineHeight();
+    }
+    {
+      controles_ui::fuentes::AmbitoFuente f(14);
+      linea = ImGui::GetTextLineHeight();
+    }
+    op.minimo = op.margen.arriba + op.margen.abajo + std::max(fila, linea * (error ? 2.0f : 1.0f));
+  }
   dsp::panel_inferior("kds_estado", op, [&] {
     controles_ui::fuentes::AmbitoFuente f(controles_ui::fuentes::kCuerpo - 3);
     const Color negro = rgb(0, 0, 0);
@@ -192,7 +216,7 @@ void panel_contadores(const modelo::pantallas_kds::Video& video, bool ver_pendie
   ancho_cant = std::clamp(ancho_cant, 0.15f * w, 0.85f * w);
   ancho_nom = std::min(ancho_nom, 0.85f * w);
   const float ancho = std::max(200.0f, 17 + ancho_cant + 5 + ancho_nom + 17 + 10);
-  const dsp::OpcionesPanel op = dsp::opciones_panel(rgb(0x14, 0x14, 0x14), dsp::Margen{});
+  const dsp::OpcionesPanel op = dsp::opciones_panel(kFondoContadores, dsp::Margen{});
   dsp::panel_derecho("kds_contadores", ancho, op, [&] {
     dsp::marco(dsp::Margen{17, 17, 5, 5}, std::nullopt, [&] {
       reg::Ambito a("contadores");

@@ -4,6 +4,7 @@
 // column-break decoration (a band and a row of triangles under the last row
 // of the old column and over the first row of the new one).
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -106,6 +107,7 @@ void fuera_de_vista(std::string_view id, const std::string& texto, ImVec2 min, I
   e.clase = "boton";
   e.min = min;
   e.max = max;
+  e.ventana = ImGui::GetCurrentWindow()->Name;  // the cards' area, which scrolls to it
   reg::anotar_entrada(std::move(e));
 }
 

@@ -18,6 +18,7 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/redibujo.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_teclado_numerico.hpp"
 #include "controles_ui/widgets.hpp"
@@ -378,14 +379,33 @@ Lectura leer(const sistema::Contexto& ctx) {
 }
 
 void fila_superior(const sistema::Contexto& ctx, const Lectura& l, Color color, float escala) {
-  dsp::Fila fila("fila_superior", dsp::Direccion::derecha_izquierda);
-  fila.item([&] { columna_reloj(ctx, color, escala); });
-  fila.item([&] {
-    ImGui::BeginGroup();
-    controles_ui::etiqueta(fmt::format("{}     🏢 {}", l.comercio, l.sucursal), 24, color);
-    controles_ui::etiqueta(fmt::format("🖵  {}", l.terminal), 20, color);
-    ImGui::EndGroup();
-  });
+  // Right to left: the clock column at the right edge, the identity column
+  // to its left. Both widths are measured before drawing, so the row
+  // stands where it belongs from its first frame.
+  auto ancho_de = [](const std::string& t, float tam) {
+    controles_ui::fuentes::AmbitoFuente f(tam);
+    return ImGui::CalcTextSize(controles_ui::texto_imgui(t).c_str()).x;
+  };
+  const auto ahora = librerias::tiempo::ahora_local(*ctx.reloj);
+  const float ancho_reloj = std::max(ancho_de(librerias::tiempo::hora_12h(ahora.hora), 26 * escala),
+                                     ancho_de(librerias::tiempo::fecha_corta(ahora.fecha), 12 * escala));
+  const std::string comercio = fmt::format("{}     🏢 {}", l.comercio, l.sucursal);
+  const std::string terminal = fmt::format("🖵  {}", l.terminal);
+  const float ancho_identidad = std::max(ancho_de(comercio, 24), ancho_de(terminal, 20));
+  const ImVec2 inicio = ImGui::GetCursorScreenPos();
+  const float derecha = inicio.x + ImGui::GetContentRegionAvail().x;
+  const float reloj_x = derecha - ancho_reloj;
+  ImGui::BeginGroup();
+  ImGui::SetCursorScreenPos(ImVec2(reloj_x, inicio.y));
+  ImGui::BeginGroup();
+  columna_reloj(ctx, color, escala);
+  ImGui::EndGroup();
+  ImGui::SetCursorScreenPos(ImVec2(reloj_x - ImGui::GetStyle().ItemSpacing.x - ancho_identidad, inicio.y));
+  ImGui::BeginGroup();
+  controles_ui::etiqueta(comercio, 24, color);
+  controles_ui::etiqueta(terminal, 20, color);
+  ImGui::EndGroup();
+  ImGui::EndGroup();
 }
 
 /// The bottom bar's right side panel: 200 wide, at least 96, and as wide
@@ -482,6 +502,7 @@ void fondo_cubriendo(const sistema::Contexto& ctx, std::string_view nombre) {
   const dsp::Rect r = rect_cubrir(area, t.tam);
   if (ImTextureID id = sistema::texturas::id_textura(t.manejador)) dl->AddImage(id, r.min, r.max);
   anotar_imagen("fondo", t.nombre, r);
+  controles_ui::registro::excepcion("the idle picture covers the window: what runs past its edges is cropped by design");
 }
 
 /// The logo centred in the area, at most 0.75 of its width and height.
@@ -560,7 +581,15 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
     const float w = dsp::pantalla().ancho();
     dsp::panel_superior("barra_superior", dsp::opciones_panel(std::nullopt, {20, 20, 20, 0}),
                         [&] { fila_superior(ctx, l, negro, 1); });
-    dsp::panel_inferior("barra_inferior", {}, [&] {
+    // The bottom bar is placed by its height before it is drawn: the
+    // language button or the version label in its frame, the taller.
+    dsp::OpcionesPanel op_barra;
+    {
+      const float boton = ImGui::GetTextLineHeight() + 2 * 5;
+      controles_ui::fuentes::AmbitoFuente f(14);
+      op_barra.minimo = std::max(boton, ImGui::GetTextLineHeight() + 9 + 9);
+    }
+    dsp::panel_inferior("barra_inferior", op_barra, [&] {
       // The right side panel: language, business date and the reader sign,
       // right to left and centred vertically; the rest of the bar to its
       // left holds the version label.
@@ -617,7 +646,10 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
       });
     });
     if (l.usa_biometrico && l.con_huella) {
-      dsp::panel_inferior("boton_asistencia", dsp::opciones_panel(std::nullopt, {20, 20, 10, 10}), [&] {
+      // The tile's fixed height: the icon, its frame and the panel's margins.
+      dsp::OpcionesPanel op_asistencia = dsp::opciones_panel(std::nullopt, {20, 20, 10, 10});
+      op_asistencia.minimo = 10 + 5 + 52 + 5 + 10;
+      dsp::panel_inferior("boton_asistencia", op_asistencia, [&] {
         if (boton_asistencia(ctx)) ctx.huella.asistencia_forzada->poner(true);
       });
     }

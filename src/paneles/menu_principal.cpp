@@ -176,16 +176,31 @@ bool PantallaMenu::resolver_opcion(const sistema::Contexto& ctx) {
 
 void PantallaMenu::mostrar(const sistema::Contexto& ctx) {
   controles_ui::registro::Ambito a("menu");
-  dsp::panel_inferior("barra_estado", dsp::opciones_panel(rgb(0xF0, 0xF0, 0xF0), {10, 10, 6, 6}),
-                      [&] { barra_estado(ctx); });
-  dsp::panel_izquierdo("mosaicos", 52 + 6 * 2 + 6 * 2, dsp::opciones_panel(rgb(0xF5, 0xF5, 0xF5), {}), [&] {
+  // The status bar is placed by its height before it is drawn: one line of
+  // its text inside the margins.
+  dsp::OpcionesPanel op_estado = dsp::opciones_panel(rgb(0xF0, 0xF0, 0xF0), {10, 10, 6, 6});
+  {
+    controles_ui::fuentes::AmbitoFuente f(controles_ui::fuentes::kCuerpo - 5);
+    op_estado.minimo = ImGui::GetTextLineHeight() + 6 + 6;
+  }
+  dsp::panel_inferior("barra_estado", op_estado, [&] { barra_estado(ctx); });
+  // The tiles' column fills the panel from its first frame and scrolls when
+  // the tiles are taller; the panel widens by a scroll bar while they were
+  // taller last frame, so that the bar never covers a tile.
+  const float barra = mosaicos_desbordan ? ImGui::GetStyle().ScrollbarSize : 0.0f;
+  dsp::panel_izquierdo("mosaicos", 52 + 6 * 2 + 6 * 2 + barra, dsp::opciones_panel(rgb(0xF5, 0xF5, 0xF5), {}), [&] {
     controles_ui::desplazamiento::Opciones op;
     op.vertical = true;
-    op.encoger_ancho = true;
-    op.encoger_alto = true;
+    op.encoger_ancho = false;
+    op.encoger_alto = false;
     op.arrastre = !ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
     controles_ui::desplazamiento::area("columna", op, [&] {
       dsp::marco(dsp::Margen::igual(6), std::nullopt, [&] { mosaicos(ctx, *this); });
+      const bool desbordan = ImGui::GetItemRectSize().y > ImGui::GetWindowHeight() + 0.5f;
+      if (desbordan != mosaicos_desbordan) {
+        mosaicos_desbordan = desbordan;
+        controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
+      }
     });
   });
   dsp::panel_central("cuerpo", dsp::opciones_panel(rgb(0xF7, 0xF7, 0xF7), {0, 8, 8, 0}), [&] {

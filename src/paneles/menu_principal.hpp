@@ -81,6 +81,7 @@ class PantallaMenu final : public interface::Pantalla {
 
   std::string opcion_mostrada;                // option whose sub-panel is built
   std::optional<std::string> primera_opcion;  // first tile drawn while absent
+  bool mosaicos_desbordan = false;            // the tiles were taller than their column last frame
   std::unique_ptr<PanelMenu> panel;           // sub-panel of opcion_mostrada
   bool elegir_primera = false;                // the next frame selects the first tile
 

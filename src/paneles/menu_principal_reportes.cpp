@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -109,8 +111,11 @@ void MenuReportes::secciones(const sistema::Contexto& ctx) {
       for (const BotonReporte& b : s.botones) {
         fila.item([&] {
           controles_ui::fuentes::AmbitoFuente f(16);
-          if (controles_ui::boton(fmt::format("{}###{}", sistema::texto(ctx, b.texto), b.permiso),
-                                  ImVec2(175, 0)))
+          // 175 wide, or as wide as its label needs where a language's is longer.
+          const std::string_view visible = sistema::texto(ctx, b.texto);
+          const float etiqueta = ImGui::CalcTextSize(controles_ui::texto_imgui(visible).c_str()).x;
+          const float ancho = std::max(175.0f, std::ceil(etiqueta + 2 * ImGui::GetStyle().FramePadding.x));
+          if (controles_ui::boton(fmt::format("{}###{}", visible, b.permiso), ImVec2(ancho, 0)))
             abrir_reporte(ctx, b.reporte);
         });
       }

@@ -8,7 +8,10 @@
 
 #include "basedatos/almacen.hpp"
 #include "basedatos/guardar.hpp"
+#include <imgui.h>
+
 #include "controles_ui/disposicion.hpp"
+#include "controles_ui/fuentes.hpp"
 #include "controles_ui/ui_campos.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/aplicacion.hpp"
@@ -88,7 +91,14 @@ void vincular_dispositivo(const sistema::Contexto& ctx, sistema::Parte<std::stri
 void PantallaVinculacion::mostrar(sistema::Contexto& ctx) {
   using namespace controles_ui;
   const Color fondo = rgb(242, 242, 242);
-  disposicion::panel_inferior("pie_vincular", {fondo, disposicion::Margen::igual(10), 20}, [] {
+  // The footer is placed by its height before it is drawn: one line of its
+  // 12-point label inside the margins.
+  float linea = 0;
+  {
+    fuentes::AmbitoFuente f(12);
+    linea = ImGui::GetTextLineHeight();
+  }
+  disposicion::panel_inferior("pie_vincular", {fondo, disposicion::Margen::igual(10), 20 + linea}, [] {
     disposicion::Fila f("version", disposicion::Direccion::centrada);
     f.item([] { etiqueta(fmt::format("v{}", interface::kVersion), 12, rgb(150, 150, 150)); });
   });

@@ -17,6 +17,7 @@
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/modal.hpp"
 #include "librerias/vireon/cliente_comun.hpp"
+#include "interface/aplicacion.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/vars.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
@@ -50,6 +51,8 @@ struct Piso : ::testing::Test {
     ctx.sesiones->poner({{1, 1, {}}, {2, 2, {}}});
     ctx.sistema.vars->bloquear()->agrupacion_mesas = {{2, 1}};  // M2 joined to M1
     e = mr::nuevo_modo_restaurante(ctx);
+    // The program's own style, as the window draws the screen.
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});
     a.dibujar = [this] {
       dsp::panel_central("prueba", dsp::opciones_panel(std::nullopt, {}),
                          [this] { mr::pantalla(e, ctx, dsp::disponible()); });
@@ -148,7 +151,8 @@ TEST_F(Piso, TintesYFormaDeRespaldo) {
     auto p = ctx.sistema.pisos->bloquear();
     auto& salon = *p->buscar(1);
     salon.mesas.buscar(5)->img = "zz-9";  // no such shape
-    salon.mesas.insertar(6, Mesa{6, "M6", "e-1", {}, {}, {}, {}, 0});
+    // A table of its own place and size on the map, as the demo's are.
+    salon.mesas.insertar(6, Mesa{6, "M6", "e-1", 60, 60, 15, 15, 0});
   }
   cuenta(5, 1);  // opened by the operator
   cuenta(5, 3);  // a second one on the same table: the first is shown

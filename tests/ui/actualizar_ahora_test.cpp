@@ -17,6 +17,7 @@
 
 #include "arnes.hpp"
 #include "interface/aplicacion.hpp"
+#include "modelo/interfaz.hpp"
 #include "interface/pantalla_actualizacion.hpp"
 #include "interface/pantalla.hpp"
 #include "librerias/sgr.hpp"
@@ -53,6 +54,7 @@ class ActualizarAhora : public ::testing::Test {
     app_ = std::make_unique<interface::Aplicacion>(interface::Aplicacion::nuevo(op),
                                                    std::make_unique<PantallaVacia>());
     app_->contexto.modo->poner(interface::ModoAplicacion::actualizacion);
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
     a_.dibujar = [this] { app_->update(); };
   }
   void TearDown() override {

@@ -6,6 +6,7 @@
 
 #include "arnes.hpp"
 #include "interface/aplicacion.hpp"
+#include "modelo/interfaz.hpp"
 #include "interface/pantalla_actualizacion.hpp"
 #include "interface/pantalla.hpp"
 #include "mensajes/mensajes.hpp"
@@ -27,6 +28,7 @@ struct Escena {
   Escena() : p(sistema::prueba::contexto_de_prueba(a.reloj)) {
     app = std::make_unique<interface::Aplicacion>(p.ctx, std::make_unique<PantallaVacia>());
     p.ctx.modo->poner(interface::ModoAplicacion::actualizacion);
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
     a.dibujar = [this] { app->update(); };
   }
   ~Escena() {

@@ -16,6 +16,7 @@
 #include "basedatos/almacen.hpp"
 #include "basedatos/archivos.hpp"
 #include "interface/aplicacion.hpp"
+#include "modelo/interfaz.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/pandora.hpp"
 #include "nube_local/roles.hpp"
@@ -48,6 +49,7 @@ class Vinculo : public ::testing::Test {
     p_ = sistema::prueba::contexto_de_prueba(a_.reloj, op);
     p_.ctx.carpeta = dir_;
     app_ = std::make_unique<interface::Aplicacion>(p_.ctx, std::make_unique<PantallaVinculacion>());
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
     a_.dibujar = [this] { app_->update(); };
   }
   void TearDown() override {

@@ -6,6 +6,8 @@
 #include <atomic>
 
 #include "arnes.hpp"
+#include "interface/aplicacion.hpp"
+#include "modelo/interfaz.hpp"
 #include "basedatos/archivos.hpp"
 #include "basedatos/guardar.hpp"
 #include "controles_ui/modal.hpp"
@@ -99,6 +101,7 @@ TEST(DireccionOrd, SeleccionarTodoYAlternar) {
 struct Pantalla {
   explicit Pantalla(std::uint8_t origen, std::uint8_t destino) : d(dor::nueva(origen, destino)) {
     sistema::texturas::registrar_iconos(*s.ctx.texturas);
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
     a.dibujar = [this] {
       d.mostrar(s.ctx);
       controles_ui::elevar_capas(*s.ctx.capas_modal);

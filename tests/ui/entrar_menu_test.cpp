@@ -13,6 +13,7 @@
 #include "../paneles/datos_login.hpp"
 #include "arnes.hpp"
 #include "basedatos/precuentas.hpp"
+#include "interface/aplicacion.hpp"
 #include "librerias/tiempo.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/archivos.hpp"
@@ -38,6 +39,8 @@ struct Terminal {
 
   explicit Terminal(bool sin_teclado = false)
       : p(sistema::prueba::contexto_de_prueba(a.reloj, datos_login::opciones(true))) {
+    // The program's own style, as the window draws the screens.
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});
     datos_login::preparar(p.ctx);
     p.ctx.sistema.config_interfaz->bloquear()->sin_teclado = sin_teclado;
     {

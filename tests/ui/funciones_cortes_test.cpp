@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "arnes.hpp"
+#include "interface/aplicacion.hpp"
+#include "modelo/interfaz.hpp"
 #include "basedatos/ventas2_entorno.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/modal.hpp"
@@ -214,6 +216,7 @@ TEST(CortesTablas, LasFilasDeTiposDePagoSeTocanConSeparadoresClaros) {
   k.tipos_pago = {basedatos::cortes::TipoPago{1, dec("10"), dec("1"), 2},
                   basedatos::cortes::TipoPago{2, dec("20"), dec("0"), 1}};
   const std::array<float, 5> anchos{200, 100, 100, 100, 60};
+  interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
   a.dibujar = [&] {
     ImGui::Begin("t");
     cz::filas_tipos_pago(k, anchos, p.ctx);
@@ -349,6 +352,7 @@ struct PantallaCortes : Caja {
   std::unique_ptr<cz::Cortes> pantalla;
   void abrir() {
     pantalla = std::make_unique<cz::Cortes>(cz::Cortes::nuevo(ctx));
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
     a.dibujar = [this] {
       pantalla->mostrar(e.p.ctx);
       controles_ui::elevar_capas(*ctx.capas_modal);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "arnes.hpp"
+#include "interface/aplicacion.hpp"
 #include "basedatos/cortes.hpp"
 #include "controles_ui/modal.hpp"
 #include "impresora_virtual/impresora_virtual.hpp"
@@ -36,6 +37,7 @@ TEST(RecorridoCortesDemo, CrearMoverAnularCerrarCiegoEImprimir) {
 
   arnes::Arnes a;
   auto pantalla = std::make_unique<cz::Cortes>(cz::Cortes::nuevo(ctx));
+  interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
   a.dibujar = [&] {
     pantalla->mostrar(demo.ctx);
     controles_ui::elevar_capas(*ctx.capas_modal);

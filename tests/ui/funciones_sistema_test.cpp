@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "arnes.hpp"
+#include "interface/aplicacion.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/modal.hpp"
 #include "librerias/vireon/cuerpo.hpp"
@@ -164,6 +165,7 @@ TEST_F(Sistema, SelectorAlAbrir) {
   EXPECT_TRUE(s.lista->bloquear()->empty());
   // The drop-down shows its label while the three others are offered.
   arnes::Arnes a;
+  interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
   a.dibujar = [&] {
     controles_ui::disposicion::panel_central("p", {}, [&] { sel::botones_metodo(ctx, s); });
   };
@@ -269,6 +271,7 @@ struct SeccionDibujada : Sistema {
   arnes::Arnes a;
   fn::Funciones f = fn::Funciones::nuevo(ctx);
   SeccionDibujada() {
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
     a.dibujar = [this] {
       controles_ui::disposicion::panel_central("p", {}, [&] { fn::sistema::mostrar(f, ctx); });
       controles_ui::elevar_capas(*ctx.capas_modal);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../paneles/datos_login.hpp"
+#include "interface/aplicacion.hpp"
 #include "arnes.hpp"
 #include "controles_ui/registro.hpp"
 #include "mensajes/mensajes.hpp"
@@ -42,6 +43,7 @@ struct LoginConHuella {
     }
     p.ctx.huella.estado_lector->bloquear()->conectado = true;
     pantalla = std::make_unique<Entrar>(Entrar::nuevo(p.ctx));
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
     a.dibujar = [this] {
       pantalla->mostrar(p.ctx);
       mensajes::mostrar(*p.ctx.mensajes, *a.reloj);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "arnes.hpp"
+#include "interface/aplicacion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/widgets.hpp"
@@ -98,6 +99,7 @@ struct Pantalla {
       ++sonadas;
       return Resultado<void>{};
     };
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
     a.dibujar = [this] { k.mostrar(p.ctx); };
     estado()->bloquear()->reloj = kReloj;
   }

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "comun/trabajador_prueba.hpp"
+#include "interface/aplicacion.hpp"
+#include "modelo/interfaz.hpp"
 #include "mensajes/mensajes.hpp"
 #include "paneles/inventario/produccion/filas.hpp"
 #include "paneles/inventario/produccion/nueva.hpp"
@@ -125,6 +127,7 @@ struct DialogoNueva : ::testing::Test {
     n.ranuras = r;
     n.grupos = sistema::nueva_parte<bp::Grupos>(std::move(g));
     *r.nueva->bloquear() = std::move(n);
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
     b.dibujar = [this] {
       std::optional<prod::NuevaOrden> fuera;
       auto slot = r.nueva->bloquear();
@@ -179,6 +182,7 @@ TEST(ProduccionVisorUi, SinDetalleSeCierraCuandoNoHayTrabajador) {
   ASSERT_TRUE(b.ctx.subhilo.iniciar(b.ctx, "Cargando", [&](const sistema::Contexto&, sistema::Parte<std::string>) {
     while (!soltar) std::this_thread::yield();
   }));
+  interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
   b.dibujar = [&] {
     std::optional<prod::VisorOrden> fuera;
     auto slot = r.visor->bloquear();
@@ -203,6 +207,7 @@ TEST(ProduccionVisorUi, OrdenTerminadaSoloRegresar) {
                      {bp::Partida{"i1", "Harina", D("2.5"), "2.4", "kg", false}}, {}};
   *r.visor->bloquear() = prod::VisorOrden{"OP-1", sistema::nueva_parte<bool>(false), r,
                                           sistema::nueva_parte<std::optional<bp::DetalleOrden>>(d)};
+  interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
   b.dibujar = [&] {
     std::optional<prod::VisorOrden> fuera;
     auto slot = r.visor->bloquear();
@@ -231,6 +236,7 @@ struct PanelUi : ::testing::Test {
   PanelUi() {
     panel = prod::PanelProduccion::nuevo(b.ctx);
     esperar();  // the opening load: no cloud configured here
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
     b.dibujar = [this] { panel->mostrar({}, b.ctx); };
   }
   std::size_t avisos() { return b.ctx.mensajes->bloquear()->mensajes.size(); }

@@ -84,6 +84,7 @@ class Recorrido : public ::testing::TestWithParam<Caso> {
     op.carpeta = dir_;
     app_ = std::make_unique<interface::Aplicacion>(interface::Aplicacion::nuevo(op),
                                                    std::make_unique<paneles::bienvenida::Bienvenida>());
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});
     a_.dibujar = [this] { app_->update(); };
     ASSERT_TRUE(esperar_carga());
     app_->contexto.idioma->poner(GetParam().idioma);

@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 
 #include "arnes.hpp"
+#include "interface/aplicacion.hpp"
+#include "modelo/interfaz.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/pandora.hpp"
@@ -54,6 +56,7 @@ struct RegistroPanel : ::testing::Test {
     cloud.poner_persona("Usuarios", "007", "Ana", {3});
     p.ctx.pandora->bloquear()->host = nube->base();
     r.enlace_iniciado = true;  // no service here: the link's own tests drive it
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
     a.dibujar = [this] {
       rh::mostrar(r, p.ctx);
       p.ctx.subhilo.revisar(p.ctx);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "../paneles/datos_login.hpp"
+#include "interface/aplicacion.hpp"
+#include "modelo/interfaz.hpp"
 #include "basedatos/cuentas.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/modal.hpp"
@@ -67,6 +69,7 @@ struct Pantallas : ::testing::Test {
   }
   template <class P>
   void mostrar(P& p) {
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
     b.a.dibujar = [this, &p] {
       controles_ui::disposicion::comenzar_cuadro();
       p.mostrar(b.ctx);

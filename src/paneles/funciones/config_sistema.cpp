@@ -10,6 +10,7 @@
 
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 #include "controles_ui/widgets.hpp"
 #include "modelo/interfaz.hpp"
 #include "paneles/funciones/funciones.hpp"
@@ -86,6 +87,9 @@ void mostrar(std::string_view titulo, const ::sistema::Contexto& ctx, Funciones&
   const bool habilitado = aplicar_habilitado(f, ctx.sistema.config_interfaz->copia());
   ImGui::PushStyleColor(ImGuiCol_Text, habilitado ? ImVec4(0, 0, 0, 1) : ImVec4(220 / 255.f, 220 / 255.f, 220 / 255.f, 1));
   const bool clic = controles_ui::boton_habilitado(fmt::format("{}###aplicar", ::sistema::texto(ctx, 97)), habilitado);
+  // Nothing to apply reads as a faded light grey on the button, a pair
+  // below the 3:1 floor kept on purpose.
+  if (!habilitado) controles_ui::registro::excepcion("nothing to apply: its text is RGB 220, 220, 220 on the disabled button");
   ImGui::PopStyleColor();
   if (clic && habilitado) aplicar(f, ctx);
 }

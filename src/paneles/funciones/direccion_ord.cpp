@@ -284,7 +284,7 @@ void mapa_tablas(const ::sistema::Contexto& ctx, DireccionOrd& d) {
   ImGui::BeginChild("pisos_ruta", ImVec2(0, ImGui::GetFrameHeightWithSpacing() + 14), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   reg::empujar_segmento("pisos_ruta");
-  ventas::modo_restaurante::mostrar_pisos(ctx, d.piso);
+  ventas::modo_restaurante::con_holgura_selectables([&] { ventas::modo_restaurante::mostrar_pisos(ctx, d.piso); });
   reg::sacar_segmento();
   ImGui::EndChild();
   std::optional<modelo::pisos::Piso> piso;
@@ -346,16 +346,20 @@ void columna_categorias(const ::sistema::Contexto& ctx, DireccionOrd& d) {
   controles_ui::espacio(4);
   ImGui::BeginChild("categorias", ImVec2(140, 0), false);
   reg::empujar_segmento("categorias");
-  for (std::size_t i = 0; i < cats.size(); ++i) {
-    reg::Ambito a(static_cast<int>(cats[i].id));
-    const std::string t = controles_ui::texto_imgui(cats[i].nom) + "###cat";
-    const bool clic = ImGui::Selectable(t.c_str(), static_cast<std::int64_t>(cats[i].id) == d.categoria);
-    reg::anotar_ultimo("cat", cats[i].nom, "opcion", clic);
-    if (clic) {
-      d.categoria = static_cast<std::uint32_t>(cats[i].id);
-      d.seleccion.clear();
+  ventas::modo_restaurante::con_holgura_selectables([&] {
+    const float ancho = std::max(1.0f, ImGui::GetContentRegionAvail().x - ventas::modo_restaurante::holgura_derecha_selectables());
+    for (std::size_t i = 0; i < cats.size(); ++i) {
+      reg::Ambito a(static_cast<int>(cats[i].id));
+      const std::string t = controles_ui::texto_imgui(cats[i].nom) + "###cat";
+      const bool clic = ImGui::Selectable(t.c_str(), static_cast<std::int64_t>(cats[i].id) == d.categoria, 0,
+                                          ImVec2(ancho, 0));
+      reg::anotar_ultimo("cat", cats[i].nom, "opcion", clic);
+      if (clic) {
+        d.categoria = static_cast<std::uint32_t>(cats[i].id);
+        d.seleccion.clear();
+      }
     }
-  }
+  });
   reg::sacar_segmento();
   ImGui::EndChild();
   ImGui::EndGroup();
@@ -441,14 +445,18 @@ std::optional<Eleccion> lista_destinos(const ::sistema::Contexto& ctx, Direccion
   for (const auto& o : opciones) {
     reg::Ambito a(static_cast<int>(o.id));
     const bool claro = o.a.fondo.r >= 221 && o.a.fondo.g >= 221 && o.a.fondo.b != 0;
+    // The device's own colours under the pointer and while pressed too, so
+    // that its text stays readable on its fill.
     ImGui::PushStyleColor(ImGuiCol_Button, controles_ui::imgui(o.a.fondo));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, controles_ui::imgui(o.a.fondo));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, controles_ui::imgui(o.a.fondo));
     ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui(o.a.texto));
     ImGui::PushStyleColor(ImGuiCol_Border, controles_ui::imgui(kGrisClaro));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, claro ? 1.0f : 0.0f);
     if (controles_ui::boton(o.a.nom + "###dispositivo"))
       eleccion = Eleccion{Dispositivo{tipo_de_destino(d), o.id}};
     ImGui::PopStyleVar();
-    ImGui::PopStyleColor(3);
+    ImGui::PopStyleColor(5);
   }
   if (controles_ui::boton(fmt::format("{}###regresar_modal", ::sistema::texto(ctx, 6)))) d.modal_abierto = false;
   ImGui::EndGroup();

@@ -1,5 +1,8 @@
 #include "paneles/funciones/funciones.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -113,7 +116,11 @@ void categoria(const ::sistema::Contexto& ctx, std::uint32_t texto) {
 
 bool entrada(const ::sistema::Contexto& ctx, std::uint32_t texto) {
   controles_ui::fuentes::AmbitoFuente f(16);
-  return controles_ui::boton(fmt::format("{}###entrada{}", ::sistema::texto(ctx, texto), texto), ImVec2(175, 0));
+  // 175 wide, or as wide as its label needs where a language's is longer.
+  const std::string_view visible = ::sistema::texto(ctx, texto);
+  const float etiqueta = ImGui::CalcTextSize(controles_ui::texto_imgui(visible).c_str()).x;
+  const float ancho = std::max(175.0f, std::ceil(etiqueta + 2 * ImGui::GetStyle().FramePadding.x));
+  return controles_ui::boton(fmt::format("{}###entrada{}", visible, texto), ImVec2(ancho, 0));
 }
 
 void categorias(Funciones& f, const ::sistema::Contexto& ctx) {

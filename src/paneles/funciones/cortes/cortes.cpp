@@ -473,7 +473,12 @@ void caja_saldos(const ::sistema::Contexto& ctx, const Corte& k) {
     for (const LineaSaldo& l : lineas_saldos(ctx, k)) {
       controles_ui::registro::Ambito al(i++);
       if (l.separador) {
-        ImGui::Separator();
+        // A rule across the box, inside its margins (a separator would run
+        // on to the window's edge).
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        const float ancho = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+        ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x + ancho, p.y), ImGui::GetColorU32(ImGuiCol_Separator));
+        ImGui::Dummy(ImVec2(ancho, 0));  // as high in the layout as a separator
         continue;
       }
       linea_saldo(l.monto, l.texto);
@@ -521,7 +526,11 @@ void formulario_cierre(Cortes& c, ::sistema::Contexto& cm, const ::sistema::Cont
 }
 
 void barra_inferior(Cortes& c, const ::sistema::Contexto& ctx, const Corte& k, const Visibilidad& v, bool ciego) {
-  dsp::panel_inferior("cortes_botones", dsp::opciones_panel(std::nullopt, dsp::Margen::igual(10)), [&] {
+  // The bar is placed by its height before it is drawn: a row of buttons
+  // inside the margins.
+  dsp::OpcionesPanel op = dsp::opciones_panel(std::nullopt, dsp::Margen::igual(10));
+  if (v.cerrar || v.imprimir) op.minimo = ImGui::GetFrameHeight() + 10 + 10;
+  dsp::panel_inferior("cortes_botones", op, [&] {
     bool antes = false;
     auto junto = [&] {
       if (antes) ImGui::SameLine();

@@ -256,15 +256,18 @@ void abrir_visor_cliente(const sistema::Contexto& ctx, Modales modales, CuentaCo
 }
 
 bool mostrar_modales(sistema::Contexto& ctx, VisorCuentaCerrada& visor) {
+  // The dialog is centred in the area the screen's panels leave free.
+  const dsp::Rect libre = dsp::disponible();
   controles_ui::modal(*ctx.capas_modal, "modal visor precuenta", [&] {
     controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo30, [&] {
-      // The account view in a box of its own: as tall as the screen leaves
-      // once the dialog's margins, the space and the action bar are taken,
-      // so that its totals band is never cut at the bottom.
+      // The account view in a box of its own: as tall as the area the
+      // dialog is centred in leaves once the dialog's margins, the space and
+      // the action bar are taken, so that neither the dialog nor its totals
+      // band is ever cut at the bottom.
       const ImGuiStyle& st = ImGui::GetStyle();
       const float alto = std::max(
-          160.0f, dsp::pantalla().alto() - 2 * (controles_ui::kMargenDialogo30 + st.WindowPadding.y) -
-                      15 - 2 * st.ItemSpacing.y - std::max(ImGui::GetFrameHeight(), 44.0f) - 8);
+          160.0f, libre.alto() - 2 * (controles_ui::kMargenDialogo30 + st.WindowPadding.y) - 15 -
+                      2 * st.ItemSpacing.y - std::max(ImGui::GetFrameHeight(), 44.0f) - 8);
       ImGui::BeginChild("vista visor", ImVec2(kAnchoVistaVisor, alto), false,
                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
       paneles::ventas::cuenta::vista_cuenta(visor.vista, ctx);

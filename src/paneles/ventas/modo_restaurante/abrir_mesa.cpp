@@ -1,5 +1,6 @@
 #include "paneles/ventas/modo_restaurante/abrir_mesa.hpp"
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,7 +165,12 @@ float juntar_separar(ModoRestaurante& estado, const sistema::Contexto& ctx, floa
   const ImVec2 inicio = ImGui::GetCursorScreenPos();
   const float pad = ImGui::GetStyle().FramePadding.x;
   const float sep = ImGui::GetStyle().ItemSpacing.x;
-  float x = borde_derecho;
+  // A selectable answers in a box half the item spacing larger on every
+  // side: the row stands that far inside the right and top edges, so every
+  // toggle is whole and reachable at the edge of its window.
+  const float derecha = sep - std::floor(sep * 0.5f);
+  const float arriba = std::floor(ImGui::GetStyle().ItemSpacing.y * 0.5f);
+  float x = borde_derecho - derecha;
   struct Conmutador {
     std::uint32_t texto;
     std::uint8_t modo;
@@ -176,7 +182,7 @@ float juntar_separar(ModoRestaurante& estado, const sistema::Contexto& ctx, floa
     const ImVec2 tam = ImGui::CalcTextSize(etiqueta.c_str(), nullptr, true);
     const float ancho = tam.x + 2 * pad;
     x -= ancho;
-    ImGui::SetCursorScreenPos(ImVec2(x, inicio.y));
+    ImGui::SetCursorScreenPos(ImVec2(x, inicio.y + arriba));
     const bool clic = ImGui::Selectable(etiqueta.c_str(), estado.modo == k.modo, 0, ImVec2(ancho, 0));
     reg::anotar_ultimo(k.id, visible, "opcion", clic);
     if (clic) cambiar_modo(ctx, estado.modo, k.modo, estado.mesa_principal);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -337,18 +339,39 @@ void entrada_mesas_perdidas(const sistema::Contexto& ctx, std::uint8_t modo, std
   controles_ui::desplazamiento::Opciones op;
   op.horizontal = true;
   op.vertical = false;
-  op.encoger_ancho = true;
-  op.encoger_alto = true;
+  op.encoger_ancho = false;
+  op.encoger_alto = false;
   op.arrastre = !ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
-  controles_ui::desplazamiento::area("fila pisos", op, [&] { mostrar_pisos(ctx, piso); });
+  // The row is one selectable high (and a scroll bar's width more when the
+  // floors overflow it last frame): known before it is drawn, so the row
+  // stands whole from its first frame.
+  ImGuiStorage* mem = ImGui::GetStateStorage();
+  const ImGuiID clave_ancho = ImGui::GetID("##ancho fila pisos");
+  const float ancho_previo = mem->GetFloat(clave_ancho, 0.0f);
+  const float disponible = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+  const float alto = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y +
+                     (ancho_previo > disponible + 0.5f ? ImGui::GetStyle().ScrollbarSize : 0.0f);
+  float ancho = 0;
+  ImGui::BeginChild("fila", ImVec2(disponible, alto), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  controles_ui::desplazamiento::area("fila pisos", op, [&] {
+    con_holgura_selectables([&] { mostrar_pisos(ctx, piso); });
+    ancho = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + ImGui::GetScrollX();
+  });
+  ImGui::EndChild();
+  if (ancho != ancho_previo) {
+    mem->SetFloat(clave_ancho, ancho);
+    controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
+  }
   if (mesas_perdidas.empty()) return;
-  const std::string visible = fmt::format("⚠  {}", sistema::texto(ctx, 384));
-  const std::string etiqueta = controles_ui::texto_imgui(visible) + "###mesas_perdidas";
-  const ImVec2 t = ImGui::CalcTextSize(etiqueta.c_str(), nullptr, true);
-  const bool clic = ImGui::Selectable(etiqueta.c_str(), piso == -1, 0,
-                                      ImVec2(t.x + ImGui::GetStyle().FramePadding.x, 0));
-  reg::anotar_ultimo("mesas_perdidas", visible, "opcion", clic);
-  if (clic) piso = -1;
+  con_holgura_selectables([&] {
+    const std::string visible = fmt::format("⚠  {}", sistema::texto(ctx, 384));
+    const std::string etiqueta = controles_ui::texto_imgui(visible) + "###mesas_perdidas";
+    const ImVec2 t = ImGui::CalcTextSize(etiqueta.c_str(), nullptr, true);
+    const bool clic = ImGui::Selectable(etiqueta.c_str(), piso == -1, 0,
+                                        ImVec2(t.x + ImGui::GetStyle().FramePadding.x, 0));
+    reg::anotar_ultimo("mesas_perdidas", visible, "opcion", clic);
+    if (clic) piso = -1;
+  });
 }
 
 void pantalla(ModoRestaurante& estado, const sistema::Contexto& ctx, controles_ui::disposicion::Rect area) {
@@ -368,13 +391,20 @@ void pantalla(ModoRestaurante& estado, const sistema::Contexto& ctx, controles_u
   float ancho_conmutadores = 0;
   if (estado.piso != -1 && sistema::tiene_permiso(ctx, "v.junsep"))
     ancho_conmutadores = juntar_separar(estado, ctx, inicio.x + ancho) + 10 + 8;
-  const float alto_conmutadores = ImGui::GetFrameHeight();
+  // The toggles' row: their frame and the half spacing their boxes take
+  // above and below it.
+  const float alto_conmutadores = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y;
   {
     // The block is a child as wide as what is left; its height is the one
     // its content had in the last frame.
     ImGuiStorage* mem = ImGui::GetStateStorage();
     const ImGuiID clave = ImGui::GetID("##alto selector pisos");
-    const float previo = mem->GetFloat(clave, ImGui::GetFrameHeightWithSpacing());
+    // At least the floors' row, and the lost tables' under it when there
+    // are any: each one selectable and its boxes' half spacing.
+    const float fila = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
+    const bool con_perdidas = estado.modo == 0 && !estado.mesas_perdidas.empty();
+    const float previo = std::max(mem->GetFloat(clave, 0.0f),
+                                  con_perdidas ? 2 * fila + ImGui::GetStyle().ItemSpacing.y : fila);
     ImGui::SetCursorScreenPos(inicio);
     ImGui::BeginChild("selector", ImVec2(std::max(1.0f, ancho - ancho_conmutadores), std::max(1.0f, previo)), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include <fmt/format.h>
@@ -29,6 +30,23 @@ void mostrar_pisos(const sistema::Contexto& ctx, std::int32_t& piso) {
     reg::anotar_ultimo("piso", p.nom, "opcion", clic);
     if (clic) piso = id;
   }
+}
+
+void con_holgura_selectables(const std::function<void()>& cuerpo) {
+  const ImVec2 sp = ImGui::GetStyle().ItemSpacing;
+  const ImVec2 antes(std::floor(sp.x * 0.5f), std::floor(sp.y * 0.5f));
+  const ImVec2 c = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(ImVec2(c.x + antes.x, c.y + antes.y));
+  ImGui::BeginGroup();
+  cuerpo();
+  ImGui::EndGroup();
+  ImGui::SetCursorScreenPos(ImGui::GetItemRectMax());
+  ImGui::Dummy(ImVec2(sp.x - antes.x, sp.y - antes.y));
+}
+
+float holgura_derecha_selectables() {
+  const float sp = ImGui::GetStyle().ItemSpacing.x;
+  return sp - std::floor(sp * 0.5f);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // move-lines dialog: the row of floor buttons, the rectangle of a table on
 // the map, and the drawing of one table.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +20,14 @@ namespace paneles::ventas::modo_restaurante {
 /// click stores that `id` in `piso`. The floor table is locked only while
 /// the row is drawn.
 void mostrar_pisos(const sistema::Contexto& ctx, std::int32_t& piso);
+
+/// Selectables answer in a box half the item spacing larger on every side:
+/// `cuerpo` is drawn that far inside the cursor's corner and the space after
+/// it is counted, so that those boxes stay inside the window they are in.
+void con_holgura_selectables(const std::function<void()>& cuerpo);
+/// How much narrower than the width left a selectable inside
+/// `con_holgura_selectables` is drawn, so that its box ends at the edge.
+float holgura_derecha_selectables();
 
 /// The rectangle of a table in a map area from `min`, `ancho` × `alto`:
 /// its position and size are percentages of the area (a value that cannot
