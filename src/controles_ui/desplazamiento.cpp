@@ -9,6 +9,7 @@
 
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 
 namespace controles_ui::desplazamiento {
 
@@ -169,7 +170,9 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   ImGuiStorage* mem = &padre->StateStorage;
   const ImGuiID clave_ancho = ImHashData(&kAnchoContenido, sizeof(ImGuiID), id_area);
   const ImGuiID clave_alto = ImHashData(&kAltoContenido, sizeof(ImGuiID), id_area);
-  const ImVec2 contenido(mem->GetFloat(clave_ancho, 0.0f), mem->GetFloat(clave_alto, 0.0f));
+  // Never measured yet: the area has not been drawn before.
+  const bool medida_conocida = mem->GetFloat(clave_ancho, -1.0f) >= 0.0f;
+  const ImVec2 contenido(std::max(mem->GetFloat(clave_ancho, 0.0f), 0.0f), std::max(mem->GetFloat(clave_alto, 0.0f), 0.0f));
 
   const ImVec2 disp = ImGui::GetContentRegionAvail();
   ImVec2 tam(medida(op.horizontal, op.encoger_ancho, disp.x, contenido.x, op.minimo.x),
@@ -188,6 +191,13 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
 
   const std::string segmento(id);
   ImGui::BeginChild(id_area, tam, false, flags);
+  // An area fitted to its content measures it in its first frame and shows
+  // from the next, as Dear ImGui does with a window fitted to its content:
+  // until then it has no size to show it in.
+  if (!medida_conocida && (op.encoger_ancho || op.encoger_alto)) {
+    ImGui::GetCurrentWindow()->Hidden = true;
+    redibujo::pedir(std::chrono::milliseconds(0));
+  }
   registro::empujar_segmento(segmento);
   cuerpo();
   registro::sacar_segmento();
@@ -201,8 +211,9 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   arrastrar(op);
   const ImVec2 medido(w->DC.CursorMaxPos.x - w->DC.CursorStartPos.x,
                       w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y);
+  const std::string nombre_ventana = w->Name;
   ImGui::EndChild();
-  if (medido.x != contenido.x || medido.y != contenido.y) {
+  if (!medida_conocida || medido.x != contenido.x || medido.y != contenido.y) {
     mem->SetFloat(clave_ancho, medido.x);
     mem->SetFloat(clave_alto, medido.y);
     // An area fitted to its content settles on the next frame.
@@ -221,6 +232,7 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
     e.flotando = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     e.ventana = padre->Name;
     registro::anotar_entrada(std::move(e));
+    registro::desplaza(nombre_ventana, op.horizontal, op.vertical);
   }
 }
 

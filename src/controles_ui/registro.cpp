@@ -142,6 +142,14 @@ void excepcion(std::string_view motivo) {
   if (estado().activo && !estado().rev_actual.empty()) estado().rev_actual.back().excepcion = std::string(motivo);
 }
 
+void desplaza(std::string_view ventana, bool horizontal, bool vertical) {
+  if (!estado().activo || estado().rev_actual.empty()) return;
+  Revision& e = estado().rev_actual.back();
+  e.area_ventana = std::string(ventana);
+  e.area_x = horizontal;
+  e.area_y = vertical;
+}
+
 void colores(ImVec4 texto, ImVec4 fondo) {
   if (!estado().activo || estado().rev_actual.empty()) return;
   Revision& e = estado().rev_actual.back();

@@ -21,6 +21,10 @@ struct Revision {
   ImVec4 color_texto{}, color_fondo{};  // opaque colours as drawn (alpha applied)
   std::string dentro_de;  // path of the item it is drawn inside (a badge on a tile)
   std::string excepcion;  // why a layout rule does not hold for it ("" none)
+  // A scroll area of ours (class "area"): the window it scrolls and the
+  // axes along which the person can move it (drag, wheel or bar).
+  std::string area_ventana;
+  bool area_x = false, area_y = false;
 };
 
 /// The checks' data of the entries of the frame being drawn and of the last
@@ -33,6 +37,9 @@ const std::vector<Revision>& revisiones_anterior();
 void dentro_de(std::string_view ruta);
 /// The last entry noted is exempt from the layout check, for `motivo`.
 void excepcion(std::string_view motivo);
+/// The last entry noted is a scroll area whose content is window `ventana`,
+/// which a person scrolls along the axes given.
+void desplaza(std::string_view ventana, bool horizontal, bool vertical);
 /// The last entry noted drew `texto` over `fondo` (ImGui colours; a
 /// translucent fill shows over its window's background).
 void colores(ImVec4 texto, ImVec4 fondo);

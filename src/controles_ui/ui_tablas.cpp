@@ -137,7 +137,9 @@ void pie(std::string_view id, bool separador, const std::function<void()>& conte
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   ImGuiStorage* mem = ImGui::GetStateStorage();
   const ImGuiID clave = ImGui::GetID("##alto_pie");
-  const float previo = mem->GetFloat(clave, 20.0f);
+  // Before its first measure: the height of a row of text cells (the
+  // cells' margins and the footer's), which most footers are.
+  const float previo = mem->GetFloat(clave, std::max(20.0f, ImGui::GetTextLineHeight() + 2 * 4.0f + 2 * 8.0f));
   const ImVec2 cursor = ImGui::GetCursorScreenPos();
   const ImVec2 disp = ImGui::GetContentRegionAvail();
   const float fondo = cursor.y + std::max(disp.y, 0.0f);

@@ -22,6 +22,8 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro_disposicion.hpp"
+#include "interface/aplicacion.hpp"
+#include "modelo/interfaz.hpp"
 #include "sistema/texturas.hpp"
 
 namespace arnes {
@@ -184,12 +186,65 @@ std::string rect(const ImRect& r) {
 
 std::string nombre(const Entrada& e) { return "\"" + e.ruta + "\" " + rect(caja(e)); }
 
-// Whether `w` or a window around it can scroll by `d` (a sign per axis).
-bool desplazable(ImGuiWindow* w, int eje, int sentido) {
+// Our scroll areas by the name of the window they scroll: the axes along
+// which a person moves them (drag, wheel or bar), as the areas declared.
+struct Ejes {
+  bool x = false, y = false;
+};
+using Areas = std::map<std::string, Ejes, std::less<>>;
+
+Areas areas_desplazables(const std::vector<Revision>& rs) {
+  Areas a;
+  for (const Revision& r : rs)
+    if (!r.area_ventana.empty()) {
+      Ejes& e = a[r.area_ventana];
+      e.x |= r.area_x;
+      e.y |= r.area_y;
+    }
+  return a;
+}
+
+// Whether a person can scroll `w` along `eje`: one of our areas along that
+// axis, or Dear ImGui's own scrolling (the wheel or a bar up and down, a
+// bar sideways).
+bool se_desplaza(ImGuiWindow* w, int eje, const Areas& areas) {
+  if (auto it = areas.find(std::string_view(w->Name)); it != areas.end() && (eje == 0 ? it->second.x : it->second.y))
+    return true;
+  const ImGuiWindowFlags f = w->Flags;
+  if (eje == 1) return !(f & ImGuiWindowFlags_NoScrollWithMouse) || !(f & ImGuiWindowFlags_NoScrollbar);
+  return (f & ImGuiWindowFlags_AlwaysHorizontalScrollbar) ||
+         ((f & ImGuiWindowFlags_HorizontalScrollbar) && !(f & ImGuiWindowFlags_NoScrollbar));
+}
+
+// Whether `w` or a window around it can scroll along `eje` (0 sideways, 1
+// up and down) towards `sentido` far enough to show that edge of `b`: it
+// has room left to scroll, or it scrolls along that axis and `b` lies in
+// the content it drew this frame (the range Dear ImGui gives it comes from
+// the last frame's content, none in its first).
+bool desplazable(ImGuiWindow* w, const ImRect& b, int eje, int sentido, const Areas& areas) {
   for (; w; w = w->ParentWindow) {
     const float s = eje == 0 ? w->Scroll.x : w->Scroll.y;
     const float m = eje == 0 ? w->ScrollMax.x : w->ScrollMax.y;
     if (sentido > 0 ? s < m - 0.5f : s > 0.5f) return true;
+    if (se_desplaza(w, eje, areas)) {
+      const float margen = (eje == 0 ? w->WindowPadding.x : w->WindowPadding.y) + 1;
+      const float inicio = eje == 0 ? w->DC.CursorStartPos.x : w->DC.CursorStartPos.y;
+      // A content size given to the window bounds its scrolling, whatever is drawn past it.
+      const float dado = eje == 0 ? w->ContentSizeExplicit.x : w->ContentSizeExplicit.y;
+      const float fin = dado > 0 ? inicio + dado : (eje == 0 ? w->DC.CursorMaxPos.x : w->DC.CursorMaxPos.y);
+      if (sentido > 0 && (eje == 0 ? b.Max.x : b.Max.y) <= fin + margen) return true;
+      if (sentido < 0 && (eje == 0 ? b.Min.x : b.Min.y) >= inicio - margen) return true;
+    }
+    if (!(w->Flags & ImGuiWindowFlags_ChildWindow)) break;
+  }
+  return false;
+}
+
+// Whether `w` is not shown this frame: it, or a window it is drawn in, is
+// measuring itself.
+bool oculta(ImGuiWindow* w) {
+  for (; w; w = w->ParentWindow) {
+    if (w->Hidden || w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0) return true;
     if (!(w->Flags & ImGuiWindowFlags_ChildWindow)) break;
   }
   return false;
@@ -237,13 +292,17 @@ std::string revisar_disposicion(const std::vector<Entrada>& entradas, const std:
     const Revision* v;
   };
   std::map<std::string, std::vector<Par>> por_ventana;
+  const Areas areas = areas_desplazables(revisiones);
   for (std::size_t i = 0; i < entradas.size(); ++i) {
     const Entrada& e = entradas[i];
     const Revision& rv = revision(revisiones, i);
     if (!rv.excepcion.empty()) continue;
     // A window that is measuring itself (its first frames) is not shown.
     ImGuiWindow* w = ImGui::FindWindowByName(e.ventana.c_str());
-    if (w && (w->Hidden || w->HiddenFramesCanSkipItems > 0 || w->HiddenFramesCannotSkipItems > 0)) continue;
+    if (w && oculta(w)) continue;
+    // An area measuring its content is not shown either.
+    if (!rv.area_ventana.empty())
+      if (ImGuiWindow* a = ImGui::FindWindowByName(rv.area_ventana.c_str()); a && oculta(a)) continue;
     const ImRect b = caja(e);
     if (!rv.sin_glifo.empty()) r += fmt::format("no glyph for \"{}\" in {}\n", rv.sin_glifo, nombre(e));
     if (rv.con_colores && !en_blanco(e.etiqueta).empty()) {
@@ -256,10 +315,10 @@ std::string revisar_disposicion(const std::vector<Entrada>& entradas, const std:
     // Partly outside what its window shows, with nothing to scroll to it.
     if (rv.visible_max.x > rv.visible_min.x || rv.visible_max.y > rv.visible_min.y) {
       const ImRect v(rv.visible_min, rv.visible_max);
-      const bool izq = b.Min.x < v.Min.x - 1 && !desplazable(w, 0, -1);
-      const bool der = b.Max.x > v.Max.x + 1 && !desplazable(w, 0, 1);
-      const bool arr = b.Min.y < v.Min.y - 1 && !desplazable(w, 1, -1);
-      const bool aba = b.Max.y > v.Max.y + 1 && !desplazable(w, 1, 1);
+      const bool izq = b.Min.x < v.Min.x - 1 && !desplazable(w, b, 0, -1, areas);
+      const bool der = b.Max.x > v.Max.x + 1 && !desplazable(w, b, 0, 1, areas);
+      const bool arr = b.Min.y < v.Min.y - 1 && !desplazable(w, b, 1, -1, areas);
+      const bool aba = b.Max.y > v.Max.y + 1 && !desplazable(w, b, 1, 1, areas);
       if (izq || der || arr || aba)
         r += fmt::format("{} outside the shown area {} of \"{}\"{}{}{}{}\n", nombre(e), rect(v), e.ventana,
                          izq ? " (left)" : "", der ? " (right)" : "", arr ? " (top)" : "", aba ? " (bottom)" : "");
@@ -398,6 +457,13 @@ Arnes::Arnes(ImVec2 pantalla) : reloj(std::make_shared<librerias::RelojFijo>(ini
   controles_ui::eventos::limpiar();
   if (galeria()) ImGui_ImplOpenGL3_Init("#version 130");
   revisar = !revision_pendiente();
+}
+
+void Arnes::colores_del_programa() {
+  ImGui::SetCurrentContext(ctx_);
+  ImGuiStyle programa;
+  interface::aplicar_estilo(programa, modelo::interfaz::Configuracion{});
+  std::copy(std::begin(programa.Colors), std::end(programa.Colors), std::begin(ImGui::GetStyle().Colors));
 }
 
 Arnes::~Arnes() {

@@ -290,6 +290,7 @@ struct Barra : ::testing::Test {
   widgets_prueba::Banco b{ImVec2(1000, 300)};
   prueba_pantalla::Pantalla p;
   Barra() {
+    b.a.colores_del_programa();
     b.dibujar = [this] { cuenta::barra_inferior(p, b.ctx); };
   }
   const controles_ui::registro::Entrada* parte(std::string_view id) {
@@ -351,6 +352,7 @@ struct Franja : ::testing::Test {
   int items = 3;
   int clics = 0;
   Franja() {
+    b.a.colores_del_programa();
     b.dibujar = [this] {
       basedatos::cuentas::ui_con_layout(b.ctx, [&](controles_ui::desplazamiento::FilaHorizontal& f) {
         for (int i = 0; i < items; ++i)

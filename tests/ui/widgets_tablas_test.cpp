@@ -27,6 +27,7 @@ struct Tabla : ::testing::Test {
   int filas = 40;
   int clics = 0;
   Tabla() {
+    b.a.colores_del_programa();
     b.dibujar = [this] {
       tabla::encabezado("tabla enca prueba", relleno, [&] {
         tabla::celda(120, Alineacion::izquierda, "Nombre");
