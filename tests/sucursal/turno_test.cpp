@@ -521,4 +521,86 @@ TEST_F(Turno, EditarEnviarAnularDescontarTrasladarYCobrar) {
   EXPECT_EQ(trazas("servidor").size(), 2u);
 }
 
+// Two tables joined on the floor and separated again; a second account on
+// one table.
+TEST_F(Turno, JuntarYSepararMesasYDosCuentasEnUnaMesa) {
+  entrar("1111");
+  crear_corte();
+  abrir_mesa("Salón", "M1", "2");
+  const std::string id_m1 = cuenta_en_pantalla().id;
+  ASSERT_TRUE(clic("Bebidas"));
+  ASSERT_TRUE(clic("Refresco"));
+  enviar();  // an account with unsent lines is not left
+  ASSERT_TRUE(clic("salir"));
+  ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos() << dibujado();
+  abrir_mesa("Salón", "M2", "1");
+  const std::string id_m2 = cuenta_en_pantalla().id;
+  ASSERT_TRUE(clic("Bebidas"));
+  ASSERT_TRUE(clic("Cerveza"));
+  enviar();  // an account with unsent lines is not left
+  ASSERT_TRUE(clic("salir"));
+  ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos() << dibujado();
+  auto& srv = *s_->servidor;
+  ASSERT_TRUE(prueba_sucursal::hasta([&] { return en_servidor(id_m2).partidas.size() == 1; }));
+
+  // "Juntar", the main table "M1", then "M2": M2's account moves to M1.
+  ASSERT_TRUE(clic(mp::OPCION_RESTAURANTE));
+  ASSERT_TRUE(clic("Salón"));
+  ASSERT_TRUE(clic("juntar"));
+  ASSERT_TRUE(clic("mapa/1/mesa"));
+  ASSERT_TRUE(clic("mapa/2/mesa"));
+  ASSERT_TRUE(prueba_sucursal::hasta([&] {
+    const auto g = srv.ctx.sistema.vars->copia().agrupacion_mesas;
+    return g.buscar(2) && *g.buscar(2) == 1;
+  })) << avisos();
+  ASSERT_TRUE(prueba_sucursal::hasta([&] { return en_servidor(id_m2).ms == 1; }));
+  EXPECT_EQ(en_servidor(id_m2).traslados_mesa.size(), 1u);
+  ASSERT_TRUE(clic("juntar"));
+
+  // "Separar", then "M2" (shown as "M1" while joined): the group goes, the
+  // account stays on M1.
+  ASSERT_TRUE(clic("separar"));
+  ASSERT_TRUE(clic("mapa/2/mesa"));
+  ASSERT_TRUE(prueba_sucursal::hasta([&] { return srv.ctx.sistema.vars->copia().agrupacion_mesas.empty(); }))
+      << avisos();
+  EXPECT_EQ(en_servidor(id_m2).ms, 1);
+  ASSERT_TRUE(clic("separar"));
+
+  // "M1" holds both accounts, one tab each; "Crear cuenta" adds a third.
+  ASSERT_TRUE(clic("mapa/1/mesa"));
+  ASSERT_TRUE(hasta_pantalla<paneles::ventas::cuenta::PantallaCuenta>()) << avisos();
+  auto pestana = [&](const std::string& id) {
+    for (const auto& e : a_.entradas())
+      if (e.ruta.find("franja/cuenta " + id + "/") != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(cuadros_hasta([&] { return pestana(id_m1) && pestana(id_m2); })) << dibujado();
+  ASSERT_TRUE(clic("barra cuenta crear/crear cuenta"));
+  ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("nueva_cuenta_comensales/comensales"); })) << dibujado();
+  a_.cuadro();
+  a_.escribir("3");
+  a_.cuadro();
+  ASSERT_TRUE(clic("crear nueva cuenta"));
+  ASSERT_TRUE(cuadros_hasta([&] {
+    const Cuenta c = cuenta_en_pantalla();
+    return !c.id.empty() && c.id != id_m1 && c.id != id_m2;
+  })) << avisos();
+  const std::string tercera = cuenta_en_pantalla().id;
+  EXPECT_EQ(cuenta_en_pantalla().ms, 1);
+  EXPECT_EQ(cuenta_en_pantalla().num_comensales, 3u);
+  ASSERT_TRUE(clic("Bebidas"));
+  ASSERT_TRUE(clic("Café americano"));
+  enviar();  // an account with unsent lines is not left
+  ASSERT_TRUE(clic("salir"));
+  ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos() << dibujado();
+  ASSERT_TRUE(prueba_sucursal::hasta([&] { return en_servidor(tercera).partidas.size() == 1; }));
+  EXPECT_EQ(en_servidor(tercera).ms, 1);
+  std::size_t en_m1 = 0;
+  for (const auto& [k, h] : *srv.ctx.sistema.cuentas->bloquear()) {
+    auto c = h->bloquear();
+    if (c->ms == 1 && !c->cerrado) ++en_m1;
+  }
+  EXPECT_EQ(en_m1, 3u);
+}
+
 }  // namespace turno_test
