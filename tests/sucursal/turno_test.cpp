@@ -43,7 +43,9 @@
 #include "paneles/bienvenida.hpp"
 #include "paneles/entrar.hpp"
 #include "paneles/funciones/cortes/cortes.hpp"
+#include "paneles/menu_mostrador.hpp"
 #include "paneles/menu_principal.hpp"
+#include "paneles/reportes/ventas_generales.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "sincronizador/sincronizador.hpp"
 #include "sistema/instalacion.hpp"
@@ -202,6 +204,9 @@ class Turno : public ::testing::Test {
   /// The account the account screen shows, as it holds it now.
   Cuenta cuenta_en_pantalla() {
     auto* p = actual<paneles::ventas::cuenta::PantallaCuenta>();
+    // The counter sales' account screen is drawn inside the main menu.
+    if (auto* m = actual<mp::PantallaMenu>())
+      if (auto* mostrador = dynamic_cast<mp::PanelMostrador*>(m->panel.get())) p = &mostrador->pantalla;
     if (!p || !p->cargada) return {};
     return p->cargada->cuenta->copia();
   }
@@ -601,6 +606,80 @@ TEST_F(Turno, JuntarYSepararMesasYDosCuentasEnUnaMesa) {
     if (c->ms == 1 && !c->cerrado) ++en_m1;
   }
   EXPECT_EQ(en_m1, 3u);
+}
+
+// A counter sale paid in dollars, the reprint of a closed account and the
+// general sales report.
+TEST_F(Turno, MostradorEnDolaresReimpresionYReporteDeVentas) {
+  entrar("1111");
+  crear_corte();
+  // The counter tile: a coffee, sent (to the bar), paid with 2 dollars.
+  ASSERT_TRUE(clic(mp::OPCION_MOSTRADOR));
+  // "Crear cuenta" opens a counter account (no diners asked).
+  ASSERT_TRUE(clic("barra cuenta crear/crear cuenta"));
+  ASSERT_TRUE(cuadros_hasta([&] { return !cuenta_en_pantalla().id.empty(); })) << dibujado();
+  ASSERT_TRUE(clic("Bebidas"));
+  ASSERT_TRUE(clic("Café americano"));
+  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().partidas.size() == 1; })) << dibujado();
+  enviar();
+  const std::string id = cuenta_en_pantalla().id;
+  EXPECT_EQ(cuenta_en_pantalla().ms, 0);
+  ASSERT_TRUE(clic("acciones/pagos"));
+  pagar("3", "2");
+  cerrar_cuenta(id);
+  // The closing notice names the change, in pesos: 35 − 28.
+  ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("modal mensaje confirmacion/aceptar"); }));
+  EXPECT_TRUE(contiene({dibujado()}, "Cambio:       7.00"));
+  ASSERT_TRUE(clic("modal mensaje confirmacion/aceptar"));
+  ASSERT_TRUE(prueba_sucursal::hasta([&] { return en_servidor(id).cerrado; }));
+  {
+    const Cuenta c = en_servidor(id);
+    EXPECT_EQ(c.total, dec("28"));
+    ASSERT_EQ(c.pagos.size(), 1u);
+    const auto& pg = c.pagos.en(0).second;
+    EXPECT_EQ(pg.tipo, 3);
+    EXPECT_EQ(pg.moneda, "USD");
+    EXPECT_EQ(pg.tipo_cambio, dec("17.50"));
+    EXPECT_EQ(c.monto_pagado, dec("28")) << pg.venta.a_texto() << " " << pg.cambio.a_texto();
+  }
+  ASSERT_TRUE(prueba_sucursal::hasta([&] {
+    for (const auto& d : impreso_en_servidor())
+      if (contiene(d, "Café americano")) return true;
+    return false;
+  })) << "the counter's order reaches the bar printer";
+
+  // Functions → "Cuentas Cerradas": the account's row, its viewer, "Imprimir".
+  const std::size_t antes = trazas("terminal").size();
+  ASSERT_TRUE(clic(mp::OPCION_FUNCIONES));
+  ASSERT_TRUE(clic("entrada57"));
+  ASSERT_TRUE(clic("0/ver"));
+  ASSERT_TRUE(clic("acciones/imprimir"));
+  ASSERT_TRUE(prueba_sucursal::hasta([&] { return trazas("terminal").size() > antes; })) << avisos() << dibujado();
+  {
+    std::vector<std::string> ticket;
+    for (const auto& t : trazas("terminal")) {
+      auto d = prueba_impresion::describir(t);
+      if (contiene(d, "Dólares")) ticket = std::move(d);
+    }
+    EXPECT_TRUE(contiene(ticket, "Café americano")) << ::testing::PrintToString(ticket);
+  }
+  ASSERT_TRUE(prueba_sucursal::hasta([&] {
+    (void)cli::ejecutar(trm());
+    return en_servidor(id).num_impr == 2;
+  })) << en_servidor(id).num_impr;
+  ASSERT_TRUE(clic("acciones/regresar"));
+  ASSERT_TRUE(clic("titulo cuentas cerradas/regresar"));
+  ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << dibujado();
+
+  // Reports → "Ventas generales": the sale in dollars at its peso value.
+  ASSERT_TRUE(clic(mp::OPCION_REPORTES));
+  ASSERT_TRUE(clic("rep.resum.vnt"));
+  ASSERT_TRUE(hasta_pantalla<paneles::reportes::ventas_generales::VentasGenerales>()) << dibujado();
+  a_.cuadro(2);
+  EXPECT_TRUE(a_.existe("Dólares")) << dibujado();
+  const auto r = paneles::reportes::ventas_generales::agregar(trm(), trm().sistema.vars->copia().dob);
+  EXPECT_EQ(r.num_cuentas, 1u);
+  EXPECT_EQ(r.total_pagos.venta, dec("28"));
 }
 
 }  // namespace turno_test
