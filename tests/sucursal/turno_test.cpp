@@ -128,6 +128,9 @@ class Turno : public ::testing::Test {
     respaldo_.instalar(*nube_);
     ::setenv("QUOVI_CELVO_URL", nube_->base().c_str(), 1);
 
+    // The frames' clock starts at this machine's time: the demo's business
+    // date is yesterday by it, so the end of day can run.
+    a_.reloj = std::make_shared<librerias::RelojFijo>(librerias::RelojSistema().ahora());
     prueba_sucursal::OpcionesSucursal op;
     op.reloj = a_.reloj;
     auto s = Sucursal::crear(op);
@@ -680,6 +683,105 @@ TEST_F(Turno, MostradorEnDolaresReimpresionYReporteDeVentas) {
   const auto r = paneles::reportes::ventas_generales::agregar(trm(), trm().sistema.vars->copia().dob);
   EXPECT_EQ(r.num_cuentas, 1u);
   EXPECT_EQ(r.total_pagos.venta, dec("28"));
+}
+
+// The end of the shift: a sale on "T7" whose card the kitchen display
+// finishes; a cash movement, the cut closed with the counted cash, and the
+// end of day.
+TEST_F(Turno, CocinaTerminaMovimientoCierreDeCorteYFinDeDia) {
+  entrar("1111");
+  crear_corte();
+  abrir_mesa("Terraza", "T7", "2");
+  tacos();
+  enviar();
+  const std::string id = cuenta_en_pantalla().id;
+  ASSERT_TRUE(clic("acciones/pagos"));
+  pagar("1", nullptr);
+  cerrar_cuenta(id);
+  ASSERT_TRUE(clic("modal mensaje confirmacion/aceptar"));  // "Cuenta cerrada"
+  auto& srv = *s_->servidor;
+  ASSERT_TRUE(prueba_sucursal::hasta([&] { return en_servidor(id).cerrado; }));
+
+  // The kitchen display: its card, touched, is finished on the server too.
+  {
+    auto& kds = *s_->kds;
+    ASSERT_TRUE(cli::recibir_ordenes_vid(kds.ctx, kds.conexion()));
+    sistema::texturas::registrar_iconos(*kds.ctx.texturas);
+    auto pantalla = kds::principal::cargar_estado(kds.ctx);
+    pantalla.reproductor = [] { return Resultado<void>{}; };
+    const auto e = pantalla.estado_kds->copia();
+    ASSERT_EQ(e.ordenes.size(), 1u);
+    const std::string clave = e.ordenes.en(0).first;
+    a_.dibujar = [&] { pantalla.mostrar(kds.ctx); };
+    a_.cuadro(2);
+    EXPECT_TRUE(a_.existe("Pendientes:   1")) << dibujado();
+    ASSERT_TRUE(a_.clic("tarjetas/" + clave + "/encabezado"));
+    // The display's client pass pushes the finished order to the server.
+    ASSERT_TRUE(prueba_sucursal::hasta([&] {
+      a_.cuadro();
+      (void)cli::ejecutar(kds.ctx);
+      auto o = srv.ctx.sistema.ordenes->bloquear();
+      const auto* orden = o->buscar(clave);
+      return orden && orden->cierre.has_value();
+    })) << dibujado();
+    a_.cuadro(2);
+    EXPECT_TRUE(a_.existe("Pendientes:   0")) << dibujado();
+    a_.dibujar = [this] {
+      app_->preparar_cuadro(atlas_);
+      app_->update();
+    };
+  }
+
+  // Functions → "Cortes": a cash entry of 500 with its concept, on the
+  // drawer's ticket.
+  const std::size_t flujos = s_->impresora->cuentas().cortes;
+  ASSERT_TRUE(clic(mp::OPCION_FUNCIONES));
+  ASSERT_TRUE(clic("entrada58"));
+  ASSERT_TRUE(hasta_pantalla<paneles::funciones::cortes::Cortes>());
+  ASSERT_TRUE(clic("nuevo_movimiento"));
+  ASSERT_TRUE(clic("entrada"));
+  ASSERT_TRUE(clic("campo:Monto"));
+  a_.escribir("500");
+  a_.cuadro();
+  ASSERT_TRUE(clic("campo:Concepto"));
+  a_.escribir("Fondo de caja");
+  a_.cuadro();
+  ASSERT_TRUE(clic("nuevo_movimiento/aceptar"));
+  auto corte = [&] {
+    const auto cortes = srv.ctx.sistema.cortes->copia();
+    const basedatos::cortes::Corte* k = basedatos::cortes::ultimo_corte(cortes, 2);
+    return k ? *k : basedatos::cortes::Corte{};
+  };
+  ASSERT_TRUE(prueba_sucursal::hasta([&] {
+    (void)cli::ejecutar(trm());
+    return corte().movimientos_fs.size() == 1;
+  })) << avisos() << dibujado();
+  EXPECT_EQ(corte().movimientos_fs[0].concepto, "Fondo de caja");
+  EXPECT_EQ(corte().saldo_fs_fin, dec("575")) << "the fund and the tacos in cash";
+  ASSERT_TRUE(s_->impresora->esperar_flujos(1, 20s));
+  ASSERT_TRUE(prueba_sucursal::hasta([&] { return s_->impresora->cuentas().cortes > flujos; }));
+
+  // Closed blind: the counted cash typed, "Cerrar corte", "Sí".
+  ASSERT_TRUE(clic("campo:Saldo final en efectivo"));
+  a_.escribir("570");
+  a_.cuadro();
+  ASSERT_TRUE(clic("cerrar_corte"));
+  ASSERT_TRUE(clic("modal mensaje confirmacion/si"));
+  ASSERT_TRUE(cuadros_hasta([&] {
+    (void)cli::ejecutar(trm());
+    return !corte().es_abierto;
+  })) << avisos() << dibujado();
+  EXPECT_EQ(corte().direfencia_fs, dec("5")) << "5 missing";
+  ASSERT_TRUE(clic("regresar"));
+  ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>());
+
+  // Functions → "Fin de Día" → "Sí": the business date becomes today.
+  const auto hoy = librerias::tiempo::ahora_local(*a_.reloj).fecha;
+  ASSERT_NE(srv.ctx.sistema.vars->copia().dob, hoy);
+  ASSERT_TRUE(clic(mp::OPCION_FUNCIONES));
+  ASSERT_TRUE(clic("entrada56"));
+  ASSERT_TRUE(clic("modal mensaje confirmacion/si"));
+  ASSERT_TRUE(cuadros_hasta([&] { return srv.ctx.sistema.vars->copia().dob == hoy; })) << avisos() << dibujado();
 }
 
 }  // namespace turno_test
