@@ -15,6 +15,11 @@
 #include "basedatos/cuentas.hpp"
 #include "basedatos/guardar_fijos.hpp"
 #include "datos_demo/demo.hpp"
+#include "basedatos/arranque.hpp"
+#include "interface/aplicacion.hpp"
+#include "mensajes/mensajes.hpp"
+#include "paneles/funciones/cuentas_cerradas/cuentas_cerradas.hpp"
+#include "paneles/reportes/ventas_generales.hpp"
 #include "librerias/tiempo.hpp"
 #include "modelo/permisos.hpp"
 #include "sistema/permisos.hpp"
@@ -274,6 +279,55 @@ TEST_F(Demo, CadaMesaYCadaTerminalLlevanSuComidaALaCocina) {
   EXPECT_EQ(vars.dob, librerias::tiempo::sumar_dias(librerias::tiempo::ahora_local().fecha, -1));
   EXPECT_TRUE(vars.agrupacion_mesas.empty());
   EXPECT_FALSE(c.configuracion.fin_de_dia_auto);
+}
+
+// The closed day the demo writer adds to the server's folder: the program's
+// start loads it, the general sales report and the closed-accounts list read
+// it on the business date, the cut is closed and counted, and the business
+// date is still the day to end.
+TEST_F(Demo, ElDiaCerradoSeCargaYLoLeenLosReportes) {
+  ASSERT_TRUE(datos_demo::escribir_demo(base(), Rol::servidor));
+  auto dia = datos_demo::escribir_dia_cerrado(base());
+  ASSERT_TRUE(dia) << dia.error();
+  ASSERT_EQ(dia->cuentas.size(), 4u);
+
+  interface::OpcionesAplicacion oa;
+  oa.cola = sistema::nueva_parte<mensajes::Cola>();
+  oa.carpeta = base();
+  oa.iconos = false;
+  oa.cargador = false;
+  oa.servicios = false;
+  sistema::Contexto ctx = interface::Aplicacion::nuevo(oa);
+  ASSERT_TRUE(basedatos::arranque(ctx.sistema, ctx));
+  const auto dob = ctx.sistema.vars->copia().dob;
+  EXPECT_EQ(dob, datos_demo::vars_local().dob) << "the end of day is still to run";
+
+  const auto r = paneles::reportes::ventas_generales::agregar(ctx, dob);
+  EXPECT_EQ(r.num_cuentas, 4u);
+  EXPECT_EQ(r.num_comensales, 9u);
+  std::map<std::string, std::pair<std::string, std::uint32_t>> tipos;
+  for (const auto& [id, t] : r.tipos_pago) tipos[t.nombre] = {t.venta.a_texto(), t.transacciones};
+  const auto d = [](const char* t) { return librerias::Decimal::desde_texto(t)->a_texto(); };
+  // Cash: 200 (91.50 given back), 7 and 59; card: 140 and 59; 5 dollars.
+  EXPECT_EQ(tipos, (std::map<std::string, std::pair<std::string, std::uint32_t>>{
+                       {"Efectivo", {d("174.50"), 3}}, {"Tarjeta", {d("199"), 2}}, {"Dólares", {d("87.50"), 1}}}));
+  EXPECT_EQ(r.total_pagos.venta, *librerias::Decimal::desde_texto("461"));
+
+  std::vector<std::string> cerradas;
+  paneles::funciones::cuentas_cerradas::recorrer_cerradas(
+      ctx, dob, [&](const auto&, const basedatos::cuentas::Cuenta& c) { cerradas.push_back(c.id); });
+  EXPECT_EQ(cerradas, dia->cuentas);
+
+  const auto cortes = ctx.sistema.cortes->copia();
+  const auto* k = cortes.buscar(dia->corte);
+  ASSERT_NE(k, nullptr);
+  EXPECT_FALSE(k->es_abierto);
+  EXPECT_EQ(k->dob, dob);
+  EXPECT_EQ(k->trm, 1);
+  // The drawer's sales: pesos and dollars (the dollars at their peso value).
+  EXPECT_EQ(k->ventas_fs, *librerias::Decimal::desde_texto("262"));
+  EXPECT_EQ(k->direfencia_fs, librerias::Decimal());
+  EXPECT_FALSE(basedatos::cortes::corte_abierto(cortes, 1)) << "the first sale creates its own cut";
 }
 
 }  // namespace almacen_demo_test

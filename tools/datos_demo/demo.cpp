@@ -1,16 +1,28 @@
 #include "datos_demo/demo.hpp"
 
+#include <chrono>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "basedatos/almacen.hpp"
+#include "basedatos/almacen_contexto.hpp"
+#include "basedatos/arranque.hpp"
+#include "basedatos/cortes_logica.hpp"
+#include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/guardar_fijos.hpp"
+#include "basedatos/pagos_cierre.hpp"
+#include "interface/aplicacion.hpp"
+#include "librerias/reloj.hpp"
 #include "librerias/tiempo.hpp"
+#include "mensajes/mensajes.hpp"
 #include "modelo/integraciones.hpp"
 #include "modelo/vars.hpp"
+#include "paneles/funciones/cortes/cortes.hpp"
+#include "sistema/ids.hpp"
 
 namespace datos_demo {
 
@@ -636,6 +648,101 @@ Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std
       !v)
     return falla(v.error());
   return {};
+}
+
+// =============================================================================
+// The closed day
+// =============================================================================
+
+namespace {
+
+/// One account of the closed day: its table, diners, lines (article and
+/// unit price) and payments (type, amount applied, reference).
+struct CuentaDelDia {
+  std::int32_t mesa;
+  std::uint32_t comensales;
+  std::vector<std::pair<std::int32_t, std::string_view>> lineas;
+  std::vector<std::tuple<std::int32_t, std::string_view, std::string_view>> pagos;
+};
+
+Resultado<std::string> cerrar_cuenta_del_dia(const sistema::Contexto& ctx, const CuentaDelDia& d) {
+  auto nueva = basedatos::cuentas::nueva_cuenta(ctx, d.mesa, d.comensales);
+  if (!nueva) return falla(nueva.error());
+  {
+    auto c = nueva->cuenta->bloquear();
+    auto articulos = ctx.sistema.articulos->bloquear();
+    for (const auto& [id_art, pu] : d.lineas)
+      if (auto r = basedatos::cuentas::agregar_partida(*c, ctx, *articulos, id_art, dec(pu), MODO_COMEDOR, 1, 1); !r)
+        return falla(r.error());
+    for (auto& p : c->partidas) p.seleccionada = false;
+    if (auto g = basedatos::cuentas::guardar_cuenta(ctx, *c); !g) return falla(g.error());
+  }
+  const auto tipos = ctx.sistema.tipos_pago->copia();
+  for (const auto& [id_tipo, monto, referencia] : d.pagos) {
+    const auto* tipo = tipos.buscar(id_tipo);
+    if (!tipo) return falla(fmt::format("No hay tipo de pago {}", id_tipo));
+    auto id = sistema::nuevo_id(ctx);
+    if (!id) return falla(id.error());
+    basedatos::cuentas::DatosPago datos;
+    datos.venta = dec(monto);
+    datos.refer = std::string(referencia);
+    if (auto r = basedatos::cuentas::registrar_pago(ctx, nueva->cuenta, std::move(*id), *tipo, datos); !r)
+      return falla(r.error());
+  }
+  const auto cierre = basedatos::cuentas::cerrar_cuenta(ctx, nueva->cuenta);
+  if (!cierre.cerrada) {
+    std::string avisos;
+    for (const auto& m : ctx.mensajes->copia().mensajes) avisos += " " + m.texto;
+    return falla(fmt::format("La cuenta {} no se cerró:{}", nueva->id, avisos));
+  }
+  if (!cierre.guardado) return falla(cierre.guardado.error());
+  return nueva->id;
+}
+
+}  // namespace
+
+Resultado<DiaCerrado> escribir_dia_cerrado(const std::filesystem::path& carpeta) {
+  // The day counters hold the business date; the clock stands as many days
+  // back as that date is behind today.
+  auto vars = basedatos::leer_archivo<modelo::vars::VarsLocal>(carpeta, basedatos::CARPETA_INDICES, "00vl", true);
+  if (!vars || !*vars) return falla("La carpeta no tiene los contadores del servidor local");
+  const auto dias = librerias::tiempo::dias_entre((*vars)->dob, librerias::tiempo::ahora_local().fecha);
+  interface::OpcionesAplicacion oa;
+  oa.reloj = std::make_shared<librerias::RelojFijo>(librerias::RelojSistema().ahora() - std::chrono::hours(24 * dias));
+  oa.cola = sistema::nueva_parte<mensajes::Cola>();
+  oa.carpeta = carpeta;
+  oa.iconos = false;
+  oa.cargador = false;
+  oa.servicios = false;
+  sistema::Contexto ctx = interface::Aplicacion::nuevo(oa);
+  if (auto r = basedatos::arranque(ctx.sistema, ctx); !r) return falla(r.error());
+  ctx.usuario->poner(1);
+
+  DiaCerrado dia;
+  dia.corte = paneles::funciones::cortes::crear_corte(ctx);
+  using T = std::tuple<std::int32_t, std::string_view, std::string_view>;
+  const CuentaDelDia cuentas[] = {
+      // 48.50 + 2 × 30 = 108.50, in cash with 200: 91.50 of change.
+      {1, 2, {{ART_SOPA, "48.50"}, {ART_REFRESCO, "30"}, {ART_REFRESCO, "30"}}, {T{1, "200", ""}}},
+      // 55 + 45 + 40 = 140, by card.
+      {2, 3, {{ART_PASTEL, "55"}, {ART_CERVEZA, "45"}, {ART_FLAN, "40"}}, {T{2, "140", "1234"}}},
+      // 48.50 + 28 + 18 = 94.50 … 5 dollars at 17.50 pay 87.50, cash the rest.
+      {7, 2, {{ART_SOPA, "48.50"}, {ART_CAFE, "28"}, {ART_AGUA, "18"}}, {T{3, "87.50", ""}, T{1, "7", ""}}},
+      // 45 × 2 + 28 = 118, half in cash and half by card.
+      {1, 2, {{ART_CERVEZA, "45"}, {ART_CERVEZA, "45"}, {ART_CAFE, "28"}}, {T{1, "59", ""}, T{2, "59", "5678"}}},
+  };
+  for (const auto& c : cuentas) {
+    auto id = cerrar_cuenta_del_dia(ctx, c);
+    if (!id) return falla(id.error());
+    dia.cuentas.push_back(std::move(*id));
+  }
+  // The cash counted at the end: what the cut expects.
+  if (auto r = basedatos::cortes::recalc_corte(ctx, dia.corte); !r) return falla(r.error());
+  librerias::Decimal esperado;
+  if (const auto* k = ctx.sistema.cortes->bloquear()->buscar(dia.corte)) esperado = k->saldo_fs_fin;
+  if (auto r = basedatos::cortes::cerrar_corte(ctx, dia.corte, esperado); !r) return falla(r.error());
+  if (auto r = basedatos::guardar_volatil(ctx); !r) return falla(r.error());
+  return dia;
 }
 
 }  // namespace datos_demo

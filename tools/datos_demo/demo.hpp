@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "basedatos/carga.hpp"
 #include "basedatos/ordenes.hpp"
@@ -122,5 +123,22 @@ Resultado<void> escribir_catalogo(const std::filesystem::path& carpeta, const Ca
 /// `carpeta` (created when missing), with the device id `terminal` when not 0.
 Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std::int32_t terminal = 0,
                               modelo::Pais pais = modelo::Pais::MEX);
+
+/// What the closed business day of the demo holds: accounts closed in one
+/// cash cut of the local server, paid in cash, by card and in dollars.
+struct DiaCerrado {
+  std::string corte;               // the closed cut's id
+  std::vector<std::string> cuentas;  // the closed accounts' ids, in the order closed
+};
+
+/// Makes a closed day on the local server's folder `carpeta` (written by
+/// `escribir_demo` as the server) through the program's own operations, on
+/// the business date the folder holds (yesterday) and a clock at that date:
+/// user 1 ("1111") creates a cash cut on terminal 1, opens accounts on three
+/// tables, adds lines, pays them (cash with change, card with a reference,
+/// dollars at 17.50, and one split between cash and card), closes them and
+/// closes the cut counting its cash. The business date is left as it was,
+/// so that the end of day still closes it.
+Resultado<DiaCerrado> escribir_dia_cerrado(const std::filesystem::path& carpeta);
 
 }  // namespace datos_demo

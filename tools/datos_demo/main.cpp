@@ -3,7 +3,8 @@
 // Writes the data folder of a demo branch into DIR: the installation record
 // of the role (the local server by default), every catalogue table with its
 // index, and on the local server the day counters, the interface
-// configurations and the routing rules with the local file index. N, when
+// configurations and the routing rules with the local file index, and a
+// closed day: yesterday's cash cut with its closed accounts. N, when
 // given, is the installation's device id (a second client terminal, say);
 // the country (MEX by default) decides the invoicing forms.
 // The demo branch uses fingerprints: PROGRAMA, or else the scripted service
@@ -85,6 +86,15 @@ int main(int argc, char** argv) try {
   if (!w) {
     fmt::print(stderr, "{}\n", w.error());
     return 1;
+  }
+  if (rol == datos_demo::Rol::servidor) {
+    // Yesterday's closed cut and accounts, for the reports and the
+    // closed-accounts screen.
+    auto dia = datos_demo::escribir_dia_cerrado(carpeta);
+    if (!dia) {
+      fmt::print(stderr, "Día cerrado: {}\n", dia.error());
+      return 1;
+    }
   }
   namespace fs = std::filesystem;
   if (huella.empty()) {
