@@ -29,6 +29,7 @@
 #include "paneles/bienvenida.hpp"
 #include "paneles/entrar.hpp"
 #include "paneles/menu_principal.hpp"
+#include "paneles/ventas/cuenta/pantalla.hpp"
 #include "sistema/prueba.hpp"
 #include "sistema/texturas.hpp"
 
@@ -127,6 +128,43 @@ class Recorrido : public ::testing::TestWithParam<Caso> {
         fmt::print("{} | {} | {} | {:.0f},{:.0f} {:.0f}x{:.0f}\n", e.ruta, e.etiqueta, e.clase, e.min.x, e.min.y,
                    e.max.x - e.min.x, e.max.y - e.min.y);
     }
+  }
+
+  /// Frames until `que` is drawn (at most 10 s; jobs run on threads), then a
+  /// tap on it.
+  bool tocar(std::string_view que) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!a_.existe(que)) {
+      if (std::chrono::steady_clock::now() > fin) {
+        ADD_FAILURE() << "no \"" << que << "\" on screen";
+        return false;
+      }
+      a_.cuadro();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    a_.cuadro();  // a window that just appeared takes the pointer from the next frame on
+    return a_.clic(que);
+  }
+  /// Frames until the screen is a `T`, for at most 10 s (a screen may wait
+  /// for a job's thread).
+  template <class T>
+  bool esperar_pantalla() {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!actual<T>() && std::chrono::steady_clock::now() < fin) {
+      a_.cuadro();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return actual<T>() != nullptr;
+  }
+  /// The login with the full level's code, up to the main menu.
+  void entrar() {
+    a_.paso = std::chrono::milliseconds(250);
+    ASSERT_TRUE(hasta<paneles::entrar::Entrar>());
+    a_.paso = std::chrono::milliseconds(16);
+    a_.escribir("1111");
+    a_.cuadro();
+    a_.pulsar(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(hasta<mp::PantallaMenu>(5));
   }
 
   arnes::Arnes a_;
@@ -247,6 +285,72 @@ TEST_P(Recorrido, CadaPantallaSeVeYSeAlcanza) {
     paso(nombre);
   }
 }
+
+// A sale's screens and dialogs: the cut opened through its confirmation,
+// a table's new-account dialog, the account with its catalogue, the
+// modifiers, discounts and service-extras dialogs, the payments dialog and
+// its entry; then the closed accounts and a closed account's viewer.
+TEST_P(Recorrido, UnaVentaYSusDialogos) {
+  entrar();
+  ASSERT_TRUE(tocar(mp::OPCION_FUNCIONES));
+  ASSERT_TRUE(tocar("entrada58"));
+  paso("30-cortes");
+  ASSERT_TRUE(tocar("crear_corte"));
+  paso("31-confirmacion");
+  ASSERT_TRUE(tocar("modal mensaje confirmacion/si"));
+  paso("32-corte-abierto");
+  ASSERT_TRUE(tocar("regresar"));
+  ASSERT_TRUE(esperar_pantalla<mp::PantallaMenu>());
+  ASSERT_TRUE(tocar(mp::OPCION_RESTAURANTE));
+  ASSERT_TRUE(tocar("Terraza"));
+  paso("33-terraza");
+  ASSERT_TRUE(tocar("T7"));
+  paso("34-cuenta-nueva");
+  ASSERT_TRUE(tocar("teclado_numerico/2"));
+  ASSERT_TRUE(tocar("crear nueva cuenta"));
+  ASSERT_TRUE(esperar_pantalla<paneles::ventas::cuenta::PantallaCuenta>());
+  paso("35-cuenta");
+  ASSERT_TRUE(tocar("Tacos"));
+  paso("36-catalogo");
+  ASSERT_TRUE(tocar("Orden de tacos"));
+  const std::string mod = "modal modificadores 1/modal modificadores 1/";
+  ASSERT_TRUE(tocar(mod + "grupos 1/lista grupos/go tortilla/1/Tortilla de harina"));
+  paso("37-modificadores");
+  ASSERT_TRUE(tocar(mod + "contenedor prepartida inferior 1/aceptar"));
+  ASSERT_TRUE(tocar("Bebidas"));
+  ASSERT_TRUE(tocar("Refresco"));
+  paso("38-lineas");
+  ASSERT_TRUE(tocar("acciones/descuentos"));
+  paso("39-descuentos");
+  ASSERT_TRUE(tocar("descuentos/regresar"));
+  ASSERT_TRUE(tocar("acciones/servicios extras"));
+  paso("40-servicios-extras");
+  ASSERT_TRUE(tocar("servicios/regresar"));
+  ASSERT_TRUE(tocar("edicion/barra/edicion/enviar"));
+  paso("41-enviado");
+  ASSERT_TRUE(tocar("acciones/pagos"));
+  paso("42-pagos");
+  ASSERT_TRUE(tocar("tipo 1/tipo"));
+  paso("43-pago-efectivo");
+  ASSERT_TRUE(tocar("intento/exacto"));
+  ASSERT_TRUE(tocar("intento/aceptar"));
+  paso("44-pagado");
+  ASSERT_TRUE(tocar("barra pagos/cerrar cuenta"));
+  // The demo server has no default printer: the closing says so and asks
+  // nothing about a ticket.
+  paso("45-cuenta-cerrada");
+  ASSERT_TRUE(tocar("modal mensaje confirmacion/aceptar"));
+  ASSERT_TRUE(esperar_pantalla<mp::PantallaMenu>());
+  ASSERT_TRUE(tocar(mp::OPCION_FUNCIONES));
+  ASSERT_TRUE(tocar("entrada57"));
+  paso("46-cuentas-cerradas");
+  ASSERT_TRUE(tocar("0/ver"));
+  paso("47-cuenta-cerrada");
+  ASSERT_TRUE(tocar("modal visor precuenta/acciones/regresar"));
+  for (int i = 0; i < 40 && a_.existe("modal visor precuenta/acciones/regresar"); ++i) a_.cuadro();
+  ASSERT_FALSE(a_.existe("modal visor precuenta/acciones/regresar")) << "the viewer closes";
+}
+
 
 // The kitchen display with more cards than its columns hold.
 TEST_P(Recorrido, CocinaConMuchasTarjetas) {
