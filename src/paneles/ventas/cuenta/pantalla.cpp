@@ -438,7 +438,8 @@ void boton_salir(sistema::Contexto& ctx, CuentaEnPantalla& c) {
   ImGui::PushID("salir");
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const bool clic = ImGui::InvisibleButton("##salir", ImVec2(44 + 10, 44 + 10));
-  controles_ui::registro::anotar("salir", "boton", clic);
+  // An icon, not a label: the id names the button and draws no text.
+  controles_ui::registro::anotar_ultimo("salir", "", "boton", clic);
   ImGui::SetCursorScreenPos(ImVec2(p.x + 5, p.y + 5));
   sistema::imagen_textura_opc(ctx, "sistema/ico_salir.svg", ImVec2(44, 44), controles_ui::rgb(0x98, 0x3c, 0x3c));
   ImGui::PopID();
