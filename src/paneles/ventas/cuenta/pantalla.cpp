@@ -44,7 +44,9 @@ constexpr dsp::Margen kMargenBarraCuenta = dsp::Margen::simetrico(8, 2);
 constexpr float kAltoMinimoBarraCuenta = 20;
 // The body's columns.
 constexpr float kAnchoVistaCuenta = 310;
-constexpr float kAnchoBarraEdicion = 50 + 2 * 5 + 2 * 5 + 14;
+// The toolbar: its buttons, its margins and the scroll bar beside them
+// (as wide as the style makes it).
+float ancho_barra_edicion() { return 50 + 2 * 5 + 2 * 5 + ImGui::GetStyle().ScrollbarSize; }
 constexpr float kAnchoComensales = 45 + 2 * 5;
 constexpr float kAnchoTiempos = 40 + 2 * 5;
 
@@ -288,12 +290,12 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
   const float alto = std::max(1.0f, disp.y - alto_barra);
   float x = x0;
   ImGui::SetCursorScreenPos(ImVec2(x, y1));
-  hijo_cuenta("edicion", ImVec2(kAnchoBarraEdicion, alto), 5, [&] {
+  hijo_cuenta("edicion", ImVec2(ancho_barra_edicion(), alto), 5, [&] {
     controles_ui::desplazamiento::Opciones op;
     op.arrastre = arrastre_cuenta(ctx);
     controles_ui::desplazamiento::area("barra", op, [&] { barra_edicion(ctx, c); });
   });
-  x += kAnchoBarraEdicion;
+  x += ancho_barra_edicion();
   bool comensales = false, tiempos = false;
   {
     auto g = c.cuenta->bloquear();
