@@ -618,7 +618,7 @@ void celda_pagos(float ancho, controles_ui::Alineacion al, std::string texto, co
 // The least height of what the dialogs' fingers tap.
 constexpr float kAltoToquePagos = 44;
 // The text size of the glyphs on a payment row's buttons.
-constexpr float kIconoFilaPagos = 24;
+constexpr float kIconoFilaPagos = 30;
 
 std::string monto_pagos(const Decimal& d) { return librerias::formateos::monto_o_guiones(d, 2); }
 
