@@ -202,7 +202,8 @@ void barra_ruta(CuentaEnPantalla& c, sistema::Contexto& ctx) {
     fila.item([&] {
       const ImVec2 p = ImGui::GetCursorScreenPos();
       const bool clic = ImGui::InvisibleButton("##regresar", ImVec2(70, 60));
-      controles_ui::registro::anotar("regresar", "boton", clic);
+      // An icon, not a label: the id names the button and draws no text.
+      controles_ui::registro::anotar_ultimo("regresar", "", "boton", clic);
       ImGui::SetCursorScreenPos(p);
       sistema::imagen_textura_opc(ctx, "sistema/ico_regresar.svg", ImVec2(70, 60), controles_ui::rgb(0x45, 0x5d, 0x7e));
       if (clic) c.ruta.clear();

@@ -41,6 +41,7 @@
 #include "paneles/facturacion/solicitud.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/ventas/cuenta/acciones.hpp"
+#include "paneles/ventas/cuenta/catalogo.hpp"
 #include "paneles/ventas/cuenta/pagos_precuenta.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "sistema/contexto.hpp"
@@ -617,7 +618,7 @@ void celda_pagos(float ancho, controles_ui::Alineacion al, std::string texto, co
 // The least height of what the dialogs' fingers tap.
 constexpr float kAltoToquePagos = 44;
 // The text size of the glyphs on a payment row's buttons.
-constexpr float kIconoFilaPagos = 24;
+constexpr float kIconoFilaPagos = 30;
 
 std::string monto_pagos(const Decimal& d) { return librerias::formateos::monto_o_guiones(d, 2); }
 
@@ -655,13 +656,13 @@ void botones_tipos_pago(ModalPagos& m, sistema::Contexto& ctx) {
       if (!t.activo || !t.ver_btn) continue;
       const EstiloTipo e = estilo_tipo(t);
       controles_ui::registro::Ambito a("tipo " + std::to_string(t.id));
-      ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(e.fondo[0], e.fondo[1], e.fondo[2], 255));
-      ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(e.texto[0], e.texto[1], e.texto[2], 255));
       ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0xC8, 0xC8, 0xC8, 255));
       ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, e.borde ? 1.0f : 0.0f);
-      if (controles_ui::boton(t.nom + "###tipo", ImVec2(160, kAltoToquePagos))) elegido = t;
+      if (boton_colores_catalogo(t.nom + "###tipo", controles_ui::rgb(e.fondo[0], e.fondo[1], e.fondo[2]),
+                                 controles_ui::rgb(e.texto[0], e.texto[1], e.texto[2]), ImVec2(160, kAltoToquePagos)))
+        elegido = t;
       ImGui::PopStyleVar();
-      ImGui::PopStyleColor(3);
+      ImGui::PopStyleColor();
       if (e.borde) {
         controles_ui::registro::Entrada en;
         en.ruta = controles_ui::registro::ruta_actual() + "/borde";
@@ -847,7 +848,14 @@ void tabla_pagos(ModalPagos& m, sistema::Contexto& ctx) {
       // Each a finger's tap large at least, its glyph drawn large enough
       // to read.
       float x = x4;
-      const ImVec2 tam_icono(std::max(kAltoToquePagos, c4), kAltoToquePagos);
+      float ancho_icono = std::max(kAltoToquePagos, c4);
+      {
+        controles_ui::fuentes::AmbitoFuente f(kIconoFilaPagos);
+        for (const char* g : {"🖶", "🗑"})
+          ancho_icono = std::max(ancho_icono, ImGui::CalcTextSize(controles_ui::texto_imgui(g).c_str()).x +
+                                                  2 * ImGui::GetStyle().FramePadding.x);
+      }
+      const ImVec2 tam_icono(ancho_icono, kAltoToquePagos);
       if (integrado) {
         en(x);
         controles_ui::registro::Ambito b("btn reimpr pago " + id);

@@ -44,7 +44,9 @@ constexpr dsp::Margen kMargenBarraCuenta = dsp::Margen::simetrico(8, 2);
 constexpr float kAltoMinimoBarraCuenta = 20;
 // The body's columns.
 constexpr float kAnchoVistaCuenta = 310;
-constexpr float kAnchoBarraEdicion = 50 + 2 * 5 + 2 * 5 + 14;
+// The toolbar: its buttons, its margins and the scroll bar beside them
+// (as wide as the style makes it).
+float ancho_barra_edicion() { return 50 + 2 * 5 + 2 * 5 + ImGui::GetStyle().ScrollbarSize; }
 constexpr float kAnchoComensales = 45 + 2 * 5;
 constexpr float kAnchoTiempos = 40 + 2 * 5;
 
@@ -288,12 +290,12 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
   const float alto = std::max(1.0f, disp.y - alto_barra);
   float x = x0;
   ImGui::SetCursorScreenPos(ImVec2(x, y1));
-  hijo_cuenta("edicion", ImVec2(kAnchoBarraEdicion, alto), 5, [&] {
+  hijo_cuenta("edicion", ImVec2(ancho_barra_edicion(), alto), 5, [&] {
     controles_ui::desplazamiento::Opciones op;
     op.arrastre = arrastre_cuenta(ctx);
     controles_ui::desplazamiento::area("barra", op, [&] { barra_edicion(ctx, c); });
   });
-  x += kAnchoBarraEdicion;
+  x += ancho_barra_edicion();
   bool comensales = false, tiempos = false;
   {
     auto g = c.cuenta->bloquear();
@@ -438,7 +440,8 @@ void boton_salir(sistema::Contexto& ctx, CuentaEnPantalla& c) {
   ImGui::PushID("salir");
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const bool clic = ImGui::InvisibleButton("##salir", ImVec2(44 + 10, 44 + 10));
-  controles_ui::registro::anotar("salir", "boton", clic);
+  // An icon, not a label: the id names the button and draws no text.
+  controles_ui::registro::anotar_ultimo("salir", "", "boton", clic);
   ImGui::SetCursorScreenPos(ImVec2(p.x + 5, p.y + 5));
   sistema::imagen_textura_opc(ctx, "sistema/ico_salir.svg", ImVec2(44, 44), controles_ui::rgb(0x98, 0x3c, 0x3c));
   ImGui::PopID();
