@@ -596,18 +596,33 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
       lado_derecho_barra(kAnchoLadoBarra, kAnchoLadoBarraMin, [&] {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(15, 5));
-        float izquierda = 0;
+        // Right to left from the bar's right edge, each item placed by the
+        // width it measures now, so that a new language code or date never
+        // stands a frame out of place.
+        const ImVec2 c = ImGui::GetCursorScreenPos();
+        const float sep = ImGui::GetStyle().ItemSpacing.x;
+        const auto ancho_de = [](const std::string& t) {
+          return ImGui::CalcTextSize(controles_ui::texto_imgui(t).c_str(), nullptr, true).x;
+        };
+        float x = c.x + ImGui::GetContentRegionAvail().x;
+        const std::string idioma = fmt::format("🌐 {}###idioma", codigo_idioma(l.idioma));
+        x -= ancho_de(idioma) + 2 * ImGui::GetStyle().FramePadding.x;
+        ImGui::SetCursorScreenPos(ImVec2(x, c.y));
+        if (controles_ui::boton(idioma)) sistema::siguiente_idioma(ctx);
+        const std::string dob = fmt::format("DOB:  {}", l.dob);
         {
-          dsp::Fila fila("selector_idioma", dsp::Direccion::derecha_izquierda);
-          fila.item([&] {
-            if (controles_ui::boton(fmt::format("🌐 {}###idioma", codigo_idioma(l.idioma))))
-              sistema::siguiente_idioma(ctx);
-          });
-          fila.item([&] { tras_espacio(15, [&] { controles_ui::etiqueta(fmt::format("DOB:  {}", l.dob), 12); }); });
-          if (l.usa_biometrico)
-            fila.item([&] { tras_espacio(15, [&] { controles_ui::etiqueta(l.lector_conectado ? "✋" : "✊"); }); });
-          izquierda = ImGui::GetItemRectMin().x;  // the last item stands leftmost
+          controles_ui::fuentes::AmbitoFuente f(12);
+          x -= sep + 15 + ancho_de(dob);
         }
+        ImGui::SetCursorScreenPos(ImVec2(x, c.y));
+        tras_espacio(15, [&] { controles_ui::etiqueta(dob, 12); });
+        if (l.usa_biometrico) {
+          const std::string signo = l.lector_conectado ? "✋" : "✊";
+          x -= sep + 15 + ancho_de(signo);
+          ImGui::SetCursorScreenPos(ImVec2(x, c.y));
+          tras_espacio(15, [&] { controles_ui::etiqueta(signo); });
+        }
+        const float izquierda = x;  // the last item stands leftmost
         ImGui::PopStyleVar(2);
         return izquierda;
       }, [&] {
@@ -663,9 +678,11 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
     if (ctx.huella.asistencia_forzada->copia()) {
       controles_ui::modal(*ctx.capas_modal, "modal asistencia forzada", [&] {
         // One top-down column at the left, its widgets at their own width;
-        // between 280 and 350 wide: the prompt wraps at 350.
+        // the prompt wraps at 350, and the column is that wide in every
+        // language, so that a change of language never leaves the prompt
+        // wider than the dialog for a frame.
         ImGui::BeginGroup();
-        dsp::ancho_minimo(280);
+        dsp::ancho_minimo(350);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 350);
         controles_ui::etiqueta(sistema::texto(ctx, 309));
         ImGui::PopTextWrapPos();

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "basedatos/peticion_ws.hpp"
+#include "controles_ui/disposicion.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_teclado_numerico.hpp"
@@ -133,8 +134,20 @@ void registrando(RegistroHuellas& r, const ::sistema::Contexto& ctx) {
       perifericos::huella::columna_registro([&] {
         controles_ui::registro::Ambito a("registrando");
         const auto lector = ctx.huella.estado_lector->copia();
+        // Both states take the size of the larger one, the prompt wrapped
+        // at 450 over its progress bar, so that the reader coming or going
+        // never leaves the dialog smaller than what it shows for a frame.
+        const ImGuiStyle& st = ImGui::GetStyle();
+        const std::string instruccion = controles_ui::texto_imgui(::sistema::texto(ctx, 144));
+        const float alto_conectado =
+            ImGui::CalcTextSize(instruccion.c_str(), nullptr, false, 450).y + st.ItemSpacing.y + ImGui::GetFrameHeight();
+        controles_ui::disposicion::ancho_minimo(450);
         if (!lector.conectado) {
+          const float y0 = ImGui::GetCursorPosY();
           controles_ui::etiqueta(::sistema::texto(ctx, 143));
+          const float usado = ImGui::GetCursorPosY() - y0 - st.ItemSpacing.y;
+          const float resto = alto_conectado - usado - st.ItemSpacing.y;
+          if (resto > 0) ImGui::Dummy(ImVec2(0, resto));
         } else {
           ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 450);
           controles_ui::etiqueta(::sistema::texto(ctx, 144));

@@ -117,12 +117,27 @@ std::array<float, 7> anchos_impresoras(float disponible) {
   return {0.05f * w, 0.25f * w, 0.12f * w, 0.12f * w, 0.10f * w, 0.16f * w, 0.20f * w};
 }
 
-bool fila_titulo(const ::sistema::Contexto& ctx, std::string_view titulo) {
-  bool clic = false;
-  dsp::Fila fila("titulo", dsp::Direccion::derecha_izquierda);
-  fila.item([&] { clic = controles_ui::boton(fmt::format("{}###regresar", ::sistema::texto(ctx, 6))); });
-  fila.item([] { controles_ui::espacio_h(8); });
-  fila.item([&] { controles_ui::etiqueta(titulo, controles_ui::fuentes::kTitulo2); });
+bool fila_titulo(const ::sistema::Contexto& ctx, std::string_view titulo, float ancho) {
+  // Right to left within `ancho`: "Regresar" at the right end, 8 points,
+  // then the title; each placed by the width it measures now.
+  const ImVec2 c = ImGui::GetCursorScreenPos();
+  const float sep = ImGui::GetStyle().ItemSpacing.x;
+  const std::string regresar = fmt::format("{}###regresar", ::sistema::texto(ctx, 6));
+  float x = c.x + ancho -
+            (ImGui::CalcTextSize(controles_ui::texto_imgui(regresar).c_str(), nullptr, true).x +
+             2 * ImGui::GetStyle().FramePadding.x);
+  ImGui::BeginGroup();
+  ImGui::SetCursorScreenPos(ImVec2(x, c.y));
+  const bool clic = controles_ui::boton(regresar);
+  float ancho_titulo = 0;
+  {
+    controles_ui::fuentes::AmbitoFuente f(controles_ui::fuentes::kTitulo2);
+    ancho_titulo = ImGui::CalcTextSize(controles_ui::texto_imgui(titulo).c_str()).x;
+  }
+  x -= sep + 8 + sep + ancho_titulo;
+  ImGui::SetCursorScreenPos(ImVec2(x, c.y));
+  controles_ui::etiqueta(titulo, controles_ui::fuentes::kTitulo2);
+  ImGui::EndGroup();
   return clic;
 }
 
@@ -146,9 +161,12 @@ void lista_impresoras_comandas(const ::sistema::Contexto& ctx, const std::array<
 void cuerpo_impresoras_comandas(EstadoVentana& ventana, const ::sistema::Contexto& ctx) {
   controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo30, [&] {
     controles_ui::registro::Ambito a("impresoras_comandas");
-    ImGui::Dummy(ImVec2(std::max(600.0f, 0.7f * dsp::pantalla().ancho()), 0));
-    if (fila_titulo(ctx, ::sistema::texto(ctx, 313))) ventana = EstadoVentana::Cerrar;
-    const auto anchos = anchos_impresoras(ImGui::GetContentRegionAvail().x);
+    // Every width follows the dialog's own, never the width the window had
+    // last frame: the dialog fits its content and would chase it.
+    const float ancho = std::max(600.0f, 0.7f * dsp::pantalla().ancho());
+    ImGui::Dummy(ImVec2(ancho, 0));
+    if (fila_titulo(ctx, ::sistema::texto(ctx, 313), ancho)) ventana = EstadoVentana::Cerrar;
+    const auto anchos = anchos_impresoras(ancho);
     controles_ui::tabla::encabezado("tabla impresoras de comandas", std::nullopt,
                                     [&] { encabezado_impresoras(ctx, std::vector<float>(anchos.begin(), anchos.end())); });
     ImGui::BeginChild("##cuerpo_impresoras", ImVec2(0, 0.5f * dsp::pantalla().alto()));
@@ -160,9 +178,10 @@ void cuerpo_impresoras_comandas(EstadoVentana& ventana, const ::sistema::Context
 void cuerpo_logs(EstadoVentana& ventana, const ::sistema::Contexto& ctx) {
   controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo30, [&] {
     controles_ui::registro::Ambito a("logs");
-    ImGui::Dummy(ImVec2(std::max(600.0f, 0.7f * dsp::pantalla().ancho()), 0));
-    if (fila_titulo(ctx, ::sistema::texto(ctx, 325))) ventana = EstadoVentana::Cerrar;
-    const float ancho_texto = ImGui::GetContentRegionAvail().x - 190;
+    const float ancho = std::max(600.0f, 0.7f * dsp::pantalla().ancho());
+    ImGui::Dummy(ImVec2(ancho, 0));
+    if (fila_titulo(ctx, ::sistema::texto(ctx, 325), ancho)) ventana = EstadoVentana::Cerrar;
+    const float ancho_texto = ancho - 190;
     std::vector<librerias::subhilo::Anotacion> log;
     {
       auto v = ctx.vireon->bloquear();

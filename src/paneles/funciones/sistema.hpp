@@ -51,9 +51,9 @@ void lista_impresoras_comandas(const ::sistema::Contexto& ctx, const std::array<
 /// The print log dialog's body.
 void cuerpo_logs(EstadoVentana& ventana, const ::sistema::Contexto& ctx);
 
-/// A dialog's title row, right to left: "Regresar" at the right end (true
-/// when clicked), 8 points, the heading.
-bool fila_titulo(const ::sistema::Contexto& ctx, std::string_view titulo);
+/// A dialog's title row `ancho` wide, right to left: "Regresar" at its
+/// right end (true when clicked), 8 points, the heading.
+bool fila_titulo(const ::sistema::Contexto& ctx, std::string_view titulo, float ancho);
 
 /// A print-log line's two cells: the date-time "%F %T" and the text.
 std::array<std::string, 2> celdas_log(const librerias::subhilo::Anotacion& linea);
