@@ -15,6 +15,7 @@
 // it is a demo value, used by nothing but the demo and the tests.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,17 @@ struct Catalogo {
 };
 
 Catalogo catalogo();
+
+/// The login screen's idle pictures: the demo's own drawings, as SVG text,
+/// each with its file name in the pictures' folder `CARPETA_FONDOS_DEMO`.
+/// Dark along the top right and at the lower left, where the branch's name,
+/// the clock and the version stand in white.
+struct Fondo {
+  std::string_view nombre;
+  std::string_view svg;
+};
+inline constexpr std::string_view CARPETA_FONDOS_DEMO = "fnd/";
+std::span<const Fondo> fondos();
 
 /// The demo catalogue grown to `articulos` articles (each with a tile in the
 /// main menu and a recipe entry) and `clientes` customers, for benchmarks.
