@@ -739,6 +739,62 @@ Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std
 }
 
 // =============================================================================
+// Production
+// =============================================================================
+
+Produccion produccion() {
+  namespace bp = basedatos::produccion;
+  auto art = [](std::string nom, std::string_view cant, std::string med) {
+    return bp::Articulo{std::move(nom), dec(cant), std::move(med)};
+  };
+  Produccion p;
+  bp::Grupo salsas{"Salsas", "#FFFFFF", "#2E7D32", {}};
+  salsas.lotes.insertar("salsa_verde", bp::Lote{"Salsa verde", "#FFFFFF", "#43A047",
+                                                {art("Tomate verde", "2", "kg"), art("Chile serrano", "0.2", "kg"),
+                                                 art("Cebolla", "0.3", "kg")},
+                                                {art("Salsa verde", "2500", "g")}});
+  salsas.lotes.insertar("salsa_roja", bp::Lote{"Salsa roja", "#FFFFFF", "#C62828",
+                                               {art("Jitomate", "2", "kg"), art("Chile de árbol", "0.1", "kg"),
+                                                art("Ajo", "0.05", "kg")},
+                                               {art("Salsa roja", "2200", "g")}});
+  p.grupos.insertar("salsas", std::move(salsas));
+  bp::Grupo masa{"Tortillas", "#000000", "#F9A825", {}};
+  masa.lotes.insertar("tortilla_harina", bp::Lote{"Tortilla de harina", "#000000", "#FFD54F",
+                                                  {art("Harina de trigo", "1", "kg"), art("Manteca", "0.2", "kg"),
+                                                   art("Sal", "0.02", "kg")},
+                                                  {art("Tortilla de harina", "30", "pza")}});
+  p.grupos.insertar("tortillas", std::move(masa));
+  bp::Grupo carnes{"Carnes", "#FFFFFF", "#6D4C41", {}};
+  carnes.lotes.insertar("carne_marinada", bp::Lote{"Carne marinada", "#FFFFFF", "#8D6E63",
+                                                   {art("Carne de res", "5000", "g"), art("Naranja", "1", "kg"),
+                                                    art("Especias", "0.1", "kg")},
+                                                   {art("Carne de res", "5200", "g")}});
+  p.grupos.insertar("carnes", std::move(carnes));
+
+  // Open orders of this morning, one category per station.
+  librerias::tiempo::FechaHora ap = librerias::tiempo::ahora_local();
+  ap.hora = {8, 0, 0, 0};
+  const auto orden = [&](std::string id, const bp::Lote& lote, std::string_view lotes) {
+    bp::DetalleOrden d{id, bp::EstadoProduccion::A, lote.nom, dec(lotes), ap, "Administrador", false, {}, {}};
+    int n = 0;
+    for (const auto& a : lote.ingredientes)
+      d.ingredientes.push_back({fmt::format("i{}", ++n), a.nom, a.cant, "", a.med, false});
+    n = 0;
+    for (const auto& a : lote.resultados)
+      d.resultados.push_back({fmt::format("r{}", ++n), a.nom, a.cant, "", a.med, false});
+    p.detalles.push_back(d);
+    return bp::InfOrdenMini{std::move(id), lote.nom, d.num_lotes, ap, "Administrador"};
+  };
+  p.categorias = {
+      bp::InfCategorias{"Salsas", {orden("OP-D1", *p.grupos.buscar("salsas")->lotes.buscar("salsa_verde"), "2"),
+                                   orden("OP-D2", *p.grupos.buscar("salsas")->lotes.buscar("salsa_roja"), "1")}},
+      bp::InfCategorias{"Cocina caliente",
+                        {orden("OP-D3", *p.grupos.buscar("carnes")->lotes.buscar("carne_marinada"), "1.5")}},
+  };
+  return p;
+}
+
+// =============================================================================
 // The closed day
 // =============================================================================
 

@@ -22,6 +22,7 @@
 
 #include "basedatos/carga.hpp"
 #include "basedatos/ordenes.hpp"
+#include "basedatos/produccion.hpp"
 #include "librerias/resultado.hpp"
 #include "modelo/demo_config.hpp"
 
@@ -135,6 +136,18 @@ Resultado<void> escribir_catalogo(const std::filesystem::path& carpeta, const Ca
 /// `carpeta` (created when missing), with the device id `terminal` when not 0.
 Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std::int32_t terminal = 0,
                               modelo::Pais pais = modelo::Pais::MEX);
+
+/// The demo's production as the cloud keeps it (production is asked of the
+/// cloud, never kept on disk): the kitchen's prep recipes as groups of batch
+/// definitions (sauces, tortillas, meat) made of the catalogue's own
+/// ingredients, and a few open production orders by category with their
+/// detail. The stand-in cloud that run-demo starts serves it.
+struct Produccion {
+  std::vector<basedatos::produccion::InfCategorias> categorias;
+  std::vector<basedatos::produccion::DetalleOrden> detalles;  // one per listed order
+  basedatos::produccion::Grupos grupos;
+};
+Produccion produccion();
 
 /// What the closed business day of the demo holds: accounts closed in one
 /// cash cut of the local server, paid in cash, by card and in dollars.
