@@ -1,5 +1,6 @@
 #include "datos_demo/demo.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <tuple>
@@ -863,6 +864,19 @@ Resultado<DiaCerrado> escribir_dia_cerrado(const std::filesystem::path& carpeta)
   ctx.usuario->poner(1);
 
   DiaCerrado dia;
+  // A folder written again (run-demo run twice) keeps the day it holds: the
+  // closed cut of terminal 1 on the business date and its accounts.
+  for (const auto& [id, k] : ctx.sistema.cortes->copia())
+    if (k.trm == 1 && !k.es_abierto && k.dob == (*vars)->dob) dia.corte = id;
+  if (!dia.corte.empty()) {
+    for (const auto& [id, h] : *ctx.sistema.cuentas->bloquear()) {
+      const auto c = h->bloquear();
+      if (c->cerrado && std::any_of(c->pagos.begin(), c->pagos.end(),
+                                    [&](const auto& p) { return p.second.corte == dia.corte; }))
+        dia.cuentas.push_back(id);
+    }
+    return dia;
+  }
   dia.corte = paneles::funciones::cortes::crear_corte(ctx);
   using T = std::tuple<std::int32_t, std::string_view, std::string_view>;
   const CuentaDelDia cuentas[] = {

@@ -163,7 +163,8 @@ struct DiaCerrado {
 /// tables, adds lines, pays them (cash with change, card with a reference,
 /// dollars at 17.50, and one split between cash and card), closes them and
 /// closes the cut counting its cash. The business date is left as it was,
-/// so that the end of day still closes it.
+/// so that the end of day still closes it. A folder that already holds that
+/// closed cut (written again) keeps it and gets no second one.
 Resultado<DiaCerrado> escribir_dia_cerrado(const std::filesystem::path& carpeta);
 
 }  // namespace datos_demo
