@@ -290,6 +290,12 @@ TEST_F(Demo, ElDiaCerradoSeCargaYLoLeenLosReportes) {
   auto dia = datos_demo::escribir_dia_cerrado(base());
   ASSERT_TRUE(dia) << dia.error();
   ASSERT_EQ(dia->cuentas.size(), 4u);
+  // Written again, as a second run of run-demo does: the same day, once.
+  ASSERT_TRUE(datos_demo::escribir_demo(base(), Rol::servidor));
+  auto otra = datos_demo::escribir_dia_cerrado(base());
+  ASSERT_TRUE(otra) << otra.error();
+  EXPECT_EQ(otra->corte, dia->corte);
+  EXPECT_EQ(otra->cuentas, dia->cuentas);
 
   interface::OpcionesAplicacion oa;
   oa.cola = sistema::nueva_parte<mensajes::Cola>();

@@ -126,6 +126,13 @@ class Turno : public ::testing::Test {
     celvo_.instalar(*nube_);
     catalogo_.instalar(*nube_);
     respaldo_.instalar(*nube_);
+    {
+      datos_demo::Produccion demo = datos_demo::produccion();
+      produccion_.poner_grupos(std::move(demo.grupos));
+      for (auto& d : demo.detalles) produccion_.poner_detalle(std::move(d));
+      produccion_.poner_categorias(std::move(demo.categorias));
+      produccion_.instalar(*nube_);
+    }
     ::setenv("QUOVI_CELVO_URL", nube_->base().c_str(), 1);
 
     // The frames' clock starts at this machine's time: the demo's business
@@ -147,6 +154,7 @@ class Turno : public ::testing::Test {
     // The server's cloud is the stand-in, holding the demo catalogue.
     ASSERT_TRUE(catalogo_.cargar_carpeta(s_->servidor->dir()));
     sistema::bloquear_pandora(s_->servidor->ctx)->host = nube_->base();
+    sistema::bloquear_pandora(s_->terminal->ctx)->host = nube_->base();
     huellas_.observar(s_->servidor->ctx, "servidor");
     huellas_.observar(s_->terminal->ctx, "terminal");
     s_->servidor->iniciar_rutina();
@@ -356,6 +364,7 @@ class Turno : public ::testing::Test {
   nube_local::CelvoLocal celvo_;
   nube_local::CatalogoLocal catalogo_;
   nube_local::RespaldoLocal respaldo_;
+  nube_local::ProduccionLocal produccion_;
   std::unique_ptr<nube_local::NubeLocal> nube_;
   fs::path carpeta_nube_;
   arnes::Arnes a_;
@@ -782,6 +791,19 @@ TEST_F(Turno, CocinaTerminaMovimientoCierreDeCorteYFinDeDia) {
   ASSERT_TRUE(clic("entrada56"));
   ASSERT_TRUE(clic("modal mensaje confirmacion/si"));
   ASSERT_TRUE(cuadros_hasta([&] { return srv.ctx.sistema.vars->copia().dob == hoy; })) << avisos() << dibujado();
+}
+
+// Production on the demo's stand-in cloud: the kitchen's open prep orders
+// and, for a new order, its recipe groups.
+TEST_F(Turno, ProduccionMuestraLasRecetasDeLaCocina) {
+  entrar("1111");
+  ASSERT_TRUE(clic(mp::OPCION_PRODUCCION));
+  ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("Salsa verde") && a_.existe("Carne marinada"); }))
+      << avisos() << dibujado();
+  EXPECT_TRUE(a_.existe("Cocina caliente"));
+  ASSERT_TRUE(clic("nueva_orden"));
+  ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("Salsas") && a_.existe("Tortillas") && a_.existe("Carnes"); }))
+      << avisos() << dibujado();
 }
 
 }  // namespace turno_test

@@ -190,4 +190,40 @@ TEST_F(RecorridoDemo, CadaUsuarioDemoVeLosMosaicosDeSuNivel) {
   }
 }
 
+// The demo's own idle pictures: the picture job loads them from the folder
+// (their files are there, so nothing is fetched) and the idle login screen
+// shows them in turn over the whole window.
+TEST_F(RecorridoDemo, ElLoginEnReposoMuestraLosFondosDeLaDemo) {
+  ASSERT_TRUE(hasta_el_login());
+  for (int i = 0; i < 100000 && app_->contexto.texturas->bloquear()->trabajo.has_value(); ++i) a_.cuadro();
+  std::vector<std::string> esperados;
+  for (const auto& f : datos_demo::fondos()) {
+    esperados.push_back(std::string(datos_demo::CARPETA_FONDOS_DEMO) + std::string(f.nombre));
+    const auto t = ctx().texturas->bloquear();
+    const auto* textura = t->texturas.buscar(esperados.back());
+    ASSERT_NE(textura, nullptr) << esperados.back();
+    EXPECT_EQ(sistema::texturas::tam_textura(textura->manejador).x, 1280.0f);
+  }
+  ASSERT_EQ(esperados.size(), 3u);
+  std::vector<std::string> vistos;
+  a_.paso = std::chrono::seconds(paneles::entrar::SEGUNDOS_INACTIVO);
+  for (std::size_t i = 0; i < esperados.size(); ++i) {
+    a_.cuadro();
+    const auto* e = a_.buscar("rotacion_imagenes/fondo");
+    ASSERT_NE(e, nullptr) << "the idle view";
+    vistos.push_back(e->etiqueta);
+    EXPECT_FALSE(a_.existe("rotacion_imagenes/respaldo"));
+    // A second frame on the same picture (the top row is measured on the
+    // first) for the gallery's picture of it.
+    a_.paso = std::chrono::milliseconds(16);
+    a_.cuadro();
+    a_.foto("entrar_reposo_demo_" + std::to_string(i));
+    a_.paso = std::chrono::seconds(paneles::entrar::SEGUNDOS_INACTIVO);
+  }
+  // Each in turn, once.
+  std::sort(vistos.begin(), vistos.end());
+  std::sort(esperados.begin(), esperados.end());
+  EXPECT_EQ(vistos, esperados);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "datos_demo/demo.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <tuple>
@@ -9,6 +10,7 @@
 
 #include "basedatos/almacen.hpp"
 #include "basedatos/almacen_contexto.hpp"
+#include "basedatos/archivos.hpp"
 #include "basedatos/arranque.hpp"
 #include "basedatos/cortes_logica.hpp"
 #include "basedatos/cuentas_abiertas.hpp"
@@ -17,8 +19,10 @@
 #include "basedatos/pagos_cierre.hpp"
 #include "interface/aplicacion.hpp"
 #include "librerias/reloj.hpp"
+#include "librerias/sgr.hpp"
 #include "librerias/tiempo.hpp"
 #include "mensajes/mensajes.hpp"
+#include "modelo/archivos_nube.hpp"
 #include "modelo/integraciones.hpp"
 #include "modelo/vars.hpp"
 #include "paneles/funciones/cortes/cortes.hpp"
@@ -210,6 +214,63 @@ Resultado<Rol> leer_rol(std::string_view texto) {
 // The catalogue
 // =============================================================================
 
+// =============================================================================
+// The idle pictures
+// =============================================================================
+
+namespace {
+
+// A night on the terrace: a string of warm lights over tables and chairs in
+// silhouette.
+constexpr std::string_view SVG_TERRAZA = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="1280" height="800" viewBox="0 0 1280 800">
+<defs><linearGradient id="cielo" x1="0" y1="0" x2="0" y2="1">
+<stop offset="0" stop-color="#141033"/><stop offset="0.65" stop-color="#3B1E54"/><stop offset="1" stop-color="#1A0F24"/>
+</linearGradient>
+<radialGradient id="foco"><stop offset="0" stop-color="#FFD27A"/><stop offset="0.35" stop-color="#FFB347" stop-opacity="0.6"/><stop offset="1" stop-color="#FFB347" stop-opacity="0"/></radialGradient></defs>
+<rect width="1280" height="800" fill="url(#cielo)"/>
+<circle cx="190" cy="170" r="54" fill="#F4EBD0" opacity="0.85"/>
+<path d="M380 250 Q640 370 900 240 T1300 270" stroke="#2A2238" stroke-width="3" fill="none"/>
+<g fill="url(#foco)"><circle cx="430" cy="276" r="26"/><circle cx="520" cy="310" r="26"/><circle cx="610" cy="324" r="26"/><circle cx="700" cy="312" r="26"/><circle cx="790" cy="280" r="26"/><circle cx="880" cy="248" r="26"/><circle cx="990" cy="236" r="26"/><circle cx="1100" cy="252" r="26"/><circle cx="1210" cy="268" r="26"/></g>
+<rect y="640" width="1280" height="160" fill="#120B19"/>
+<g fill="#0B0710"><rect x="470" y="540" width="180" height="14" rx="4"/><rect x="552" y="554" width="16" height="90"/>
+<rect x="820" y="520" width="220" height="14" rx="4"/><rect x="922" y="534" width="16" height="110"/>
+<rect x="430" y="560" width="14" height="84"/><rect x="430" y="500" width="14" height="70"/><rect x="676" y="560" width="14" height="84"/><rect x="676" y="500" width="14" height="70"/>
+<rect x="780" y="545" width="14" height="100"/><rect x="780" y="480" width="14" height="70"/><rect x="1066" y="545" width="14" height="100"/><rect x="1066" y="480" width="14" height="70"/></g>
+</svg>)svg";
+
+// The comal: a hot griddle glowing in the dark with two tacos on it.
+constexpr std::string_view SVG_COMAL = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="1280" height="800" viewBox="0 0 1280 800">
+<defs><radialGradient id="brasa" cx="0.5" cy="0.5" r="0.5"><stop offset="0.7" stop-color="#2B1A12"/><stop offset="0.92" stop-color="#C2410C"/><stop offset="1" stop-color="#C2410C" stop-opacity="0"/></radialGradient>
+<linearGradient id="fondo" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#101114"/><stop offset="1" stop-color="#2A1B14"/></linearGradient></defs>
+<rect width="1280" height="800" fill="url(#fondo)"/>
+<circle cx="760" cy="480" r="300" fill="url(#brasa)"/>
+<circle cx="760" cy="480" r="262" fill="#1C1411" stroke="#3A2A22" stroke-width="6"/>
+<g transform="translate(670 470) rotate(-12)"><path d="M-150 0 A150 110 0 0 1 150 0 Z" fill="#E9B949"/><path d="M-130 -8 Q0 -70 130 -8" stroke="#5A8F29" stroke-width="22" fill="none" stroke-linecap="round"/><path d="M-110 -20 Q0 -60 110 -20" stroke="#9B2C2C" stroke-width="12" fill="none" stroke-linecap="round"/></g>
+<g transform="translate(870 560) rotate(10)"><path d="M-130 0 A130 95 0 0 1 130 0 Z" fill="#E2AE3F"/><path d="M-112 -8 Q0 -60 112 -8" stroke="#5A8F29" stroke-width="20" fill="none" stroke-linecap="round"/><path d="M-96 -18 Q0 -52 96 -18" stroke="#F2F2E6" stroke-width="8" fill="none" stroke-linecap="round" stroke-dasharray="14 12"/></g>
+</svg>)svg";
+
+// Papel picado: cut-paper flags in the branch's colours over a dark wall.
+constexpr std::string_view SVG_PAPEL_PICADO = R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="1280" height="800" viewBox="0 0 1280 800">
+<defs><linearGradient id="muro" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#0E2A2F"/><stop offset="1" stop-color="#071619"/></linearGradient>
+<g id="bandera"><path d="M0 0 H110 V120 L95 135 L80 120 L65 135 L55 120 L40 135 L25 120 L10 135 L0 120 Z"/><circle cx="55" cy="45" r="16" fill="#0E2A2F"/><rect x="22" y="78" width="66" height="10" fill="#0E2A2F"/></g></defs>
+<rect width="1280" height="800" fill="url(#muro)"/>
+<path d="M520 200 Q890 290 1280 210" stroke="#C9C2B0" stroke-width="3" fill="none"/>
+<use xlink:href="#bandera" x="540" y="210" fill="#E4572E"/><use xlink:href="#bandera" x="665" y="238" fill="#F3A712"/><use xlink:href="#bandera" x="790" y="250" fill="#29BF12"/>
+<use xlink:href="#bandera" x="915" y="248" fill="#00A5CF"/><use xlink:href="#bandera" x="1040" y="232" fill="#DE1A1A"/><use xlink:href="#bandera" x="1165" y="210" fill="#A01A7D"/>
+<path d="M620 480 Q930 560 1280 480" stroke="#C9C2B0" stroke-width="3" fill="none" opacity="0.6"/>
+<g opacity="0.55"><use xlink:href="#bandera" x="660" y="490" fill="#F3A712"/><use xlink:href="#bandera" x="800" y="515" fill="#00A5CF"/><use xlink:href="#bandera" x="940" y="522" fill="#E4572E"/><use xlink:href="#bandera" x="1080" y="510" fill="#29BF12"/></g>
+</svg>)svg";
+
+constexpr Fondo FONDOS[] = {
+    {"noche_en_la_terraza.svg", SVG_TERRAZA},
+    {"comal.svg", SVG_COMAL},
+    {"papel_picado.svg", SVG_PAPEL_PICADO},
+};
+
+}  // namespace
+
+std::span<const Fondo> fondos() { return FONDOS; }
+
 Catalogo catalogo() {
   namespace dc = modelo::demo_config;
   Catalogo c;
@@ -220,6 +281,12 @@ Catalogo catalogo() {
   // so that it can be run on the first day, and no automatic one runs first.
   c.configuracion.fin_de_dia_auto = false;
   c.terminales = dc::terminales();
+  // The idle pictures, written beside the tables (their files are in the
+  // folder already, so the picture job fetches nothing).
+  for (const Fondo& f : fondos())
+    c.arbol_imagenes.push_back({std::string(CARPETA_FONDOS_DEMO), std::string(f.nombre),
+                                fmt::format("https://127.0.0.1:8443/demo/{}{}", CARPETA_FONDOS_DEMO, f.nombre),
+                                librerias::sgr::sha256_bytes(f.svg)});
 
   // Printers: both kitchen printers on this machine's port 9100, the
   // cashier's by spooler name.
@@ -604,6 +671,27 @@ Resultado<void> escribir_catalogo(const std::filesystem::path& carpeta, const Ca
   return basedatos::escribir(carpeta, basedatos::CARPETA_INDICES, "cat", indice, true);
 }
 
+namespace {
+
+/// The idle pictures' files in the pictures' folder, where the picture job
+/// finds them by their digests.
+Resultado<void> escribir_fondos(const std::filesystem::path& carpeta) {
+  auto imagenes = basedatos::archivos::crear_carpeta(carpeta, modelo::archivos::CARPETA_IMAGENES);
+  if (!imagenes) return falla(imagenes.error());
+  for (const Fondo& f : fondos()) {
+    const modelo::archivos::InfoPic pic{std::string(CARPETA_FONDOS_DEMO), std::string(f.nombre), "", ""};
+    auto destino = modelo::archivos_nube::ruta_imagen(*imagenes, pic);
+    if (!destino) return falla(destino.error());
+    if (auto c = basedatos::archivos::crear_carpetas_bajo(*imagenes, destino->parent_path()); !c)
+      return falla(c.error());
+    if (auto w = basedatos::archivos::escribir_archivo_atomico(*destino, std::string(f.svg)); !w)
+      return falla(w.error());
+  }
+  return {};
+}
+
+}  // namespace
+
 Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std::int32_t terminal,
                               modelo::Pais pais) {
   std::error_code ec;
@@ -622,6 +710,7 @@ Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std
     c.identidad.nom_trm = t->nom;
   }
   if (auto w = escribir_catalogo(carpeta, c); !w) return w;
+  if (auto w = escribir_fondos(carpeta); !w) return w;
 
   if (rol == Rol::kds) {
     // The kitchen display reads its own interface configuration at start.
@@ -648,6 +737,62 @@ Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std
       !v)
     return falla(v.error());
   return {};
+}
+
+// =============================================================================
+// Production
+// =============================================================================
+
+Produccion produccion() {
+  namespace bp = basedatos::produccion;
+  auto art = [](std::string nom, std::string_view cant, std::string med) {
+    return bp::Articulo{std::move(nom), dec(cant), std::move(med)};
+  };
+  Produccion p;
+  bp::Grupo salsas{"Salsas", "#FFFFFF", "#2E7D32", {}};
+  salsas.lotes.insertar("salsa_verde", bp::Lote{"Salsa verde", "#FFFFFF", "#43A047",
+                                                {art("Tomate verde", "2", "kg"), art("Chile serrano", "0.2", "kg"),
+                                                 art("Cebolla", "0.3", "kg")},
+                                                {art("Salsa verde", "2500", "g")}});
+  salsas.lotes.insertar("salsa_roja", bp::Lote{"Salsa roja", "#FFFFFF", "#C62828",
+                                               {art("Jitomate", "2", "kg"), art("Chile de árbol", "0.1", "kg"),
+                                                art("Ajo", "0.05", "kg")},
+                                               {art("Salsa roja", "2200", "g")}});
+  p.grupos.insertar("salsas", std::move(salsas));
+  bp::Grupo masa{"Tortillas", "#000000", "#F9A825", {}};
+  masa.lotes.insertar("tortilla_harina", bp::Lote{"Tortilla de harina", "#000000", "#FFD54F",
+                                                  {art("Harina de trigo", "1", "kg"), art("Manteca", "0.2", "kg"),
+                                                   art("Sal", "0.02", "kg")},
+                                                  {art("Tortilla de harina", "30", "pza")}});
+  p.grupos.insertar("tortillas", std::move(masa));
+  bp::Grupo carnes{"Carnes", "#FFFFFF", "#6D4C41", {}};
+  carnes.lotes.insertar("carne_marinada", bp::Lote{"Carne marinada", "#FFFFFF", "#8D6E63",
+                                                   {art("Carne de res", "5000", "g"), art("Naranja", "1", "kg"),
+                                                    art("Especias", "0.1", "kg")},
+                                                   {art("Carne de res", "5200", "g")}});
+  p.grupos.insertar("carnes", std::move(carnes));
+
+  // Open orders of this morning, one category per station.
+  librerias::tiempo::FechaHora ap = librerias::tiempo::ahora_local();
+  ap.hora = {8, 0, 0, 0};
+  const auto orden = [&](std::string id, const bp::Lote& lote, std::string_view lotes) {
+    bp::DetalleOrden d{id, bp::EstadoProduccion::A, lote.nom, dec(lotes), ap, "Administrador", false, {}, {}};
+    int n = 0;
+    for (const auto& a : lote.ingredientes)
+      d.ingredientes.push_back({fmt::format("i{}", ++n), a.nom, a.cant, "", a.med, false});
+    n = 0;
+    for (const auto& a : lote.resultados)
+      d.resultados.push_back({fmt::format("r{}", ++n), a.nom, a.cant, "", a.med, false});
+    p.detalles.push_back(d);
+    return bp::InfOrdenMini{std::move(id), lote.nom, d.num_lotes, ap, "Administrador"};
+  };
+  p.categorias = {
+      bp::InfCategorias{"Salsas", {orden("OP-D1", *p.grupos.buscar("salsas")->lotes.buscar("salsa_verde"), "2"),
+                                   orden("OP-D2", *p.grupos.buscar("salsas")->lotes.buscar("salsa_roja"), "1")}},
+      bp::InfCategorias{"Cocina caliente",
+                        {orden("OP-D3", *p.grupos.buscar("carnes")->lotes.buscar("carne_marinada"), "1.5")}},
+  };
+  return p;
 }
 
 // =============================================================================
@@ -719,6 +864,19 @@ Resultado<DiaCerrado> escribir_dia_cerrado(const std::filesystem::path& carpeta)
   ctx.usuario->poner(1);
 
   DiaCerrado dia;
+  // A folder written again (run-demo run twice) keeps the day it holds: the
+  // closed cut of terminal 1 on the business date and its accounts.
+  for (const auto& [id, k] : ctx.sistema.cortes->copia())
+    if (k.trm == 1 && !k.es_abierto && k.dob == (*vars)->dob) dia.corte = id;
+  if (!dia.corte.empty()) {
+    for (const auto& [id, h] : *ctx.sistema.cuentas->bloquear()) {
+      const auto c = h->bloquear();
+      if (c->cerrado && std::any_of(c->pagos.begin(), c->pagos.end(),
+                                    [&](const auto& p) { return p.second.corte == dia.corte; }))
+        dia.cuentas.push_back(id);
+    }
+    return dia;
+  }
   dia.corte = paneles::funciones::cortes::crear_corte(ctx);
   using T = std::tuple<std::int32_t, std::string_view, std::string_view>;
   const CuentaDelDia cuentas[] = {

@@ -15,12 +15,14 @@
 // it is a demo value, used by nothing but the demo and the tests.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "basedatos/carga.hpp"
 #include "basedatos/ordenes.hpp"
+#include "basedatos/produccion.hpp"
 #include "librerias/resultado.hpp"
 #include "modelo/demo_config.hpp"
 
@@ -92,6 +94,17 @@ struct Catalogo {
 
 Catalogo catalogo();
 
+/// The login screen's idle pictures: the demo's own drawings, as SVG text,
+/// each with its file name in the pictures' folder `CARPETA_FONDOS_DEMO`.
+/// Dark along the top right and at the lower left, where the branch's name,
+/// the clock and the version stand in white.
+struct Fondo {
+  std::string_view nombre;
+  std::string_view svg;
+};
+inline constexpr std::string_view CARPETA_FONDOS_DEMO = "fnd/";
+std::span<const Fondo> fondos();
+
 /// The demo catalogue grown to `articulos` articles (each with a tile in the
 /// main menu and a recipe entry) and `clientes` customers, for benchmarks.
 Catalogo catalogo_grande(std::size_t articulos, std::size_t clientes);
@@ -124,6 +137,18 @@ Resultado<void> escribir_catalogo(const std::filesystem::path& carpeta, const Ca
 Resultado<void> escribir_demo(const std::filesystem::path& carpeta, Rol rol, std::int32_t terminal = 0,
                               modelo::Pais pais = modelo::Pais::MEX);
 
+/// The demo's production as the cloud keeps it (production is asked of the
+/// cloud, never kept on disk): the kitchen's prep recipes as groups of batch
+/// definitions (sauces, tortillas, meat) made of the catalogue's own
+/// ingredients, and a few open production orders by category with their
+/// detail. The stand-in cloud that run-demo starts serves it.
+struct Produccion {
+  std::vector<basedatos::produccion::InfCategorias> categorias;
+  std::vector<basedatos::produccion::DetalleOrden> detalles;  // one per listed order
+  basedatos::produccion::Grupos grupos;
+};
+Produccion produccion();
+
 /// What the closed business day of the demo holds: accounts closed in one
 /// cash cut of the local server, paid in cash, by card and in dollars.
 struct DiaCerrado {
@@ -138,7 +163,8 @@ struct DiaCerrado {
 /// tables, adds lines, pays them (cash with change, card with a reference,
 /// dollars at 17.50, and one split between cash and card), closes them and
 /// closes the cut counting its cash. The business date is left as it was,
-/// so that the end of day still closes it.
+/// so that the end of day still closes it. A folder that already holds that
+/// closed cut (written again) keeps it and gets no second one.
 Resultado<DiaCerrado> escribir_dia_cerrado(const std::filesystem::path& carpeta);
 
 }  // namespace datos_demo

@@ -28,6 +28,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "datos_demo/demo.hpp"
 #include "nube_local/catalogo.hpp"
 #include "nube_local/certificados.hpp"
 #include "nube_local/facturacion.hpp"
@@ -145,7 +146,13 @@ int main(int argc, char** argv) {
   pagos_cuenta.instalar(nube);
   catalogo.instalar(nube);
   nube_local::ProduccionLocal produccion;
-  produccion.cargar_demo();
+  {
+    // The demo branch's own production: its kitchen's prep recipes.
+    datos_demo::Produccion demo = datos_demo::produccion();
+    produccion.poner_grupos(std::move(demo.grupos));
+    for (auto& d : demo.detalles) produccion.poner_detalle(std::move(d));
+    produccion.poner_categorias(std::move(demo.categorias));
+  }
   produccion.instalar(nube);
   nube_local::FacturacionLocal facturacion;
   facturacion.cargar_demo();
