@@ -165,7 +165,7 @@ Decimal tolerancia_pagos(const Cuenta& cuenta, bool solo_logicos) {
 Resultado<Decimal> pendiente_cuenta(const Cuenta& cuenta) {
   auto d = cuenta.total.restar(cuenta.monto_pagado);
   if (!d) return d;
-  if (d->absoluto() < tolerancia_pagos(cuenta, false)) return Decimal();
+  if (d->absoluto() <= tolerancia_pagos(cuenta, false)) return Decimal();
   return d;
 }
 
@@ -190,7 +190,7 @@ bool validar_pagos_logicos(const Cuenta& cuenta, const sistema::Contexto& ctx) {
     logicos = *s;
   }
   auto exceso = logicos.restar(cuenta.total);
-  if (exceso && *exceso > Decimal() && !(*exceso < tolerancia_pagos(cuenta, true))) {
+  if (exceso && *exceso > tolerancia_pagos(cuenta, true)) {
     aviso_rojo(ctx, std::string(sistema::texto(ctx, TEXTO_PAGOS_LOGICOS)));
     return false;
   }

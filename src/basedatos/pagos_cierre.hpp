@@ -107,21 +107,23 @@ Resultado<void> registrar_pago(const sistema::Contexto& ctx, const sistema::Part
 Resultado<void> cancelar_pago(Cuenta& cuenta, const sistema::Contexto& ctx, const std::string& id,
                               std::string trans_canc_js);
 
-/// The smallest difference between total and payments that still counts:
+/// The largest difference between total and payments that does not count:
 /// half a cent of the payment's currency at its rate (0.005 × rate), for the
 /// highest rate among the applied payments (only the logical ones when
 /// `solo_logicos`); zero without payments. A foreign amount rounded to cents
-/// never pays the total exactly: what is left below this is nothing to pay.
+/// never pays the total exactly, and a total with a half cent (a percentage
+/// service) cannot be paid in cents: what is left up to this is nothing to
+/// pay.
 librerias::Decimal tolerancia_pagos(const Cuenta& cuenta, bool solo_logicos);
 
 /// What is still to pay (total − paid; negative when overpaid), zero when
-/// its size is below `tolerancia_pagos`. The closing checks and the
+/// its size is at most `tolerancia_pagos`. The closing checks and the
 /// payments dialog's "Pendiente" both read it.
 Resultado<librerias::Decimal> pendiente_cuenta(const Cuenta& cuenta);
 
 /// The checks before closing, in this order: something still to pay (text
 /// 188 "Se debe pagar el monto pendiente", read through `pendiente_cuenta`),
-/// then logical payments above the total by at least `tolerancia_pagos` of
+/// then logical payments above the total by more than `tolerancia_pagos` of
 /// the logical ones (text 189); each refusal is posted as a red toast for
 /// 6 s. An overpayment in cash is allowed: it becomes change.
 bool validar_pagos_logicos(const Cuenta& cuenta, const sistema::Contexto& ctx);

@@ -314,6 +314,26 @@ TEST_F(Banco, ExactoEnMonedaExtranjeraCierraLaCuenta) {
       *ctx.confirmacion->bloquear() = {};
     }
   }
+  // A total with a half cent (a 10 % service on 63.75) paid by card with
+  // what the entry allows, the pending amount in cents, closes: the half
+  // cent left is nothing to pay.
+  for (const char* pagado : {"70.12"}) {
+    {
+      auto c = cuenta->bloquear();
+      c->total = dec("70.125");
+      c->pagos = {};
+      c->monto_pagado = Decimal();
+      c->cerrado = false;
+    }
+    auto t = tipo(2, "Tarjeta", modelo::ClasePago::L, "1");
+    ctx.sistema.tipos_pago->bloquear()->insertar(2, t);
+    auto e = intento(2, pagado);
+    ASSERT_EQ(pagos::registrar_pago(e, ctx), std::nullopt) << pagado;
+    ctx.mensajes->bloquear()->mensajes.clear();
+    EXPECT_TRUE(basedatos::cuentas::cerrar_cuenta(ctx, cuenta, {}).cerrada) << pagado;
+    EXPECT_EQ(avisos(ctx), std::vector<std::string>{}) << pagado;
+    *ctx.confirmacion->bloquear() = {};
+  }
   // A real shortfall of one cent in the local currency is still refused.
   {
     auto c = cuenta->bloquear();
