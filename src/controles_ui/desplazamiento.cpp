@@ -175,14 +175,17 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   const ImVec2 contenido(std::max(mem->GetFloat(clave_ancho, 0.0f), 0.0f), std::max(mem->GetFloat(clave_alto, 0.0f), 0.0f));
 
   const ImVec2 disp = ImGui::GetContentRegionAvail();
-  ImVec2 tam(medida(op.horizontal, op.encoger_ancho, disp.x, contenido.x, op.minimo.x),
-             medida(op.vertical, op.encoger_alto, disp.y, contenido.y, op.minimo.y));
-  // A horizontal bar takes room below the content of an area fitted to it.
-  if (op.barras && op.horizontal && op.encoger_alto && contenido.x > tam.x) tam.y += ImGui::GetStyle().ScrollbarSize;
-  if (op.barras && op.vertical && op.encoger_ancho && contenido.y > tam.y) tam.x += ImGui::GetStyle().ScrollbarSize;
-  // Dear ImGui reads a size of 0 as "all that is left".
-  tam.x = std::max(tam.x, 1.0f);
-  tam.y = std::max(tam.y, 1.0f);
+  // The area's size for a content of size `c`.
+  auto tam_para = [&](ImVec2 c) {
+    ImVec2 t(medida(op.horizontal, op.encoger_ancho, disp.x, c.x, op.minimo.x),
+             medida(op.vertical, op.encoger_alto, disp.y, c.y, op.minimo.y));
+    // A horizontal bar takes room below the content of an area fitted to it.
+    if (op.barras && op.horizontal && op.encoger_alto && c.x > t.x) t.y += ImGui::GetStyle().ScrollbarSize;
+    if (op.barras && op.vertical && op.encoger_ancho && c.y > t.y) t.x += ImGui::GetStyle().ScrollbarSize;
+    // Dear ImGui reads a size of 0 as "all that is left".
+    return ImVec2(std::max(t.x, 1.0f), std::max(t.y, 1.0f));
+  };
+  const ImVec2 tam = tam_para(contenido);
 
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings;
   if (op.horizontal) flags |= ImGuiWindowFlags_HorizontalScrollbar;
@@ -212,6 +215,21 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   const ImVec2 medido(w->DC.CursorMaxPos.x - w->DC.CursorStartPos.x,
                       w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y);
   const std::string nombre_ventana = w->Name;
+  // Content grown past the size it was given along an axis that fits it
+  // and does not scroll would show cut: the area measures it unseen this
+  // frame and takes its size in the next.
+  if ((!op.horizontal && op.encoger_ancho && medido.x > tam.x + 0.5f) ||
+      (!op.vertical && op.encoger_alto && medido.y > tam.y + 0.5f)) {
+    w->Hidden = true;
+    redibujo::pedir(std::chrono::milliseconds(0));
+  }
+  // Dear ImGui decides next frame's scroll bars by this frame's inner size:
+  // after a frame measuring unseen, the size the area takes next.
+  if (w->Hidden) {
+    const ImVec2 siguiente = tam_para(medido);
+    w->InnerRect.Max = ImVec2(w->InnerRect.Min.x + siguiente.x - w->ScrollbarSizes.x,
+                              w->InnerRect.Min.y + siguiente.y - w->ScrollbarSizes.y);
+  }
   ImGui::EndChild();
   if (!medida_conocida || medido.x != contenido.x || medido.y != contenido.y) {
     mem->SetFloat(clave_ancho, medido.x);

@@ -36,7 +36,7 @@ std::optional<std::size_t> lista(const std::string& id, const std::string& vista
                                  std::span<const std::string> entradas, std::optional<std::size_t> elegido) {
   const std::string etiqueta = "###" + id;
   std::optional<std::size_t> elegida;
-  const bool abierta = ImGui::BeginCombo(etiqueta.c_str(), vista.c_str());
+  const bool abierta = comenzar_combo(etiqueta.c_str(), vista.c_str());
   registro::anotar(etiqueta, "combo", false);
   if (!abierta) return elegida;
   registro::empujar_segmento(id);
@@ -50,7 +50,7 @@ std::optional<std::size_t> lista(const std::string& id, const std::string& vista
     ImGui::PopID();
   }
   registro::sacar_segmento();
-  ImGui::EndCombo();
+  terminar_combo();
   return elegida;
 }
 

@@ -21,6 +21,7 @@ struct Escena {
   controles_ui::CapasModal capas;
   sistema::Compartido<mensajes::Confirmacion> slot;
   explicit Escena(ImVec2 pantalla = ImVec2(1280, 800)) : a(pantalla) {
+    a.colores_del_programa();
     a.dibujar = [this] {
       mensajes::mostrar(cola, *a.reloj);
       mensajes::mostrar_confirmacion(slot, capas);
@@ -89,6 +90,13 @@ TEST(Confirmacion, PreguntaNoVaciaYSiResponde) {
   EXPECT_EQ(si->etiqueta, "Sí");
   EXPECT_LT(no->max.x, si->min.x);  // "No" on the left
   EXPECT_NEAR(no->max.x - no->min.x, si->max.x - si->min.x, 0.5);
+  // The dialog keeps its width from frame to frame, "Sí" inside its border.
+  ImGuiWindow* w = ImGui::FindWindowByName("ventana_modal mensaje confirmacion");
+  ASSERT_NE(w, nullptr);
+  const float ancho = w->Size.x;
+  e.a.cuadro(5);
+  EXPECT_FLOAT_EQ(w->Size.x, ancho);
+  EXPECT_LE(e.a.buscar("si")->max.x, w->Pos.x + w->Size.x - w->WindowPadding.x);
   ASSERT_TRUE(e.a.clic("si"));
   EXPECT_EQ(mensajes::respuesta_confirmacion(e.slot, "anular"), 2);
   e.a.cuadro(2);
@@ -154,7 +162,11 @@ TEST(TextosLargos, CienMilCaracteresNoTumbanLaVentana) {
   const auto dibujar_toasts = e.a.dibujar;
   e.a.dibujar = [&] {
     dibujar_toasts();
-    ImGui::Begin("largos");
+    // A screen's window: the whole display, scrolling sideways to what is
+    // wider than it.
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin("largos", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_HorizontalScrollbar);
     controles_ui::etiqueta(largo);
     ImGui::PushID("envuelta");
     controles_ui::etiqueta_envuelta(largo, 0, std::nullopt);

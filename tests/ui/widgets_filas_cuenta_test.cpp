@@ -210,7 +210,13 @@ TEST(TipoAnulacion, SoloActivosYEleccion) {
   poner(9, 2, "Otro");
   poner(3, 1, "Cliente");
   std::int32_t elegido = 77;  // names no reason
-  b.dibujar = [&] { cuenta::opciones_tipo_anulacion(tipos, elegido); };
+  // The screen shows them in a list 300 wide with the style's margins (its
+  // drop-down list); a selectable reaches half the item spacing past them.
+  b.dibujar = [&] {
+    ImGui::BeginChild("lista", ImVec2(300, 200), true);
+    cuenta::opciones_tipo_anulacion(tipos, elegido);
+    ImGui::EndChild();
+  };
   b.a.cuadro(2);
   std::vector<std::string> listados;
   for (const auto& e : b.a.entradas())

@@ -63,6 +63,7 @@ struct Selector : ::testing::Test {
   SelectorFecha s = SelectorFecha::nuevo("desde", Fecha{2024, 1, 31}, 2024);
   SelectorFecha t = SelectorFecha::nuevo("hasta", Fecha{2024, 3, 15}, 2024);
   Selector() {
+    b.a.colores_del_programa();
     b.dibujar = [this] {
       controles_ui::ui_selector_fecha::selector_fecha(s, b.ctx);
       controles_ui::ui_selector_fecha::selector_fecha(t, b.ctx);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/ui_pequenos.hpp"
 #include "controles_ui/ui_tablas.hpp"
 #include "controles_ui/widgets.hpp"
@@ -275,6 +276,54 @@ TEST(AreaDesplazable, ResistivaNoArrastra) {
   b.a.soltar();
   b.a.cuadro(2);
   EXPECT_NEAR(scroll(), 60, 1);
+}
+
+// The layout check reaches what a scroll area holds from the area's first
+// frame, along the axes it scrolls; an area that does not scroll that way,
+// or a child window no one can scroll, still cuts it.
+TEST(AreaDesplazable, LaRevisionAlcanzaLoQueElAreaDesplaza) {
+  struct Caso {
+    const char* nombre;
+    bool horizontal, vertical, barras, imgui, en_fila;
+    bool cortado;
+  };
+  const Caso casos[] = {
+      {"a column in an area that scrolls up and down", false, true, true, false, false, false},
+      {"a row in an area that scrolls sideways, with no bars", true, false, false, false, true, false},
+      {"a column in an area that scrolls sideways only, with no bars", true, false, false, false, false, true},
+      {"a column in a child window no one can scroll", false, false, false, true, false, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    widgets_prueba::Banco b(ImVec2(400, 300));
+    b.a.revisar = false;
+    b.dibujar = [&] {
+      auto contenido = [&] {
+        for (int i = 0; i < 30; ++i) {
+          controles_ui::registro::Ambito a(i);
+          if (c.en_fila && i > 0) ImGui::SameLine();
+          controles_ui::boton("Fila###fila", ImVec2(120, 44));
+        }
+      };
+      if (c.imgui) {
+        ImGui::BeginChild("fija", ImVec2(0, 0), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+        contenido();
+        ImGui::EndChild();
+      } else {
+        controles_ui::desplazamiento::Opciones op;
+        op.horizontal = c.horizontal;
+        op.vertical = c.vertical;
+        op.barras = c.barras;
+        controles_ui::desplazamiento::area("area", op, contenido);
+      }
+    };
+    for (int cuadro = 1; cuadro <= 3; ++cuadro) {
+      b.a.cuadro();
+      const std::string r =
+          arnes::revisar_disposicion(b.a.entradas(), controles_ui::registro::revisiones_anterior(), *b.a.contexto());
+      EXPECT_EQ(r.find("29/fila") != std::string::npos, c.cortado) << "frame " << cuadro << ": " << r;
+    }
+  }
 }
 
 TEST(TituloGris, EspacioYGris) {
