@@ -96,9 +96,15 @@ std::vector<std::string> lista_anios(std::int32_t ano_max) {
 }
 
 void selector_fecha(SelectorFecha& s, sistema::Contexto& ctx) {
-  if (revisar(s) == Revision::invalida)
-    mensajes::agregar_str(*ctx.mensajes, mensajes::kRojo, sistema::texto(ctx, 261), mensajes::kVidaCorta,
-                          *ctx.reloj);
+  auto comprobar = [&] {
+    if (revisar(s) == Revision::invalida)
+      mensajes::agregar_str(*ctx.mensajes, mensajes::kRojo, sistema::texto(ctx, 261), mensajes::kVidaCorta,
+                            *ctx.reloj);
+  };
+  // Parts changed since the last frame by someone else, then what the lists
+  // chose in this one: a chosen date is the date for whatever the screen
+  // draws after the selector in this same frame.
+  comprobar();
 
   static const std::vector<std::string> dias = lista_dias();
   static const std::vector<std::string> meses = lista_meses();
@@ -126,6 +132,7 @@ void selector_fecha(SelectorFecha& s, sistema::Contexto& ctx) {
     s.ano = kPrimerAnio + static_cast<std::int32_t>(*a);
   ImGui::PopItemWidth();
   ImGui::EndGroup();
+  comprobar();
 }
 
 }  // namespace controles_ui::ui_selector_fecha
