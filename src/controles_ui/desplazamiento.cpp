@@ -31,6 +31,26 @@ const ImGuiID kCandidato = ImHashStr("##arrastre_candidato");
 const ImGuiID kArrastrando = ImHashStr("##arrastrando");
 const ImGuiID kAnchoContenido = ImHashStr("##ancho_contenido");
 const ImGuiID kAltoContenido = ImHashStr("##alto_contenido");
+const ImGuiID kEstadoBarras = ImHashStr("##estado_barras");
+
+// The scroll bars' state, which gives the opacity of their track.
+enum EstadoBarras : int { kReposo = 0, kActiva = 1, kBajoPuntero = 2 };
+
+// This frame's state of the scroll bars of the current window: under the
+// pointer (a bar hovered or being dragged), active (the pointer over the
+// area or its content being dragged), or at rest.
+int estado_barras(ImGuiWindow* w) {
+  ImGuiContext& g = *GImGui;
+  for (const ImGuiAxis eje : {ImGuiAxis_X, ImGuiAxis_Y}) {
+    if (!(eje == ImGuiAxis_X ? w->ScrollbarX : w->ScrollbarY)) continue;
+    if (g.ActiveId == ImGui::GetWindowScrollbarID(w, eje)) return kBajoPuntero;
+    if (g.HoveredWindow == w && ImGui::GetWindowScrollbarRect(w, eje).Contains(g.IO.MousePos)) return kBajoPuntero;
+  }
+  if (w->StateStorage.GetBool(kArrastrando) ||
+      ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+    return kActiva;
+  return kReposo;
+}
 
 float medida(bool desplaza, bool encoger, float disponible, float contenido, float minimo) {
   if (desplaza) {
@@ -193,7 +213,18 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   if ((!op.vertical && !op.horizontal) || !op.barras) flags |= ImGuiWindowFlags_NoScrollbar;
 
   const std::string segmento(id);
+  // The bars' track in the foreground colour, 0.4 opaque while the area is
+  // active and 0.7 under the pointer (none at rest, the style's own): Dear
+  // ImGui draws the bars as the area begins, so by last frame's state.
+  const ImGuiID clave_barras = ImHashData(&kEstadoBarras, sizeof(ImGuiID), id_area);
+  const int barras_previo = mem->GetInt(clave_barras, kReposo);
+  if (barras_previo != kReposo) {
+    ImVec4 pista = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+    pista.w = barras_previo == kBajoPuntero ? 0.7f : 0.4f;
+    ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, pista);
+  }
   ImGui::BeginChild(id_area, tam, false, flags);
+  if (barras_previo != kReposo) ImGui::PopStyleColor();
   // An area fitted to its content measures it in its first frame and shows
   // from the next, as Dear ImGui does with a window fitted to its content:
   // until then it has no size to show it in.
@@ -212,6 +243,10 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
     if (rueda != 0) ImGui::SetScrollX(w->Scroll.x - rueda * 5.0f * ImGui::GetFontSize());
   }
   arrastrar(op);
+  if (const int barras = estado_barras(w); barras != barras_previo) {
+    mem->SetInt(clave_barras, barras);
+    redibujo::pedir(std::chrono::milliseconds(0));
+  }
   const ImVec2 medido(w->DC.CursorMaxPos.x - w->DC.CursorStartPos.x,
                       w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y);
   const std::string nombre_ventana = w->Name;

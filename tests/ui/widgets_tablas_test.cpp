@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <set>
 #include <string>
 
 #include "controles_ui/desplazamiento.hpp"
@@ -276,6 +277,46 @@ TEST(AreaDesplazable, ResistivaNoArrastra) {
   b.a.soltar();
   b.a.cuadro(2);
   EXPECT_NEAR(scroll(), 60, 1);
+}
+
+// The scroll bar's track: none at rest, the foreground colour at 0.4 while
+// the pointer is over the area, at 0.7 while it is over the bar.
+TEST(AreaDesplazable, LaPistaDeLaBarraSigueAlPuntero) {
+  widgets_prueba::Banco b(ImVec2(400, 300));
+  b.a.colores_del_programa();
+  b.dibujar = [&] {
+    controles_ui::area_desplazable(b.ctx, [&] {
+      for (int i = 0; i < 50; ++i) controles_ui::etiqueta(std::to_string(i));
+    });
+  };
+  b.a.cuadro(3);
+  const controles_ui::registro::Entrada area = *b.a.buscar("area_desplazable");
+  const float barra = ImGui::GetStyle().ScrollbarSize;
+  const ImVec2 pista_min(area.max.x - barra, area.min.y);
+  // The track's colours drawn in the last frame: black at some opacity.
+  auto pista = [&] {
+    std::set<int> alfas;
+    for (const auto& [r, g, bl, a] : widgets_prueba::colores_en(pista_min, area.max))
+      if (r == 0 && g == 0 && bl == 0) alfas.insert(a);
+    return alfas;
+  };
+  // Leaving out the handle (0.6 of black in every state), text, and the
+  // transparent fringes of anti-aliased shapes.
+  auto sin_mango = [&] {
+    std::set<int> a = pista();
+    for (int otro : {153, 255, 0}) a.erase(otro);
+    return a;
+  };
+  EXPECT_EQ(sin_mango(), std::set<int>{});
+  b.a.mover(ImVec2(50, 100));
+  b.a.cuadro(2);
+  EXPECT_EQ(sin_mango(), std::set<int>{102});
+  b.a.mover(ImVec2(area.max.x - barra / 2, area.max.y - 5));
+  b.a.cuadro(2);
+  EXPECT_EQ(sin_mango(), std::set<int>{179});
+  b.a.mover(ImVec2(-100, -100));
+  b.a.cuadro(2);
+  EXPECT_EQ(sin_mango(), std::set<int>{});
 }
 
 // The layout check reaches what a scroll area holds from the area's first
