@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -148,17 +149,24 @@ void FilaHorizontal::item(const std::function<void()>& cuerpo) {
   }
   ImGuiStorage* mem = ImGui::GetStateStorage();
   const ImGuiID clave = ImHashData(&items_, sizeof(items_), id_);
-  const float previo = mem->GetFloat(clave, 0.0f);
+  // An item whose width is not known yet is drawn unseen this frame: placed
+  // by no width it would cover its neighbour.
+  const bool medido = mem->GetFloat(clave, -1.0f) >= 0;
+  const float previo = std::max(mem->GetFloat(clave, 0.0f), 0.0f);
   const float sep = ImGui::GetStyle().ItemSpacing.x;
   const float x = x_ - previo;
   ImGui::SetCursorScreenPos(ImVec2(x, inicio_.y));
   ImGui::PushID(items_);
-  ImGui::BeginGroup();
-  cuerpo();
-  ImGui::EndGroup();
+  {
+    std::optional<registro::AmbitoMedida> medida;
+    if (!medido) medida.emplace();
+    ImGui::BeginGroup();
+    cuerpo();
+    ImGui::EndGroup();
+  }
   ImGui::PopID();
   const ImVec2 tam = ImGui::GetItemRectSize();
-  if (tam.x != previo) {
+  if (!medido || tam.x != previo) {
     mem->SetFloat(clave, tam.x);
     controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
   }
@@ -260,12 +268,20 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   }
   // Dear ImGui decides next frame's scroll bars by this frame's inner size:
   // after a frame measuring unseen, the size the area takes next.
-  if (w->Hidden) {
-    const ImVec2 siguiente = tam_para(medido);
+  const bool midiendo = w->Hidden;
+  const ImVec2 siguiente = tam_para(medido);
+  if (midiendo)
     w->InnerRect.Max = ImVec2(w->InnerRect.Min.x + siguiente.x - w->ScrollbarSizes.x,
                               w->InnerRect.Min.y + siguiente.y - w->ScrollbarSizes.y);
-  }
   ImGui::EndChild();
+  const ImRect caja = GImGui->LastItemData.Rect;
+  const bool flotando = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  if (midiendo) {
+    // What holds the area (a row placing its items by their widths) lays it
+    // out at the size it shows with from the next frame.
+    ImGui::SetCursorScreenPos(caja.Min);
+    ImGui::Dummy(siguiente);
+  }
   if (!medida_conocida || medido.x != contenido.x || medido.y != contenido.y) {
     mem->SetFloat(clave_ancho, medido.x);
     mem->SetFloat(clave_alto, medido.y);
@@ -273,16 +289,15 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
     if (op.encoger_ancho || op.encoger_alto) redibujo::pedir(std::chrono::milliseconds(0));
   }
   if (registro::activo()) {
-    ImGuiContext& g = *GImGui;
     registro::Entrada e;
     const std::string ruta = registro::ruta_actual();
     e.ruta = ruta.empty() ? segmento : ruta + "/" + segmento;
     e.etiqueta = segmento;
     e.clase = "area";
     e.id = id_area;
-    e.min = g.LastItemData.Rect.Min;
-    e.max = g.LastItemData.Rect.Max;
-    e.flotando = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    e.min = caja.Min;
+    e.max = caja.Max;
+    e.flotando = flotando;
     e.ventana = padre->Name;
     registro::anotar_entrada(std::move(e));
     registro::desplaza(nombre_ventana, op.horizontal, op.vertical);

@@ -273,6 +273,13 @@ void Fila::item(const std::function<void()>& cuerpo) {
   ImGui::SetCursorScreenPos(pos);
   ImGui::PushID(indice_);
   {
+    // A right-to-left item has all the room left of the previous one: an
+    // item that takes what is available (a strip fitted to its content)
+    // would otherwise never outgrow the width it had last frame.
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const ImRect trabajo = w->WorkRect, region = w->ContentRegionRect;
+    if (dir_ == Direccion::derecha_izquierda)
+      w->WorkRect.Max.x = w->ContentRegionRect.Max.x = pos.x + std::max(0.0f, x_ - izquierda_);
     std::optional<registro::AmbitoMedida> medida;
     if (!medido || midiendo_) medida.emplace();
     ImGui::BeginGroup();
@@ -280,6 +287,8 @@ void Fila::item(const std::function<void()>& cuerpo) {
     cuerpo();
     direcciones_filas().pop_back();
     ImGui::EndGroup();
+    w->WorkRect = trabajo;
+    w->ContentRegionRect = region;
   }
   ImGui::PopID();
   const ImVec2 tam = ImGui::GetItemRectSize();
