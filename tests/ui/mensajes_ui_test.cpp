@@ -1,5 +1,7 @@
 // Toasts and the confirmation dialog as the operator sees them.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <imgui_internal.h>
 
 #include <chrono>
@@ -55,6 +57,30 @@ TEST(Toasts, SinVidaSeQuedaYConVidaSeVaTrasSalir) {
   EXPECT_EQ(e.cola.bloquear()->mensajes[0].texto, "Pánico: fallo");
   e.a.cuadro(600);  // a minute later it is still there
   EXPECT_EQ(e.cuantos(), 1u);
+}
+
+// The layout check reads a shown toast's white text on its colour: a pale
+// colour fails it, red passes, and the toasts' own green and amber (below
+// 3:1) are kept as given.
+TEST(Toasts, ElContrasteDelTextoSobreSuColor) {
+  Escena e;
+  e.a.revisar = false;
+  mensajes::agregar_str(e.cola, controles_ui::rgb(230, 230, 230), "palido", std::nullopt, *e.a.reloj);
+  mensajes::agregar_str(e.cola, mensajes::kRojo, "rojo", std::nullopt, *e.a.reloj);
+  mensajes::agregar_str(e.cola, mensajes::kVerde, "verde", std::nullopt, *e.a.reloj);
+  mensajes::agregar_str(e.cola, mensajes::kAmbar, "ambar", std::nullopt, *e.a.reloj);
+  e.a.cuadro(2);  // fading in: not read yet
+  auto revision = [&] {
+    return arnes::revisar_disposicion(e.a.entradas(), controles_ui::registro::revisiones_anterior(),
+                                      *e.a.contexto());
+  };
+  EXPECT_EQ(revision(), "");
+  e.a.cuadro(10);
+  const std::string r = revision();
+  // One finding, the pale toast's (the first posted).
+  EXPECT_EQ(std::count(r.begin(), r.end(), '\n'), 1) << r;
+  EXPECT_NE(r.find("contrast"), std::string::npos) << r;
+  EXPECT_NE(r.find("\"mensajes/1\""), std::string::npos) << r;
 }
 
 TEST(Toasts, SeApilanEnOrdenYQuedanSobreUnDialogo) {
