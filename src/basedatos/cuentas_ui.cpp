@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "controles_ui/disposicion.hpp"
 #include "modelo/interfaz.hpp"
 #include "sistema/contexto.hpp"
 
@@ -19,7 +20,8 @@ void ui_con_layout(sistema::Contexto& ctx,
   // Several strips in one scope get ids of their own, in drawing order.
   const int n = controles_ui::desplazamiento::ocurrencia("##franja");
   controles_ui::desplazamiento::area(n == 0 ? std::string("franja") : fmt::format("franja_{}", n), op, [&] {
-    controles_ui::desplazamiento::FilaHorizontal fila;
+    // Right to left inside a right-to-left row: the first item at the right end.
+    controles_ui::desplazamiento::FilaHorizontal fila(controles_ui::disposicion::en_fila_derecha_izquierda());
     contenido(fila);
   });
 }

@@ -13,7 +13,9 @@ struct Contexto;
 namespace basedatos::cuentas {
 
 /// A scroll area that moves sideways only and is no larger than its items,
-/// holding a left-to-right row in which `contenido` draws them. Dragging
+/// holding a row in which `contenido` draws them: left to right, or right
+/// to left (the first item at the right end) when the strip is drawn inside
+/// a right-to-left row. Dragging
 /// the row scrolls it unless this terminal's `pantalla_resistiva` is set.
 void ui_con_layout(sistema::Contexto& ctx,
                    const std::function<void(controles_ui::desplazamiento::FilaHorizontal&)>& contenido);

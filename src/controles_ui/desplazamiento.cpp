@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -31,6 +32,26 @@ const ImGuiID kCandidato = ImHashStr("##arrastre_candidato");
 const ImGuiID kArrastrando = ImHashStr("##arrastrando");
 const ImGuiID kAnchoContenido = ImHashStr("##ancho_contenido");
 const ImGuiID kAltoContenido = ImHashStr("##alto_contenido");
+const ImGuiID kEstadoBarras = ImHashStr("##estado_barras");
+
+// The scroll bars' state, which gives the opacity of their track.
+enum EstadoBarras : int { kReposo = 0, kActiva = 1, kBajoPuntero = 2 };
+
+// This frame's state of the scroll bars of the current window: under the
+// pointer (a bar hovered or being dragged), active (the pointer over the
+// area or its content being dragged), or at rest.
+int estado_barras(ImGuiWindow* w) {
+  ImGuiContext& g = *GImGui;
+  for (const ImGuiAxis eje : {ImGuiAxis_X, ImGuiAxis_Y}) {
+    if (!(eje == ImGuiAxis_X ? w->ScrollbarX : w->ScrollbarY)) continue;
+    if (g.ActiveId == ImGui::GetWindowScrollbarID(w, eje)) return kBajoPuntero;
+    if (g.HoveredWindow == w && ImGui::GetWindowScrollbarRect(w, eje).Contains(g.IO.MousePos)) return kBajoPuntero;
+  }
+  if (w->StateStorage.GetBool(kArrastrando) ||
+      ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+    return kActiva;
+  return kReposo;
+}
 
 float medida(bool desplaza, bool encoger, float disponible, float contenido, float minimo) {
   if (desplaza) {
@@ -128,17 +149,24 @@ void FilaHorizontal::item(const std::function<void()>& cuerpo) {
   }
   ImGuiStorage* mem = ImGui::GetStateStorage();
   const ImGuiID clave = ImHashData(&items_, sizeof(items_), id_);
-  const float previo = mem->GetFloat(clave, 0.0f);
+  // An item whose width is not known yet is drawn unseen this frame: placed
+  // by no width it would cover its neighbour.
+  const bool medido = mem->GetFloat(clave, -1.0f) >= 0;
+  const float previo = std::max(mem->GetFloat(clave, 0.0f), 0.0f);
   const float sep = ImGui::GetStyle().ItemSpacing.x;
   const float x = x_ - previo;
   ImGui::SetCursorScreenPos(ImVec2(x, inicio_.y));
   ImGui::PushID(items_);
-  ImGui::BeginGroup();
-  cuerpo();
-  ImGui::EndGroup();
+  {
+    std::optional<registro::AmbitoMedida> medida;
+    if (!medido) medida.emplace();
+    ImGui::BeginGroup();
+    cuerpo();
+    ImGui::EndGroup();
+  }
   ImGui::PopID();
   const ImVec2 tam = ImGui::GetItemRectSize();
-  if (tam.x != previo) {
+  if (!medido || tam.x != previo) {
     mem->SetFloat(clave, tam.x);
     controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
   }
@@ -175,14 +203,17 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   const ImVec2 contenido(std::max(mem->GetFloat(clave_ancho, 0.0f), 0.0f), std::max(mem->GetFloat(clave_alto, 0.0f), 0.0f));
 
   const ImVec2 disp = ImGui::GetContentRegionAvail();
-  ImVec2 tam(medida(op.horizontal, op.encoger_ancho, disp.x, contenido.x, op.minimo.x),
-             medida(op.vertical, op.encoger_alto, disp.y, contenido.y, op.minimo.y));
-  // A horizontal bar takes room below the content of an area fitted to it.
-  if (op.barras && op.horizontal && op.encoger_alto && contenido.x > tam.x) tam.y += ImGui::GetStyle().ScrollbarSize;
-  if (op.barras && op.vertical && op.encoger_ancho && contenido.y > tam.y) tam.x += ImGui::GetStyle().ScrollbarSize;
-  // Dear ImGui reads a size of 0 as "all that is left".
-  tam.x = std::max(tam.x, 1.0f);
-  tam.y = std::max(tam.y, 1.0f);
+  // The area's size for a content of size `c`.
+  auto tam_para = [&](ImVec2 c) {
+    ImVec2 t(medida(op.horizontal, op.encoger_ancho, disp.x, c.x, op.minimo.x),
+             medida(op.vertical, op.encoger_alto, disp.y, c.y, op.minimo.y));
+    // A horizontal bar takes room below the content of an area fitted to it.
+    if (op.barras && op.horizontal && op.encoger_alto && c.x > t.x) t.y += ImGui::GetStyle().ScrollbarSize;
+    if (op.barras && op.vertical && op.encoger_ancho && c.y > t.y) t.x += ImGui::GetStyle().ScrollbarSize;
+    // Dear ImGui reads a size of 0 as "all that is left".
+    return ImVec2(std::max(t.x, 1.0f), std::max(t.y, 1.0f));
+  };
+  const ImVec2 tam = tam_para(contenido);
 
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings;
   if (op.horizontal) flags |= ImGuiWindowFlags_HorizontalScrollbar;
@@ -190,7 +221,18 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   if ((!op.vertical && !op.horizontal) || !op.barras) flags |= ImGuiWindowFlags_NoScrollbar;
 
   const std::string segmento(id);
+  // The bars' track in the foreground colour, 0.4 opaque while the area is
+  // active and 0.7 under the pointer (none at rest, the style's own): Dear
+  // ImGui draws the bars as the area begins, so by last frame's state.
+  const ImGuiID clave_barras = ImHashData(&kEstadoBarras, sizeof(ImGuiID), id_area);
+  const int barras_previo = mem->GetInt(clave_barras, kReposo);
+  if (barras_previo != kReposo) {
+    ImVec4 pista = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+    pista.w = barras_previo == kBajoPuntero ? 0.7f : 0.4f;
+    ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, pista);
+  }
   ImGui::BeginChild(id_area, tam, false, flags);
+  if (barras_previo != kReposo) ImGui::PopStyleColor();
   // An area fitted to its content measures it in its first frame and shows
   // from the next, as Dear ImGui does with a window fitted to its content:
   // until then it has no size to show it in.
@@ -209,10 +251,37 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
     if (rueda != 0) ImGui::SetScrollX(w->Scroll.x - rueda * 5.0f * ImGui::GetFontSize());
   }
   arrastrar(op);
+  if (const int barras = estado_barras(w); barras != barras_previo) {
+    mem->SetInt(clave_barras, barras);
+    redibujo::pedir(std::chrono::milliseconds(0));
+  }
   const ImVec2 medido(w->DC.CursorMaxPos.x - w->DC.CursorStartPos.x,
                       w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y);
   const std::string nombre_ventana = w->Name;
+  // Content grown past the size it was given along an axis that fits it
+  // and does not scroll would show cut: the area measures it unseen this
+  // frame and takes its size in the next.
+  if ((!op.horizontal && op.encoger_ancho && medido.x > tam.x + 0.5f) ||
+      (!op.vertical && op.encoger_alto && medido.y > tam.y + 0.5f)) {
+    w->Hidden = true;
+    redibujo::pedir(std::chrono::milliseconds(0));
+  }
+  // Dear ImGui decides next frame's scroll bars by this frame's inner size:
+  // after a frame measuring unseen, the size the area takes next.
+  const bool midiendo = w->Hidden;
+  const ImVec2 siguiente = tam_para(medido);
+  if (midiendo)
+    w->InnerRect.Max = ImVec2(w->InnerRect.Min.x + siguiente.x - w->ScrollbarSizes.x,
+                              w->InnerRect.Min.y + siguiente.y - w->ScrollbarSizes.y);
   ImGui::EndChild();
+  const ImRect caja = GImGui->LastItemData.Rect;
+  const bool flotando = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  if (midiendo) {
+    // What holds the area (a row placing its items by their widths) lays it
+    // out at the size it shows with from the next frame.
+    ImGui::SetCursorScreenPos(caja.Min);
+    ImGui::Dummy(siguiente);
+  }
   if (!medida_conocida || medido.x != contenido.x || medido.y != contenido.y) {
     mem->SetFloat(clave_ancho, medido.x);
     mem->SetFloat(clave_alto, medido.y);
@@ -220,16 +289,15 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
     if (op.encoger_ancho || op.encoger_alto) redibujo::pedir(std::chrono::milliseconds(0));
   }
   if (registro::activo()) {
-    ImGuiContext& g = *GImGui;
     registro::Entrada e;
     const std::string ruta = registro::ruta_actual();
     e.ruta = ruta.empty() ? segmento : ruta + "/" + segmento;
     e.etiqueta = segmento;
     e.clase = "area";
     e.id = id_area;
-    e.min = g.LastItemData.Rect.Min;
-    e.max = g.LastItemData.Rect.Max;
-    e.flotando = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    e.min = caja.Min;
+    e.max = caja.Max;
+    e.flotando = flotando;
     e.ventana = padre->Name;
     registro::anotar_entrada(std::move(e));
     registro::desplaza(nombre_ventana, op.horizontal, op.vertical);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 
 namespace controles_ui::disposicion {
 
@@ -75,12 +77,17 @@ void panel(std::string_view id, Borde borde, float ancho, const OpcionesPanel& o
       tam_min = tam_max = ImVec2(std::max(r.ancho(), 0.0f), std::max(r.alto(), 0.0f));
       break;
   }
-  // A bottom panel is placed by the height it had last frame; its window
-  // memory gives that height before Begin.
+  // A bottom panel is placed by the height it takes this frame: Dear ImGui
+  // fits it to the content it drew last frame (the panel has no padding),
+  // which its window memory gives before Begin.
   ImVec2 tam_previo(0, 0);
-  if (ImGuiWindow* w = ImGui::FindWindowByName(nombre.c_str())) tam_previo = w->Size;
+  float alto_contenido = 0;
+  if (ImGuiWindow* w = ImGui::FindWindowByName(nombre.c_str())) {
+    tam_previo = w->Size;
+    alto_contenido = w->WasActive ? IM_FLOOR(w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y) : w->Size.y;
+  }
   if (borde == Borde::inferior) {
-    const float alto = std::min(std::max(tam_min.y, tam_previo.y), tam_max.y);
+    const float alto = std::min(std::max(tam_min.y, alto_contenido), tam_max.y);
     pos.y = r.max.y - alto;
   }
   ImGui::SetNextWindowPos(pos);
@@ -230,7 +237,9 @@ Fila::Fila(std::string_view id, Direccion dir) : dir_(dir) {
   y_ = origen_.y;
   x_ = dir_ == Direccion::derecha_izquierda ? derecha_ : izquierda_;
   if (dir_ == Direccion::centrada) {
-    ancho_previo_ = ImGui::GetStateStorage()->GetFloat(id_, 0.0f);
+    // Never measured: the row measures itself unseen this frame.
+    midiendo_ = ImGui::GetStateStorage()->GetFloat(id_, -1.0f) < 0;
+    ancho_previo_ = std::max(ImGui::GetStateStorage()->GetFloat(id_, 0.0f), 0.0f);
     x_ = izquierda_ + std::max(0.0f, (derecha_ - izquierda_ - ancho_previo_) * 0.5f);
   }
 }
@@ -238,7 +247,11 @@ Fila::Fila(std::string_view id, Direccion dir) : dir_(dir) {
 void Fila::item(const std::function<void()>& cuerpo) {
   ImGuiStorage* mem = ImGui::GetStateStorage();
   const ImGuiID clave = ImHashData(&indice_, sizeof(indice_), id_);
-  const float previo = mem->GetFloat(clave, 0.0f);
+  // An item never measured is drawn unseen this frame: placed by a width
+  // it does not have yet, it would show over its neighbours or past the
+  // row's edge. It shows from the next frame, as a new window does.
+  const bool medido = mem->GetFloat(clave, -1.0f) >= 0;
+  const float previo = std::max(mem->GetFloat(clave, 0.0f), 0.0f);
   const float sep = ImGui::GetStyle().ItemSpacing.x;
   ImVec2 pos;
   switch (dir_) {
@@ -259,14 +272,27 @@ void Fila::item(const std::function<void()>& cuerpo) {
   }
   ImGui::SetCursorScreenPos(pos);
   ImGui::PushID(indice_);
-  ImGui::BeginGroup();
-  direcciones_filas().push_back(dir_);
-  cuerpo();
-  direcciones_filas().pop_back();
-  ImGui::EndGroup();
+  {
+    // A right-to-left item has all the room left of the previous one: an
+    // item that takes what is available (a strip fitted to its content)
+    // would otherwise never outgrow the width it had last frame.
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const ImRect trabajo = w->WorkRect, region = w->ContentRegionRect;
+    if (dir_ == Direccion::derecha_izquierda)
+      w->WorkRect.Max.x = w->ContentRegionRect.Max.x = pos.x + std::max(0.0f, x_ - izquierda_);
+    std::optional<registro::AmbitoMedida> medida;
+    if (!medido || midiendo_) medida.emplace();
+    ImGui::BeginGroup();
+    direcciones_filas().push_back(dir_);
+    cuerpo();
+    direcciones_filas().pop_back();
+    ImGui::EndGroup();
+    w->WorkRect = trabajo;
+    w->ContentRegionRect = region;
+  }
   ImGui::PopID();
   const ImVec2 tam = ImGui::GetItemRectSize();
-  if (tam.x != previo) {
+  if (!medido || tam.x != previo) {
     mem->SetFloat(clave, tam.x);
     redibujo::pedir(std::chrono::milliseconds(0));
   }
@@ -283,7 +309,7 @@ void Fila::item(const std::function<void()>& cuerpo) {
 }
 
 Fila::~Fila() {
-  if (dir_ == Direccion::centrada && ancho_total_ != ancho_previo_) {
+  if (dir_ == Direccion::centrada && (midiendo_ || ancho_total_ != ancho_previo_)) {
     ImGui::GetStateStorage()->SetFloat(id_, ancho_total_);
     redibujo::pedir(std::chrono::milliseconds(0));
   }

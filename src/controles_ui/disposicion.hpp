@@ -114,6 +114,7 @@ class Fila {
   float alto_linea_ = 0;
   float ancho_total_ = 0;  // centred rows: the width of this frame's items
   float ancho_previo_ = 0; // centred rows: the width the row had last frame
+  bool midiendo_ = false;  // centred rows: never measured, drawn unseen this frame
 };
 
 }  // namespace controles_ui::disposicion

@@ -61,15 +61,21 @@ void modal(CapasModal& capas, std::string_view id, const std::function<void()>& 
   ImGui::End();
 
   // The dialog window: centred in the free area, sized by its content, kept
-  // inside the screen.
+  // inside the screen; content larger than the screen scrolls (wheel and
+  // bars), so nothing of a tall dialog is out of reach.
   const std::string nombre_ventana = "ventana_" + std::string(id);
+  // A dialog shown again (the same id, maybe another content) measures
+  // itself hidden for a frame, as Dear ImGui does with a new window; else
+  // it would show once at the size of its last content.
+  if (ImGuiWindow* previa = ImGui::FindWindowByName(nombre_ventana.c_str()); previa && !previa->WasActive)
+    previa->HiddenFramesCannotSkipItems = std::max<ImS8>(previa->HiddenFramesCannotSkipItems, 1);
   ImGui::SetNextWindowPos(libre.centro(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(r.ancho(), r.alto()));
   ImGui::Begin(nombre_ventana.c_str(), nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
-                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse);
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_HorizontalScrollbar |
+                   ImGuiWindowFlags_NoCollapse);
   capas.poner(ParCapas{id_fondo, ImGui::GetCurrentWindow()->ID});
   // A new window measures itself in its first frame and shows in the next.
   if (ImGui::IsWindowAppearing()) redibujo::pedir(std::chrono::milliseconds(0));

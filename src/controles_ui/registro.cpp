@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "controles_ui/simbolos.hpp"
+#include "controles_ui/widgets.hpp"
 
 namespace controles_ui::registro {
 
@@ -18,6 +19,7 @@ struct Estado {
   std::vector<Revision> rev_actual;    // beside `actual`, index for index
   std::vector<Revision> rev_anterior;  // beside `anterior`
   std::vector<std::string> ruta;
+  int midiendo = 0;  // open `AmbitoMedida` scopes
 };
 Estado& estado() {
   static Estado e;
@@ -78,7 +80,8 @@ namespace {
 void medir_texto(Revision& e, std::string_view visible) {
   ImGuiContext& g = *GImGui;
   if (!g.Font || visible.empty()) return;
-  const std::string t = simbolos::texto(visible);
+  // What the wrappers draw: a text too long for a draw list is cut.
+  const std::string t = texto_imgui(visible);
   e.ancho_texto = ImGui::CalcTextSize(t.data(), t.data() + t.size(), true).x;
   const char* p = t.data();
   const char* fin = t.data() + t.size();
@@ -125,9 +128,21 @@ ImVec4 fondo_ventana() {
 }
 }  // namespace
 
+AmbitoMedida::AmbitoMedida() {
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  ImGui::PushClipRect(p, p, false);
+  ++estado().midiendo;
+}
+
+AmbitoMedida::~AmbitoMedida() {
+  --estado().midiendo;
+  ImGui::PopClipRect();
+}
+
 void anotar_entrada(Entrada e) {
   if (!estado().activo) return;
   Revision r;
+  r.midiendo = estado().midiendo > 0;
   marcar_recorte(r);
   medir_texto(r, e.etiqueta);
   estado().actual.push_back(std::move(e));
@@ -181,6 +196,7 @@ void anotar_ultimo(std::string_view segmento, std::string_view visible, std::str
   e.deshabilitado = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0;
   e.ventana = g.CurrentWindow ? g.CurrentWindow->Name : "";
   Revision r;
+  r.midiendo = estado().midiendo > 0;
   marcar_recorte(r);
   medir_texto(r, visible);
   estado().actual.push_back(std::move(e));

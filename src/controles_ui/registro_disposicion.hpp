@@ -25,6 +25,7 @@ struct Revision {
   // axes along which the person can move it (drag, wheel or bar).
   std::string area_ventana;
   bool area_x = false, area_y = false;
+  bool midiendo = false;  // drawn unseen, measuring itself (`AmbitoMedida`)
 };
 
 /// The checks' data of the entries of the frame being drawn and of the last
@@ -37,6 +38,17 @@ const std::vector<Revision>& revisiones_anterior();
 void dentro_de(std::string_view ruta);
 /// The last entry noted is exempt from the layout check, for `motivo`.
 void excepcion(std::string_view motivo);
+/// For its lifetime, what is drawn is clipped away, measuring itself
+/// unseen (an item of a row whose width is not known yet): the entries
+/// noted meanwhile are marked as not shown.
+class AmbitoMedida {
+ public:
+  AmbitoMedida();
+  ~AmbitoMedida();
+  AmbitoMedida(const AmbitoMedida&) = delete;
+  AmbitoMedida& operator=(const AmbitoMedida&) = delete;
+};
+
 /// The last entry noted is a scroll area whose content is window `ventana`,
 /// which a person scrolls along the axes given.
 void desplaza(std::string_view ventana, bool horizontal, bool vertical);

@@ -36,7 +36,7 @@ std::optional<std::size_t> lista(const std::string& id, const std::string& vista
                                  std::span<const std::string> entradas, std::optional<std::size_t> elegido) {
   const std::string etiqueta = "###" + id;
   std::optional<std::size_t> elegida;
-  const bool abierta = ImGui::BeginCombo(etiqueta.c_str(), vista.c_str());
+  const bool abierta = comenzar_combo(etiqueta.c_str(), vista.c_str());
   registro::anotar(etiqueta, "combo", false);
   if (!abierta) return elegida;
   registro::empujar_segmento(id);
@@ -50,7 +50,7 @@ std::optional<std::size_t> lista(const std::string& id, const std::string& vista
     ImGui::PopID();
   }
   registro::sacar_segmento();
-  ImGui::EndCombo();
+  terminar_combo();
   return elegida;
 }
 
@@ -96,9 +96,15 @@ std::vector<std::string> lista_anios(std::int32_t ano_max) {
 }
 
 void selector_fecha(SelectorFecha& s, sistema::Contexto& ctx) {
-  if (revisar(s) == Revision::invalida)
-    mensajes::agregar_str(*ctx.mensajes, mensajes::kRojo, sistema::texto(ctx, 261), mensajes::kVidaCorta,
-                          *ctx.reloj);
+  auto comprobar = [&] {
+    if (revisar(s) == Revision::invalida)
+      mensajes::agregar_str(*ctx.mensajes, mensajes::kRojo, sistema::texto(ctx, 261), mensajes::kVidaCorta,
+                            *ctx.reloj);
+  };
+  // Parts changed since the last frame by someone else, then what the lists
+  // chose in this one: a chosen date is the date for whatever the screen
+  // draws after the selector in this same frame.
+  comprobar();
 
   static const std::vector<std::string> dias = lista_dias();
   static const std::vector<std::string> meses = lista_meses();
@@ -126,6 +132,7 @@ void selector_fecha(SelectorFecha& s, sistema::Contexto& ctx) {
     s.ano = kPrimerAnio + static_cast<std::int32_t>(*a);
   ImGui::PopItemWidth();
   ImGui::EndGroup();
+  comprobar();
 }
 
 }  // namespace controles_ui::ui_selector_fecha

@@ -1,5 +1,6 @@
 #include "controles_ui/widgets.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <imgui_internal.h>
@@ -96,13 +97,26 @@ void espacio_h(float ancho) {
   ImGui::SameLine(0, 0);
 }
 
+bool comenzar_combo(const char* etiqueta, const char* vista) {
+  if (!ImGui::BeginCombo(etiqueta, vista)) return false;
+  const ImGuiStyle& s = ImGui::GetStyle();
+  // The list's margin is the frame's inner margin sideways.
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(std::min(s.ItemSpacing.x, s.FramePadding.x), s.ItemSpacing.y));
+  return true;
+}
+
+void terminar_combo() {
+  ImGui::PopStyleVar();
+  ImGui::EndCombo();
+}
+
 bool combo(std::string_view etiqueta, int& seleccion, std::span<const std::string> opciones) {
   const std::string t = texto_imgui(etiqueta);
   const std::string vista = (seleccion >= 0 && static_cast<std::size_t>(seleccion) < opciones.size())
                                 ? texto_imgui(opciones[static_cast<std::size_t>(seleccion)])
                                 : std::string();
   bool cambio = false;
-  const bool abierto = ImGui::BeginCombo(t.c_str(), vista.c_str());
+  const bool abierto = comenzar_combo(t.c_str(), vista.c_str());
   registro::anotar(etiqueta, "combo", false);
   if (abierto) {
     registro::empujar_segmento(registro::parte_id(etiqueta));
@@ -120,7 +134,7 @@ bool combo(std::string_view etiqueta, int& seleccion, std::span<const std::strin
       ImGui::PopID();
     }
     registro::sacar_segmento();
-    ImGui::EndCombo();
+    terminar_combo();
   }
   return cambio;
 }

@@ -38,6 +38,14 @@ void espacio_h(float ancho);
 /// as "<combo path>/<index>" of class "opcion" while the list is open.
 bool combo(std::string_view etiqueta, int& seleccion, std::span<const std::string> opciones);
 
+/// Dear ImGui's combo box, open or not as `ImGui::BeginCombo`; while open,
+/// the list's entries take no more sideways spacing than the list's own
+/// margin, so a highlighted entry stays inside the list (Dear ImGui widens
+/// a selectable by half the spacing on each side, and the list shows only
+/// half its margin). An open list ends with `terminar_combo`.
+bool comenzar_combo(const char* etiqueta, const char* vista);
+void terminar_combo();
+
 /// A check box; true when it changed.
 bool casilla(std::string_view etiqueta, bool& valor);
 

@@ -61,14 +61,16 @@ void cuerpo_confirmacion(std::string_view texto, std::uint8_t tipo, std::uint8_t
   }
   controles_ui::etiqueta(texto, 25);
   controles_ui::espacio(35);
-  const float x0 = ImGui::GetCursorPosX();
   const float fila = std::max(1.0f, w_columna - 10);
   if (tipo == 0) {
     if (controles_ui::boton(textos.aceptar + "###aceptar", ImVec2(fila, 0))) cerrar = true;
   } else {
     const float medio = std::max(1.0f, fila * 0.5f);
     if (controles_ui::boton(textos.no + "###no", ImVec2(medio, 0))) cerrar = true;
-    ImGui::SameLine(x0 + medio + 10);
+    // 10 points after "No": a position counted from the line's start would
+    // be offset again by the group's indent, and the row would grow the
+    // dialog frame after frame past its right border.
+    ImGui::SameLine(0, 10);
     if (controles_ui::boton(textos.si + "###si", ImVec2(medio, 0))) respuesta = 2;
   }
   ImGui::EndGroup();

@@ -13,6 +13,7 @@
 #include "controles_ui/modal.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 #include "controles_ui/simbolos.hpp"
 #include "controles_ui/widgets.hpp"
 #include "librerias/utf8.hpp"
@@ -193,6 +194,14 @@ void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
     e.flotando = ImGui::IsItemHovered();
     e.ventana = kAreaMensajes;
     controles_ui::registro::anotar_entrada(std::move(e));
+    // White on the toast's colour, once faded in (a fading toast is on its
+    // way in or out). Green and amber are the toasts' own colours, whose
+    // white text falls short of 3:1 (2.15:1 and 2.29:1): kept as given.
+    if (o >= 1.0f) {
+      controles_ui::registro::colores(ImVec4(1, 1, 1, 1), controles_ui::imgui_vec4(m.color));
+      if (m.color == kVerde || m.color == kAmbar)
+        controles_ui::registro::excepcion("white on the toasts' own green or amber, below 3:1, kept as given");
+    }
     if (clic) m.cerrado = true;
     ImGui::Dummy(ImVec2(max.x - arriba.x + kMargenExterior.x, kMargenExterior.y));
   }

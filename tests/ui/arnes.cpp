@@ -216,17 +216,17 @@ bool se_desplaza(ImGuiWindow* w, int eje, const Areas& areas) {
          ((f & ImGuiWindowFlags_HorizontalScrollbar) && !(f & ImGuiWindowFlags_NoScrollbar));
 }
 
-// Whether `w` or a window around it can scroll along `eje` (0 sideways, 1
-// up and down) towards `sentido` far enough to show that edge of `b`: it
-// has room left to scroll, or it scrolls along that axis and `b` lies in
-// the content it drew this frame (the range Dear ImGui gives it comes from
-// the last frame's content, none in its first).
+// Whether `w` or a window around it can be scrolled along `eje` (0
+// sideways, 1 up and down) towards `sentido` far enough to show that edge
+// of `b`: a person can scroll it along that axis, and it has room left to
+// scroll or `b` lies in the content it drew this frame (the range Dear
+// ImGui gives it comes from the last frame's content, none in its first).
 bool desplazable(ImGuiWindow* w, const ImRect& b, int eje, int sentido, const Areas& areas) {
   for (; w; w = w->ParentWindow) {
     const float s = eje == 0 ? w->Scroll.x : w->Scroll.y;
     const float m = eje == 0 ? w->ScrollMax.x : w->ScrollMax.y;
-    if (sentido > 0 ? s < m - 0.5f : s > 0.5f) return true;
     if (se_desplaza(w, eje, areas)) {
+      if (sentido > 0 ? s < m - 0.5f : s > 0.5f) return true;
       const float margen = (eje == 0 ? w->WindowPadding.x : w->WindowPadding.y) + 1;
       const float inicio = eje == 0 ? w->DC.CursorStartPos.x : w->DC.CursorStartPos.y;
       // A content size given to the window bounds its scrolling, whatever is drawn past it.
@@ -296,7 +296,7 @@ std::string revisar_disposicion(const std::vector<Entrada>& entradas, const std:
   for (std::size_t i = 0; i < entradas.size(); ++i) {
     const Entrada& e = entradas[i];
     const Revision& rv = revision(revisiones, i);
-    if (!rv.excepcion.empty()) continue;
+    if (!rv.excepcion.empty() || rv.midiendo) continue;
     // A window that is measuring itself (its first frames) is not shown.
     ImGuiWindow* w = ImGui::FindWindowByName(e.ventana.c_str());
     if (w && oculta(w)) continue;

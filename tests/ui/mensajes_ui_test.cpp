@@ -1,5 +1,7 @@
 // Toasts and the confirmation dialog as the operator sees them.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <imgui_internal.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@ struct Escena {
   controles_ui::CapasModal capas;
   sistema::Compartido<mensajes::Confirmacion> slot;
   explicit Escena(ImVec2 pantalla = ImVec2(1280, 800)) : a(pantalla) {
+    a.colores_del_programa();
     a.dibujar = [this] {
       mensajes::mostrar(cola, *a.reloj);
       mensajes::mostrar_confirmacion(slot, capas);
@@ -56,6 +59,30 @@ TEST(Toasts, SinVidaSeQuedaYConVidaSeVaTrasSalir) {
   EXPECT_EQ(e.cuantos(), 1u);
 }
 
+// The layout check reads a shown toast's white text on its colour: a pale
+// colour fails it, red passes, and the toasts' own green and amber (below
+// 3:1) are kept as given.
+TEST(Toasts, ElContrasteDelTextoSobreSuColor) {
+  Escena e;
+  e.a.revisar = false;
+  mensajes::agregar_str(e.cola, controles_ui::rgb(230, 230, 230), "palido", std::nullopt, *e.a.reloj);
+  mensajes::agregar_str(e.cola, mensajes::kRojo, "rojo", std::nullopt, *e.a.reloj);
+  mensajes::agregar_str(e.cola, mensajes::kVerde, "verde", std::nullopt, *e.a.reloj);
+  mensajes::agregar_str(e.cola, mensajes::kAmbar, "ambar", std::nullopt, *e.a.reloj);
+  e.a.cuadro(2);  // fading in: not read yet
+  auto revision = [&] {
+    return arnes::revisar_disposicion(e.a.entradas(), controles_ui::registro::revisiones_anterior(),
+                                      *e.a.contexto());
+  };
+  EXPECT_EQ(revision(), "");
+  e.a.cuadro(10);
+  const std::string r = revision();
+  // One finding, the pale toast's (the first posted).
+  EXPECT_EQ(std::count(r.begin(), r.end(), '\n'), 1) << r;
+  EXPECT_NE(r.find("contrast"), std::string::npos) << r;
+  EXPECT_NE(r.find("\"mensajes/1\""), std::string::npos) << r;
+}
+
 TEST(Toasts, SeApilanEnOrdenYQuedanSobreUnDialogo) {
   Escena e;
   mensajes::agregar_str(e.cola, mensajes::kRojo, "primero", std::nullopt, *e.a.reloj);
@@ -89,6 +116,13 @@ TEST(Confirmacion, PreguntaNoVaciaYSiResponde) {
   EXPECT_EQ(si->etiqueta, "Sí");
   EXPECT_LT(no->max.x, si->min.x);  // "No" on the left
   EXPECT_NEAR(no->max.x - no->min.x, si->max.x - si->min.x, 0.5);
+  // The dialog keeps its width from frame to frame, "Sí" inside its border.
+  ImGuiWindow* w = ImGui::FindWindowByName("ventana_modal mensaje confirmacion");
+  ASSERT_NE(w, nullptr);
+  const float ancho = w->Size.x;
+  e.a.cuadro(5);
+  EXPECT_FLOAT_EQ(w->Size.x, ancho);
+  EXPECT_LE(e.a.buscar("si")->max.x, w->Pos.x + w->Size.x - w->WindowPadding.x);
   ASSERT_TRUE(e.a.clic("si"));
   EXPECT_EQ(mensajes::respuesta_confirmacion(e.slot, "anular"), 2);
   e.a.cuadro(2);
@@ -154,7 +188,11 @@ TEST(TextosLargos, CienMilCaracteresNoTumbanLaVentana) {
   const auto dibujar_toasts = e.a.dibujar;
   e.a.dibujar = [&] {
     dibujar_toasts();
-    ImGui::Begin("largos");
+    // A screen's window: the whole display, scrolling sideways to what is
+    // wider than it.
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin("largos", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_HorizontalScrollbar);
     controles_ui::etiqueta(largo);
     ImGui::PushID("envuelta");
     controles_ui::etiqueta_envuelta(largo, 0, std::nullopt);

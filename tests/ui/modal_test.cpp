@@ -52,6 +52,7 @@ struct Pantalla {
 
 TEST(Modal, UnClicFueraDelDialogoNoHaceNada) {
   arnes::Arnes a;
+  a.colores_del_programa();
   Pantalla p;
   a.dibujar = [&] { p.dibujar(); };
   a.cuadro(3);
@@ -83,6 +84,7 @@ TEST(Modal, UnClicFueraDelDialogoNoHaceNada) {
 
 TEST(Modal, EscapeNoCierraNiAfectaAlDialogo) {
   arnes::Arnes a;
+  a.colores_del_programa();
   Pantalla p;
   a.dibujar = [&] { p.dibujar(); };
   a.cuadro(3);
@@ -95,6 +97,7 @@ TEST(Modal, EscapeNoCierraNiAfectaAlDialogo) {
 
 TEST(Modal, ElDialogoAnidadoQuedaEncimaYElExteriorInerte) {
   arnes::Arnes a;
+  a.colores_del_programa();
   Pantalla p;
   p.anidado = true;
   a.dibujar = [&] { p.dibujar(); };
@@ -120,6 +123,7 @@ TEST(Modal, ElDialogoAnidadoQuedaEncimaYElExteriorInerte) {
 
 TEST(Modal, ElHermanoDibujadoDespuesEsElUnicoQueRecibeEntrada) {
   arnes::Arnes a;
+  a.colores_del_programa();
   Pantalla p;
   p.abierto_b = true;
   a.dibujar = [&] { p.dibujar(); };
@@ -140,6 +144,7 @@ TEST(Modal, ElHermanoDibujadoDespuesEsElUnicoQueRecibeEntrada) {
 
 TEST(Modal, UnComboDentroDelDialogoSeVeEncimaYSeElige) {
   arnes::Arnes a;
+  a.colores_del_programa();
   CapasModal capas;
   int eleccion = 0;
   const std::vector<std::string> opciones = {"Efectivo", "Tarjeta", "Vales"};
@@ -168,6 +173,7 @@ TEST(Modal, UnComboDentroDelDialogoSeVeEncimaYSeElige) {
 
 TEST(Modal, ElFocoDelTecladoQuedaEnElDialogo) {
   arnes::Arnes a;
+  a.colores_del_programa();
   Pantalla p;
   a.dibujar = [&] { p.dibujar(); };
   a.cuadro(3);
@@ -202,6 +208,7 @@ TEST(Modal, LaVentanaSeCentraEnElAreaQueDejanLosPaneles) {
 
 TEST(Modal, LasCapasQuedanDespuesDeCerrarYNoEstorban) {
   arnes::Arnes a;
+  a.colores_del_programa();
   Pantalla p;
   a.dibujar = [&] { p.dibujar(); };
   a.cuadro(3);

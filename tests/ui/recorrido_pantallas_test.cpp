@@ -52,13 +52,25 @@ std::string ruta_foto(const Caso& c, const std::string& paso) {
 }
 
 /// One step of a tour on `a`: a settled frame, the taps near the corners
-/// of its tiles and cards, and (with QUOVI_GALERIA) its picture.
-void mirar(arnes::Arnes& a, const Caso& c, const std::string& nombre) {
+/// of its tiles and cards, in a language other than Spanish the labels left
+/// empty where Spanish has text (`idioma` switches the screen's language),
+/// and (with QUOVI_GALERIA) its picture.
+void mirar(arnes::Arnes& a, const Caso& c, const std::string& nombre,
+           const std::function<void(std::uint32_t)>& idioma) {
   SCOPED_TRACE(nombre);
   a.cuadro(2);
   if (a.revisar) {
     const std::string esquinas = a.revisar_esquinas_de({"mosaico", "mesa", "cat", "tarjeta"});
     EXPECT_EQ(esquinas, "") << "taps near the corners in step " << nombre;
+  }
+  if (a.revisar && c.idioma != 0) {
+    const std::vector<Entrada> otras = a.entradas();
+    idioma(0);
+    a.cuadro(2);
+    const std::vector<Entrada> espanol = a.entradas();
+    idioma(c.idioma);
+    a.cuadro(2);
+    EXPECT_EQ(arnes::etiquetas_vacias(espanol, otras), "") << "empty labels in step " << nombre;
   }
   a.cuadro();
   a.foto(ruta_foto(c, nombre));
@@ -122,7 +134,7 @@ class Recorrido : public ::testing::TestWithParam<Caso> {
   }
 
   void paso(const std::string& nombre) {
-    mirar(a_, GetParam(), nombre);
+    mirar(a_, GetParam(), nombre, [this](std::uint32_t i) { app_->contexto.idioma->poner(i); });
     if (std::getenv("QUOVI_VOLCAR")) {
       for (const auto& e : a_.entradas())
         fmt::print("{} | {} | {} | {:.0f},{:.0f} {:.0f}x{:.0f}\n", e.ruta, e.etiqueta, e.clase, e.min.x, e.min.y,
@@ -246,6 +258,25 @@ TEST(RevisionDisposicion, CadaFaltaSeNombraConSuRuta) {
     };
     a.cuadro();
   }
+}
+
+// A label left empty in another language where Spanish has text is named;
+// one empty in both, or with text in both, is not.
+TEST(RevisionDisposicion, EtiquetaVaciaDondeElEspanolTieneTexto) {
+  auto entrada = [](std::string ruta, std::string etiqueta) {
+    Entrada e;
+    e.ruta = std::move(ruta);
+    e.etiqueta = std::move(etiqueta);
+    return e;
+  };
+  const std::vector<Entrada> espanol = {entrada("menu/cobrar", "Cobrar"), entrada("menu/icono", ""),
+                                        entrada("menu/salir", "Salir")};
+  const std::vector<Entrada> ingles = {entrada("menu/cobrar", " "), entrada("menu/icono", ""),
+                                       entrada("menu/salir", "Exit")};
+  const std::string r = arnes::etiquetas_vacias(espanol, ingles);
+  EXPECT_NE(r.find("\"menu/cobrar\""), std::string::npos) << r;
+  EXPECT_EQ(r.find("icono"), std::string::npos) << r;
+  EXPECT_EQ(r.find("salir"), std::string::npos) << r;
 }
 
 // A fullwidth number sign in a text (the kitchen cards' "＃ 3") is drawn
@@ -404,7 +435,7 @@ TEST_P(Recorrido, CocinaConMuchasTarjetas) {
       e->ordenes.insertar("O" + std::to_string(i), basedatos::ordenes::OrdenVid{1, false, std::move(o)});
     }
   }
-  mirar(a, c, "20-cocina");
+  mirar(a, c, "20-cocina", [&](std::uint32_t i) { p.ctx.idioma->poner(i); });
   // Let the alert thread a display starts end before the context goes.
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (k.estado_kds->copia().sonando && std::chrono::steady_clock::now() < limite) std::this_thread::yield();

@@ -210,7 +210,13 @@ TEST(TipoAnulacion, SoloActivosYEleccion) {
   poner(9, 2, "Otro");
   poner(3, 1, "Cliente");
   std::int32_t elegido = 77;  // names no reason
-  b.dibujar = [&] { cuenta::opciones_tipo_anulacion(tipos, elegido); };
+  // The screen shows them in a list 300 wide with the style's margins (its
+  // drop-down list); a selectable reaches half the item spacing past them.
+  b.dibujar = [&] {
+    ImGui::BeginChild("lista", ImVec2(300, 200), true);
+    cuenta::opciones_tipo_anulacion(tipos, elegido);
+    ImGui::EndChild();
+  };
   b.a.cuadro(2);
   std::vector<std::string> listados;
   for (const auto& e : b.a.entradas())
@@ -351,16 +357,22 @@ struct Franja : ::testing::Test {
   widgets_prueba::Banco b{ImVec2(500, 300)};
   int items = 3;
   int clics = 0;
+  bool derecha_izquierda = false;
   Franja() {
     b.a.colores_del_programa();
     b.dibujar = [this] {
-      basedatos::cuentas::ui_con_layout(b.ctx, [&](controles_ui::desplazamiento::FilaHorizontal& f) {
-        for (int i = 0; i < items; ++i)
-          f.item([&] {
-            if (controles_ui::boton("Mesa " + std::to_string(i) + "###mesa " + std::to_string(i), ImVec2(90, 40)))
-              ++clics;
-          });
-      });
+      auto franja = [&] {
+        basedatos::cuentas::ui_con_layout(b.ctx, [&](controles_ui::desplazamiento::FilaHorizontal& f) {
+          for (int i = 0; i < items; ++i)
+            f.item([&] {
+              if (controles_ui::boton("Mesa " + std::to_string(i) + "###mesa " + std::to_string(i), ImVec2(90, 40)))
+                ++clics;
+            });
+        });
+      };
+      if (!derecha_izquierda) return franja();
+      controles_ui::disposicion::Fila fila("fila", controles_ui::disposicion::Direccion::derecha_izquierda);
+      fila.item(franja);
     };
     b.a.cuadro(3);
   }
@@ -394,7 +406,23 @@ TEST_F(Franja, SoloTanAnchaComoSusItems) {
 }
 
 // Inside a right-to-left row the strip runs right to left: the first item
-// at its right end.
+// at its right end, the strip as wide as its items at the row's right end.
+TEST_F(Franja, DentroDeUnaFilaDeDerechaAIzquierdaVaDeDerechaAIzquierda) {
+  derecha_izquierda = true;
+  b.a.cuadro(4);
+  const float sep = ImGui::GetStyle().ItemSpacing.x;
+  EXPECT_NEAR(area().max.x - area().min.x, 3 * 90 + 2 * sep, 0.5f);
+  EXPECT_NEAR(area().max.x, 500, 0.5f);
+  const auto* m0 = b.a.buscar("mesa 0");
+  const auto* m2 = b.a.buscar("mesa 2");
+  ASSERT_TRUE(m0 && m2);
+  EXPECT_NEAR(m0->max.x, area().max.x, 0.5f);
+  EXPECT_NEAR(m2->min.x, area().min.x, 0.5f);
+  EXPECT_LT(b.a.buscar("mesa 1")->max.x, m0->min.x);
+  ASSERT_TRUE(b.a.clic("mesa 0"));
+  EXPECT_EQ(clics, 1);
+}
+
 TEST_F(Franja, ArrastrarLaMueveSalvoResistiva) {
   items = 12;
   b.a.cuadro(3);

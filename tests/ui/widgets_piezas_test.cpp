@@ -40,6 +40,7 @@ TEST(Piezas, AdaptadorDevuelveElValorDe32Bits) {
 
 TEST(Piezas, BotonDeEntradaYSuBandera) {
   widgets_prueba::Banco b;
+  b.a.colores_del_programa();
   bool a = true, c = true;
   b.dibujar = [&] {
     ImGui::BeginChild("region a", ImVec2(175, 60));

@@ -62,10 +62,16 @@ struct Selector : ::testing::Test {
   widgets_prueba::Banco b;
   SelectorFecha s = SelectorFecha::nuevo("desde", Fecha{2024, 1, 31}, 2024);
   SelectorFecha t = SelectorFecha::nuevo("hasta", Fecha{2024, 3, 15}, 2024);
+  Fecha leida{};
+  bool cambio_leido = false;
   Selector() {
+    b.a.colores_del_programa();
     b.dibujar = [this] {
       controles_ui::ui_selector_fecha::selector_fecha(s, b.ctx);
       controles_ui::ui_selector_fecha::selector_fecha(t, b.ctx);
+      // What a report drawn after the selectors reads in this frame.
+      leida = t.fecha;
+      cambio_leido = t.cambiado;
     };
     b.a.cuadro(2);
   }
@@ -83,8 +89,7 @@ TEST_F(Selector, FechaImposibleSeDeshaceConMensaje) {
   ASSERT_TRUE(b.a.existe("selector fecha combo mes desde"));
   ASSERT_TRUE(b.a.existe("selector fecha combo mes hasta"));
   elegir("selector fecha combo mes desde", 1);  // "Feb"
-  // The choice is in the record at once; the check comes with the next frame.
-  b.a.cuadro();
+  // Undone in the frame of the choice.
   EXPECT_EQ(s.mes, 1u);
   EXPECT_EQ(s.dia, 31u);
   EXPECT_EQ(s.fecha, (Fecha{2024, 1, 31}));
@@ -101,11 +106,12 @@ TEST_F(Selector, FechaImposibleSeDeshaceConMensaje) {
 
 TEST_F(Selector, DiaValidoCambiaLaFecha) {
   elegir("selector fecha combo dia hasta", 15);  // 16
+  // The frame of the choice draws the report of the new date.
   EXPECT_EQ(t.dia, 16u);
-  b.a.cuadro();
-  EXPECT_EQ(t.fecha, (Fecha{2024, 3, 16}));
-  EXPECT_TRUE(t.cambiado);
+  EXPECT_EQ(leida, (Fecha{2024, 3, 16}));
+  EXPECT_TRUE(cambio_leido);
   t.cambiado = false;
+  b.a.cuadro();
   // Choosing 16 again changes nothing.
   elegir("selector fecha combo dia hasta", 15);
   b.a.cuadro();

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <set>
 #include <string>
 
+#include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/ui_pequenos.hpp"
 #include "controles_ui/ui_tablas.hpp"
 #include "controles_ui/widgets.hpp"
@@ -275,6 +277,94 @@ TEST(AreaDesplazable, ResistivaNoArrastra) {
   b.a.soltar();
   b.a.cuadro(2);
   EXPECT_NEAR(scroll(), 60, 1);
+}
+
+// The scroll bar's track: none at rest, the foreground colour at 0.4 while
+// the pointer is over the area, at 0.7 while it is over the bar.
+TEST(AreaDesplazable, LaPistaDeLaBarraSigueAlPuntero) {
+  widgets_prueba::Banco b(ImVec2(400, 300));
+  b.a.colores_del_programa();
+  b.dibujar = [&] {
+    controles_ui::area_desplazable(b.ctx, [&] {
+      for (int i = 0; i < 50; ++i) controles_ui::etiqueta(std::to_string(i));
+    });
+  };
+  b.a.cuadro(3);
+  const controles_ui::registro::Entrada area = *b.a.buscar("area_desplazable");
+  const float barra = ImGui::GetStyle().ScrollbarSize;
+  const ImVec2 pista_min(area.max.x - barra, area.min.y);
+  // The track's colours drawn in the last frame: black at some opacity.
+  auto pista = [&] {
+    std::set<int> alfas;
+    for (const auto& [r, g, bl, a] : widgets_prueba::colores_en(pista_min, area.max))
+      if (r == 0 && g == 0 && bl == 0) alfas.insert(a);
+    return alfas;
+  };
+  // Leaving out the handle (0.6 of black in every state), text, and the
+  // transparent fringes of anti-aliased shapes.
+  auto sin_mango = [&] {
+    std::set<int> a = pista();
+    for (int otro : {153, 255, 0}) a.erase(otro);
+    return a;
+  };
+  EXPECT_EQ(sin_mango(), std::set<int>{});
+  b.a.mover(ImVec2(50, 100));
+  b.a.cuadro(2);
+  EXPECT_EQ(sin_mango(), std::set<int>{102});
+  b.a.mover(ImVec2(area.max.x - barra / 2, area.max.y - 5));
+  b.a.cuadro(2);
+  EXPECT_EQ(sin_mango(), std::set<int>{179});
+  b.a.mover(ImVec2(-100, -100));
+  b.a.cuadro(2);
+  EXPECT_EQ(sin_mango(), std::set<int>{});
+}
+
+// The layout check reaches what a scroll area holds from the area's first
+// frame, along the axes it scrolls; an area that does not scroll that way,
+// or a child window no one can scroll, still cuts it.
+TEST(AreaDesplazable, LaRevisionAlcanzaLoQueElAreaDesplaza) {
+  struct Caso {
+    const char* nombre;
+    bool horizontal, vertical, barras, imgui, en_fila;
+    bool cortado;
+  };
+  const Caso casos[] = {
+      {"a column in an area that scrolls up and down", false, true, true, false, false, false},
+      {"a row in an area that scrolls sideways, with no bars", true, false, false, false, true, false},
+      {"a column in an area that scrolls sideways only, with no bars", true, false, false, false, false, true},
+      {"a column in a child window no one can scroll", false, false, false, true, false, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    widgets_prueba::Banco b(ImVec2(400, 300));
+    b.a.revisar = false;
+    b.dibujar = [&] {
+      auto contenido = [&] {
+        for (int i = 0; i < 30; ++i) {
+          controles_ui::registro::Ambito a(i);
+          if (c.en_fila && i > 0) ImGui::SameLine();
+          controles_ui::boton("Fila###fila", ImVec2(120, 44));
+        }
+      };
+      if (c.imgui) {
+        ImGui::BeginChild("fija", ImVec2(0, 0), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+        contenido();
+        ImGui::EndChild();
+      } else {
+        controles_ui::desplazamiento::Opciones op;
+        op.horizontal = c.horizontal;
+        op.vertical = c.vertical;
+        op.barras = c.barras;
+        controles_ui::desplazamiento::area("area", op, contenido);
+      }
+    };
+    for (int cuadro = 1; cuadro <= 3; ++cuadro) {
+      b.a.cuadro();
+      const std::string r =
+          arnes::revisar_disposicion(b.a.entradas(), controles_ui::registro::revisiones_anterior(), *b.a.contexto());
+      EXPECT_EQ(r.find("29/fila") != std::string::npos, c.cortado) << "frame " << cuadro << ": " << r;
+    }
+  }
 }
 
 TEST(TituloGris, EspacioYGris) {
