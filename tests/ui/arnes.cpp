@@ -453,6 +453,11 @@ Arnes::Arnes(ImVec2 pantalla) : reloj(std::make_shared<librerias::RelojFijo>(ini
   io.KeyMap[ImGuiKey_Y] = SDL_SCANCODE_Y;
   io.KeyMap[ImGuiKey_Z] = SDL_SCANCODE_Z;
   ImGui::GetStyle() = ImGuiStyle();
+  // The program's own colours (its light style), never Dear ImGui's dark
+  // default, which no screen of the program shows: contrast is judged on
+  // what a person sees. Sizes stay ImGui's defaults unless a test applies
+  // the whole style.
+  colores_del_programa();
   controles_ui::registro::activar(true);
   controles_ui::eventos::limpiar();
   if (galeria()) ImGui_ImplOpenGL3_Init("#version 130");
