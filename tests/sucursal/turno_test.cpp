@@ -51,198 +51,30 @@
 #include "sistema/instalacion.hpp"
 #include "sistema/texturas.hpp"
 #include "ui/arnes.hpp"
+#include "sucursal/rama_pantallas.hpp"
 
 namespace turno_test {
 
-namespace fs = std::filesystem;
-namespace mp = paneles::menu_principal;
 namespace cli = librerias::vireon::cliente;
-using namespace std::chrono_literals;
-using basedatos::cuentas::Cuenta;
-using prueba_sucursal::Sucursal;
 
-/// The element traces of every document printed on a node, by node.
-class Huellas {
- public:
-  struct Huella {
-    std::string nodo;
-    librerias::impresion_escpos::Traza traza;
-  };
-  void observar(const sistema::Contexto& ctx, std::string nodo) {
-    ctx.impresion->poner_observador([this, nodo](const librerias::impresion_escpos::Traza& t) {
-      std::lock_guard g(m_);
-      v_.push_back({nodo, t});
-    });
-  }
-  std::vector<Huella> todas() const {
-    std::lock_guard g(m_);
-    return v_;
-  }
-  std::size_t num() const {
-    std::lock_guard g(m_);
-    return v_.size();
-  }
+using namespace rama_pantallas;
 
- private:
-  mutable std::mutex m_;
-  std::vector<Huella> v_;
-};
-
-librerias::Decimal dec(const char* t) { return *librerias::Decimal::desde_texto(t); }
-
-/// `n` descriptions from the first one that holds `que` (fewer at the end).
-std::vector<std::string> tramo(const std::vector<std::string>& d, const std::string& que, std::size_t n) {
-  for (std::size_t i = 0; i < d.size(); ++i)
-    if (d[i].find(que) != std::string::npos)
-      return std::vector<std::string>(d.begin() + static_cast<std::ptrdiff_t>(i),
-                                      d.begin() + static_cast<std::ptrdiff_t>(std::min(d.size(), i + n)));
-  return {};
-}
-
-/// Every audit entry in the node's folder, through its index.
-std::vector<basedatos::logs::Log> registros(const prueba_sucursal::Nodo& n) {
-  std::vector<std::string> claves;
-  {
-    auto i = n.ctx.sistema.indice_local->bloquear();
-    for (const auto& [k, e] : *i)
-      if (e.tipo == modelo::TipoArchivoLocal::Logs) claves.push_back(k);
-  }
-  std::vector<basedatos::logs::Log> v;
-  for (const auto& k : claves) {
-    auto l = basedatos::leer_archivo<basedatos::logs::Log>(n.dir(), "data\\l\\", k, true);
-    EXPECT_TRUE(l && *l) << k << ": " << (l ? "no file" : l.error());
-    if (l && *l) v.push_back(**l);
-  }
-  return v;
-}
-
-class Turno : public ::testing::Test {
+class Turno : public RamaEnPantallas {
  protected:
-  void SetUp() override {
-    carpeta_nube_ = prueba_sucursal::carpeta_nueva("quovi_nube_");
-    auto n = nube_local::nube_de_prueba(carpeta_nube_);
-    ASSERT_TRUE(n) << n.error();
-    nube_ = std::move(*n);
-    celvo_.instalar(*nube_);
-    catalogo_.instalar(*nube_);
-    respaldo_.instalar(*nube_);
-    {
-      datos_demo::Produccion demo = datos_demo::produccion();
-      produccion_.poner_grupos(std::move(demo.grupos));
-      for (auto& d : demo.detalles) produccion_.poner_detalle(std::move(d));
-      produccion_.poner_categorias(std::move(demo.categorias));
-      produccion_.instalar(*nube_);
-    }
-    ::setenv("QUOVI_CELVO_URL", nube_->base().c_str(), 1);
-
-    // The frames' clock starts at this machine's time: the demo's business
-    // date is yesterday by it, so the end of day can run.
+  Turno() { nube_de_la_terminal = true; }
+  void preparar_nube(nube_local::NubeLocal& nube) override {
+    datos_demo::Produccion demo = datos_demo::produccion();
+    produccion_.poner_grupos(std::move(demo.grupos));
+    for (auto& d : demo.detalles) produccion_.poner_detalle(std::move(d));
+    produccion_.poner_categorias(std::move(demo.categorias));
+    produccion_.instalar(nube);
+  }
+  // The frames' clock starts at this machine's time: the demo's business
+  // date is yesterday by it, so the end of day can run.
+  void preparar_reloj() override {
     a_.reloj = std::make_shared<librerias::RelojFijo>(librerias::RelojSistema().ahora());
-    prueba_sucursal::OpcionesSucursal op;
-    op.reloj = a_.reloj;
-    auto s = Sucursal::crear(op);
-    ASSERT_TRUE(s) << s.error();
-    s_ = std::move(*s);
-    app_ = std::make_unique<interface::Aplicacion>(s_->terminal->ctx,
-                                                   std::make_unique<paneles::bienvenida::Bienvenida>());
-    // As the run loop does: this terminal's interface configuration (the
-    // one pulled from the server) applied before the frame.
-    a_.dibujar = [this] {
-      app_->preparar_cuadro(atlas_);
-      app_->update();
-    };
-    // The server's cloud is the stand-in, holding the demo catalogue.
-    ASSERT_TRUE(catalogo_.cargar_carpeta(s_->servidor->dir()));
-    sistema::bloquear_pandora(s_->servidor->ctx)->host = nube_->base();
-    sistema::bloquear_pandora(s_->terminal->ctx)->host = nube_->base();
-    huellas_.observar(s_->servidor->ctx, "servidor");
-    huellas_.observar(s_->terminal->ctx, "terminal");
-    s_->servidor->iniciar_rutina();
-  }
-  void TearDown() override {
-    if (s_) {
-      s_->servidor->detener_rutina();
-      s_->servidor->ctx.impresion->poner_observador(nullptr);
-      s_->terminal->ctx.impresion->poner_observador(nullptr);
-    }
-    if (app_) {
-      app_->contexto.pantalla_pendiente->bloquear()->reset();
-      app_.reset();
-    }
-    s_.reset();
-    if (nube_) nube_->detener();
-    ::unsetenv("QUOVI_CELVO_URL");
-    ::unsetenv("QUOVI_CA_ARCHIVO");
-    std::error_code ec;
-    fs::remove_all(carpeta_nube_, ec);
   }
 
-  const sistema::Contexto& trm() const { return s_->terminal->ctx; }
-
-  template <class T>
-  T* actual() {
-    return dynamic_cast<T*>(app_->pantalla.get());
-  }
-
-  /// Frames, each with a short real pause for the jobs' threads, until
-  /// `cond` holds (at most 20 s).
-  template <class F>
-  bool cuadros_hasta(F cond) {
-    const auto fin = std::chrono::steady_clock::now() + 20s;
-    while (!cond()) {
-      if (std::chrono::steady_clock::now() > fin) return false;
-      a_.cuadro();
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
-  template <class T>
-  T* hasta_pantalla() {
-    cuadros_hasta([&] { return actual<T>() != nullptr; });
-    return actual<T>();
-  }
-
-  /// A click on `que` once it is drawn (frames until then).
-  bool clic(std::string_view que) {
-    if (!cuadros_hasta([&] { return a_.existe(que); })) {
-      ADD_FAILURE() << "no \"" << que << "\" on screen; drawn:\n" << dibujado() << "toasts: " << avisos();
-      return false;
-    }
-    a_.cuadro();  // a window that just appeared takes the pointer from the next frame on
-    return a_.clic(que);
-  }
-
-  /// The account the account screen shows, as it holds it now.
-  Cuenta cuenta_en_pantalla() {
-    auto* p = actual<paneles::ventas::cuenta::PantallaCuenta>();
-    // The counter sales' account screen is drawn inside the main menu.
-    if (auto* m = actual<mp::PantallaMenu>())
-      if (auto* mostrador = dynamic_cast<mp::PanelMostrador*>(m->panel.get())) p = &mostrador->pantalla;
-    if (!p || !p->cargada) return {};
-    return p->cargada->cuenta->copia();
-  }
-
-  /// The traces printed by node `nodo`.
-  std::vector<librerias::impresion_escpos::Traza> trazas(const std::string& nodo) const {
-    std::vector<librerias::impresion_escpos::Traza> v;
-    for (auto& h : huellas_.todas())
-      if (h.nodo == nodo) v.push_back(std::move(h.traza));
-    return v;
-  }
-  std::optional<modelo::archivos::IndiceArchivoLocal> trm_entrada(const std::string& clave) const {
-    return s_->terminal->entrada(clave);
-  }
-
-  std::string dibujado() const {
-    std::string t;
-    for (const auto& e : a_.entradas()) t += e.ruta + " [" + e.etiqueta + "] " + e.clase + "\n";
-    return t;
-  }
-  std::string avisos() const {
-    std::string t;
-    for (const auto& m : trm().mensajes->copia().mensajes) t += m.texto + " | ";
-    return t;
-  }
 
   /// Types the code and Enter on the login screen; the main menu follows.
   void entrar(const char* codigo) {
@@ -360,18 +192,7 @@ class Turno : public ::testing::Test {
     return std::any_of(d.begin(), d.end(), [&](const std::string& l) { return l.find(que) != std::string::npos; });
   }
 
-  // The stand-in cloud's roles outlive the server that calls them.
-  nube_local::CelvoLocal celvo_;
-  nube_local::CatalogoLocal catalogo_;
-  nube_local::RespaldoLocal respaldo_;
   nube_local::ProduccionLocal produccion_;
-  std::unique_ptr<nube_local::NubeLocal> nube_;
-  fs::path carpeta_nube_;
-  arnes::Arnes a_;
-  ImFontAtlas atlas_;  // the configuration's fonts: the harness keeps its own
-  Huellas huellas_;
-  std::unique_ptr<Sucursal> s_;
-  std::unique_ptr<interface::Aplicacion> app_;
 };
 
 // An account on "M1" edited before and after it is sent, then paid half in

@@ -45,13 +45,7 @@ struct Cliente : ::testing::Test {
     s.servir(prueba_cliente::ip(kRed, 9));
     t = std::make_unique<Nodo>(Rol::terminal, 2, prueba_cliente::entorno(kRed, s.puerto, 5));
     ASSERT_FALSE(sistema::es_servidor_local(t->ctx));
-    for (sistema::Contexto* c : {&s.ctx, &t->ctx}) {
-      basedatos::cortes::Corte k;
-      k.id = "K2";
-      k.es_abierto = true;
-      k.trm = 2;
-      c->sistema.cortes->bloquear()->insertar("K2", k);
-    }
+    prueba_cliente::corte_abierto({&s.ctx, &t->ctx}, "K2", 2);
     librerias::vireon::cliente::cambio_sincronizado(t->ctx, [&] {
       auto c = basedatos::cuentas::nueva_cuenta(t->ctx, 7, 2);
       ASSERT_TRUE(c);

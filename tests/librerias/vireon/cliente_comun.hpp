@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "datos_demo/demo.hpp"
 #include "interface/aplicacion.hpp"
 #include "basedatos/arranque.hpp"
+#include "basedatos/cortes.hpp"
 #include "interface/arranque.hpp"
 #include "librerias/reloj.hpp"
 #include "librerias/vireon/cliente.hpp"
@@ -72,6 +74,18 @@ inline std::shared_ptr<red::EntornoRed> entorno(int red_prueba, std::uint16_t pu
   e->espera_conexion = 2s;
   e->espera_red = 3s;
   return e;
+}
+
+/// Terminal `trm`'s cut `id`, open, in each of the contexts (the server's
+/// and the terminal's, as a pull would leave them).
+inline void corte_abierto(std::initializer_list<sistema::Contexto*> nodos, const std::string& id, std::int32_t trm) {
+  for (sistema::Contexto* c : nodos) {
+    basedatos::cortes::Corte k;
+    k.id = id;
+    k.es_abierto = true;
+    k.trm = trm;
+    c->sistema.cortes->bloquear()->insertar(id, k);
+  }
 }
 
 /// A node of the demo branch in its own folder, with its own context on a

@@ -51,13 +51,7 @@ struct ReabrirEnTerminal : ::testing::Test {
     auto n = nube_local::nube_de_prueba(carpeta / "certs");
     ASSERT_TRUE(n) << n.error();
     nube = std::move(*n);
-    for (sistema::Contexto* c : {&s.ctx, &t->ctx}) {
-      basedatos::cortes::Corte k;
-      k.id = "K2";
-      k.es_abierto = true;
-      k.trm = 2;
-      c->sistema.cortes->bloquear()->insertar("K2", k);
-    }
+    prueba_cliente::corte_abierto({&s.ctx, &t->ctx}, "K2", 2);
     // A closed account, on the server as on the terminal.
     librerias::vireon::cliente::cambio_sincronizado(t->ctx, [&] {
       auto c = basedatos::cuentas::nueva_cuenta(t->ctx, 7, 2);
