@@ -1,5 +1,6 @@
 #include "interface/bucle.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <cstdint>
@@ -286,8 +287,14 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
                  SDL_WINDOW_ALLOW_HIGHDPI;
   if (op.pantalla_completa && *op.pantalla_completa) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (op.siempre_visible) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  sdl.ventana = SDL_CreateWindow(op.titulo.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 1280, 800, flags);
+  // A maximized start: the window's first size is the display's usable
+  // area (never below the minimum), so that without a window manager to
+  // maximize it, as on a kiosk's bare X server, it is not larger than the
+  // display and cut at its edges.
+  SDL_Rect util{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 800};
+  if (SDL_Rect r; SDL_GetDisplayUsableBounds(0, &r) == 0 && r.w > 0 && r.h > 0) util = r;
+  sdl.ventana = SDL_CreateWindow(op.titulo.c_str(), util.x, util.y, std::max(util.w, op.ancho_minimo),
+                                 std::max(util.h, op.alto_minimo), flags);
   if (!sdl.ventana) return fallo(SDL_GetError());
   SDL_SetWindowMinimumSize(sdl.ventana, op.ancho_minimo, op.alto_minimo);
   if (op.icono.ancho > 0 && op.icono.alto > 0) {
