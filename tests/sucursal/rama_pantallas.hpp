@@ -29,6 +29,7 @@
 #include "nube_local/roles.hpp"
 #include "nube_local/servidor.hpp"
 #include "paneles/bienvenida.hpp"
+#include "paneles/funciones/cortes/cortes.hpp"
 #include "paneles/menu_mostrador.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
@@ -226,6 +227,19 @@ class RamaEnPantallas : public ::testing::Test {
     std::string t;
     for (const auto& m : trm().mensajes->copia().mensajes) t += m.texto + " | ";
     return t;
+  }
+
+  /// Functions → "Cortes" → "Crear corte" → "Sí", then "Regresar".
+  void crear_corte() {
+    ASSERT_TRUE(clic(mp::OPCION_FUNCIONES));
+    ASSERT_TRUE(clic("entrada58"));
+    ASSERT_TRUE(hasta_pantalla<paneles::funciones::cortes::Cortes>());
+    ASSERT_TRUE(clic("crear_corte"));
+    ASSERT_TRUE(clic("modal mensaje confirmacion/si"));
+    ASSERT_TRUE(cuadros_hasta([&] { return actual<paneles::funciones::cortes::Cortes>()->corte_sel.has_value(); }))
+        << avisos();
+    ASSERT_TRUE(clic("regresar"));
+    ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>());
   }
 
   // The stand-in cloud's roles outlive the server that calls them.

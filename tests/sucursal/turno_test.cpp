@@ -89,19 +89,6 @@ class Turno : public RamaEnPantallas {
     a_.cuadro();
   }
 
-  /// Functions → "Cortes" → "Crear corte" → "Sí", then "Regresar".
-  void crear_corte() {
-    ASSERT_TRUE(clic(mp::OPCION_FUNCIONES));
-    ASSERT_TRUE(clic("entrada58"));
-    ASSERT_TRUE(hasta_pantalla<paneles::funciones::cortes::Cortes>());
-    ASSERT_TRUE(clic("crear_corte"));
-    ASSERT_TRUE(clic("modal mensaje confirmacion/si"));
-    ASSERT_TRUE(cuadros_hasta([&] { return actual<paneles::funciones::cortes::Cortes>()->corte_sel.has_value(); }))
-        << avisos();
-    ASSERT_TRUE(clic("regresar"));
-    ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>());
-  }
-
   /// The restaurant tile, the floor, the table, the diners typed and
   /// "Crear cuenta": the new account's screen.
   void abrir_mesa(const char* piso, const char* mesa, const char* comensales) {

@@ -70,17 +70,9 @@ TEST_F(Venta, UnaVentaEnteraPorLasPantallasDeLaTerminal) {
   EXPECT_TRUE(a_.existe("🖵  Barra")) << "the status bar names this terminal";
 
   // Funciones → Cortes → Crear corte.
-  ASSERT_TRUE(clic(mp::OPCION_FUNCIONES));
-  ASSERT_TRUE(clic("entrada58"));
-  ASSERT_TRUE(hasta_pantalla<paneles::funciones::cortes::Cortes>());
-  ASSERT_TRUE(clic("crear_corte"));
-  ASSERT_TRUE(clic("modal mensaje confirmacion/si"));
-  ASSERT_TRUE(cuadros_hasta([&] { return actual<paneles::funciones::cortes::Cortes>()->corte_sel.has_value(); }))
-      << avisos();
+  crear_corte();
 
   // The floor: "Terraza", table "T7", the diners, the account screen.
-  ASSERT_TRUE(clic("regresar"));
-  ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>());
   ASSERT_TRUE(clic(mp::OPCION_RESTAURANTE));
   ASSERT_TRUE(clic("Terraza"));
   ASSERT_TRUE(clic("T7"));
