@@ -79,6 +79,7 @@ namespace {
 // that have no glyph (drawn as the fallback box).
 void medir_texto(Revision& e, std::string_view visible) {
   ImGuiContext& g = *GImGui;
+  e.relleno_x = g.Style.FramePadding.x;
   if (!g.Font || visible.empty()) return;
   // What the wrappers draw: a text too long for a draw list is cut.
   const std::string t = texto_imgui(visible);

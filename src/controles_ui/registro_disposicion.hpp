@@ -16,6 +16,7 @@ namespace controles_ui::registro {
 struct Revision {
   ImVec2 visible_min{}, visible_max{};  // the clip rectangle it was drawn under
   float ancho_texto = 0;                // width of the visible label in its font
+  float relleno_x = -1;                 // the frame padding it was drawn with (-1 not known)
   std::string sin_glifo;                // characters of the label with no glyph in that font
   bool con_colores = false;             // the wrapper knew both colours below
   ImVec4 color_texto{}, color_fondo{};  // opaque colours as drawn (alpha applied)

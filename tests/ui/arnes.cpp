@@ -309,7 +309,10 @@ std::string revisar_disposicion(const std::vector<Entrada>& entradas, const std:
       const float k = contraste(rv.color_texto, rv.color_fondo);
       if (k < 3.0f) r += fmt::format("contrast {:.2f}:1 of text on its fill in {}\n", k, nombre(e));
     }
-    if (e.clase == "boton" && rv.ancho_texto > b.GetWidth() - 2 * g.Style.FramePadding.x + 1)
+    // Against the padding the button was drawn with (a keypad's keys push
+    // their own), not the style's at the end of the frame.
+    const float relleno = rv.relleno_x >= 0 ? rv.relleno_x : g.Style.FramePadding.x;
+    if (e.clase == "boton" && rv.ancho_texto > b.GetWidth() - 2 * relleno + 1)
       r += fmt::format("label {:.0f} px wide cut in {}\n", rv.ancho_texto, nombre(e));
     if (b.GetWidth() <= 0 || b.GetHeight() <= 0) continue;
     // Partly outside what its window shows, with nothing to scroll to it.
