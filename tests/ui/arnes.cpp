@@ -411,11 +411,17 @@ std::string Arnes::revisar_esquinas(const Entrada& e) {
 std::string Arnes::revisar_esquinas_de(std::initializer_list<std::string_view> clases) {
   std::vector<Entrada> es;
   const auto& rs = controles_ui::registro::revisiones_anterior();
+  // An item under an open dialog (its dark layer or its window) is not the
+  // person's to tap until the dialog closes: the dialog's own items are.
+  const auto bajo_dialogo = [&](const Entrada& e) {
+    const std::string encima = ventana_en(centro(e));
+    return (encima.starts_with("fondo_") || encima.starts_with("ventana_")) && !e.ventana.starts_with(encima);
+  };
   for (std::size_t i = 0; i < entradas().size(); ++i) {
     const Entrada& e = entradas()[i];
     const Revision& v = revision(rs, i);
     if (v.excepcion.empty() && std::find(clases.begin(), clases.end(), e.clase) != clases.end() &&
-        visible(e, v).GetWidth() > 0 && visible(e, v).GetHeight() > 0 && !e.deshabilitado)
+        visible(e, v).GetWidth() > 0 && visible(e, v).GetHeight() > 0 && !e.deshabilitado && !bajo_dialogo(e))
       es.push_back(e);
   }
   std::string r;

@@ -506,6 +506,9 @@ void formulario_cierre(Cortes& c, ::sistema::Contexto& cm, const ::sistema::Cont
   dsp::marco(dsp::Margen::igual(20), controles_ui::rgb(255, 255, 255), [&] {
     controles_ui::registro::Ambito a("cierre");
     ImGui::PushItemWidth(250);
+    // The headings wrap in the form's width: a language's longer words
+    // ("Solde d'ouverture en espèces") stay inside the panel.
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 250);
     if (::sistema::tiene_permiso(ctx, kSaldos)) {
       controles_ui::TextoRico t(std::string(::sistema::texto(ctx, 209)), 20, std::nullopt,
                                 controles_ui::fuentes::Familia::ubuntu_bold);
@@ -518,7 +521,6 @@ void formulario_cierre(Cortes& c, ::sistema::Contexto& cm, const ::sistema::Cont
     controles_ui::campo_numerico(cm, ::sistema::texto(ctx, 210), c.saldo_final_texto,
                                  controles_ui::ModoTeclado::decimal(2));
     controles_ui::espacio(25);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 250);
     controles_ui::etiqueta_envuelta(::sistema::texto(ctx, 211), 0, kRojoAviso);
     ImGui::PopTextWrapPos();
     ImGui::PopItemWidth();
