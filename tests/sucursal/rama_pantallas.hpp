@@ -22,7 +22,9 @@
 #include "basedatos/logs.hpp"
 #include "comun/sucursal.hpp"
 #include "interface/aplicacion.hpp"
+#include "kds/principal.hpp"
 #include "librerias/impresion_escpos/entorno.hpp"
+#include "librerias/vireon/cliente.hpp"
 #include "modelo/archivos.hpp"
 #include "nube_local/catalogo.hpp"
 #include "nube_local/certificados.hpp"
@@ -34,6 +36,7 @@
 #include "paneles/menu_principal.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "sistema/instalacion.hpp"
+#include "sistema/texturas.hpp"
 #include "ui/arnes.hpp"
 
 namespace rama_pantallas {
@@ -227,6 +230,35 @@ class RamaEnPantallas : public ::testing::Test {
     std::string t;
     for (const auto& m : trm().mensajes->copia().mensajes) t += m.texto + " | ";
     return t;
+  }
+
+  /// "Cerrar cuenta" on the payments dialog: back to the menu, the closing
+  /// ticket's print ended (its count saved after it) and the terminal's
+  /// changes pushed to the server (a pass gives way to a job that holds the
+  /// exchange).
+  void cerrar_cuenta(const std::string& id) {
+    ASSERT_TRUE(clic("barra pagos/cerrar cuenta"));
+    ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos() << dibujado();
+    ASSERT_TRUE(prueba_sucursal::hasta([&] {
+      auto mapa = trm().sistema.cuentas->bloquear();
+      const auto* h = mapa->buscar(id);
+      return h && !(*h)->bloquear()->imprimiendo;
+    }));
+    ASSERT_TRUE(prueba_sucursal::hasta([&] {
+      (void)librerias::vireon::cliente::ejecutar(trm());
+      return prueba_sucursal::pendientes(trm()) == 0;
+    }));
+  }
+
+  /// The kitchen display's screen with the orders it pulls from the server
+  /// now, drawn by the harness from the next frame (no alert sound).
+  kds::principal::PantallaKds pantalla_cocina() {
+    auto& kds = *s_->kds;
+    EXPECT_TRUE(librerias::vireon::cliente::recibir_ordenes_vid(kds.ctx, kds.conexion()));
+    sistema::texturas::registrar_iconos(*kds.ctx.texturas);
+    auto pantalla = kds::principal::cargar_estado(kds.ctx);
+    pantalla.reproductor = [] { return Resultado<void>{}; };
+    return pantalla;
   }
 
   /// Functions → "Cortes" → "Crear corte" → "Sí", then "Regresar".

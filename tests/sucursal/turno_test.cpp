@@ -31,7 +31,6 @@
 #include "comun/impresion_prueba.hpp"
 #include "comun/sucursal.hpp"
 #include "interface/aplicacion.hpp"
-#include "kds/principal.hpp"
 #include "librerias/impresion_escpos/entorno.hpp"
 #include "librerias/vireon/cliente.hpp"
 #include "librerias/vireon/estado.hpp"
@@ -49,7 +48,6 @@
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "sincronizador/sincronizador.hpp"
 #include "sistema/instalacion.hpp"
-#include "sistema/texturas.hpp"
 #include "ui/arnes.hpp"
 #include "sucursal/rama_pantallas.hpp"
 
@@ -144,22 +142,6 @@ class Turno : public RamaEnPantallas {
     }
     ASSERT_TRUE(clic("intento/aceptar"));
     ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().pagos.size() == antes + 1; })) << avisos();
-  }
-
-  /// "Cerrar cuenta" on the payments dialog: back to the menu, the account
-  /// closed on the server once the terminal pushed it.
-  void cerrar_cuenta(const std::string& id) {
-    ASSERT_TRUE(clic("barra pagos/cerrar cuenta"));
-    ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos() << dibujado();
-    ASSERT_TRUE(prueba_sucursal::hasta([&] {
-      auto mapa = trm().sistema.cuentas->bloquear();
-      const auto* h = mapa->buscar(id);
-      return h && !(*h)->bloquear()->imprimiendo;
-    }));
-    ASSERT_TRUE(prueba_sucursal::hasta([&] {
-      (void)cli::ejecutar(trm());
-      return prueba_sucursal::pendientes(trm()) == 0;
-    }));
   }
 
   /// The server's copy of an account.
@@ -522,10 +504,7 @@ TEST_F(Turno, CocinaTerminaMovimientoCierreDeCorteYFinDeDia) {
   // The kitchen display: its card, touched, is finished on the server too.
   {
     auto& kds = *s_->kds;
-    ASSERT_TRUE(cli::recibir_ordenes_vid(kds.ctx, kds.conexion()));
-    sistema::texturas::registrar_iconos(*kds.ctx.texturas);
-    auto pantalla = kds::principal::cargar_estado(kds.ctx);
-    pantalla.reproductor = [] { return Resultado<void>{}; };
+    auto pantalla = pantalla_cocina();
     const auto e = pantalla.estado_kds->copia();
     ASSERT_EQ(e.ordenes.size(), 1u);
     const std::string clave = e.ordenes.en(0).first;

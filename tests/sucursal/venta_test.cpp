@@ -29,9 +29,7 @@
 #include "comun/impresion_prueba.hpp"
 #include "comun/sucursal.hpp"
 #include "interface/aplicacion.hpp"
-#include "kds/principal.hpp"
 #include "librerias/impresion_escpos/entorno.hpp"
-#include "librerias/vireon/cliente.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "modelo/archivos.hpp"
 #include "nube_local/catalogo.hpp"
@@ -45,13 +43,11 @@
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "sincronizador/sincronizador.hpp"
 #include "sistema/instalacion.hpp"
-#include "sistema/texturas.hpp"
 #include "ui/arnes.hpp"
 #include "sucursal/rama_pantallas.hpp"
 
 namespace venta_test {
 
-namespace cli = librerias::vireon::cliente;
 
 using namespace rama_pantallas;
 
@@ -120,20 +116,8 @@ TEST_F(Venta, UnaVentaEnteraPorLasPantallasDeLaTerminal) {
   ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().pagos.size() == 2; })) << avisos();
 
   // Closed: the ticket prints and the menu comes back.
-  ASSERT_TRUE(clic("barra pagos/cerrar cuenta"));
-  ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos();
-  // The ticket's print count is saved after the print; the client service's
-  // next pass pushes it.
+  cerrar_cuenta(id);
   ASSERT_TRUE(prueba_sucursal::hasta([&] { return trazas("terminal").size() == 2; })) << avisos();
-  ASSERT_TRUE(prueba_sucursal::hasta([&] {
-    auto mapa = trm().sistema.cuentas->bloquear();
-    const auto* h = mapa->buscar(id);
-    return h && !(*h)->bloquear()->imprimiendo;
-  }));
-  ASSERT_TRUE(prueba_sucursal::hasta([&] {
-    (void)cli::ejecutar(trm());  // a pass gives way to a job that holds the exchange
-    return prueba_sucursal::pendientes(trm()) == 0;
-  }));
   auto& srv = *s_->servidor;
 
   // The kitchen ticket: the server's day routine prints the table's order
@@ -274,10 +258,7 @@ TEST_F(Venta, UnaVentaEnteraPorLasPantallasDeLaTerminal) {
   // The display pulls its order and shows its card.
   {
     auto& kds = *s_->kds;
-    ASSERT_TRUE(cli::recibir_ordenes_vid(kds.ctx, kds.conexion()));
-    sistema::texturas::registrar_iconos(*kds.ctx.texturas);
-    auto pantalla = kds::principal::cargar_estado(kds.ctx);
-    pantalla.reproductor = [] { return Resultado<void>{}; };
+    auto pantalla = pantalla_cocina();
     const auto e = pantalla.estado_kds->copia();
     ASSERT_EQ(e.ordenes.size(), 1u);
     const std::string clave = e.ordenes.en(0).first;
