@@ -172,27 +172,15 @@ class RamaEnPantallas : public ::testing::Test {
     return dynamic_cast<T*>(app_->pantalla.get());
   }
 
-  /// Frames, each with a short real pause for the jobs' threads, until
-  /// `cond` holds (at most 20 s).
-  template <class F>
-  bool cuadros_hasta(F cond) {
-    const auto fin = std::chrono::steady_clock::now() + 20s;
-    while (!cond()) {
-      if (std::chrono::steady_clock::now() > fin) return false;
-      a_.cuadro();
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
   template <class T>
   T* hasta_pantalla() {
-    cuadros_hasta([&] { return actual<T>() != nullptr; });
+    a_.cuadros_hasta([&] { return actual<T>() != nullptr; });
     return actual<T>();
   }
 
   /// A click on `que` once it is drawn (frames until then).
   bool clic(std::string_view que) {
-    if (!cuadros_hasta([&] { return a_.existe(que); })) {
+    if (!a_.cuadros_hasta([&] { return a_.existe(que); })) {
       ADD_FAILURE() << "no \"" << que << "\" on screen; drawn:\n" << dibujado() << "toasts: " << avisos();
       return false;
     }
@@ -268,7 +256,7 @@ class RamaEnPantallas : public ::testing::Test {
     ASSERT_TRUE(hasta_pantalla<paneles::funciones::cortes::Cortes>());
     ASSERT_TRUE(clic("crear_corte"));
     ASSERT_TRUE(clic("modal mensaje confirmacion/si"));
-    ASSERT_TRUE(cuadros_hasta([&] { return actual<paneles::funciones::cortes::Cortes>()->corte_sel.has_value(); }))
+    ASSERT_TRUE(a_.cuadros_hasta([&] { return actual<paneles::funciones::cortes::Cortes>()->corte_sel.has_value(); }))
         << avisos();
     ASSERT_TRUE(clic("regresar"));
     ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>());

@@ -93,13 +93,13 @@ class Turno : public RamaEnPantallas {
     ASSERT_TRUE(clic(mp::OPCION_RESTAURANTE));
     ASSERT_TRUE(clic(piso));
     ASSERT_TRUE(clic(mesa));
-    ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("nueva_cuenta_comensales/comensales"); })) << dibujado();
+    ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe("nueva_cuenta_comensales/comensales"); })) << dibujado();
     a_.cuadro();
     a_.escribir(comensales);
     a_.cuadro();
     ASSERT_TRUE(clic("crear nueva cuenta"));
     ASSERT_TRUE(hasta_pantalla<paneles::ventas::cuenta::PantallaCuenta>()) << avisos();
-    ASSERT_TRUE(cuadros_hasta([&] { return !cuenta_en_pantalla().id.empty(); }));
+    ASSERT_TRUE(a_.cuadros_hasta([&] { return !cuenta_en_pantalla().id.empty(); }));
   }
 
   /// "Orden de tacos" with its defaults ("Tacos" first, from the top).
@@ -121,7 +121,7 @@ class Turno : public RamaEnPantallas {
   /// The send button, until every line of the account is sent.
   void enviar() {
     ASSERT_TRUE(clic("edicion/barra/edicion/enviar"));
-    ASSERT_TRUE(cuadros_hasta([&] { return basedatos::cuentas::todas_enviadas(cuenta_en_pantalla()); })) << avisos();
+    ASSERT_TRUE(a_.cuadros_hasta([&] { return basedatos::cuentas::todas_enviadas(cuenta_en_pantalla()); })) << avisos();
   }
 
   /// A payment of type `tipo` ("1" cash, "2" card, "3" dollars) on the open
@@ -141,7 +141,7 @@ class Turno : public RamaEnPantallas {
       a_.cuadro();
     }
     ASSERT_TRUE(clic("intento/aceptar"));
-    ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().pagos.size() == antes + 1; })) << avisos();
+    ASSERT_TRUE(a_.cuadros_hasta([&] { return cuenta_en_pantalla().pagos.size() == antes + 1; })) << avisos();
   }
 
   /// The server's copy of an account.
@@ -176,18 +176,18 @@ TEST_F(Turno, EditarEnviarAnularDescontarTrasladarYCobrar) {
   // A wrong line, deleted before it is sent: the new line is the selected one.
   ASSERT_TRUE(clic("Bebidas"));
   ASSERT_TRUE(clic("Cerveza"));
-  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().partidas.size() == 3; }));
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return cuenta_en_pantalla().partidas.size() == 3; }));
   ASSERT_TRUE(clic("edicion/barra/edicion/borrar"));
-  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().partidas.size() == 2; }));
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return cuenta_en_pantalla().partidas.size() == 2; }));
   // Two soft drinks: the quantity of the new line.
   ASSERT_TRUE(clic("Refresco"));
-  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().partidas.size() == 3; }));
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return cuenta_en_pantalla().partidas.size() == 3; }));
   ASSERT_TRUE(clic("edicion/barra/edicion/cantidad"));
   a_.cuadro();
   a_.escribir("2");
   a_.cuadro();
   ASSERT_TRUE(clic("aceptar valor"));
-  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().total == dec("183.50"); }))
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return cuenta_en_pantalla().total == dec("183.50"); }))
       << cuenta_en_pantalla().total.a_texto();
   {
     std::vector<std::pair<std::int32_t, std::string>> lineas;
@@ -214,7 +214,7 @@ TEST_F(Turno, EditarEnviarAnularDescontarTrasladarYCobrar) {
 
   // The soup, sent, cancelled with its reason.
   ASSERT_TRUE(clic("lineas/1/linea"));
-  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().partidas[1].seleccionada; }));
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return cuenta_en_pantalla().partidas[1].seleccionada; }));
   ASSERT_TRUE(clic("edicion/barra/edicion/anular"));
   ASSERT_TRUE(clic("tipo anulacion"));
   ASSERT_TRUE(clic("Error de captura"));
@@ -222,7 +222,7 @@ TEST_F(Turno, EditarEnviarAnularDescontarTrasladarYCobrar) {
   a_.escribir("Pidió otra cosa");
   a_.cuadro();
   ASSERT_TRUE(clic("anular lineas"));
-  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().total == dec("135"); }))
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return cuenta_en_pantalla().total == dec("135"); }))
       << cuenta_en_pantalla().total.a_texto() << " " << avisos() << dibujado();
   EXPECT_FALSE(cuenta_en_pantalla().partidas[1].activo);
 
@@ -234,12 +234,12 @@ TEST_F(Turno, EditarEnviarAnularDescontarTrasladarYCobrar) {
   a_.escribir("Cumpleaños de Ana");
   a_.cuadro();
   ASSERT_TRUE(clic("descuento nuevo/aceptar"));
-  ASSERT_TRUE(cuadros_hasta([&] { return !cuenta_en_pantalla().descuentos.empty(); })) << dibujado() << avisos();
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return !cuenta_en_pantalla().descuentos.empty(); })) << dibujado() << avisos();
   ASSERT_TRUE(clic("descuentos/regresar"));
   ASSERT_TRUE(clic("Servicios extras"));
   ASSERT_TRUE(clic("Servicio"));
   ASSERT_TRUE(clic("servicio nuevo/aceptar"));
-  ASSERT_TRUE(cuadros_hasta([&] { return !cuenta_en_pantalla().servicios_extras.empty(); })) << dibujado() << avisos();
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return !cuenta_en_pantalla().servicios_extras.empty(); })) << dibujado() << avisos();
   ASSERT_TRUE(clic("servicios/regresar"));
   {
     const Cuenta c = cuenta_en_pantalla();
@@ -250,7 +250,7 @@ TEST_F(Turno, EditarEnviarAnularDescontarTrasladarYCobrar) {
   // The tacos move to "M2", on a new account made in the move dialog; the
   // screen then shows the account they went to.
   ASSERT_TRUE(clic("lineas/0/linea"));
-  ASSERT_TRUE(cuadros_hasta([&] {
+  ASSERT_TRUE(a_.cuadros_hasta([&] {
     const Cuenta c = cuenta_en_pantalla();
     return c.partidas.size() == 3 && c.partidas[0].seleccionada && !c.partidas[2].seleccionada;
   }));
@@ -266,14 +266,14 @@ TEST_F(Turno, EditarEnviarAnularDescontarTrasladarYCobrar) {
   ASSERT_TRUE(clic("crear nueva cuenta"));
   // The new account is listed on the table: chosen, then "Trasladar".
   std::string nueva;
-  ASSERT_TRUE(cuadros_hasta([&] {
+  ASSERT_TRUE(a_.cuadros_hasta([&] {
     for (const auto& e : a_.entradas())
       if (e.ruta.find("cuentas mesa/cuenta ") != std::string::npos) nueva = e.ruta;
     return !nueva.empty();
   }));
   ASSERT_TRUE(clic(nueva));
   ASSERT_TRUE(clic("trasladar selector"));
-  ASSERT_TRUE(cuadros_hasta([&] {
+  ASSERT_TRUE(a_.cuadros_hasta([&] {
     const Cuenta c = cuenta_en_pantalla();
     return c.id != id && c.ms == 2 && c.partidas.size() == 1;
   })) << avisos() << dibujado();
@@ -286,7 +286,7 @@ TEST_F(Turno, EditarEnviarAnularDescontarTrasladarYCobrar) {
   ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>());
   ASSERT_TRUE(clic(mp::OPCION_RESTAURANTE));
   ASSERT_TRUE(clic("M1"));
-  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().id == id; })) << avisos();
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return cuenta_en_pantalla().id == id; })) << avisos();
   // 60 of drinks, 15 % off, 10 % of service on the rest.
   EXPECT_EQ(cuenta_en_pantalla().total, dec("56.10"));
   ASSERT_TRUE(clic("acciones/pagos"));
@@ -381,14 +381,14 @@ TEST_F(Turno, JuntarYSepararMesasYDosCuentasEnUnaMesa) {
       if (e.ruta.find("franja/cuenta " + id + "/") != std::string::npos) return true;
     return false;
   };
-  ASSERT_TRUE(cuadros_hasta([&] { return pestana(id_m1) && pestana(id_m2); })) << dibujado();
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return pestana(id_m1) && pestana(id_m2); })) << dibujado();
   ASSERT_TRUE(clic("barra cuenta crear/crear cuenta"));
-  ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("nueva_cuenta_comensales/comensales"); })) << dibujado();
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe("nueva_cuenta_comensales/comensales"); })) << dibujado();
   a_.cuadro();
   a_.escribir("3");
   a_.cuadro();
   ASSERT_TRUE(clic("crear nueva cuenta"));
-  ASSERT_TRUE(cuadros_hasta([&] {
+  ASSERT_TRUE(a_.cuadros_hasta([&] {
     const Cuenta c = cuenta_en_pantalla();
     return !c.id.empty() && c.id != id_m1 && c.id != id_m2;
   })) << avisos();
@@ -419,10 +419,10 @@ TEST_F(Turno, MostradorEnDolaresReimpresionYReporteDeVentas) {
   ASSERT_TRUE(clic(mp::OPCION_MOSTRADOR));
   // "Crear cuenta" opens a counter account (no diners asked).
   ASSERT_TRUE(clic("barra cuenta crear/crear cuenta"));
-  ASSERT_TRUE(cuadros_hasta([&] { return !cuenta_en_pantalla().id.empty(); })) << dibujado();
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return !cuenta_en_pantalla().id.empty(); })) << dibujado();
   ASSERT_TRUE(clic("Bebidas"));
   ASSERT_TRUE(clic("Café americano"));
-  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().partidas.size() == 1; })) << dibujado();
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return cuenta_en_pantalla().partidas.size() == 1; })) << dibujado();
   enviar();
   const std::string id = cuenta_en_pantalla().id;
   EXPECT_EQ(cuenta_en_pantalla().ms, 0);
@@ -430,7 +430,7 @@ TEST_F(Turno, MostradorEnDolaresReimpresionYReporteDeVentas) {
   pagar("3", "2");
   cerrar_cuenta(id);
   // The closing notice names the change, in pesos: 35 − 28.
-  ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("modal mensaje confirmacion/aceptar"); }));
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe("modal mensaje confirmacion/aceptar"); }));
   EXPECT_TRUE(contiene({dibujado()}, "Cambio:       7.00"));
   ASSERT_TRUE(clic("modal mensaje confirmacion/aceptar"));
   ASSERT_TRUE(prueba_sucursal::hasta([&] { return en_servidor(id).cerrado; }));
@@ -563,7 +563,7 @@ TEST_F(Turno, CocinaTerminaMovimientoCierreDeCorteYFinDeDia) {
   a_.cuadro();
   ASSERT_TRUE(clic("cerrar_corte"));
   ASSERT_TRUE(clic("modal mensaje confirmacion/si"));
-  ASSERT_TRUE(cuadros_hasta([&] {
+  ASSERT_TRUE(a_.cuadros_hasta([&] {
     (void)cli::ejecutar(trm());
     return !corte().es_abierto;
   })) << avisos() << dibujado();
@@ -577,7 +577,7 @@ TEST_F(Turno, CocinaTerminaMovimientoCierreDeCorteYFinDeDia) {
   ASSERT_TRUE(clic(mp::OPCION_FUNCIONES));
   ASSERT_TRUE(clic("entrada56"));
   ASSERT_TRUE(clic("modal mensaje confirmacion/si"));
-  ASSERT_TRUE(cuadros_hasta([&] { return srv.ctx.sistema.vars->copia().dob == hoy; })) << avisos() << dibujado();
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return srv.ctx.sistema.vars->copia().dob == hoy; })) << avisos() << dibujado();
 }
 
 // Production on the demo's stand-in cloud: the kitchen's open prep orders
@@ -585,11 +585,11 @@ TEST_F(Turno, CocinaTerminaMovimientoCierreDeCorteYFinDeDia) {
 TEST_F(Turno, ProduccionMuestraLasRecetasDeLaCocina) {
   entrar("1111");
   ASSERT_TRUE(clic(mp::OPCION_PRODUCCION));
-  ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("Salsa verde") && a_.existe("Carne marinada"); }))
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe("Salsa verde") && a_.existe("Carne marinada"); }))
       << avisos() << dibujado();
   EXPECT_TRUE(a_.existe("Cocina caliente"));
   ASSERT_TRUE(clic("nueva_orden"));
-  ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("Salsas") && a_.existe("Tortillas") && a_.existe("Carnes"); }))
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe("Salsas") && a_.existe("Tortillas") && a_.existe("Carnes"); }))
       << avisos() << dibujado();
 }
 

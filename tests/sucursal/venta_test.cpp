@@ -73,7 +73,7 @@ TEST_F(Venta, UnaVentaEnteraPorLasPantallasDeLaTerminal) {
   ASSERT_TRUE(clic("Terraza"));
   ASSERT_TRUE(clic("T7"));
   // This terminal has a keyboard: the diners are typed into the field.
-  ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("nueva_cuenta_comensales/comensales"); })) << dibujado();
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe("nueva_cuenta_comensales/comensales"); })) << dibujado();
   a_.cuadro();
   a_.escribir("2");
   a_.cuadro();
@@ -90,11 +90,11 @@ TEST_F(Venta, UnaVentaEnteraPorLasPantallasDeLaTerminal) {
   ASSERT_TRUE(clic(mod + "contenedor prepartida inferior 1/aceptar"));
   ASSERT_TRUE(clic("Especiales"));
   ASSERT_TRUE(clic("Sopa del día"));
-  ASSERT_TRUE(cuadros_hasta([&] { return a_.existe("lineas/1/Sopa del día"); }));
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe("lineas/1/Sopa del día"); }));
 
   // Sent to the kitchen: a job pulls, makes the orders and pushes.
   ASSERT_TRUE(clic("edicion/barra/edicion/enviar"));
-  ASSERT_TRUE(cuadros_hasta([&] {
+  ASSERT_TRUE(a_.cuadros_hasta([&] {
     const Cuenta c = cuenta_en_pantalla();
     return c.partidas.size() == 2 && basedatos::cuentas::todas_enviadas(c);
   })) << avisos();
@@ -106,14 +106,14 @@ TEST_F(Venta, UnaVentaEnteraPorLasPantallasDeLaTerminal) {
   a_.escribir("100");
   a_.cuadro();
   ASSERT_TRUE(clic("intento/aceptar"));
-  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().pagos.size() == 1; })) << avisos();
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return cuenta_en_pantalla().pagos.size() == 1; })) << avisos();
   ASSERT_TRUE(clic("tipo 2/tipo"));
   ASSERT_TRUE(clic("intento/exacto"));
   ASSERT_TRUE(clic("campo referencia"));
   a_.escribir("4321");
   a_.cuadro();
   ASSERT_TRUE(clic("intento/aceptar"));
-  ASSERT_TRUE(cuadros_hasta([&] { return cuenta_en_pantalla().pagos.size() == 2; })) << avisos();
+  ASSERT_TRUE(a_.cuadros_hasta([&] { return cuenta_en_pantalla().pagos.size() == 2; })) << avisos();
 
   // Closed: the ticket prints and the menu comes back.
   cerrar_cuenta(id);

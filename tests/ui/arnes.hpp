@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -36,6 +37,18 @@ class Arnes {
 
   /// Steps `n` frames, each `paso` later on the clock.
   void cuadro(int n = 1);
+  /// Frames, each with a short real pause for the jobs' threads, until
+  /// `cond` holds (at most `limite` of real time).
+  template <class F>
+  bool cuadros_hasta(F cond, std::chrono::milliseconds limite = std::chrono::seconds(20)) {
+    const auto fin = std::chrono::steady_clock::now() + limite;
+    while (!cond()) {
+      if (std::chrono::steady_clock::now() > fin) return false;
+      cuadro();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
 
   /// The clock the frames advance; toasts and screens read it.
   std::shared_ptr<librerias::RelojFijo> reloj;

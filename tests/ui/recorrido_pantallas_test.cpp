@@ -145,14 +145,9 @@ class Recorrido : public ::testing::TestWithParam<Caso> {
   /// Frames until `que` is drawn (at most 10 s; jobs run on threads), then a
   /// tap on it.
   bool tocar(std::string_view que) {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!a_.existe(que)) {
-      if (std::chrono::steady_clock::now() > fin) {
-        ADD_FAILURE() << "no \"" << que << "\" on screen";
-        return false;
-      }
-      a_.cuadro();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!a_.cuadros_hasta([&] { return a_.existe(que); }, std::chrono::seconds(10))) {
+      ADD_FAILURE() << "no \"" << que << "\" on screen";
+      return false;
     }
     a_.cuadro();  // a window that just appeared takes the pointer from the next frame on
     return a_.clic(que);
@@ -161,12 +156,7 @@ class Recorrido : public ::testing::TestWithParam<Caso> {
   /// for a job's thread).
   template <class T>
   bool esperar_pantalla() {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!actual<T>() && std::chrono::steady_clock::now() < fin) {
-      a_.cuadro();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return actual<T>() != nullptr;
+    return a_.cuadros_hasta([&] { return actual<T>() != nullptr; }, std::chrono::seconds(10));
   }
   /// The login with the full level's code, up to the main menu.
   void entrar() {
