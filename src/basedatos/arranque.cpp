@@ -381,7 +381,7 @@ Resultado<void> arranque(const TablasCatalogo& t, const sistema::Sistema& sistem
     archivos::Estado est;
     auto ruta = archivos::unir_carpeta(ctx.carpeta, CARPETA_INDICES);
     servidor = ruta && (archivos::sistema_archivos()->estado(*ruta / "trn", est) == 0 ||
-                        archivos::sistema_archivos()->estado(*ruta / "trnj", est) == 0);
+                        archivos::sistema_archivos()->estado(*ruta / diario::NOMBRE, est) == 0);
   }
   if (servidor) {
     if (auto r = cargar_registros_locales(t, sistema, ctx); !r) return r;
