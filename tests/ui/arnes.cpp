@@ -461,23 +461,18 @@ Arnes::Arnes(ImVec2 pantalla) : reloj(std::make_shared<librerias::RelojFijo>(ini
   io.KeyMap[ImGuiKey_X] = SDL_SCANCODE_X;
   io.KeyMap[ImGuiKey_Y] = SDL_SCANCODE_Y;
   io.KeyMap[ImGuiKey_Z] = SDL_SCANCODE_Z;
+  // Dear ImGui's sizes (a test applies the program's whole style where it
+  // needs it) in the program's own colours: contrast is judged on what a
+  // person sees, never on Dear ImGui's dark default (white on a hovered
+  // button's blue at 2.99:1, a pair no screen of the program shows).
+  ImGuiStyle programa;
+  interface::aplicar_estilo(programa, modelo::interfaz::Configuracion{});
   ImGui::GetStyle() = ImGuiStyle();
-  // The program's own colours (its light style), never Dear ImGui's dark
-  // default, which no screen of the program shows: contrast is judged on
-  // what a person sees. Sizes stay ImGui's defaults unless a test applies
-  // the whole style.
-  colores_del_programa();
+  std::copy(std::begin(programa.Colors), std::end(programa.Colors), std::begin(ImGui::GetStyle().Colors));
   controles_ui::registro::activar(true);
   controles_ui::eventos::limpiar();
   if (galeria()) ImGui_ImplOpenGL3_Init("#version 130");
   revisar = !revision_pendiente();
-}
-
-void Arnes::colores_del_programa() {
-  ImGui::SetCurrentContext(ctx_);
-  ImGuiStyle programa;
-  interface::aplicar_estilo(programa, modelo::interfaz::Configuracion{});
-  std::copy(std::begin(programa.Colors), std::end(programa.Colors), std::begin(ImGui::GetStyle().Colors));
 }
 
 Arnes::~Arnes() {

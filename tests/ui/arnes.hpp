@@ -77,13 +77,6 @@ class Arnes {
   /// there); nothing otherwise.
   void foto(const std::string& nombre);
 
-  /// Dear ImGui's default colours in the program's own (its sizes stay
-  /// Dear ImGui's): a widget's text and fill as a person sees them, which
-  /// the contrast rule then checks. Dear ImGui's dark default draws white
-  /// on a hovered button's blue at 2.99:1, a pair no screen of the program
-  /// shows.
-  void colores_del_programa();
-
   /// Whether every frame stepped is put through the layout check.
   bool revisar = true;
 

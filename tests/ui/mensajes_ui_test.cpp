@@ -23,7 +23,6 @@ struct Escena {
   controles_ui::CapasModal capas;
   sistema::Compartido<mensajes::Confirmacion> slot;
   explicit Escena(ImVec2 pantalla = ImVec2(1280, 800)) : a(pantalla) {
-    a.colores_del_programa();
     a.dibujar = [this] {
       mensajes::mostrar(cola, *a.reloj);
       mensajes::mostrar_confirmacion(slot, capas);

@@ -52,7 +52,6 @@ struct Pantalla {
 
 TEST(Modal, UnClicFueraDelDialogoNoHaceNada) {
   arnes::Arnes a;
-  a.colores_del_programa();
   Pantalla p;
   a.dibujar = [&] { p.dibujar(); };
   a.cuadro(3);
@@ -84,7 +83,6 @@ TEST(Modal, UnClicFueraDelDialogoNoHaceNada) {
 
 TEST(Modal, EscapeNoCierraNiAfectaAlDialogo) {
   arnes::Arnes a;
-  a.colores_del_programa();
   Pantalla p;
   a.dibujar = [&] { p.dibujar(); };
   a.cuadro(3);
@@ -97,7 +95,6 @@ TEST(Modal, EscapeNoCierraNiAfectaAlDialogo) {
 
 TEST(Modal, ElDialogoAnidadoQuedaEncimaYElExteriorInerte) {
   arnes::Arnes a;
-  a.colores_del_programa();
   Pantalla p;
   p.anidado = true;
   a.dibujar = [&] { p.dibujar(); };
@@ -123,7 +120,6 @@ TEST(Modal, ElDialogoAnidadoQuedaEncimaYElExteriorInerte) {
 
 TEST(Modal, ElHermanoDibujadoDespuesEsElUnicoQueRecibeEntrada) {
   arnes::Arnes a;
-  a.colores_del_programa();
   Pantalla p;
   p.abierto_b = true;
   a.dibujar = [&] { p.dibujar(); };
@@ -144,7 +140,6 @@ TEST(Modal, ElHermanoDibujadoDespuesEsElUnicoQueRecibeEntrada) {
 
 TEST(Modal, UnComboDentroDelDialogoSeVeEncimaYSeElige) {
   arnes::Arnes a;
-  a.colores_del_programa();
   CapasModal capas;
   int eleccion = 0;
   const std::vector<std::string> opciones = {"Efectivo", "Tarjeta", "Vales"};
@@ -173,7 +168,6 @@ TEST(Modal, UnComboDentroDelDialogoSeVeEncimaYSeElige) {
 
 TEST(Modal, ElFocoDelTecladoQuedaEnElDialogo) {
   arnes::Arnes a;
-  a.colores_del_programa();
   Pantalla p;
   a.dibujar = [&] { p.dibujar(); };
   a.cuadro(3);
@@ -208,7 +202,6 @@ TEST(Modal, LaVentanaSeCentraEnElAreaQueDejanLosPaneles) {
 
 TEST(Modal, LasCapasQuedanDespuesDeCerrarYNoEstorban) {
   arnes::Arnes a;
-  a.colores_del_programa();
   Pantalla p;
   a.dibujar = [&] { p.dibujar(); };
   a.cuadro(3);

@@ -58,7 +58,6 @@ struct Campos : ::testing::Test {
   std::string otro;
   std::optional<float> mh, mv;
   Campos() {
-    b.a.colores_del_programa();
     b.dibujar = [this] {
       controles_ui::campo_texto(b.ctx, "Nombre", mh, mv, nombre);
       controles_ui::campo_numerico(b.ctx, "Cantidad", cantidad, ModoTeclado::decimal(2));

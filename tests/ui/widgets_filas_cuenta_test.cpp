@@ -296,7 +296,6 @@ struct Barra : ::testing::Test {
   widgets_prueba::Banco b{ImVec2(1000, 300)};
   prueba_pantalla::Pantalla p;
   Barra() {
-    b.a.colores_del_programa();
     b.dibujar = [this] { cuenta::barra_inferior(p, b.ctx); };
   }
   const controles_ui::registro::Entrada* parte(std::string_view id) {
@@ -359,7 +358,6 @@ struct Franja : ::testing::Test {
   int clics = 0;
   bool derecha_izquierda = false;
   Franja() {
-    b.a.colores_del_programa();
     b.dibujar = [this] {
       auto franja = [&] {
         basedatos::cuentas::ui_con_layout(b.ctx, [&](controles_ui::desplazamiento::FilaHorizontal& f) {

@@ -40,7 +40,6 @@ TEST(Piezas, AdaptadorDevuelveElValorDe32Bits) {
 
 TEST(Piezas, BotonDeEntradaYSuBandera) {
   widgets_prueba::Banco b;
-  b.a.colores_del_programa();
   bool a = true, c = true;
   b.dibujar = [&] {
     ImGui::BeginChild("region a", ImVec2(175, 60));

@@ -65,7 +65,6 @@ struct Selector : ::testing::Test {
   Fecha leida{};
   bool cambio_leido = false;
   Selector() {
-    b.a.colores_del_programa();
     b.dibujar = [this] {
       controles_ui::ui_selector_fecha::selector_fecha(s, b.ctx);
       controles_ui::ui_selector_fecha::selector_fecha(t, b.ctx);

@@ -29,7 +29,6 @@ struct Tabla : ::testing::Test {
   int filas = 40;
   int clics = 0;
   Tabla() {
-    b.a.colores_del_programa();
     b.dibujar = [this] {
       tabla::encabezado("tabla enca prueba", relleno, [&] {
         tabla::celda(120, Alineacion::izquierda, "Nombre");
@@ -283,7 +282,6 @@ TEST(AreaDesplazable, ResistivaNoArrastra) {
 // the pointer is over the area, at 0.7 while it is over the bar.
 TEST(AreaDesplazable, LaPistaDeLaBarraSigueAlPuntero) {
   widgets_prueba::Banco b(ImVec2(400, 300));
-  b.a.colores_del_programa();
   b.dibujar = [&] {
     controles_ui::area_desplazable(b.ctx, [&] {
       for (int i = 0; i < 50; ++i) controles_ui::etiqueta(std::to_string(i));

@@ -114,7 +114,6 @@ struct Keypad : ::testing::Test {
   ModoTeclado modo = kDec2;
   std::optional<float> ancho, alto;
   Keypad() {
-    b.a.colores_del_programa();
     b.dibujar = [this] { controles_ui::ui_teclado_numerico::teclado_numerico(b.ctx, texto, modo, ancho, alto); };
   }
 };
@@ -232,7 +231,6 @@ struct Teclado : ::testing::Test {
   widgets_prueba::Banco b{ImVec2(1024, 768)};
   std::string texto;
   Teclado() {
-    b.a.colores_del_programa();
     b.dibujar = [this] { controles_ui::ui_teclado_completo::teclado_completo(804, texto); };
     b.a.cuadro(2);
   }
