@@ -1,0 +1,180 @@
+// The screen tour's shared pieces: the sizes and languages it walks, one
+// step (a settled frame, taps near the corners of tiles and cards, the
+// labels compared with Spanish, the gallery's picture) and the fixture
+// that runs the program's application object on a demo server folder.
+// Each walk of the tour is a test file of its own that derives from
+// `Recorrido` and instantiates over `casos`.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "arnes.hpp"
+#include "controles_ui/widgets.hpp"
+#include "datos_demo/demo.hpp"
+#include "interface/aplicacion.hpp"
+#include "mensajes/mensajes.hpp"
+#include "paneles/bienvenida.hpp"
+#include "paneles/entrar.hpp"
+#include "paneles/menu_principal.hpp"
+#include "sistema/texturas.hpp"
+
+namespace recorrido {
+
+namespace fs = std::filesystem;
+namespace mp = paneles::menu_principal;
+using controles_ui::registro::Entrada;
+
+struct Caso {
+  ImVec2 pantalla;
+  std::uint32_t idioma;
+};
+
+inline constexpr const char* kIdiomas[] = {"es", "en", "pt", "fr", "it"};
+
+/// Where the gallery keeps a step: "<size>/<language>/<step>".
+inline std::string ruta_foto(const Caso& c, const std::string& paso) {
+  return fmt::format("{:.0f}x{:.0f}/{}/{}", c.pantalla.x, c.pantalla.y, kIdiomas[c.idioma], paso);
+}
+
+/// One step of a tour on `a`: a settled frame, the taps near the corners
+/// of its tiles and cards, in a language other than Spanish the labels left
+/// empty where Spanish has text (`idioma` switches the screen's language),
+/// and (with QUOVI_GALERIA) its picture.
+inline void mirar(arnes::Arnes& a, const Caso& c, const std::string& nombre,
+           const std::function<void(std::uint32_t)>& idioma) {
+  SCOPED_TRACE(nombre);
+  a.cuadro(2);
+  if (a.revisar) {
+    const std::string esquinas = a.revisar_esquinas_de({"mosaico", "mesa", "cat", "tarjeta"});
+    EXPECT_EQ(esquinas, "") << "taps near the corners in step " << nombre;
+  }
+  if (a.revisar && c.idioma != 0) {
+    const std::vector<Entrada> otras = a.entradas();
+    idioma(0);
+    a.cuadro(2);
+    const std::vector<Entrada> espanol = a.entradas();
+    idioma(c.idioma);
+    a.cuadro(2);
+    EXPECT_EQ(arnes::etiquetas_vacias(espanol, otras), "") << "empty labels in step " << nombre;
+  }
+  a.cuadro();
+  a.foto(ruta_foto(c, nombre));
+}
+
+inline std::string nombre_caso(const ::testing::TestParamInfo<Caso>& i) {
+  return fmt::format("{:.0f}x{:.0f}_{}", i.param.pantalla.x, i.param.pantalla.y, i.param.idioma);
+}
+
+class Recorrido : public ::testing::TestWithParam<Caso> {
+ protected:
+  Recorrido() : a_(GetParam().pantalla) {}
+
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("quovi_recorrido_pant_" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(dir_);
+    auto escrito = datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor);
+    ASSERT_TRUE(escrito) << escrito.error();
+    interface::OpcionesAplicacion op;
+    op.reloj = a_.reloj;
+    op.cola = sistema::nueva_parte<mensajes::Cola>();
+    op.servicios = false;
+    op.carpeta = dir_;
+    app_ = std::make_unique<interface::Aplicacion>(interface::Aplicacion::nuevo(op),
+                                                   std::make_unique<paneles::bienvenida::Bienvenida>());
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});
+    a_.dibujar = [this] { app_->update(); };
+    ASSERT_TRUE(esperar_carga());
+    app_->contexto.idioma->poner(GetParam().idioma);
+  }
+  void TearDown() override {
+    if (app_) {
+      for (int i = 0; i < 100000 && app_->contexto.texturas->bloquear()->trabajo.has_value(); ++i) a_.cuadro();
+      app_->contexto.pantalla_pendiente->bloquear()->reset();
+      app_.reset();
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  const sistema::Contexto& ctx() const { return app_->contexto; }
+
+  bool esperar_carga() {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ctx().sistema.arranque_completo->copia() || ctx().sistema.arranque_completo.use_count() > 1) {
+      if (std::chrono::steady_clock::now() > limite) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+  template <class T>
+  T* actual() {
+    return dynamic_cast<T*>(app_->pantalla.get());
+  }
+  template <class T>
+  T* hasta(int n = 40) {
+    for (int i = 0; i < n && !actual<T>(); ++i) a_.cuadro();
+    return actual<T>();
+  }
+
+  void paso(const std::string& nombre) {
+    mirar(a_, GetParam(), nombre, [this](std::uint32_t i) { app_->contexto.idioma->poner(i); });
+    if (std::getenv("QUOVI_VOLCAR")) {
+      for (const auto& e : a_.entradas())
+        fmt::print("{} | {} | {} | {:.0f},{:.0f} {:.0f}x{:.0f}\n", e.ruta, e.etiqueta, e.clase, e.min.x, e.min.y,
+                   e.max.x - e.min.x, e.max.y - e.min.y);
+    }
+  }
+
+  /// Frames until `que` is drawn (at most 10 s; jobs run on threads), then a
+  /// tap on it.
+  bool tocar(std::string_view que) {
+    if (!a_.cuadros_hasta([&] { return a_.existe(que); }, std::chrono::seconds(10))) {
+      ADD_FAILURE() << "no \"" << que << "\" on screen";
+      return false;
+    }
+    a_.cuadro();  // a window that just appeared takes the pointer from the next frame on
+    return a_.clic(que);
+  }
+  /// Frames until the screen is a `T`, for at most 10 s (a screen may wait
+  /// for a job's thread).
+  template <class T>
+  bool esperar_pantalla() {
+    return a_.cuadros_hasta([&] { return actual<T>() != nullptr; }, std::chrono::seconds(10));
+  }
+  /// The login with the full level's code, up to the main menu.
+  void entrar() {
+    a_.paso = std::chrono::milliseconds(250);
+    ASSERT_TRUE(hasta<paneles::entrar::Entrar>());
+    a_.paso = std::chrono::milliseconds(16);
+    a_.escribir("1111");
+    a_.cuadro();
+    a_.pulsar(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(hasta<mp::PantallaMenu>(5));
+  }
+
+  arnes::Arnes a_;
+  fs::path dir_;
+  std::unique_ptr<interface::Aplicacion> app_;
+};
+
+inline const Caso casos[] = {
+    {{1024, 700}, 0},  {{1024, 700}, 1},  {{1024, 700}, 2},  {{1024, 700}, 3},  {{1024, 700}, 4},
+    {{1280, 800}, 0},  {{1280, 800}, 1},  {{1280, 800}, 2},  {{1280, 800}, 3},  {{1280, 800}, 4},
+    {{1920, 1080}, 0}, {{1920, 1080}, 1}, {{1920, 1080}, 2}, {{1920, 1080}, 3}, {{1920, 1080}, 4},
+};
+
+}  // namespace recorrido
