@@ -39,6 +39,8 @@ using modelo::pantallas_kds::NivelAlerta;
 namespace {
 
 constexpr float kTamTarjeta = 19.0f;
+/// Where an item row's text starts: 6 pixels right of the 16-pixel waiting bar.
+constexpr float kSangriaLinea = 22.0f;
 constexpr Color kAzulDetalle = rgb(0x1B, 0x3D, 0xB7);
 constexpr Color kBanda = rgb(0xD5, 0xDC, 0xE7);
 
@@ -320,7 +322,10 @@ void tarjeta_orden(const ContextoTarjeta& t, const std::string& clave, const Ord
     reg::Ambito a(static_cast<int>(i));
     const std::string marca = l.activo ? "" : "❎ ";
     const std::string linea = marca + texto_cantidad(l.mult) + "  " + nombre_articulo(t.articulos, l.id_art);
-    terminar = fila(tl, "linea", linea, 12, tl.flujo.ancho - 52, rgb(0, 0, 0), false) || terminar;
+    // The waiting bar covers the row's first 16 pixels: the text starts
+    // clear of it (at 12 its first digit was half hidden), in every state
+    // so that the rows of a card keep one margin.
+    terminar = fila(tl, "linea", linea, kSangriaLinea, tl.flujo.ancho - 52, rgb(0, 0, 0), false) || terminar;
     terminar = detalle_partida(tl, l.notas, l.sub_partidas, 20, l.activo) || terminar;
   }
   if (terminar && pendiente) lanzar_terminar_orden(t.ctx, t.pantalla.estado_kds, clave);
