@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "basedatos/precuentas.hpp"
@@ -26,7 +27,17 @@ struct Menu : ::testing::Test {
     datos_login::preparar(p.ctx);
     p.ctx.usuario->poner(5);
   }
-  ~Menu() override { datos_login::vaciar_pendiente(p.ctx); }
+  ~Menu() override {
+    // A panel may have started a job (production asks the cloud for its
+    // orders): it ends before the context and the process do, or its
+    // thread runs on under the static destructors at exit.
+    auto corriendo = [this] {
+      auto h = p.ctx.subhilo.hilo->bloquear();
+      return h->has_value() && !(*h)->terminado();
+    };
+    while (corriendo()) std::this_thread::yield();
+    datos_login::vaciar_pendiente(p.ctx);
+  }
   sistema::prueba::Prueba p;
   const sistema::Contexto& ctx() { return p.ctx; }
   void operador(std::initializer_list<std::pair<std::string, std::string>> claves) {
