@@ -261,7 +261,8 @@ TEST_P(Recorrido, CocinaConMuchasTarjetas) {
   v.nom = "Cocina";
   v.num_col_x_tip = 3;
   v.tiempos_alertas = {5, 10, 15};
-  v.contadores = {modelo::pantallas_kds::ContaArt{10, "Tacos", {}, {}},
+  // One counter with a quantity (white) and one at zero (dimmed).
+  v.contadores = {modelo::pantallas_kds::ContaArt{10, "Tacos", *librerias::Decimal::desde_texto("21"), {}},
                   modelo::pantallas_kds::ContaArt{40, "Tortillas", {}, {}}};
   p.ctx.sistema.videos->bloquear()->insertar(3, v);
   {
