@@ -226,6 +226,10 @@ std::size_t residente() {
 }
 
 TEST(Servidor, LaMemoriaNoCreceConLoQueEnvianLosPares) {
+  // Buffers this large are mapped and given back when freed: without this
+  // the allocator raises its threshold after the first round and keeps the
+  // next rounds' freed buffers in a thread's heap, which reads as growth.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   Nodo n;
   constexpr std::size_t kTrama = std::size_t{16} << 20;
   std::string respuesta_nombre, respuesta_cuerpo;
@@ -249,7 +253,9 @@ TEST(Servidor, LaMemoriaNoCreceConLoQueEnvianLosPares) {
     return r.size() == 12 && std::none_of(r.begin(), r.end(), [](const auto& x) { return x.conectado; });
   }));
   const std::size_t fin = residente();
-  EXPECT_LT(fin, inicio + (std::size_t{8} << 20)) << "from " << inicio << " to " << fin;
+  // A server that kept what its peers sent would hold 2 × 4 × 2 × 16 MiB
+  // more after the two rounds; one frame's worth is the allocator's slack.
+  EXPECT_LT(fin, inicio + kTrama) << "from " << inicio << " to " << fin;
   // The replies keep their texts, the peer's bytes cut to 200 and "…".
   EXPECT_EQ(respuesta_nombre, "0: Metodo inválido: " + std::string(200, 'm') + "…");
   EXPECT_TRUE(respuesta_cuerpo.starts_with("0: Error al deserializar CuerpoVn: ")) << respuesta_cuerpo.substr(0, 300);
