@@ -33,21 +33,15 @@ namespace piso_terminales_test {
 
 namespace mr = paneles::ventas::modo_restaurante;
 using basedatos::cuentas::Cuenta;
-using datos_demo::Rol;
 using modelo::pisos::Mesa;
-using prueba_cliente::Nodo;
 using namespace std::chrono_literals;
 
-struct DosTerminales : ::testing::Test {
+struct DosTerminales : ::testing::Test, prueba_cliente::ServidorYTerminal {
   static constexpr int kRed = 77;
-  Nodo s{Rol::servidor};
-  std::unique_ptr<Nodo> t;
 
   void SetUp() override {
     SALTAR_SIN_ICMP();
-    s.servir(prueba_cliente::ip(kRed, 9));
-    t = std::make_unique<Nodo>(Rol::terminal, 2, prueba_cliente::entorno(kRed, s.puerto, 5));
-    ASSERT_FALSE(sistema::es_servidor_local(t->ctx));
+    ASSERT_NO_FATAL_FAILURE(unir(kRed));
     // María works on the server (terminal 1), the administrator here.
     s.ctx.sesiones->poner({{2, 1, {}}, {1, 2, {}}});
     ASSERT_TRUE(sistema::volatil::tomar_mesa(s.ctx, 2, 7));

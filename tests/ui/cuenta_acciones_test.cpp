@@ -23,21 +23,15 @@ namespace cuenta = paneles::ventas::cuenta;
 using basedatos::cuentas::Cuenta;
 using basedatos::cuentas::Partida;
 using namespace std::chrono_literals;
-using prueba_cliente::Nodo;
-using datos_demo::Rol;
 
-struct Acciones : ::testing::Test {
+struct Acciones : ::testing::Test, prueba_cliente::ServidorYTerminal {
   static constexpr int kRed = 70;
-  Nodo s{Rol::servidor};
-  std::unique_ptr<Nodo> t;
   std::string id;
   sistema::Parte<Cuenta> parte;
 
   void SetUp() override {
-    if (!prueba_cliente::hay_icmp()) GTEST_SKIP() << "el sistema no permite sockets ICMP";
-    s.servir(prueba_cliente::ip(kRed, 9));
-    t = std::make_unique<Nodo>(Rol::terminal, 2, prueba_cliente::entorno(kRed, s.puerto, 5));
-    ASSERT_FALSE(sistema::es_servidor_local(t->ctx));
+    SALTAR_SIN_ICMP();
+    ASSERT_NO_FATAL_FAILURE(unir(kRed));
     librerias::vireon::cliente::cambio_sincronizado(t->ctx, [&] {
       auto c = basedatos::cuentas::nueva_cuenta(t->ctx, 7, 2);
       ASSERT_TRUE(c);
@@ -47,11 +41,7 @@ struct Acciones : ::testing::Test {
     ASSERT_TRUE(parte);
   }
 
-  Cuenta del_servidor() {
-    auto m = s.ctx.sistema.cuentas->bloquear();
-    auto* c = m->buscar(id);
-    return c ? (*c)->copia() : Cuenta{};
-  }
+  Cuenta del_servidor() { return cuenta_del_servidor(id); }
 
   static Partida sin_enviar(std::string id_linea) {
     Partida p;

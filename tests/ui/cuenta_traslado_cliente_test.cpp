@@ -27,21 +27,15 @@ namespace cuenta = paneles::ventas::cuenta;
 using basedatos::cuentas::Cuenta;
 using basedatos::cuentas::Partida;
 using namespace std::chrono_literals;
-using datos_demo::Rol;
-using prueba_cliente::Nodo;
 
-struct TrasladoCliente : ::testing::Test {
+struct TrasladoCliente : ::testing::Test, prueba_cliente::ServidorYTerminal {
   static constexpr int kRed = 71;
-  Nodo s{Rol::servidor};
-  std::unique_ptr<Nodo> t;
   std::string id_origen, id_destino;
   sistema::Parte<Cuenta> origen, destino;
 
   void SetUp() override {
-    if (!prueba_cliente::hay_icmp()) GTEST_SKIP() << "el sistema no permite sockets ICMP";
-    s.servir(prueba_cliente::ip(kRed, 9));
-    t = std::make_unique<Nodo>(Rol::terminal, 2, prueba_cliente::entorno(kRed, s.puerto, 5));
-    ASSERT_FALSE(sistema::es_servidor_local(t->ctx));
+    SALTAR_SIN_ICMP();
+    ASSERT_NO_FATAL_FAILURE(unir(kRed));
     librerias::vireon::cliente::cambio_sincronizado(t->ctx, [&] {
       auto a = basedatos::cuentas::nueva_cuenta(t->ctx, 7, 2);
       auto b = basedatos::cuentas::nueva_cuenta(t->ctx, 8, 2);
@@ -70,11 +64,6 @@ struct TrasladoCliente : ::testing::Test {
     p.pu = librerias::Decimal(10);
     p.id_ord = "o1";
     return p;
-  }
-  Cuenta del_servidor(const std::string& id) {
-    auto m = s.ctx.sistema.cuentas->bloquear();
-    auto* c = m->buscar(id);
-    return c ? (*c)->copia() : Cuenta{};
   }
   // A change of the source made on the server after the terminal's copy.
   void en_el_servidor(const std::function<void(Cuenta&)>& cambio) {
@@ -105,7 +94,7 @@ TEST_F(TrasladoCliente, UnaCopiaMasNuevaDelOrigenAunMueveLasLineas) {
   EXPECT_EQ(aqui.nom, "Renombrada");
   ASSERT_EQ(aqui.partidas.size(), 2u);
   EXPECT_EQ(aqui.partidas[0].id, "l2");
-  const Cuenta alla_o = del_servidor(id_origen), alla_d = del_servidor(id_destino);
+  const Cuenta alla_o = cuenta_del_servidor(id_origen), alla_d = cuenta_del_servidor(id_destino);
   ASSERT_EQ(alla_o.partidas.size(), 2u);
   ASSERT_EQ(alla_d.partidas.size(), 1u);
   EXPECT_EQ(alla_d.partidas[0].id, "l1");
@@ -121,7 +110,7 @@ TEST_F(TrasladoCliente, LineasAnuladasEnElServidorNoSeMueven) {
     c.partidas[0].activo = false;
     c.partidas[0].anulacion = "an1";
   });
-  const auto version_d = del_servidor(id_destino);
+  const auto version_d = cuenta_del_servidor(id_destino);
   trasladar();
   bool aviso = false;
   for (const auto& m : t->ctx.mensajes->bloquear()->mensajes)
@@ -129,7 +118,7 @@ TEST_F(TrasladoCliente, LineasAnuladasEnElServidorNoSeMueven) {
   EXPECT_TRUE(aviso);
   EXPECT_EQ(origen->bloquear()->partidas.size(), 2u);
   EXPECT_TRUE(destino->bloquear()->partidas.empty());
-  EXPECT_TRUE(del_servidor(id_destino).partidas.empty());
+  EXPECT_TRUE(cuenta_del_servidor(id_destino).partidas.empty());
   EXPECT_FALSE(*t->ctx.pantalla_pendiente->bloquear());
   (void)version_d;
 }
@@ -178,7 +167,7 @@ TEST_F(TrasladoCliente, CrearCuentaConElServidorCaidoDaUnaSola) {
   EXPECT_EQ(s.ctx.sistema.cuentas->bloquear()->size(), alla + 1);
   const std::optional<std::string> id = m.id_nueva->copia();
   ASSERT_TRUE(id);
-  const Cuenta nueva = del_servidor(*id);
+  const Cuenta nueva = cuenta_del_servidor(*id);
   EXPECT_EQ(nueva.ms, 9);
   EXPECT_EQ(nueva.num_comensales, 2u);
 }

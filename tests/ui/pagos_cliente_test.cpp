@@ -29,22 +29,16 @@ namespace pagos_cliente_test {
 
 namespace cuenta = paneles::ventas::cuenta;
 using basedatos::cuentas::Cuenta;
-using datos_demo::Rol;
 using namespace std::chrono_literals;
-using prueba_cliente::Nodo;
 
-struct Cliente : ::testing::Test {
+struct Cliente : ::testing::Test, prueba_cliente::ServidorYTerminal {
   static constexpr int kRed = 71;
-  Nodo s{Rol::servidor};
-  std::unique_ptr<Nodo> t;
   std::string id;
   sistema::Parte<Cuenta> parte;
 
   void SetUp() override {
-    if (!prueba_cliente::hay_icmp()) GTEST_SKIP() << "el sistema no permite sockets ICMP";
-    s.servir(prueba_cliente::ip(kRed, 9));
-    t = std::make_unique<Nodo>(Rol::terminal, 2, prueba_cliente::entorno(kRed, s.puerto, 5));
-    ASSERT_FALSE(sistema::es_servidor_local(t->ctx));
+    SALTAR_SIN_ICMP();
+    ASSERT_NO_FATAL_FAILURE(unir(kRed));
     prueba_cliente::corte_abierto({&s.ctx, &t->ctx}, "K2", 2);
     librerias::vireon::cliente::cambio_sincronizado(t->ctx, [&] {
       auto c = basedatos::cuentas::nueva_cuenta(t->ctx, 7, 2);
@@ -55,11 +49,7 @@ struct Cliente : ::testing::Test {
     ASSERT_TRUE(parte);
   }
 
-  Cuenta del_servidor() {
-    auto m = s.ctx.sistema.cuentas->bloquear();
-    auto* c = m->buscar(id);
-    return c ? (*c)->copia() : Cuenta{};
-  }
+  Cuenta del_servidor() { return cuenta_del_servidor(id); }
   /// The server's account file, read back through the store.
   Cuenta archivo_del_servidor() {
     auto a = basedatos::leer_archivo<Cuenta>(s.ctx.carpeta, "data\\c\\", id, true);

@@ -26,6 +26,7 @@
 #include "interface/aplicacion.hpp"
 #include "basedatos/arranque.hpp"
 #include "basedatos/cortes.hpp"
+#include "basedatos/cuentas.hpp"
 #include "interface/arranque.hpp"
 #include "librerias/reloj.hpp"
 #include "librerias/vireon/cliente.hpp"
@@ -37,6 +38,7 @@
 #include "nodo.hpp"
 #include "plataforma/red.hpp"
 #include "plataforma/red_local.hpp"
+#include "sistema/contadores.hpp"
 #include "sistema/prueba.hpp"
 
 namespace prueba_cliente {
@@ -127,6 +129,27 @@ class Nodo {
 
  private:
   std::unique_ptr<prueba_sucursal::Nodo> base_;  // stops the server and removes the folder
+};
+
+/// A client test's two nodes: the demo branch's server serving on
+/// 127.19.<red>.9 and terminal 2 finding it from .5 of the same /24.
+struct ServidorYTerminal {
+  Nodo s{datos_demo::Rol::servidor};
+  std::unique_ptr<Nodo> t;
+
+  /// Serves, then starts the terminal; a fatal failure when the terminal
+  /// takes itself for the server. Call after `SALTAR_SIN_ICMP()`.
+  void unir(int red) {
+    s.servir(ip(red, 9));
+    t = std::make_unique<Nodo>(datos_demo::Rol::terminal, 2, entorno(red, s.puerto, 5));
+    ASSERT_FALSE(sistema::es_servidor_local(t->ctx));
+  }
+  /// The server's copy of account `id`; an empty account when it has none.
+  basedatos::cuentas::Cuenta cuenta_del_servidor(const std::string& id) {
+    auto m = s.ctx.sistema.cuentas->bloquear();
+    auto* c = m->buscar(id);
+    return c ? (*c)->copia() : basedatos::cuentas::Cuenta{};
+  }
 };
 
 /// A raw stand-in on one address: every request is recorded (the message

@@ -29,24 +29,18 @@ namespace reabrir_cliente_test {
 
 namespace cc = paneles::funciones::cuentas_cerradas;
 using basedatos::cuentas::Cuenta;
-using datos_demo::Rol;
-using prueba_cliente::Nodo;
 using namespace std::chrono_literals;
 
-struct ReabrirEnTerminal : ::testing::Test {
+struct ReabrirEnTerminal : ::testing::Test, prueba_cliente::ServidorYTerminal {
   static constexpr int kRed = 86;
-  Nodo s{Rol::servidor};
-  std::unique_ptr<Nodo> t;
   std::string id;
   sistema::Parte<Cuenta> parte;
   std::filesystem::path carpeta;
   std::unique_ptr<nube_local::NubeLocal> nube;
 
   void SetUp() override {
-    if (!prueba_cliente::hay_icmp()) GTEST_SKIP() << "el sistema no permite sockets ICMP";
-    s.servir(prueba_cliente::ip(kRed, 9));
-    t = std::make_unique<Nodo>(Rol::terminal, 2, prueba_cliente::entorno(kRed, s.puerto, 5));
-    ASSERT_FALSE(sistema::es_servidor_local(t->ctx));
+    SALTAR_SIN_ICMP();
+    ASSERT_NO_FATAL_FAILURE(unir(kRed));
     carpeta = std::filesystem::temp_directory_path() / fmt::format("quovi-reabrir-cliente-{}", ::getpid());
     auto n = nube_local::nube_de_prueba(carpeta / "certs");
     ASSERT_TRUE(n) << n.error();
@@ -72,11 +66,7 @@ struct ReabrirEnTerminal : ::testing::Test {
     std::filesystem::remove_all(carpeta, ec);
   }
 
-  Cuenta del_servidor() {
-    auto m = s.ctx.sistema.cuentas->bloquear();
-    auto* c = m->buscar(id);
-    return c ? (*c)->copia() : Cuenta{};
-  }
+  Cuenta del_servidor() { return cuenta_del_servidor(id); }
 };
 
 TEST_F(ReabrirEnTerminal, UnSegundoAceptarNoPideOtraReapertura) {
