@@ -666,6 +666,10 @@ void Cortes::mostrar(::sistema::Contexto&) {
                        [&] { area_movimientos(*this, cm, ctx, *k); });
   }
 
+  // The dialogs are drawn over the whole screen and centred on it, not on
+  // the area the side panel leaves: an entry dialog opened from the
+  // movement dialog is wider than that area.
+  dsp::comenzar_cuadro();
   if (movimiento_manual) {
     controles_ui::modal(*ctx.capas_modal, ID_MODAL_MOVIMIENTO, [&] { cuerpo_movimiento(*movimiento_manual, cm, ctx); });
     if (movimiento_manual->cerrar) movimiento_manual.reset();
