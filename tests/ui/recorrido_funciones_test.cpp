@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include <fmt/format.h>
@@ -68,6 +69,22 @@ class RecorridoFunciones : public recorrido::Recorrido {
     huellas_.poner_persona("Usuarios", "7", "Ana Torres", {2, 7});
     huellas_.poner_persona("Empleados", "12", "Luis Prado", {});
     huellas_.instalar(*nube_);
+    // Two orders of a delivery app waiting on the apps panel.
+    for (const auto& [id, nombre, cliente] : {std::tuple{31, "Pedido 31", "Marta Ruiz"}, {32, "Pedido 32", "Jorge Gil"}}) {
+      nube_local::PrecuentasLocal::Entrada e;
+      e.id_prc = id;
+      e.nom_app = "Entregas";
+      e.nom_c = nombre;
+      e.nom_cli = cliente;
+      e.detalle_json = fmt::format(
+          R"({{"id_prc":{},"modo_orden":1,"tipo_pago":0,"status":"P","cerrado":false,"id_store":"s1","id_orden":"o{}",)"
+          R"("articulos":[{{"id_art":10,"cant":"2","pu":"95"}},{{"id_art":20,"cant":"1","pu":"30"}}],"descuento":"0",)"
+          R"("monto":"220","dir_entrega":"Calle 5 de Mayo 12","lat_entrega":"19.4","lng_entrega":"-99.1",)"
+          R"("notas":"Sin cebolla","id_c":""}})",
+          id, id);
+      precuentas_.agregar(std::move(e));
+    }
+    precuentas_.instalar(*nube_);
   }
   void TearDown() override {
     // The screens' jobs may still be asking the cloud: the application
@@ -125,6 +142,35 @@ class RecorridoFunciones : public recorrido::Recorrido {
     a_.cuadro();
   }
 
+  /// The path of the `n`-th field (from 0, in drawing order) whose path
+  /// holds `dentro`: a field's name is its title in the screen's language.
+  std::string campo(std::string_view dentro, std::size_t n = 0) {
+    std::string ruta;
+    a_.cuadros_hasta(
+        [&] {
+          std::size_t i = 0;
+          for (const auto& e : a_.entradas())
+            if (e.clase == "campo" && e.ruta.find(dentro) != std::string::npos && i++ == n) {
+              ruta = e.ruta;
+              return true;
+            }
+          return false;
+        },
+        std::chrono::seconds(10));
+    EXPECT_FALSE(ruta.empty()) << "no field " << n << " in \"" << dentro << "\"";
+    return ruta;
+  }
+  /// Frames until a toast shows.
+  bool hasta_un_aviso() {
+    return a_.cuadros_hasta(
+        [&] {
+          for (const auto& e : a_.entradas())
+            if (e.clase == "mensaje") return true;
+          return false;
+        },
+        std::chrono::seconds(10));
+  }
+
   /// The toasts' texts, for a failure's message.
   std::string avisos() const {
     std::string t;
@@ -167,6 +213,7 @@ class RecorridoFunciones : public recorrido::Recorrido {
   nube_prueba::Nube nube_;
   nube_local::ProduccionLocal produccion_;
   nube_local::HuellasLocal huellas_;
+  nube_local::PrecuentasLocal precuentas_;
 };
 
 // The cash cut: created through its confirmation, a cash movement with its
@@ -188,11 +235,11 @@ TEST_P(RecorridoFunciones, ElCorteDeCaja) {
   ASSERT_TRUE(hasta_que_este("nuevo_movimiento/aceptar"));
   paso("72a-movimiento");
   ASSERT_TRUE(tocar("nuevo_movimiento/entrada"));
-  ASSERT_TRUE(tocar("nuevo_movimiento/campo:Monto"));
+  ASSERT_TRUE(tocar(campo("/nuevo_movimiento/campo:", 0)));
   paso("72b-movimiento-monto");
   for (const char* tecla : {"2", "5", "0"}) ASSERT_TRUE(tocar(std::string("teclado_numerico/") + tecla));
   ASSERT_TRUE(tocar_en_entrada("aceptar"));
-  ASSERT_TRUE(tocar("nuevo_movimiento/campo:Concepto"));
+  ASSERT_TRUE(tocar(campo("/nuevo_movimiento/campo:", 1)));
   paso("72c-movimiento-concepto");
   a_.escribir("Fondo de caja");
   a_.cuadro();
@@ -204,7 +251,7 @@ TEST_P(RecorridoFunciones, ElCorteDeCaja) {
   paso("72e-confirmar-anular");
   ASSERT_TRUE(tocar("modal mensaje confirmacion/no"));
   ASSERT_TRUE(hasta_que_se_vaya("modal mensaje confirmacion/no"));
-  ASSERT_TRUE(tocar("cierre/campo:Saldo final en efectivo"));
+  ASSERT_TRUE(tocar(campo("/cierre/campo:")));
   paso("73a-contado");
   for (const char* tecla : {"2", "5", "0"}) ASSERT_TRUE(tocar(std::string("teclado_numerico/") + tecla));
   ASSERT_TRUE(tocar_en_entrada("aceptar"));
@@ -228,7 +275,7 @@ TEST_P(RecorridoFunciones, ElFinDelDiaYLaGaveta) {
   ASSERT_TRUE(tocar("modal mensaje confirmacion/no"));
   ASSERT_TRUE(hasta_que_se_vaya("modal mensaje confirmacion/no"));
   ASSERT_TRUE(tocar("entrada59"));
-  ASSERT_TRUE(hasta_que_este("Impresora predeterminada no establecida"));
+  ASSERT_TRUE(hasta_un_aviso());
   paso("74b-abrir-gaveta");
 }
 
@@ -367,7 +414,7 @@ TEST_P(RecorridoFunciones, UnaOrdenDeProduccionNueva) {
   ASSERT_FALSE(primero.empty()) << "no batch for the group";
   ASSERT_TRUE(tocar(primero));
   paso("81c-nueva-orden-lote");
-  ASSERT_TRUE(tocar("nueva_orden/campo:Lotes"));
+  ASSERT_TRUE(tocar(campo("/nueva_orden/campo:")));
   paso("81d-nueva-orden-lotes");
   ASSERT_TRUE(tocar("teclado_numerico/3"));
   ASSERT_TRUE(tocar_en_entrada("aceptar"));
@@ -375,6 +422,24 @@ TEST_P(RecorridoFunciones, UnaOrdenDeProduccionNueva) {
   ASSERT_TRUE(hasta_que_se_vaya("nueva_orden/crear")) << avisos();
   esperar_trabajo();
   paso("81e-orden-creada");
+}
+
+// The apps panel with the orders the stand-in cloud lists, and an order's
+// viewer with its detail.
+TEST_P(RecorridoFunciones, LasApps) {
+  // The frames' clock a quarter of an hour after the stand-in's orders
+  // were placed (12 Aug 2025, 11:30 local).
+  const librerias::tiempo::FechaHora pedido{{2025, 8, 12}, {11, 45, 0, 0}};
+  a_.reloj->poner(librerias::Instante(std::chrono::seconds(librerias::tiempo::segundos_desde_epoca(pedido)) -
+                                      std::chrono::seconds(a_.reloj->desfase_local(a_.reloj->ahora()))));
+  entrar();
+  ASSERT_TRUE(tocar(mp::OPCION_APPS));
+  ASSERT_TRUE(hasta_que_este("Pedido 31")) << avisos();
+  esperar_trabajo();
+  paso("82a-apps");
+  ASSERT_TRUE(tocar("Pedido 32"));
+  esperar_trabajo();
+  paso("82b-apps-pedido");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pantallas, RecorridoFunciones, ::testing::ValuesIn(recorrido::casos), recorrido::nombre_caso);

@@ -386,7 +386,10 @@ float ancho_boton(std::string_view etiqueta) {
 /// The top bar: from the right edge "Regresar", 10 points, "Cambiar
 /// Destino" and "Seleccionar Todo"; the heading in the rest of the row.
 void barra_superior(const ::sistema::Contexto& ctx, DireccionOrd& d) {
-  dsp::panel_superior("ruta_superior", dsp::OpcionesPanel{}, [&] {
+  // Inside the same 20-point margins as the panel below, so that neither
+  // the heading nor "Regresar" touches the window's edge.
+  dsp::panel_superior("ruta_superior", dsp::opciones_panel(std::nullopt, dsp::Margen{20, 20, 0, 0}), [&] {
+    const float x0 = ImGui::GetCursorPosX();
     controles_ui::espacio(10);
     const std::string regresar = fmt::format("{}###regresar", ::sistema::texto(ctx, 6));
     const std::string cambiar = fmt::format("{}###cambiar_destino", ::sistema::texto(ctx, 247));
@@ -422,7 +425,7 @@ void barra_superior(const ::sistema::Contexto& ctx, DireccionOrd& d) {
       if (d.categoria == 0) rechazo(ctx, 321);
       else seleccionar_todo(ctx, d);
     }
-    ImGui::SetCursorPos(ImVec2(ImGui::GetWindowContentRegionMin().x, y + (alto - alto_titulo) / 2));
+    ImGui::SetCursorPos(ImVec2(x0, y + (alto - alto_titulo) / 2));
     controles_ui::etiqueta(titulo, controles_ui::fuentes::kTitulo2);
     ImGui::SetCursorPosY(y + alto);
     controles_ui::espacio(8);

@@ -19,6 +19,7 @@
 #include "librerias/vireon/estado.hpp"
 #include "librerias/vireon/vista_servidor.hpp"
 #include "paneles/funciones/sistema.hpp"
+#include "paneles/funciones/regla.hpp"
 #include "paneles/funciones/sistema_vireon.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/textos.hpp"
@@ -88,7 +89,7 @@ void ventana_escaner(Escaner& e, const ::sistema::Contexto& ctx) {
     }
     controles_ui::etiqueta("IP: " + e.ip);
     controles_ui::espacio(5);
-    ImGui::Separator();
+    regla(560);
     std::vector<std::string> lineas;
     {
       auto h = e.hosts->bloquear();
@@ -104,7 +105,7 @@ void ventana_escaner(Escaner& e, const ::sistema::Contexto& ctx) {
       }
     });
     ImGui::EndChild();
-    ImGui::Separator();
+    regla(560);
     controles_ui::espacio(5);
     if (controles_ui::boton(fmt::format("{}###regresar", ::sistema::texto(ctx, 6)))) e.cerrar = true;
     ImGui::SameLine();
@@ -128,7 +129,7 @@ void ventana_estado_servidor(EstadoVentana& ventana, const ::sistema::Contexto& 
       controles_ui::espacio(5);
       controles_ui::etiqueta(srv::linea_estado(ctx));
       controles_ui::espacio(5);
-      ImGui::Separator();
+      regla(ancho);
       // The table takes what the screen leaves below the lines above: the
       // dialog then reaches to 10 points from the top and bottom of the
       // area it is centred in (the screen less the menu's bars).
