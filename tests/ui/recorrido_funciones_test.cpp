@@ -2,19 +2,25 @@
 // full level meets them on the demo branch: the functions panel and each
 // of its entries (the cash cut with its movement, count, closing and
 // summary; the drawer and the end of day; the four order-routing editors;
-// fingerprint registration; the Sistema section's dialogs), then the
-// production panel with an order's detail and a new order. The cloud the
-// fingerprint lookups and production ask is the stand-in on 127.0.0.1.
+// fingerprint registration; the Sistema section's dialogs), the
+// production panel with an order's detail and a new order, and the apps
+// panel with an order's viewer. The cloud the fingerprint lookups,
+// production and the apps ask is the stand-in on 127.0.0.1. A walk ends
+// at its first toast where it can: the toasts' area takes the taps meant
+// for what lies under it at the screen's top left.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -48,7 +54,8 @@ class RecorridoFunciones : public recorrido::Recorrido {
     app_->contexto.entorno_red = std::move(red);
     auto nube = nube_.iniciar("recorrido-funciones", ctx());
     ASSERT_TRUE(nube) << nube.error();
-    // The demo's orders opened within the last hour of the frames' clock.
+    // The demo's orders opened within the last hour of the frames' clock
+    // (which starts at 18:00).
     datos_demo::Produccion demo = datos_demo::produccion();
     const librerias::tiempo::FechaHora ahora = librerias::tiempo::ahora_local(*a_.reloj);
     const auto hace = [&](int minutos) {
@@ -107,12 +114,12 @@ class RecorridoFunciones : public recorrido::Recorrido {
     for (int i = 0; i < 40; ++i) {
       const auto* e = a_.buscar(que);
       ASSERT_NE(e, nullptr) << "no \"" << que << "\" on screen";
-      float paso = 0;
-      if (e->max.y > pantalla.y - abajo) paso = -1;
-      else if (e->min.y < arriba) paso = 1;
-      if (paso == 0) return;
+      float giro = 0;
+      if (e->max.y > pantalla.y - abajo) giro = -1;
+      else if (e->min.y < arriba) giro = 1;
+      if (giro == 0) return;
       a_.mover(ImVec2(pantalla.x / 2, pantalla.y / 2));
-      a_.rueda(paso);
+      a_.rueda(giro);
       a_.cuadro(2);
     }
     ADD_FAILURE() << "\"" << que << "\" cannot be scrolled into view";
@@ -246,6 +253,7 @@ TEST_P(RecorridoFunciones, ElCorteDeCaja) {
   ASSERT_TRUE(tocar_en_entrada("aceptar"));
   ASSERT_TRUE(tocar("nuevo_movimiento/aceptar"));
   ASSERT_TRUE(hasta_que_se_vaya("nuevo_movimiento/aceptar")) << avisos();
+  EXPECT_TRUE(a_.existe("Fondo de caja")) << "the movement is listed";
   paso("72d-movimiento-registrado");
   ASSERT_TRUE(tocar("0/anular"));
   paso("72e-confirmar-anular");
