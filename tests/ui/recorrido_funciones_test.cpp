@@ -339,9 +339,9 @@ TEST_P(RecorridoFunciones, LasHuellasDigitales) {
 }
 
 // The Sistema section at the panel's end and its dialogs: the printer
-// selector, the kitchen printers, the print log, the network scanner and
-// the sync server's status; last the test page, which the demo's server
-// has no printer for.
+// selector with its methods' list, the kitchen printers, the print log,
+// the network scanner and the sync server's status; last the test page,
+// which the demo's server has no printer for.
 TEST_P(RecorridoFunciones, ElSistema) {
   entrar();
   ASSERT_TRUE(tocar(mp::OPCION_FUNCIONES));
@@ -352,6 +352,12 @@ TEST_P(RecorridoFunciones, ElSistema) {
   ASSERT_TRUE(hasta_que_este("selector_impresora/regresar"));
   esperar_trabajo();
   paso("77b-selector-impresora");
+  ASSERT_TRUE(tocar("selector metodo comunicacion"));
+  ASSERT_TRUE(hasta_que_este("selector metodo comunicacion/0"));
+  paso("77b2-selector-metodos");
+  // The method already chosen: the list closes and nothing is searched.
+  ASSERT_TRUE(tocar("selector metodo comunicacion/0"));
+  ASSERT_TRUE(hasta_que_se_vaya("selector metodo comunicacion/0"));
   ASSERT_TRUE(tocar("selector_impresora/regresar"));
   ASSERT_TRUE(hasta_que_se_vaya("selector_impresora/regresar"));
   ASSERT_TRUE(tocar("impresoras_comandas/listado"));
@@ -370,8 +376,14 @@ TEST_P(RecorridoFunciones, ElSistema) {
   ASSERT_TRUE(tocar("escaner/regresar"));
   ASSERT_TRUE(hasta_que_se_vaya("escaner/regresar"));
   ASSERT_TRUE(tocar("red/estado_vireon"));
-  ASSERT_TRUE(hasta_que_este("estado_vireon"));
+  ASSERT_TRUE(hasta_que_este("regresar vireon"));
   paso("77f-estado-servidor");
+  ASSERT_TRUE(tocar("regresar vireon"));
+  ASSERT_TRUE(hasta_que_se_vaya("regresar vireon"));
+  ASSERT_TRUE(tocar("impresora_predet/prueba"));
+  ASSERT_TRUE(hasta_un_aviso());
+  esperar_trabajo();
+  paso("77g-prueba-impresion");
 }
 
 // Production on the stand-in cloud: the open orders by category, an
