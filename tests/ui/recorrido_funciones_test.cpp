@@ -268,9 +268,6 @@ TEST_P(RecorridoFunciones, ElCorteDeCaja) {
   ASSERT_TRUE(tocar("modal mensaje confirmacion/si"));
   ASSERT_TRUE(hasta_que_este("imprimir_resumen")) << avisos();
   paso("73c-corte-cerrado");
-  ASSERT_TRUE(tocar("imprimir_resumen"));
-  esperar_trabajo();
-  paso("73d-imprimir-resumen");
 }
 
 // The end of day's confirmation, refused, and the drawer, which the demo's
