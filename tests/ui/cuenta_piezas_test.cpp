@@ -63,7 +63,7 @@ TEST(PiezasHuellaYVireon, Textos) {
   b.dibujar = [&] {
     perifericos::huella::cuerpo_validando(b.ctx);
     paneles::funciones::sistema::columna_estado_vireon([&] {
-      regresar = paneles::funciones::sistema::titulo_estado_vireon(b.ctx) || regresar;
+      regresar = paneles::funciones::sistema::titulo_estado_vireon(b.ctx, 600) || regresar;
       paneles::funciones::sistema::area_clientes_vireon(b.ctx, [] { controles_ui::etiqueta("cliente"); });
     });
   };

@@ -22,6 +22,24 @@ TEST(ProduccionFilas, TextoDeReceta) {
   EXPECT_EQ(prod::texto_receta(D("1234.1234565")), "1,234.123456");
 }
 
+// The "Usado" cell holds its keypad field at any width; where 0.2 of the
+// table fits it, the columns keep 0.18, 0.2, 0.15 and 0.47.
+TEST(ProduccionFilas, AnchosDeLasColumnas) {
+  for (float ancho : {1050.0f, 427.0f, 300.0f}) {
+    SCOPED_TRACE(ancho);
+    const prod::AnchosPartidas a = prod::AnchosPartidas::de(ancho);
+    const float w = ancho - 50;
+    EXPECT_GE(a.usado, prod::kAnchoCeldaUsado);
+    EXPECT_NEAR(a.receta + a.usado + a.medida + a.titulo, w, 0.01f);
+    EXPECT_GE(a.titulo, 0.0f);
+  }
+  const prod::AnchosPartidas ancha = prod::AnchosPartidas::de(1050);
+  EXPECT_FLOAT_EQ(ancha.receta, 180);
+  EXPECT_FLOAT_EQ(ancha.usado, 200);
+  EXPECT_FLOAT_EQ(ancha.medida, 150);
+  EXPECT_FLOAT_EQ(ancha.titulo, 470);
+}
+
 struct FilasProduccion : ::testing::Test {
   widgets_prueba::Banco b{ImVec2(900, 400)};
   std::vector<Partida> partidas{Partida{"p1", "Harina", D("2.500000"), "2.4", "kg", false},

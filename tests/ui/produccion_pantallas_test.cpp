@@ -267,4 +267,28 @@ TEST_F(PanelUi, LaCargaInicialFallidaAvisaYUnClicConElTrabajadorOcupadoNoAbreNad
   EXPECT_FALSE(panel->visor->bloquear()->has_value());
 }
 
+// Two cards side by side: each card's right-hand texts (the time open and
+// the batches) are drawn on that card, not at the row's end.
+TEST_F(PanelUi, LosTextosDeLaDerechaQuedanEnSuTarjeta) {
+  b.ctx.mensajes->bloquear()->mensajes.clear();
+  *panel->ordenes->bloquear() = {bp::InfCategorias{
+      "Panadería",
+      {bp::InfOrdenMini{"OP-1", "Bolillo", D("2.5"), {{2026, 1, 7}, {8, 0, 0, 0}}, "Ana"},
+       bp::InfOrdenMini{"OP-2", "Concha", D("12"), {{2026, 1, 7}, {8, 0, 0, 0}}, "Luis"}}}};
+  b.a.cuadro(2);
+  for (const char* id : {"OP-1", "OP-2"}) {
+    SCOPED_TRACE(id);
+    const auto* tarjeta = b.a.buscar(std::string(id) + "/tarjeta");
+    ASSERT_NE(tarjeta, nullptr);
+    int dentro = 0;
+    for (const auto& e : b.a.entradas()) {
+      if (!e.ruta.starts_with(tarjeta->ruta.substr(0, tarjeta->ruta.size() - 7)) || e.clase != "etiqueta") continue;
+      EXPECT_GE(e.min.x, tarjeta->min.x) << e.ruta;
+      EXPECT_LE(e.max.x, tarjeta->max.x) << e.ruta;
+      ++dentro;
+    }
+    EXPECT_EQ(dentro, 4) << "name, time, user and batches";
+  }
+}
+
 }  // namespace produccion_pantallas_test

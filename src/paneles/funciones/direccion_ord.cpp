@@ -182,6 +182,19 @@ std::optional<Aspecto> aspecto_dispositivo(const ::sistema::Contexto& ctx, const
   return std::nullopt;
 }
 
+/// Whether a text colour on a fill reaches 3:1 (WCAG's contrast ratio).
+bool legibles(Color texto, Color fondo) {
+  auto luminancia = [](Color c) {
+    auto lineal = [](std::uint8_t v) {
+      const float x = static_cast<float>(v) / 255.0f;
+      return x <= 0.03928f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lineal(c.r) + 0.7152f * lineal(c.g) + 0.0722f * lineal(c.b);
+  };
+  const float a = luminancia(texto), b = luminancia(fondo);
+  return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f) >= 3.0f;
+}
+
 std::uint8_t mitad(std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c / 2.0)); }
 
 std::string marca(bool sel, const std::string& nom) { return (sel ? "⬛  " : "⬜  ") + nom; }
@@ -373,7 +386,10 @@ float ancho_boton(std::string_view etiqueta) {
 /// The top bar: from the right edge "Regresar", 10 points, "Cambiar
 /// Destino" and "Seleccionar Todo"; the heading in the rest of the row.
 void barra_superior(const ::sistema::Contexto& ctx, DireccionOrd& d) {
-  dsp::panel_superior("ruta_superior", dsp::OpcionesPanel{}, [&] {
+  // Inside the same 20-point margins as the panel below, so that neither
+  // the heading nor "Regresar" touches the window's edge.
+  dsp::panel_superior("ruta_superior", dsp::opciones_panel(std::nullopt, dsp::Margen{20, 20, 0, 0}), [&] {
+    const float x0 = ImGui::GetCursorPosX();
     controles_ui::espacio(10);
     const std::string regresar = fmt::format("{}###regresar", ::sistema::texto(ctx, 6));
     const std::string cambiar = fmt::format("{}###cambiar_destino", ::sistema::texto(ctx, 247));
@@ -409,7 +425,7 @@ void barra_superior(const ::sistema::Contexto& ctx, DireccionOrd& d) {
       if (d.categoria == 0) rechazo(ctx, 321);
       else seleccionar_todo(ctx, d);
     }
-    ImGui::SetCursorPos(ImVec2(ImGui::GetWindowContentRegionMin().x, y + (alto - alto_titulo) / 2));
+    ImGui::SetCursorPos(ImVec2(x0, y + (alto - alto_titulo) / 2));
     controles_ui::etiqueta(titulo, controles_ui::fuentes::kTitulo2);
     ImGui::SetCursorPosY(y + alto);
     controles_ui::espacio(8);
@@ -455,6 +471,7 @@ std::optional<Eleccion> lista_destinos(const ::sistema::Contexto& ctx, Direccion
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, claro ? 1.0f : 0.0f);
     if (controles_ui::boton(o.a.nom + "###dispositivo"))
       eleccion = Eleccion{Dispositivo{tipo_de_destino(d), o.id}};
+    if (!legibles(o.a.texto, o.a.fondo)) reg::excepcion("the device's own text and fill colours, as the branch set them");
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(5);
   }

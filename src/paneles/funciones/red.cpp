@@ -19,6 +19,7 @@
 #include "librerias/vireon/estado.hpp"
 #include "librerias/vireon/vista_servidor.hpp"
 #include "paneles/funciones/sistema.hpp"
+#include "paneles/funciones/regla.hpp"
 #include "paneles/funciones/sistema_vireon.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/textos.hpp"
@@ -88,7 +89,7 @@ void ventana_escaner(Escaner& e, const ::sistema::Contexto& ctx) {
     }
     controles_ui::etiqueta("IP: " + e.ip);
     controles_ui::espacio(5);
-    ImGui::Separator();
+    regla(560);
     std::vector<std::string> lineas;
     {
       auto h = e.hosts->bloquear();
@@ -104,7 +105,7 @@ void ventana_escaner(Escaner& e, const ::sistema::Contexto& ctx) {
       }
     });
     ImGui::EndChild();
-    ImGui::Separator();
+    regla(560);
     controles_ui::espacio(5);
     if (controles_ui::boton(fmt::format("{}###regresar", ::sistema::texto(ctx, 6)))) e.cerrar = true;
     ImGui::SameLine();
@@ -124,16 +125,17 @@ void ventana_estado_servidor(EstadoVentana& ventana, const ::sistema::Contexto& 
     sistema::columna_estado_vireon([&] {
       const float ancho = std::max(700.0f, 0.75f * dsp::pantalla().ancho());
       ImGui::Dummy(ImVec2(ancho, 0));
-      if (sistema::titulo_estado_vireon(ctx)) ventana = EstadoVentana::Cerrar;
+      if (sistema::titulo_estado_vireon(ctx, ancho)) ventana = EstadoVentana::Cerrar;
       controles_ui::espacio(5);
       controles_ui::etiqueta(srv::linea_estado(ctx));
       controles_ui::espacio(5);
-      ImGui::Separator();
+      regla(ancho);
       // The table takes what the screen leaves below the lines above: the
-      // dialog then reaches to 10 points from the screen's top and bottom.
+      // dialog then reaches to 10 points from the top and bottom of the
+      // area it is centred in (the screen less the menu's bars).
       const ImGuiStyle& st = ImGui::GetStyle();
       const float usado = ImGui::GetCursorScreenPos().y - ImGui::GetWindowPos().y;
-      const float alto = std::max(64.0f, dsp::pantalla().alto() - 2 * kHolguraEstado - usado -
+      const float alto = std::max(64.0f, dsp::disponible().alto() - 2 * kHolguraEstado - usado -
                                               controles_ui::kMargenDialogo30 - st.WindowPadding.y);
       ImGui::BeginChild("##clientes", ImVec2(ancho, alto), false,
                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);

@@ -13,6 +13,7 @@
 #include "controles_ui/modal.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/widgets.hpp"
+#include "paneles/funciones/regla.hpp"
 #include "paneles/funciones/sistema.hpp"
 #include "sistema/config_interfaz.hpp"
 
@@ -111,7 +112,7 @@ void cuerpo(const ::sistema::Contexto& ctx, SelectorImpresora& s) {
     controles_ui::registro::Ambito a("selector_impresora");
     ImGui::Dummy(ImVec2(500, 0));
     controles_ui::etiqueta(::sistema::texto(ctx, 101), controles_ui::fuentes::kTitulo2);
-    ImGui::Separator();
+    regla(500);
     controles_ui::espacio(5);
     controles_ui::desplazamiento::Opciones op;
     op.arrastre = !ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
@@ -131,7 +132,7 @@ void cuerpo(const ::sistema::Contexto& ctx, SelectorImpresora& s) {
     });
     ImGui::EndChild();
     if (elegida) elegir(ctx, s, *elegida);
-    ImGui::Separator();
+    regla(500);
     controles_ui::espacio(5);
     if (controles_ui::boton(fmt::format("{}###regresar", ::sistema::texto(ctx, 6)))) s.cerrar = true;
     ImGui::SameLine();

@@ -1,5 +1,9 @@
 #include "paneles/funciones/sistema_vireon.hpp"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include <imgui.h>
 
 #include "controles_ui/desplazamiento.hpp"
@@ -18,13 +22,30 @@ void columna_estado_vireon(const std::function<void()>& cuerpo) {
   ImGui::EndGroup();
 }
 
-bool titulo_estado_vireon(const ::sistema::Contexto& ctx) {
-  bool regresar = false;
-  controles_ui::disposicion::Fila fila("titulo estado vireon", controles_ui::disposicion::Direccion::derecha_izquierda);
-  fila.item([&] { regresar = controles_ui::boton(std::string(::sistema::texto(ctx, 6)) + "###regresar vireon"); });
-  fila.item([&] { controles_ui::espacio_h(8); });
-  fila.item([&] { controles_ui::etiqueta(::sistema::texto(ctx, 256), controles_ui::fuentes::kTitulo2); });
-  return regresar;
+bool titulo_estado_vireon(const ::sistema::Contexto& ctx, float ancho) {
+  // Placed by the widths measured now within `ancho`, never by the
+  // window's: the dialog fits its content and would grow after its own row.
+  const ImVec2 c = ImGui::GetCursorScreenPos();
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const std::string regresar = std::string(::sistema::texto(ctx, 6)) + "###regresar vireon";
+  float x = c.x + ancho -
+            (ImGui::CalcTextSize(controles_ui::texto_imgui(regresar).c_str(), nullptr, true).x + 2 * st.FramePadding.x);
+  ImGui::BeginGroup();
+  ImGui::SetCursorScreenPos(ImVec2(x, c.y));
+  const bool clic = controles_ui::boton(regresar);
+  const std::string_view titulo = ::sistema::texto(ctx, 256);
+  float ancho_titulo = 0;
+  float alto_titulo = 0;
+  {
+    controles_ui::fuentes::AmbitoFuente f(controles_ui::fuentes::kTitulo2);
+    ancho_titulo = ImGui::CalcTextSize(controles_ui::texto_imgui(titulo).c_str()).x;
+    alto_titulo = ImGui::GetTextLineHeight();
+  }
+  x = std::max(c.x, x - (st.ItemSpacing.x + 8 + st.ItemSpacing.x + ancho_titulo));
+  ImGui::SetCursorScreenPos(ImVec2(x, c.y + std::max(0.0f, (ImGui::GetFrameHeight() - alto_titulo) / 2)));
+  controles_ui::etiqueta(titulo, controles_ui::fuentes::kTitulo2);
+  ImGui::EndGroup();
+  return clic;
 }
 
 void area_clientes_vireon(const ::sistema::Contexto& ctx, const std::function<void()>& filas) {

@@ -14,9 +14,9 @@ namespace paneles::funciones::sistema {
 /// The column holding the whole body: top down, at the left.
 void columna_estado_vireon(const std::function<void()>& cuerpo);
 
-/// The top row, right to left: "Regresar" (true when tapped), 8 points,
-/// then the heading text 256 "Estado Vireon".
-bool titulo_estado_vireon(const ::sistema::Contexto& ctx);
+/// The top row `ancho` wide, right to left: "Regresar" at its right end
+/// (true when tapped), 8 points, then the heading text 256 "Estado Vireon".
+bool titulo_estado_vireon(const ::sistema::Contexto& ctx, float ancho);
 
 /// A vertical scroll area taking all the space left (dragging scrolls it
 /// unless `pantalla_resistiva`), whose column receives `filas`.

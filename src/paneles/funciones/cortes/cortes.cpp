@@ -572,13 +572,24 @@ void tabla_movimientos(Cortes& c, ::sistema::Contexto& cm, const ::sistema::Cont
       const auto celdas = celdas_movimiento(ctx, m);
       tabla::fila([&] {
         for (std::size_t i = 0; i < 4; ++i) tabla::celda(anchos[i], al[i], celdas[i]);
-        if (k.es_abierto)
+        if (k.es_abierto) {
+          // The fifth cell of the row, on its line (a cell of the table
+          // places itself; this one is placed here).
+          ImGui::SameLine();
           dsp::celda(anchos[4], [&] {
-            if (controles_ui::boton("🗑###anular") && dueno_o_permiso(ctx, static_cast<std::uint32_t>(k.registro.usu))) {
+            // The glyph at 22 points (at the body's size it is a speck), on
+            // a button a finger's tap large.
+            bool clic = false;
+            {
+              controles_ui::fuentes::AmbitoFuente f(22);
+              clic = controles_ui::boton("🗑###anular", ImVec2(48, 44));
+            }
+            if (clic && dueno_o_permiso(ctx, static_cast<std::uint32_t>(k.registro.usu))) {
               c.idx_movimiento = static_cast<std::uint32_t>(p);
               mensajes::pedir_confirmacion(*ctx.confirmacion, ID_CONFIRMAR_ANULAR, ::sistema::texto(ctx, 96), 1);
             }
           });
+        }
       });
     }
   });
@@ -666,6 +677,10 @@ void Cortes::mostrar(::sistema::Contexto&) {
                        [&] { area_movimientos(*this, cm, ctx, *k); });
   }
 
+  // The dialogs are drawn over the whole screen and centred on it, not on
+  // the area the side panel leaves: an entry dialog opened from the
+  // movement dialog is wider than that area.
+  dsp::comenzar_cuadro();
   if (movimiento_manual) {
     controles_ui::modal(*ctx.capas_modal, ID_MODAL_MOVIMIENTO, [&] { cuerpo_movimiento(*movimiento_manual, cm, ctx); });
     if (movimiento_manual->cerrar) movimiento_manual.reset();

@@ -20,7 +20,14 @@ using basedatos::produccion::Partida;
 
 AnchosPartidas AnchosPartidas::de(float ancho) {
   const float w = std::max(0.0f, ancho - 50);
-  return AnchosPartidas{w * 0.18f, w * 0.2f, w * 0.15f, w * 0.47f};
+  // The "Usado" cell holds a keypad field of fixed width; the other three
+  // share what it leaves in their own proportions, the recipe quantity
+  // kept readable.
+  const float usado = std::max(w * 0.2f, kAnchoCeldaUsado);
+  const float resto = std::max(0.0f, w - usado);
+  const float receta = std::max(resto * 0.225f, std::min(70.0f, resto * 0.4f));
+  const float medida = resto * 0.1875f;
+  return AnchosPartidas{receta, usado, medida, std::max(0.0f, resto - receta - medida)};
 }
 
 std::string texto_receta(const librerias::Decimal& cant_r) {

@@ -14,8 +14,15 @@ struct Contexto;
 
 namespace paneles::inventario::produccion {
 
-/// The column widths of a production table of width `ancho`:
-/// (ancho − 50) × 0.18, 0.2, 0.15, 0.47.
+/// The width a "Usado" cell needs for its keypad field: the field's 120
+/// points of text and 18 on each side, and the cell's 5 on each side.
+inline constexpr float kAnchoCeldaUsado = 120 + 2 * 18 + 2 * 5;
+
+/// The column widths of a production table of width `ancho`: of
+/// w = ancho − 50, "Usado" 0.2 × w but at least `kAnchoCeldaUsado`; the
+/// rest shared as 0.18, 0.15 and 0.47 (the recipe quantity at least 70
+/// points while that leaves 60 % of the rest), so that they are 0.18, 0.2,
+/// 0.15 and 0.47 of w wherever the field fits in 0.2 × w.
 struct AnchosPartidas {
   float receta, usado, medida, titulo;
   static AnchosPartidas de(float ancho);

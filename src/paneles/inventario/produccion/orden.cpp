@@ -1,11 +1,13 @@
 #include "paneles/inventario/produccion/orden.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include <fmt/format.h>
 #include <imgui.h>
 
 #include "controles_ui/dibujo.hpp"
+#include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/registro.hpp"
@@ -150,7 +152,12 @@ bool tarjeta_orden(std::string_view id, float ancho, const std::function<void()>
   ImGui::BeginGroup();
   ImGui::PushItemWidth(std::max(1.0f, ancho - 2 * (kFuera + kDentro)));
   ImGui::Dummy(ImVec2(std::max(0.0f, ancho - 2 * (kFuera + kDentro)), 0));
-  contenido();
+  // The content's available width ends at the card's inner edge, so that a
+  // row's right-aligned text stays on its own card.
+  const float fin_contenido = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  const float borde = origen.x + ancho - kFuera - kDentro;
+  controles_ui::disposicion::marco(controles_ui::disposicion::Margen{0, std::max(0.0f, fin_contenido - borde), 0, 0},
+                                   std::nullopt, contenido);
   ImGui::PopItemWidth();
   ImGui::EndGroup();
   const float alto_contenido = ImGui::GetItemRectMax().y - (origen.y + kFuera + kDentro);

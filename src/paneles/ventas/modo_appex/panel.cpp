@@ -152,7 +152,12 @@ bool tarjeta(std::string_view id, float ancho, controles_ui::Color relleno, std:
   ImGui::BeginGroup();
   ImGui::PushItemWidth(ancho_texto);
   ImGui::Dummy(ImVec2(ancho_texto, 0));
-  texto();
+  // The text's available width ends at the card's inner edge, so that a
+  // row's right-aligned text stays on its own card.
+  const float fin_disponible = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  controles_ui::disposicion::marco(
+      controles_ui::disposicion::Margen{0, std::max(0.0f, fin_disponible - (x_texto + ancho_texto)), 0, 0},
+      std::nullopt, texto);
   ImGui::PopItemWidth();
   ImGui::EndGroup();
   const float alto_texto = ImGui::GetItemRectSize().y;
