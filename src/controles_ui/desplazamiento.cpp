@@ -110,6 +110,13 @@ void arrastrar(const Opciones& op) {
 
 }  // namespace
 
+void arrastrar_ventana(bool horizontal, bool vertical) {
+  Opciones op;
+  op.horizontal = horizontal;
+  op.vertical = vertical;
+  arrastrar(op);
+}
+
 FilaHorizontal::FilaHorizontal(bool derecha_izquierda)
     : inicio_(ImGui::GetCursorScreenPos()), derecha_izquierda_(derecha_izquierda) {
   if (derecha_izquierda_) {

@@ -34,6 +34,12 @@ struct Opciones {
 /// `cuerpo` inside. It is noted in the widget record as class "area".
 void area(std::string_view id, const Opciones& op, const std::function<void()>& cuerpo);
 
+/// The drag step of the current window itself (a window of Dear ImGui's
+/// that scrolls, such as a dialog's), run after its content: a press in it
+/// that moves past `kUmbralArrastre` along an axis given scrolls it, as in
+/// an area. An area inside it claims its own presses first.
+void arrastrar_ventana(bool horizontal, bool vertical);
+
 /// A row whose items follow each other left to right (right to left when
 /// `derecha_izquierda`: the first item at the right end), as many as there
 /// are (a row inside a sideways scroll area never wraps), as wide as its
