@@ -11,6 +11,7 @@
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/registro_disposicion.hpp"
+#include "controles_ui/traslado.hpp"
 
 namespace controles_ui::disposicion {
 
@@ -271,27 +272,46 @@ void Fila::item(const std::function<void()>& cuerpo) {
       break;
   }
   ImGui::SetCursorScreenPos(pos);
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const float max_previo = w->DC.CursorMaxPos.x, ideal_previo = w->DC.IdealMaxPos.x;
+  // A right-to-left item is drawn where last frame's width puts it and
+  // moved when its width changed, so it shows in place on this frame.
+  std::optional<traslado::Tramo> tramo;
   ImGui::PushID(indice_);
   {
     // A right-to-left item has all the room left of the previous one: an
     // item that takes what is available (a strip fitted to its content)
     // would otherwise never outgrow the width it had last frame.
-    ImGuiWindow* w = ImGui::GetCurrentWindow();
     const ImRect trabajo = w->WorkRect, region = w->ContentRegionRect;
     if (dir_ == Direccion::derecha_izquierda)
       w->WorkRect.Max.x = w->ContentRegionRect.Max.x = pos.x + std::max(0.0f, x_ - izquierda_);
     std::optional<registro::AmbitoMedida> medida;
-    if (!medido || midiendo_) medida.emplace();
+    if (!medido || midiendo_)
+      medida.emplace();
+    else if (dir_ == Direccion::derecha_izquierda)
+      tramo.emplace();
     ImGui::BeginGroup();
     direcciones_filas().push_back(dir_);
     cuerpo();
     direcciones_filas().pop_back();
     ImGui::EndGroup();
+    if (tramo) tramo->cerrar();
     w->WorkRect = trabajo;
     w->ContentRegionRect = region;
   }
   ImGui::PopID();
   const ImVec2 tam = ImGui::GetItemRectSize();
+  if (tramo && tramo->mover(previo - tam.x)) {
+    const float dx = previo - tam.x;
+    pos.x += dx;
+    ImGuiLastItemData& ultimo = GImGui->LastItemData;
+    for (ImRect* r : {&ultimo.Rect, &ultimo.NavRect, &ultimo.DisplayRect}) {
+      r->Min.x += dx;
+      r->Max.x += dx;
+    }
+    w->DC.CursorMaxPos.x = std::max(max_previo, pos.x + tam.x);
+    w->DC.IdealMaxPos.x = std::max(ideal_previo, pos.x + tam.x);
+  }
   if (!medido || tam.x != previo) {
     mem->SetFloat(clave, tam.x);
     redibujo::pedir(std::chrono::milliseconds(0));

@@ -7,7 +7,9 @@
 // Rows that must know their width before drawing (right-to-left, centred,
 // wrapping) use the widths their items had in the previous frame, kept in the
 // window's storage; when a width changes they ask for one more frame, so a
-// row settles on the frame after it changed.
+// row settles on the frame after it changed. A right-to-left item whose
+// width changed is moved to its place in the frame it changed in
+// (traslado.hpp), unless it holds a scroll area of its own.
 #include <functional>
 #include <optional>
 #include <string_view>
