@@ -237,6 +237,14 @@ Fila::Fila(std::string_view id, Direccion dir) : dir_(dir) {
   derecha_ = origen_.x + ImGui::GetContentRegionAvail().x;
   y_ = origen_.y;
   x_ = dir_ == Direccion::derecha_izquierda ? derecha_ : izquierda_;
+  if (dir_ == Direccion::derecha_izquierda) {
+    // Items wider together than the region run past its right edge, not
+    // past its left one: a window fitted to its content grows to take
+    // them, and a window that scrolls sideways reaches them.
+    ancho_previo_ = std::max(ImGui::GetStateStorage()->GetFloat(id_, 0.0f), 0.0f);
+    derecha_ = std::max(derecha_, izquierda_ + ancho_previo_);
+    x_ = derecha_;
+  }
   if (dir_ == Direccion::centrada) {
     // Never measured: the row measures itself unseen this frame.
     midiendo_ = ImGui::GetStateStorage()->GetFloat(id_, -1.0f) < 0;
@@ -318,7 +326,10 @@ void Fila::item(const std::function<void()>& cuerpo) {
   }
   alto_linea_ = std::max(alto_linea_, tam.y);
   switch (dir_) {
-    case Direccion::derecha_izquierda: x_ = pos.x - sep; break;
+    case Direccion::derecha_izquierda:
+      x_ = pos.x - sep;
+      ancho_total_ += tam.x + (indice_ > 0 ? sep : 0.0f);
+      break;
     case Direccion::centrada:
       x_ = pos.x + tam.x + sep;
       ancho_total_ += tam.x + (indice_ > 0 ? sep : 0.0f);
@@ -329,13 +340,16 @@ void Fila::item(const std::function<void()>& cuerpo) {
 }
 
 Fila::~Fila() {
-  if (dir_ == Direccion::centrada && (midiendo_ || ancho_total_ != ancho_previo_)) {
+  const bool suma = dir_ == Direccion::centrada || dir_ == Direccion::derecha_izquierda;
+  if (suma && (midiendo_ || ancho_total_ != ancho_previo_)) {
     ImGui::GetStateStorage()->SetFloat(id_, ancho_total_);
     redibujo::pedir(std::chrono::milliseconds(0));
   }
-  // Leave the cursor below the row, the row counted as one item.
+  // Leave the cursor below the row, the row counted as one item, as wide
+  // as the region or, right to left, as its items when they are wider.
+  const float ancho = std::max(derecha_ - izquierda_, dir_ == Direccion::derecha_izquierda ? ancho_total_ : 0.0f);
   ImGui::SetCursorScreenPos(origen_);
-  ImGui::Dummy(ImVec2(std::max(1.0f, derecha_ - izquierda_), (y_ - origen_.y) + alto_linea_));
+  ImGui::Dummy(ImVec2(std::max(1.0f, ancho), (y_ - origen_.y) + alto_linea_));
 }
 
 }  // namespace controles_ui::disposicion

@@ -114,8 +114,8 @@ class Fila {
   float x_;             // next position (left edge, or right edge for right-to-left)
   float y_;             // top of the current line
   float alto_linea_ = 0;
-  float ancho_total_ = 0;  // centred rows: the width of this frame's items
-  float ancho_previo_ = 0; // centred rows: the width the row had last frame
+  float ancho_total_ = 0;  // centred and right-to-left rows: the width of this frame's items
+  float ancho_previo_ = 0; // centred and right-to-left rows: the width of last frame's items
   bool midiendo_ = false;  // centred rows: never measured, drawn unseen this frame
 };
 

@@ -131,6 +131,9 @@ ImVec4 fondo_ventana() {
 }  // namespace
 
 AmbitoMedida::AmbitoMedida() {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  recorte_min_ = w->ClipRect.Min;
+  recorte_max_ = w->ClipRect.Max;
   const ImVec2 p = ImGui::GetCursorScreenPos();
   ImGui::PushClipRect(p, p, false);
   ++estado().midiendo;
@@ -139,6 +142,9 @@ AmbitoMedida::AmbitoMedida() {
 AmbitoMedida::~AmbitoMedida() {
   --estado().midiendo;
   ImGui::PopClipRect();
+  // Dear ImGui takes the window's clip back from its draw list, which a
+  // row moving its items clips less while it draws one (traslado.hpp).
+  ImGui::GetCurrentWindow()->ClipRect = ImRect(recorte_min_, recorte_max_);
 }
 
 void anotar_entrada(Entrada e) {

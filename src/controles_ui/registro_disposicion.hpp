@@ -49,6 +49,9 @@ class AmbitoMedida {
   ~AmbitoMedida();
   AmbitoMedida(const AmbitoMedida&) = delete;
   AmbitoMedida& operator=(const AmbitoMedida&) = delete;
+
+ private:
+  ImVec2 recorte_min_, recorte_max_;  // the window's clip rectangle before
 };
 
 /// Moves the entries of window `ventana` noted from index `desde` up to

@@ -49,12 +49,16 @@ void Tramo::cerrar() {
   ImGuiContext& g = *GImGui;
   ImDrawList* dl = ventana_->DrawList;
   dl->PopClipRect();
-  // A clip rectangle the item pushed and popped through Dear ImGui leaves
-  // the window with the draw list's: the window's own again.
-  ventana_->ClipRect = ImRect(recorte_ventana_);
+  // A clip rectangle the item pushed and popped through Dear ImGui left the
+  // window with the draw list's: the window's own again, and what was
+  // noted under the wider one cut by it.
+  const ImRect propio(recorte_ventana_);
+  const bool ensanchado = ventana_->ClipRect.Min.x != propio.Min.x || ventana_->ClipRect.Max.x != propio.Max.x;
+  ventana_->ClipRect = propio;
   vtx1_ = dl->VtxBuffer.Size;
   cmd1_ = dl->CmdBuffer.Size;
   ent1_ = registro::activo() ? registro::actual().size() : 0;
+  if (ensanchado && registro::activo()) registro::mover_entradas(ent0_, ent1_, ventana_->Name, 0, recorte_ventana_);
   // What was drawn under the span's rectangle is cut as the draw list cut
   // it before. The last command is the one the draw list goes on with: it
   // already has the restored rectangle.

@@ -135,6 +135,30 @@ TEST(Disposicion, FilaDeDerechaAIzquierdaColocaUnCambioDeAnchoEnSuCuadro) {
   }
 }
 
+// A space that starts a row's item is that item's width, not a reach back
+// to the previous item: a title row with a spacer between its button and
+// its title ran off its dialog's left edge, wider on every frame.
+TEST(Disposicion, UnEspacioQueAbreUnItemEsSuAncho) {
+  arnes::Arnes a(ImVec2(800, 600));
+  a.dibujar = [&] {
+    d::panel_central("c", {std::nullopt, d::Margen::igual(20), 20}, [] {
+      d::Fila f("titulo", d::Direccion::derecha_izquierda);
+      f.item([] { boton("Regresar###regresar"); });
+      f.item([] { controles_ui::espacio_h(8); });
+      f.item([] { controles_ui::etiqueta("Estado"); });
+    });
+  };
+  a.cuadro(3);
+  const float sep = ImGui::GetStyle().ItemSpacing.x;
+  const auto* regresar = a.buscar("regresar");
+  const auto* estado = a.buscar("Estado");
+  ASSERT_TRUE(regresar && estado);
+  EXPECT_NEAR(estado->max.x, regresar->min.x - 8 - 2 * sep, 0.5f);
+  const float x = estado->min.x;
+  a.cuadro(10);
+  EXPECT_EQ(a.buscar("Estado")->min.x, x);
+}
+
 TEST(Disposicion, FilaCentrada) {
   arnes::Arnes a(ImVec2(800, 600));
   a.dibujar = [&] {
