@@ -11,6 +11,7 @@
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/registro_disposicion.hpp"
+#include "controles_ui/traslado.hpp"
 
 namespace controles_ui::desplazamiento {
 
@@ -110,18 +111,41 @@ void arrastrar(const Opciones& op) {
 
 }  // namespace
 
+void arrastrar_ventana(bool horizontal, bool vertical) {
+  Opciones op;
+  op.horizontal = horizontal;
+  op.vertical = vertical;
+  arrastrar(op);
+}
+
 FilaHorizontal::FilaHorizontal(bool derecha_izquierda)
     : inicio_(ImGui::GetCursorScreenPos()), derecha_izquierda_(derecha_izquierda) {
   if (derecha_izquierda_) {
     id_ = ImGui::GetID("##fila_horizontal_di");
     ancho_previo_ = ImGui::GetStateStorage()->GetFloat(id_, 0.0f);
     x_ = inicio_.x + ancho_previo_;
+    ideal_previo_ = ImGui::GetCurrentWindow()->DC.IdealMaxPos.x;
   }
   ImGui::BeginGroup();
 }
 
 FilaHorizontal::~FilaHorizontal() {
   if (derecha_izquierda_) {
+    // Each item where this frame's widths put it, the first at the right
+    // end of the row: an item whose width changed, or that of an item
+    // right of it, moves there now.
+    const float sep = ImGui::GetStyle().ItemSpacing.x;
+    float derecha = inicio_.x + ancho_;
+    float extremo = inicio_.x;
+    for (Pieza& p : piezas_) {
+      const float x = derecha - p.ancho;
+      if (p.tramo && p.tramo->mover(x - p.x)) p.x = x;
+      extremo = std::max(extremo, p.x + p.ancho);
+      derecha = x - sep;
+    }
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    w->DC.CursorMaxPos.x = extremo;
+    w->DC.IdealMaxPos.x = std::max(ideal_previo_, extremo);
     if (ancho_ != ancho_previo_) {
       ImGui::GetStateStorage()->SetFloat(id_, ancho_);
       controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
@@ -154,15 +178,23 @@ void FilaHorizontal::item(const std::function<void()>& cuerpo) {
   const bool medido = mem->GetFloat(clave, -1.0f) >= 0;
   const float previo = std::max(mem->GetFloat(clave, 0.0f), 0.0f);
   const float sep = ImGui::GetStyle().ItemSpacing.x;
+  // Drawn where last frame's widths put it; the row moves it at its end
+  // once every width of this frame is known.
   const float x = x_ - previo;
   ImGui::SetCursorScreenPos(ImVec2(x, inicio_.y));
+  Pieza pieza;
+  pieza.x = x;
   ImGui::PushID(items_);
   {
     std::optional<registro::AmbitoMedida> medida;
-    if (!medido) medida.emplace();
+    if (!medido)
+      medida.emplace();
+    else
+      pieza.tramo.emplace();
     ImGui::BeginGroup();
     cuerpo();
     ImGui::EndGroup();
+    if (pieza.tramo) pieza.tramo->cerrar();
   }
   ImGui::PopID();
   const ImVec2 tam = ImGui::GetItemRectSize();
@@ -170,6 +202,8 @@ void FilaHorizontal::item(const std::function<void()>& cuerpo) {
     mem->SetFloat(clave, tam.x);
     controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
   }
+  pieza.ancho = tam.x;
+  piezas_.push_back(std::move(pieza));
   ancho_ += tam.x + (items_ > 0 ? sep : 0.0f);
   alto_ = std::max(alto_, tam.y);
   x_ = x - sep;

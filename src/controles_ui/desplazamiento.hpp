@@ -11,9 +11,13 @@
 // follows the pointer until release. With dragging off (a resistive touch
 // screen) only the wheel and the scroll bar move the area.
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
+
+#include "controles_ui/traslado.hpp"
 
 namespace controles_ui::desplazamiento {
 
@@ -34,11 +38,19 @@ struct Opciones {
 /// `cuerpo` inside. It is noted in the widget record as class "area".
 void area(std::string_view id, const Opciones& op, const std::function<void()>& cuerpo);
 
+/// The drag step of the current window itself (a window of Dear ImGui's
+/// that scrolls, such as a dialog's), run after its content: a press in it
+/// that moves past `kUmbralArrastre` along an axis given scrolls it, as in
+/// an area. An area inside it claims its own presses first.
+void arrastrar_ventana(bool horizontal, bool vertical);
+
 /// A row whose items follow each other left to right (right to left when
 /// `derecha_izquierda`: the first item at the right end), as many as there
 /// are (a row inside a sideways scroll area never wraps), as wide as its
 /// items (an empty row as high as an interactive widget). A right-to-left
-/// row places its items by the widths they had last frame.
+/// row draws each item where last frame's widths put it and, at its end,
+/// moves those whose place this frame's widths changed (traslado.hpp); an
+/// item holding a scroll area of its own lands in place on the next frame.
 class FilaHorizontal {
  public:
   explicit FilaHorizontal(bool derecha_izquierda = false);
@@ -54,6 +66,14 @@ class FilaHorizontal {
   int items_ = 0;
   bool derecha_izquierda_ = false;
   ImGuiID id_ = 0;
+  // Right to left: one drawn item, where it was drawn and how wide.
+  struct Pieza {
+    std::optional<traslado::Tramo> tramo;  // what it drew (none while unseen)
+    float x = 0;
+    float ancho = 0;
+  };
+  std::vector<Pieza> piezas_;
+  float ideal_previo_ = 0;  // right to left: the window's ideal extent before the row
   float ancho_previo_ = 0;  // right to left: the row's width last frame
   float x_ = 0;             // right to left: the right edge of the next item
   float ancho_ = 0;         // right to left: this frame's width so far

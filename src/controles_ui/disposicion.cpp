@@ -11,6 +11,7 @@
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/registro_disposicion.hpp"
+#include "controles_ui/traslado.hpp"
 
 namespace controles_ui::disposicion {
 
@@ -236,6 +237,14 @@ Fila::Fila(std::string_view id, Direccion dir) : dir_(dir) {
   derecha_ = origen_.x + ImGui::GetContentRegionAvail().x;
   y_ = origen_.y;
   x_ = dir_ == Direccion::derecha_izquierda ? derecha_ : izquierda_;
+  if (dir_ == Direccion::derecha_izquierda) {
+    // Items wider together than the region run past its right edge, not
+    // past its left one: a window fitted to its content grows to take
+    // them, and a window that scrolls sideways reaches them.
+    ancho_previo_ = std::max(ImGui::GetStateStorage()->GetFloat(id_, 0.0f), 0.0f);
+    derecha_ = std::max(derecha_, izquierda_ + ancho_previo_);
+    x_ = derecha_;
+  }
   if (dir_ == Direccion::centrada) {
     // Never measured: the row measures itself unseen this frame.
     midiendo_ = ImGui::GetStateStorage()->GetFloat(id_, -1.0f) < 0;
@@ -271,34 +280,56 @@ void Fila::item(const std::function<void()>& cuerpo) {
       break;
   }
   ImGui::SetCursorScreenPos(pos);
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const float max_previo = w->DC.CursorMaxPos.x, ideal_previo = w->DC.IdealMaxPos.x;
+  // A right-to-left item is drawn where last frame's width puts it and
+  // moved when its width changed, so it shows in place on this frame.
+  std::optional<traslado::Tramo> tramo;
   ImGui::PushID(indice_);
   {
     // A right-to-left item has all the room left of the previous one: an
     // item that takes what is available (a strip fitted to its content)
     // would otherwise never outgrow the width it had last frame.
-    ImGuiWindow* w = ImGui::GetCurrentWindow();
     const ImRect trabajo = w->WorkRect, region = w->ContentRegionRect;
     if (dir_ == Direccion::derecha_izquierda)
       w->WorkRect.Max.x = w->ContentRegionRect.Max.x = pos.x + std::max(0.0f, x_ - izquierda_);
     std::optional<registro::AmbitoMedida> medida;
-    if (!medido || midiendo_) medida.emplace();
+    if (!medido || midiendo_)
+      medida.emplace();
+    else if (dir_ == Direccion::derecha_izquierda)
+      tramo.emplace();
     ImGui::BeginGroup();
     direcciones_filas().push_back(dir_);
     cuerpo();
     direcciones_filas().pop_back();
     ImGui::EndGroup();
+    if (tramo) tramo->cerrar();
     w->WorkRect = trabajo;
     w->ContentRegionRect = region;
   }
   ImGui::PopID();
   const ImVec2 tam = ImGui::GetItemRectSize();
+  if (tramo && tramo->mover(previo - tam.x)) {
+    const float dx = previo - tam.x;
+    pos.x += dx;
+    ImGuiLastItemData& ultimo = GImGui->LastItemData;
+    for (ImRect* r : {&ultimo.Rect, &ultimo.NavRect, &ultimo.DisplayRect}) {
+      r->Min.x += dx;
+      r->Max.x += dx;
+    }
+    w->DC.CursorMaxPos.x = std::max(max_previo, pos.x + tam.x);
+    w->DC.IdealMaxPos.x = std::max(ideal_previo, pos.x + tam.x);
+  }
   if (!medido || tam.x != previo) {
     mem->SetFloat(clave, tam.x);
     redibujo::pedir(std::chrono::milliseconds(0));
   }
   alto_linea_ = std::max(alto_linea_, tam.y);
   switch (dir_) {
-    case Direccion::derecha_izquierda: x_ = pos.x - sep; break;
+    case Direccion::derecha_izquierda:
+      x_ = pos.x - sep;
+      ancho_total_ += tam.x + (indice_ > 0 ? sep : 0.0f);
+      break;
     case Direccion::centrada:
       x_ = pos.x + tam.x + sep;
       ancho_total_ += tam.x + (indice_ > 0 ? sep : 0.0f);
@@ -309,13 +340,16 @@ void Fila::item(const std::function<void()>& cuerpo) {
 }
 
 Fila::~Fila() {
-  if (dir_ == Direccion::centrada && (midiendo_ || ancho_total_ != ancho_previo_)) {
+  const bool suma = dir_ == Direccion::centrada || dir_ == Direccion::derecha_izquierda;
+  if (suma && (midiendo_ || ancho_total_ != ancho_previo_)) {
     ImGui::GetStateStorage()->SetFloat(id_, ancho_total_);
     redibujo::pedir(std::chrono::milliseconds(0));
   }
-  // Leave the cursor below the row, the row counted as one item.
+  // Leave the cursor below the row, the row counted as one item, as wide
+  // as the region or, right to left, as its items when they are wider.
+  const float ancho = std::max(derecha_ - izquierda_, dir_ == Direccion::derecha_izquierda ? ancho_total_ : 0.0f);
   ImGui::SetCursorScreenPos(origen_);
-  ImGui::Dummy(ImVec2(std::max(1.0f, derecha_ - izquierda_), (y_ - origen_.y) + alto_linea_));
+  ImGui::Dummy(ImVec2(std::max(1.0f, ancho), (y_ - origen_.y) + alto_linea_));
 }
 
 }  // namespace controles_ui::disposicion

@@ -7,7 +7,9 @@
 // Rows that must know their width before drawing (right-to-left, centred,
 // wrapping) use the widths their items had in the previous frame, kept in the
 // window's storage; when a width changes they ask for one more frame, so a
-// row settles on the frame after it changed.
+// row settles on the frame after it changed. A right-to-left item whose
+// width changed is moved to its place in the frame it changed in
+// (traslado.hpp), unless it holds a scroll area of its own.
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -112,8 +114,8 @@ class Fila {
   float x_;             // next position (left edge, or right edge for right-to-left)
   float y_;             // top of the current line
   float alto_linea_ = 0;
-  float ancho_total_ = 0;  // centred rows: the width of this frame's items
-  float ancho_previo_ = 0; // centred rows: the width the row had last frame
+  float ancho_total_ = 0;  // centred and right-to-left rows: the width of this frame's items
+  float ancho_previo_ = 0; // centred and right-to-left rows: the width of last frame's items
   bool midiendo_ = false;  // centred rows: never measured, drawn unseen this frame
 };
 

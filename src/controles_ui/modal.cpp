@@ -6,6 +6,7 @@
 
 #include <imgui_internal.h>
 
+#include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
@@ -20,6 +21,16 @@ void CapasModal::poner(ParCapas par) {
 std::optional<ParCapas> CapasModal::leer() const {
   std::lock_guard<std::mutex> g(mutex_);
   return par_;
+}
+
+void CapasModal::poner_arrastre(bool si) {
+  std::lock_guard<std::mutex> g(mutex_);
+  arrastre_ = si;
+}
+
+bool CapasModal::arrastre() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return arrastre_;
 }
 
 namespace {
@@ -61,8 +72,8 @@ void modal(CapasModal& capas, std::string_view id, const std::function<void()>& 
   ImGui::End();
 
   // The dialog window: centred in the free area, sized by its content, kept
-  // inside the screen; content larger than the screen scrolls (wheel and
-  // bars), so nothing of a tall dialog is out of reach.
+  // inside the screen; content larger than the screen scrolls (wheel, bars
+  // and dragging), so nothing of a tall dialog is out of reach.
   const std::string nombre_ventana = "ventana_" + std::string(id);
   // A dialog shown again (the same id, maybe another content) measures
   // itself hidden for a frame, as Dear ImGui does with a new window; else
@@ -82,6 +93,10 @@ void modal(CapasModal& capas, std::string_view id, const std::function<void()>& 
   registro::empujar_segmento(id);
   cuerpo();
   registro::sacar_segmento();
+  // Dragging scrolls only along an axis with content out of view: in a
+  // dialog that fits, a press that slides on a button still taps it.
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (capas.arrastre()) desplazamiento::arrastrar_ventana(w->ScrollMax.x > 0, w->ScrollMax.y > 0);
   ImGui::End();
 }
 

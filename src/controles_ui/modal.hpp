@@ -11,6 +11,12 @@
 // foreground areas (the toasts), then the open popups (so a combo opened
 // inside a dialog shows above it), and keeps keyboard focus in the dialog.
 // Nested and sibling dialogs therefore stack with the one drawn last on top.
+//
+// A dialog larger than the screen scrolls by the wheel and its bars and, as
+// the scroll areas do (desplazamiento.hpp), by dragging its content, unless
+// the terminal has a resistive touch screen: `CapasModal` carries that
+// setting, which the program takes from the terminal's interface
+// configuration on every frame.
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -35,9 +41,15 @@ class CapasModal {
   void poner(ParCapas par);
   std::optional<ParCapas> leer() const;
 
+  /// Whether dragging a dialog's content scrolls it (on unless the screen
+  /// is resistive, as the interface configuration's default).
+  void poner_arrastre(bool si);
+  bool arrastre() const;
+
  private:
   mutable std::mutex mutex_;
   std::optional<ParCapas> par_;
+  bool arrastre_ = true;
 };
 
 /// Inner margins of the dialog bodies (each body draws its own frame).

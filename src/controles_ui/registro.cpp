@@ -1,6 +1,7 @@
 #include "controles_ui/registro.hpp"
 #include "controles_ui/registro_disposicion.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -130,6 +131,9 @@ ImVec4 fondo_ventana() {
 }  // namespace
 
 AmbitoMedida::AmbitoMedida() {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  recorte_min_ = w->ClipRect.Min;
+  recorte_max_ = w->ClipRect.Max;
   const ImVec2 p = ImGui::GetCursorScreenPos();
   ImGui::PushClipRect(p, p, false);
   ++estado().midiendo;
@@ -138,6 +142,9 @@ AmbitoMedida::AmbitoMedida() {
 AmbitoMedida::~AmbitoMedida() {
   --estado().midiendo;
   ImGui::PopClipRect();
+  // Dear ImGui takes the window's clip back from its draw list, which a
+  // row moving its items clips less while it draws one (traslado.hpp).
+  ImGui::GetCurrentWindow()->ClipRect = ImRect(recorte_min_, recorte_max_);
 }
 
 void anotar_entrada(Entrada e) {
@@ -156,6 +163,25 @@ void dentro_de(std::string_view ruta) {
 
 void excepcion(std::string_view motivo) {
   if (estado().activo && !estado().rev_actual.empty()) estado().rev_actual.back().excepcion = std::string(motivo);
+}
+
+void mover_entradas(std::size_t desde, std::size_t hasta, std::string_view ventana, float dx, ImVec4 recorte) {
+  Estado& e = estado();
+  if (!e.activo) return;
+  hasta = std::min(hasta, e.actual.size());
+  for (std::size_t i = desde; i < hasta; ++i) {
+    // A popup opened from the item stays where it was placed.
+    if (e.actual[i].ventana != ventana) continue;
+    e.actual[i].min.x += dx;
+    e.actual[i].max.x += dx;
+    if (i >= e.rev_actual.size()) continue;
+    Revision& r = e.rev_actual[i];
+    const bool propio = r.visible_min.x != recorte.x || r.visible_min.y != recorte.y ||
+                        r.visible_max.x != recorte.z || r.visible_max.y != recorte.w;
+    if (!propio) continue;
+    r.visible_min.x = std::max(r.visible_min.x + dx, recorte.x);
+    r.visible_max.x = std::max(std::min(r.visible_max.x + dx, recorte.z), r.visible_min.x);
+  }
 }
 
 void desplaza(std::string_view ventana, bool horizontal, bool vertical) {

@@ -5,6 +5,7 @@
 // the font it was drawn with, the colours where the wrapper knows them, and
 // what the screen declares about it. Kept apart from `Entrada` so that the
 // screens, which include the record's header, do not depend on it.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,17 @@ class AmbitoMedida {
   ~AmbitoMedida();
   AmbitoMedida(const AmbitoMedida&) = delete;
   AmbitoMedida& operator=(const AmbitoMedida&) = delete;
+
+ private:
+  ImVec2 recorte_min_, recorte_max_;  // the window's clip rectangle before
 };
+
+/// Moves the entries of window `ventana` noted from index `desde` up to
+/// `hasta` (not included) `dx` points sideways: an item drawn where last
+/// frame's width put it and moved to its place in the same frame. A clip
+/// rectangle of their own (other than `recorte`, their window's) moves with
+/// them, cut by `recorte`.
+void mover_entradas(std::size_t desde, std::size_t hasta, std::string_view ventana, float dx, ImVec4 recorte);
 
 /// The last entry noted is a scroll area whose content is window `ventana`,
 /// which a person scrolls along the axes given.

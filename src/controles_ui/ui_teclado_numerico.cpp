@@ -167,14 +167,17 @@ void teclado_numerico(sistema::Contexto& ctx, std::string& texto, ModoTeclado mo
   ImGui::BeginGroup();
   // A top-down column centred across: each row of keys is centred in the
   // width the keypad is given (the last row has two keys outside Decimal).
-  const float disponible = ImGui::GetContentRegionAvail().x;
   const float x0 = ImGui::GetCursorPosX();
+  const auto ancho_fila = [&](int teclas) {
+    return static_cast<float>(teclas) * t.ancho + static_cast<float>(teclas - 1) * ImGui::GetStyle().ItemSpacing.x;
+  };
+  // Never left of the keypad's start: where three keys and their spacing
+  // are wider than the room (keys a third of the width each), the rows are
+  // centred on the widest one, and a window that sizes itself to its
+  // content grows to take it; the short last row stays under the middle.
+  const float disponible = std::max(ImGui::GetContentRegionAvail().x, ancho_fila(3));
   const auto empezar_fila = [&](int teclas) {
-    const float ancho_fila = static_cast<float>(teclas) * t.ancho +
-                             static_cast<float>(teclas - 1) * ImGui::GetStyle().ItemSpacing.x;
-    // Never left of the keypad's start: a window that sizes itself to its
-    // content grows to the widest row instead.
-    ImGui::SetCursorPosX(x0 + std::max(0.0f, disponible - ancho_fila) * 0.5f);
+    ImGui::SetCursorPosX(x0 + std::max(0.0f, disponible - ancho_fila(teclas)) * 0.5f);
   };
   static constexpr const char* kFilas[3][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
   for (const auto& fila : kFilas) {

@@ -92,7 +92,16 @@ void espacio(float alto) {
 }
 
 void espacio_h(float ancho) {
-  ImGui::SameLine(0, 0);
+  // At the start of a group (a row's item) the space starts the group: a
+  // jump to the end of the line before it would make the group reach back
+  // to the previous item, wider on every frame a row places it.
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* w = g.CurrentWindow;
+  const bool inicio_grupo = !g.GroupStack.empty() && g.GroupStack.back().WindowID == w->ID &&
+                            w->DC.CursorPos.x == g.GroupStack.back().BackupCursorPos.x &&
+                            w->DC.CursorPos.y == g.GroupStack.back().BackupCursorPos.y &&
+                            w->DC.CursorMaxPos.x == w->DC.CursorPos.x;
+  if (!inicio_grupo) ImGui::SameLine(0, 0);
   ImGui::Dummy(ImVec2(ancho, 0));
   ImGui::SameLine(0, 0);
 }

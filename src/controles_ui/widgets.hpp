@@ -31,7 +31,8 @@ void etiqueta_envuelta(std::string_view texto, float tam = 0,
 
 /// Vertical space of `alto` points (no item spacing added).
 void espacio(float alto);
-/// Horizontal space of `ancho` points on the current line.
+/// Horizontal space of `ancho` points on the current line (a group that
+/// starts with it starts with the space).
 void espacio_h(float ancho);
 
 /// A drop-down list; true when the selection changed. Its entries are noted

@@ -189,6 +189,8 @@ void Aplicacion::agregar_dialogo(std::function<void(sistema::Contexto&)> dialogo
 
 void Aplicacion::update() {
   controles_ui::disposicion::comenzar_cuadro();
+  // Dialogs scroll by dragging unless this terminal's screen is resistive.
+  contexto.capas_modal->poner_arrastre(!contexto.sistema.config_interfaz->bloquear()->pantalla_resistiva);
   // At least one frame a second, so values changed by other threads show.
   controles_ui::redibujo::pedir(std::chrono::seconds(1));
   {

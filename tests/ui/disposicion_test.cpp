@@ -4,8 +4,14 @@
 #include <imgui_internal.h>
 
 #include "arnes.hpp"
+#include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/widgets.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+#include <utility>
 
 namespace disposicion_test {
 
@@ -61,6 +67,96 @@ TEST(Disposicion, FilaDeDerechaAIzquierda) {
   EXPECT_NEAR(salir->max.x, 780, 1.0);  // at the right edge, inside the margin
   EXPECT_LT(ayuda->max.x, salir->min.x);
   EXPECT_EQ(ayuda->min.y, salir->min.y);
+}
+
+// The two right-to-left rows: a row at the right edge of its region and a
+// sideways row as wide as its items (the first at its right end).
+enum class FilaDI { disposicion, horizontal };
+
+// Left and right ends of what `ventana` drew in the buttons' colour.
+std::pair<float, float> botones_dibujados(const std::string& ventana) {
+  ImGuiWindow* w = ImGui::FindWindowByName(ventana.c_str());
+  std::pair<float, float> r{FLT_MAX, -FLT_MAX};
+  if (!w) return r;
+  const ImU32 color = ImGui::GetColorU32(ImGuiCol_Button);
+  for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+    if (v.col == color) r = {std::min(r.first, v.pos.x), std::max(r.second, v.pos.x)};
+  return r;
+}
+
+// An item whose label grows or shrinks is in place on the very frame it
+// changes, drawn and recorded: the first at the row's right end, the next
+// one just left of it, nothing drawn past the row's ends.
+TEST(Disposicion, FilaDeDerechaAIzquierdaColocaUnCambioDeAnchoEnSuCuadro) {
+  for (const FilaDI tipo : {FilaDI::disposicion, FilaDI::horizontal}) {
+    SCOPED_TRACE(tipo == FilaDI::disposicion ? "disposicion::Fila" : "FilaHorizontal");
+    arnes::Arnes a(ImVec2(800, 600));
+    std::string hora = "9:05";
+    int toques = 0;
+    a.dibujar = [&] {
+      d::panel_central("c", {std::nullopt, d::Margen::igual(20), 20}, [&] {
+        auto items = [&](auto& fila) {
+          fila.item([&] {
+            if (boton(hora + "###hora")) ++toques;
+          });
+          fila.item([] { boton("Ayuda###ayuda"); });
+        };
+        if (tipo == FilaDI::disposicion) {
+          d::Fila f("barra", d::Direccion::derecha_izquierda);
+          items(f);
+        } else {
+          controles_ui::desplazamiento::FilaHorizontal f(true);
+          items(f);
+        }
+      });
+    };
+    a.cuadro(3);
+    const float sep = ImGui::GetStyle().ItemSpacing.x;
+    const float ancho_ayuda = a.buscar("ayuda")->max.x - a.buscar("ayuda")->min.x;
+    for (const char* nueva : {"12:05 p. m., martes 14", "9:06", "10:00"}) {
+      SCOPED_TRACE(nueva);
+      hora = nueva;
+      a.cuadro();  // the frame the width changes in
+      const auto* h = a.buscar("hora");
+      const auto* ay = a.buscar("ayuda");
+      ASSERT_TRUE(h && ay);
+      if (tipo == FilaDI::disposicion)
+        EXPECT_NEAR(h->max.x, 780, 0.5f);
+      else
+        EXPECT_NEAR(ay->min.x, 20, 0.5f);
+      EXPECT_NEAR(ay->max.x, h->min.x - sep, 0.5f);
+      EXPECT_NEAR(ay->max.x - ay->min.x, ancho_ayuda, 0.5f);
+      const auto [izquierda, derecha] = botones_dibujados(h->ventana);
+      EXPECT_NEAR(izquierda, ay->min.x, 0.5f);
+      EXPECT_NEAR(derecha, h->max.x, 0.5f);
+    }
+    ASSERT_TRUE(a.clic("hora"));
+    EXPECT_EQ(toques, 1);
+  }
+}
+
+// A space that starts a row's item is that item's width, not a reach back
+// to the previous item: a title row with a spacer between its button and
+// its title ran off its dialog's left edge, wider on every frame.
+TEST(Disposicion, UnEspacioQueAbreUnItemEsSuAncho) {
+  arnes::Arnes a(ImVec2(800, 600));
+  a.dibujar = [&] {
+    d::panel_central("c", {std::nullopt, d::Margen::igual(20), 20}, [] {
+      d::Fila f("titulo", d::Direccion::derecha_izquierda);
+      f.item([] { boton("Regresar###regresar"); });
+      f.item([] { controles_ui::espacio_h(8); });
+      f.item([] { controles_ui::etiqueta("Estado"); });
+    });
+  };
+  a.cuadro(3);
+  const float sep = ImGui::GetStyle().ItemSpacing.x;
+  const auto* regresar = a.buscar("regresar");
+  const auto* estado = a.buscar("Estado");
+  ASSERT_TRUE(regresar && estado);
+  EXPECT_NEAR(estado->max.x, regresar->min.x - 8 - 2 * sep, 0.5f);
+  const float x = estado->min.x;
+  a.cuadro(10);
+  EXPECT_EQ(a.buscar("Estado")->min.x, x);
 }
 
 TEST(Disposicion, FilaCentrada) {

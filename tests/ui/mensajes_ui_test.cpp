@@ -5,10 +5,14 @@
 #include <imgui_internal.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 
 #include "arnes.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/widgets.hpp"
+#include "interface/aplicacion.hpp"
+#include "interface/pantalla.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "mensajes/estado_tarea.hpp"
 #include "mensajes/mensajes.hpp"
@@ -212,6 +216,78 @@ TEST(TextosLargos, CienMilCaracteresNoTumbanLaVentana) {
   EXPECT_EQ(controles_ui::texto_imgui(largo + "###id"), visible + "###id");  // the widget keeps its id
   EXPECT_TRUE(e.a.existe("boton_largo"));
   EXPECT_EQ(controles_ui::texto_imgui("corto"), "corto");
+}
+
+// The confirmation as the program's frame draws it, on the smallest window
+// and with a text taller than it: "Sí" and "No" start below the window.
+struct ConfirmacionAlta {
+  struct Vacia final : interface::Pantalla {
+    void mostrar(sistema::Contexto&) override {}
+  };
+  arnes::Arnes a{ImVec2(1024, 700)};
+  interface::Aplicacion app;
+  ConfirmacionAlta()
+      : app(sistema::Contexto::nuevo(a.reloj, std::make_shared<mensajes::ColaMensajes>()), std::make_unique<Vacia>()) {
+    a.dibujar = [this] { app.update(); };
+    std::string texto = "¿Cerrar el corte?";
+    for (int i = 1; i <= 40; ++i) texto += "\nCuenta abierta " + std::to_string(i);
+    mensajes::pedir_confirmacion_texto(*app.contexto.confirmacion, "alta", texto, 1);
+    a.cuadro(3);
+  }
+  ImGuiWindow* ventana() { return ImGui::FindWindowByName("ventana_modal mensaje confirmacion"); }
+  std::uint8_t respuesta() { return mensajes::respuesta_confirmacion(*app.contexto.confirmacion, "alta"); }
+  // Presses at `desde`, moves `dy` in four steps, a frame each, and lets go.
+  void arrastrar(ImVec2 desde, float dy) {
+    a.mover(desde);
+    a.cuadro();
+    a.presionar();
+    a.cuadro();
+    for (int i = 1; i <= 4; ++i) {
+      a.mover(ImVec2(desde.x, desde.y + dy * static_cast<float>(i) / 4));
+      a.cuadro();
+    }
+    a.soltar();
+    a.cuadro(2);
+  }
+};
+
+TEST(ConfirmacionAlta, ArrastrarElTextoLaDesplazaHastaSusBotones) {
+  ConfirmacionAlta c;
+  ImGuiWindow* w = c.ventana();
+  ASSERT_NE(w, nullptr);
+  ASSERT_GT(w->ScrollMax.y, 300);
+  const auto* si = c.a.buscar("modal mensaje confirmacion/si");
+  ASSERT_NE(si, nullptr);
+  EXPECT_GT(si->min.y, 700);
+  // Dragging the text up scrolls the dialog by as much.
+  const ImVec2 texto(w->Pos.x + w->Size.x / 2, 300);
+  c.arrastrar(texto, -200);
+  EXPECT_NEAR(w->Scroll.y, 200, 1);
+  c.arrastrar(texto, -(w->ScrollMax.y + 50));
+  EXPECT_EQ(w->Scroll.y, w->ScrollMax.y);
+  si = c.a.buscar("modal mensaje confirmacion/si");
+  ASSERT_NE(si, nullptr);
+  ASSERT_LT(si->max.y, 700);
+  // A press on "Sí" that slides becomes a drag and taps nothing.
+  c.arrastrar(ImVec2((si->min.x + si->max.x) / 2, (si->min.y + si->max.y) / 2), -60);
+  EXPECT_EQ(w->Scroll.y, w->ScrollMax.y);
+  EXPECT_EQ(c.respuesta(), 1);
+  // One that does not move taps it.
+  ASSERT_TRUE(c.a.clic("modal mensaje confirmacion/si"));
+  EXPECT_EQ(c.respuesta(), 2);
+}
+
+TEST(ConfirmacionAlta, EnPantallaResistivaSoloLaRuedaLaDesplaza) {
+  ConfirmacionAlta c;
+  c.app.contexto.sistema.config_interfaz->bloquear()->pantalla_resistiva = true;
+  c.a.cuadro();
+  ImGuiWindow* w = c.ventana();
+  ASSERT_NE(w, nullptr);
+  c.arrastrar(ImVec2(w->Pos.x + w->Size.x / 2, 300), -200);
+  EXPECT_EQ(w->Scroll.y, 0);
+  c.a.rueda(-2);
+  c.a.cuadro(2);
+  EXPECT_GT(w->Scroll.y, 0);
 }
 
 }  // namespace

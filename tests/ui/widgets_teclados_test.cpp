@@ -213,6 +213,31 @@ TEST_F(Keypad, TeclasEnPantalla) {
   EXPECT_GT(b.a.buscar("teclado_numerico/borrar")->min.x, b.a.buscar("teclado_numerico/1")->min.x + 40);
 }
 
+// A keypad as wide as its column (the login's): three keys of a third of
+// the width and their spacing are wider than the column; the rows stay
+// aligned on the widest, from the column's start.
+TEST_F(Keypad, EnUnaColumnaDeSuAnchoLasFilasQuedanAlineadas) {
+  modo = kEntero;
+  ancho = 250;
+  alto = 312.5f;
+  b.dibujar = [this] {
+    ImGui::SetNextWindowPos(ImVec2(100, 50));
+    ImGui::Begin("lienzo", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::BeginChild("columna", ImVec2(250, 400), false, ImGuiWindowFlags_HorizontalScrollbar);
+    controles_ui::ui_teclado_numerico::teclado_numerico(b.ctx, texto, modo, ancho, alto);
+    ImGui::EndChild();
+    ImGui::End();
+  };
+  b.a.cuadro(2);
+  const auto centro = [&](std::string_view izq, std::string_view der) {
+    return (b.a.buscar(izq)->min.x + b.a.buscar(der)->max.x) * 0.5f;
+  };
+  const float inicio = ImGui::FindWindowByName("lienzo")->DC.CursorStartPos.x;
+  EXPECT_NEAR(b.a.buscar("teclado_numerico/1")->min.x, inicio, 0.01f);
+  EXPECT_NEAR(centro("teclado_numerico/borrar", "teclado_numerico/0"),
+              centro("teclado_numerico/1", "teclado_numerico/3"), 0.01f);
+}
+
 // --- the full keyboard -------------------------------------------------
 
 TEST(TecladoCompleto, TamanoDeTeclas) {
