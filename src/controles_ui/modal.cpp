@@ -78,9 +78,23 @@ void modal(CapasModal& capas, std::string_view id, const std::function<void()>& 
   // A dialog shown again (the same id, maybe another content) measures
   // itself hidden for a frame, as Dear ImGui does with a new window; else
   // it would show once at the size of its last content.
-  if (ImGuiWindow* previa = ImGui::FindWindowByName(nombre_ventana.c_str()); previa && !previa->WasActive)
+  ImGuiWindow* previa = ImGui::FindWindowByName(nombre_ventana.c_str());
+  if (previa && !previa->WasActive)
     previa->HiddenFramesCannotSkipItems = std::max<ImS8>(previa->HiddenFramesCannotSkipItems, 1);
-  ImGui::SetNextWindowPos(libre.centro(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  // Centred on the free area, unless that puts it past an edge of the
+  // screen (a dialog wider than the area the side panels leave): then as
+  // near that centre as the screen allows.
+  // The size is the one Begin will fit to this frame: last frame's content.
+  ImVec2 centro = libre.centro();
+  if (previa) {
+    const ImVec2 t = ImGui::CalcWindowNextAutoFitSize(previa);
+    const auto acotar = [](float c, float lo, float hi, float medio) {
+      return hi - lo < 2 * medio ? (lo + hi) / 2 : std::clamp(c, lo + medio, hi - medio);
+    };
+    centro.x = acotar(centro.x, r.min.x, r.max.x, t.x / 2);
+    centro.y = acotar(centro.y, r.min.y, r.max.y, t.y / 2);
+  }
+  ImGui::SetNextWindowPos(centro, ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(r.ancho(), r.alto()));
   ImGui::Begin(nombre_ventana.c_str(), nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |

@@ -200,6 +200,27 @@ TEST(Modal, LaVentanaSeCentraEnElAreaQueDejanLosPaneles) {
   EXPECT_EQ(f->Size.x, 1000);
 }
 
+// A dialog wider than the area the panels leave is moved, as little as
+// needed, to lie whole on the screen (centred on the area it ran past the
+// right edge).
+TEST(Modal, UnDialogoMasAnchoQueElAreaLibreQuedaEnLaPantalla) {
+  arnes::Arnes a(ImVec2(1000, 700));
+  CapasModal capas;
+  a.dibujar = [&] {
+    controles_ui::disposicion::panel_izquierdo("lateral", 300, {}, [] { controles_ui::etiqueta("menu"); });
+    modal(capas, "ancho", [&] {
+      controles_ui::cuerpo_dialogo(20, [] { ImGui::Dummy(ImVec2(860, 100)); });
+    });
+    controles_ui::elevar_capas(capas);
+  };
+  a.cuadro(4);
+  ImGuiWindow* w = ImGui::FindWindowByName("ventana_ancho");
+  ASSERT_NE(w, nullptr);
+  EXPECT_GE(w->Pos.x, 0);
+  EXPECT_NEAR(w->Pos.x + w->Size.x, 1000, 1.0) << "against the right edge, as near the area's centre as it fits";
+  EXPECT_NEAR(w->Pos.y + w->Size.y / 2, 350, 1.0);
+}
+
 TEST(Modal, LasCapasQuedanDespuesDeCerrarYNoEstorban) {
   arnes::Arnes a;
   Pantalla p;
