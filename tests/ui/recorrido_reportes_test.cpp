@@ -8,10 +8,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "recorrido.hpp"
+#include "basedatos/cuentas.hpp"
 #include "controles_ui/registro_disposicion.hpp"
+#include "modelo/pandora.hpp"
+#include "nube_local/certificados.hpp"
+#include "nube_local/roles.hpp"
+#include "nube_local/servidor.hpp"
 #include "paneles/funciones/cuentas_cerradas/cuentas_cerradas.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/reportes/asistencias_por_empleado.hpp"
@@ -30,6 +37,36 @@ using controles_ui::registro::Entrada;
 
 class RecorridoReportes : public recorrido::Recorrido {
  protected:
+  void TearDown() override {
+    recorrido::Recorrido::TearDown();
+    if (nube_) {
+      nube_->detener();
+      nube_.reset();
+      ::unsetenv("QUOVI_CA_ARCHIVO");
+    }
+  }
+
+  /// The stand-in cloud on 127.0.0.1 as the branch's cloud, accepting every
+  /// reopening with `respuesta`.
+  void nube_que_reabre(const std::string& respuesta) {
+    auto n = nube_local::nube_de_prueba(dir_ / "certs");
+    ASSERT_TRUE(n) << n.error();
+    nube_ = std::move(*n);
+    nube_->rol(nube_local::ruta_punto(sincronizador::PuntoNube::reabrir_cuenta), [respuesta](const nube_local::Peticion&) {
+      return nube_local::sobre(true, "", nube_local::cadena_json(respuesta));
+    });
+    app_->contexto.pandora->bloquear()->host = nube_->base();
+  }
+
+  /// The entry of the last frame whose path holds `parte` and ends with
+  /// "/<fin>" ("" when none): the keyboard dialog's id carries its opening
+  /// time.
+  std::string ruta_con(std::string_view parte, std::string_view fin) {
+    for (const auto& e : a_.entradas())
+      if (e.ruta.find(parte) != std::string::npos && e.ruta.ends_with("/" + std::string(fin))) return e.ruta;
+    return "";
+  }
+
   /// Opens the cut, sells a drink on table T7, pays it in cash and closes
   /// the account (the demo server has no default printer: the closing says
   /// so), back on the main menu.
@@ -117,6 +154,8 @@ class RecorridoReportes : public recorrido::Recorrido {
     ADD_FAILURE() << "\"" << que << "\" never came in sight";
     return false;
   }
+
+  std::unique_ptr<nube_local::NubeLocal> nube_;
 };
 
 TEST_P(RecorridoReportes, CadaReporteConSuFechaYSuImpresion) {
@@ -195,10 +234,31 @@ TEST_P(RecorridoReportes, CuentasCerradasYReapertura) {
   paso("63-visor-imprimir");
   ASSERT_TRUE(tocar("modal visor precuenta/acciones/reabrir"));
   paso("64-reabrir");
-  ASSERT_TRUE(tocar("modal reabrir cuenta/reabrir/regresar"));
-  ASSERT_TRUE(tocar("modal visor precuenta/acciones/regresar"));
-  // A toast still shown at the top-left (the closing's "no default
-  // printer") leaves the title's "Regresar" to the tap.
+  ASSERT_TRUE(tocar("campo:" + std::string(sistema::texto(ctx(), 155))));
+  for (const char* tecla : {"C", "O", "B", "R", "O"}) ASSERT_TRUE(tocar(std::string("teclado_completo/") + tecla));
+  paso("65-reabrir-teclado");
+  const std::string aceptar_teclado = ruta_con("input_text_modal", "aceptar");
+  ASSERT_NE(aceptar_teclado, "");
+  ASSERT_TRUE(tocar(aceptar_teclado));
+  a_.cuadro();
+  ASSERT_EQ(ruta_con("input_text_modal", "aceptar"), "") << "the keyboard closes";
+  // Back in the dialog with the reason typed; the cloud accepts it.
+  nube_que_reabre("Cuenta reabierta");
+  ASSERT_TRUE(tocar("modal reabrir cuenta/reabrir/aceptar"));
+  ASSERT_TRUE(esperar_mensaje("Cuenta reabierta"));
+  a_.cuadro();
+  EXPECT_FALSE(a_.existe("modal visor precuenta/acciones/regresar")) << "the viewer closes";
+  EXPECT_FALSE(a_.existe("0/ver")) << "the account, open again, leaves the list";
+  {
+    const auto cuentas = ctx().sistema.cuentas->copia();
+    ASSERT_EQ(cuentas.size(), 1u);
+    const auto c = cuentas.begin()->second->copia();
+    EXPECT_FALSE(c.cerrado);
+    ASSERT_EQ(c.reaperturas.size(), 1u);
+    EXPECT_EQ(c.reaperturas[0].motivo, "COBRO");
+  }
+  paso("66-reabierta");
+  // The green toast at the top-left leaves the title's "Regresar" to the tap.
   ASSERT_TRUE(tocar("titulo cuentas cerradas/regresar"));
   ASSERT_TRUE(esperar_pantalla<mp::PantallaMenu>());
 }
