@@ -151,11 +151,15 @@ void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  // The area itself lets the pointer through: only the toasts' boxes (each
+  // a child window of exactly its box) take it, so the 30 points above them,
+  // their margins and the gaps between them never hide what is below (the
+  // top bars' "Regresar" lies under them).
   ImGui::Begin(kAreaMensajes, nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing |
-                   ImGuiWindowFlags_NoNav);
+                   ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMouseInputs);
   ImGui::PopStyleVar(2);
   controles_ui::primer_plano(ImGui::GetCurrentWindow()->ID);
   controles_ui::registro::empujar_segmento("mensajes");
@@ -176,13 +180,21 @@ void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     sombra(dl, min, max, 2, o);
     dl->AddRectFilled(min, max, controles_ui::imgui_premultiplicado(controles_ui::multiplicar(m.color, o)), 2);
+    // The box is a window of its own that takes the pointer; its text and its
+    // click are inside it.
+    ImGui::SetCursorScreenPos(min);
+    ImGui::PushID(static_cast<int>(m.serie & 0x7FFFFFFF));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    ImGui::BeginChild("##caja", ImVec2(max.x - min.x, max.y - min.y), false,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
     ImGui::SetCursorScreenPos(ImVec2(min.x + kMargenInterior.x, min.y + kMargenInterior.y));
     etiqueta_mensaje(texto, o, ancho_texto);
     // The whole box takes the click.
     ImGui::SetCursorScreenPos(min);
-    ImGui::PushID(static_cast<int>(m.serie & 0x7FFFFFFF));
     const bool clic = ImGui::InvisibleButton("##mensaje", ImVec2(max.x - min.x, max.y - min.y));
-    ImGui::PopID();
     controles_ui::registro::Entrada e;
     e.ruta = "mensajes/" + std::to_string(m.serie);
     e.etiqueta = m.texto;
@@ -192,7 +204,7 @@ void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
     e.max = max;
     e.activado = clic;
     e.flotando = ImGui::IsItemHovered();
-    e.ventana = kAreaMensajes;
+    e.ventana = ImGui::GetCurrentWindow()->Name;
     controles_ui::registro::anotar_entrada(std::move(e));
     // White on the toast's colour, once faded in (a fading toast is on its
     // way in or out). Green and amber are the toasts' own colours, whose
@@ -202,6 +214,8 @@ void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
       if (m.color == kVerde || m.color == kAmbar)
         controles_ui::registro::excepcion("white on the toasts' own green or amber, below 3:1, kept as given");
     }
+    ImGui::EndChild();
+    ImGui::PopID();
     if (clic) m.cerrado = true;
     ImGui::Dummy(ImVec2(max.x - arriba.x + kMargenExterior.x, kMargenExterior.y));
   }

@@ -80,6 +80,8 @@ void abrir_reporte(const sistema::Contexto& ctx, Reporte reporte) {
 
 namespace {
 constexpr float kAltoMinimoTituloReportes = 20;
+/// The entries' height: a finger's 44 points.
+constexpr float kAltoBotonReporte = 44;
 }  // namespace
 
 void MenuReportes::mostrar(dsp::Rect, const sistema::Contexto& ctx) {
@@ -96,7 +98,10 @@ void MenuReportes::mostrar(dsp::Rect, const sistema::Contexto& ctx) {
     ImGui::SetCursorScreenPos(inicio);
     ImGui::Dummy(ImVec2(ancho, alto));
   }
-  controles_ui::area_desplazable(ctx, "lista_reportes", [&] { secciones(ctx); });
+  // The sections line up with the heading, 10 points in.
+  controles_ui::area_desplazable(ctx, "lista_reportes", [&] {
+    dsp::marco(dsp::Margen{10, 10, 0, 10}, std::nullopt, [&] { secciones(ctx); });
+  });
 }
 
 void MenuReportes::secciones(const sistema::Contexto& ctx) {
@@ -115,7 +120,7 @@ void MenuReportes::secciones(const sistema::Contexto& ctx) {
           const std::string_view visible = sistema::texto(ctx, b.texto);
           const float etiqueta = ImGui::CalcTextSize(controles_ui::texto_imgui(visible).c_str()).x;
           const float ancho = std::max(175.0f, std::ceil(etiqueta + 2 * ImGui::GetStyle().FramePadding.x));
-          if (controles_ui::boton(fmt::format("{}###{}", visible, b.permiso), ImVec2(ancho, 0)))
+          if (controles_ui::boton(fmt::format("{}###{}", visible, b.permiso), ImVec2(ancho, kAltoBotonReporte)))
             abrir_reporte(ctx, b.reporte);
         });
       }

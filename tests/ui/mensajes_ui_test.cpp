@@ -105,6 +105,48 @@ TEST(Toasts, SeApilanEnOrdenYQuedanSobreUnDialogo) {
   EXPECT_EQ(mensajes::respuesta_confirmacion(e.slot, "x"), 1);
 }
 
+// A screen's button under the toast area but beside its boxes (a top bar's
+// "Regresar" at the top-left corner, under the 30 points above the first
+// toast) takes its tap while toasts show; a tap on a box closes that toast
+// and reaches nothing below.
+TEST(Toasts, SoloSusCajasTomanElToque) {
+  Escena e(ImVec2(1024, 700));
+  bool pulsado = false;
+  e.a.dibujar = [&] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(1024, 72));
+    ImGui::Begin("barra", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::SetCursorScreenPos(ImVec2(15, 15));
+    pulsado |= controles_ui::boton("Regresar###regresar", ImVec2(94, 41));
+    ImGui::SetCursorScreenPos(ImVec2(150, 15));
+    pulsado |= controles_ui::boton("Abajo###abajo", ImVec2(94, 41));
+    ImGui::End();
+    mensajes::mostrar(e.cola, *e.a.reloj);
+    controles_ui::elevar_capas(e.capas);
+  };
+  mensajes::agregar_str(e.cola, mensajes::kRojo, "Impresora predeterminada no establecida", mensajes::kVidaCorta,
+                        *e.a.reloj);
+  mensajes::agregar_str(e.cola, mensajes::kRojo, "Otro aviso", mensajes::kVidaCorta, *e.a.reloj);
+  e.a.cuadro(12);
+  const auto* t = e.a.buscar("Impresora predeterminada no establecida");
+  const auto* o = e.a.buscar("Otro aviso");
+  ASSERT_TRUE(t && o);
+  ASSERT_GT(t->max.x, 109) << "the first toast reaches past the button's right edge";
+  ASSERT_TRUE(e.a.clic("regresar"));  // its middle lies above the first toast
+  EXPECT_TRUE(pulsado);
+  // In the gap between the two toasts: a tap there reaches no toast.
+  pulsado = false;
+  e.a.clic_en(ImVec2(t->min.x + 5, (t->max.y + o->min.y) / 2));
+  EXPECT_FALSE(pulsado);
+  EXPECT_EQ(e.cuantos(), 2u) << "a tap between the toasts closes none";
+  // On the first toast where it lies over "Abajo": the toast closes, the
+  // button stays untouched.
+  e.a.clic_en(ImVec2(200, t->min.y + 5));
+  EXPECT_FALSE(pulsado);
+  e.a.cuadro();
+  EXPECT_EQ(e.cuantos(), 1u);
+}
+
 TEST(Confirmacion, PreguntaNoVaciaYSiResponde) {
   Escena e;
   mensajes::pedir_confirmacion(e.slot, "anular", "¿Anular el pago?", 1);

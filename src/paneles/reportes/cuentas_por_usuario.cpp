@@ -100,7 +100,9 @@ EstadoReporte nuevo(const sistema::Contexto& ctx) { return nuevo_estado(ctx, std
 void CuentasPorUsuario::mostrar(sistema::Contexto& ctx) {
   if (barra_superior(ctx, estado, Marco{"titulo reportes cuentas por usuario", 276, 83}))
     lanzar_impresion(estado, ctx);
-  dsp::panel_inferior("nota cuentas por usuario", dsp::OpcionesPanel{}, [&] {
+  // The note lines up with the card above it, clear of the window's edges,
+  // on the report's grey.
+  dsp::panel_inferior("nota cuentas por usuario", dsp::opciones_panel(kGrisPanel, dsp::Margen{15, 15, 2, 8}), [&] {
     controles_ui::espacio(4);
     controles_ui::etiqueta(fmt::format("** {} **", sistema::texto(ctx, 285)), 12);
   });

@@ -1,6 +1,7 @@
 #include "paneles/reportes/marco.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
@@ -51,6 +52,7 @@ bool barra_superior(sistema::Contexto& ctx, EstadoReporte& e, const Marco& m) {
   revisar_sincronizar(ctx, e);
   bool imprimir = false;
   dsp::panel_superior(m.id_panel, dsp::opciones_panel(kGrisPanel, dsp::Margen::igual(15)), [&] {
+    AlturaTactil alto;
     if (controles_ui::boton(fmt::format("{}###regresar", sistema::texto(ctx, 6))))
       interface::cambiar_pantalla(ctx, menu_principal::PantallaMenu::nueva(ctx, false));
     ImGui::SameLine(0, 8);
@@ -106,6 +108,13 @@ void celda(float ancho, std::uint8_t alineacion, std::string_view texto) {
   controles_ui::tabla::celda(std::max(0.0f, ancho), static_cast<controles_ui::Alineacion>(std::min<std::uint8_t>(alineacion, 2)),
                              texto);
 }
+
+AlturaTactil::AlturaTactil() {
+  const ImVec2 m = ImGui::GetStyle().FramePadding;
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                      ImVec2(m.x, std::max(m.y, std::ceil((kAltoTactil - ImGui::GetFontSize()) * 0.5f))));
+}
+AlturaTactil::~AlturaTactil() { ImGui::PopStyleVar(); }
 
 EstiloFilas::EstiloFilas() {
   ImGui::PushStyleColor(ImGuiCol_Separator, IM_COL32(220, 220, 220, 255));

@@ -82,6 +82,20 @@ void celda_titulo(float ancho, std::uint8_t alineacion, std::string_view texto);
 /// A body cell: `alineacion` 0 left, 1 centre, 2 right.
 void celda(float ancho, std::uint8_t alineacion, std::string_view texto);
 
+/// For its lifetime, buttons and drop-down lists drawn in the current font
+/// are at least a finger's 44 points high (their vertical inner margin grows
+/// to fit); wider margins are kept.
+class AlturaTactil {
+ public:
+  AlturaTactil();
+  ~AlturaTactil();
+  AlturaTactil(const AlturaTactil&) = delete;
+  AlturaTactil& operator=(const AlturaTactil&) = delete;
+};
+
+/// The smallest height of a tap target: a fingertip.
+inline constexpr float kAltoTactil = 44;
+
 /// The row lists' look for their area: separators RGB (220, 220, 220) and no
 /// spacing between items, so that rows and cells touch.
 class EstiloFilas {

@@ -60,6 +60,15 @@ namespace dsp = controles_ui::disposicion;
 
 /// The width of the viewer's account view.
 constexpr float kAnchoVistaVisor = 420;
+/// The list's gap between columns, and its document button: at least a
+/// finger's 44 points high, its glyph at a size that reads.
+constexpr float kEspacioColumnas = 12;
+constexpr float kAltoBotonVer = paneles::reportes::kAltoTactil;
+constexpr float kAnchoBotonVer = 56;
+constexpr float kTamGlifoVer = 26;
+/// The vertical margin of the reopen dialog's reason field: a field at
+/// least 44 points high.
+constexpr float kMargenMotivo = 13;
 namespace tabla = controles_ui::tabla;
 namespace rep = paneles::reportes;
 
@@ -158,15 +167,25 @@ void filas(sistema::Contexto& ctx, CuentasCerradas& pantalla, const float (&w)[7
   std::vector<CuentaCompartida> abrir_de;
   {
     rep::EstiloFilas estilo;
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(12, 5));
+    // Cells touch, as the heading's do (the gap between columns is in their
+    // widths), so that each value stands under its heading; rows keep 5
+    // points between them.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 5));
+    // The document button: a finger's size, its glyph large enough to read;
+    // the row's texts stand level with its middle.
+    const float alto_ver = kAltoBotonVer;
+    const float bajar = std::max(0.0f, (alto_ver - ImGui::GetTextLineHeight()) * 0.5f);
     int i = 0;
     recorrer_cerradas(ctx, pantalla.estado.fecha(), [&](const CuentaCompartida& parte, const Cuenta& c) {
       controles_ui::registro::Ambito a(i++);
       tabla::fila([&] {
         dsp::celda(w[0], [&] {
-          if (controles_ui::boton("🖹###ver")) abrir_de.push_back(parte);
+          controles_ui::fuentes::AmbitoFuente f(kTamGlifoVer);
+          if (controles_ui::boton("🖹###ver", ImVec2(std::min(std::max(w[0] - 10, 1.0f), kAnchoBotonVer), alto_ver)))
+            abrir_de.push_back(parte);
         });
         ImGui::SameLine(0, 0);
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + bajar);
         rep::celda(w[1], 0, c.id);
         rep::celda(w[2], 0, std::to_string(c.folio));
         rep::celda(w[3], 0, librerias::tiempo::hora_hm(c.registro.hora));
@@ -188,6 +207,7 @@ void lista(sistema::Contexto& ctx, CuentasCerradas& pantalla) {
     sistema::lanzar_sincronizar(ctx);
   }
   dsp::panel_superior("titulo cuentas cerradas", dsp::opciones_panel(rep::kGrisPanel, dsp::Margen::igual(15)), [&] {
+    rep::AlturaTactil alto;
     if (controles_ui::boton(boton_cc(ctx, 6, "regresar")))
       interface::cambiar_pantalla(ctx, menu_principal::PantallaMenu::nueva(ctx, false));
     ImGui::SameLine(0, 8);
@@ -199,8 +219,12 @@ void lista(sistema::Contexto& ctx, CuentasCerradas& pantalla) {
   });
   rep::panel_central("cuerpo cuentas cerradas", [&] {
     rep::tarjeta("lista", std::nullopt, std::nullopt, [&] {
+      // The columns share the width less 80 points, the gaps between them:
+      // each column but the last ends in a gap of 12 before the next.
       const float a = ImGui::GetContentRegionAvail().x - 80;
-      const float w[7] = {a * 0.10f, a * 0.18f, a * 0.12f, a * 0.12f, a * 0.19f, a * 0.13f, a * 0.16f};
+      const float g = kEspacioColumnas;
+      const float w[7] = {a * 0.10f + g, a * 0.18f + g, a * 0.12f + g, a * 0.12f + g,
+                          a * 0.19f + g, a * 0.13f + g, a * 0.16f};
       tabla::encabezado("tabla enca cuentas cerradas", std::nullopt, [&] {
         rep::celda_titulo(w[0], 0, "");
         rep::celda_titulo(w[1], 0, "ID");
@@ -287,6 +311,7 @@ bool mostrar_modales(sistema::Contexto& ctx, VisorCuentaCerrada& visor) {
 
 void acciones_cuenta(VisorCuentaCerrada& visor, sistema::Contexto& ctx) {
   controles_ui::registro::Ambito a("acciones");
+  rep::AlturaTactil alto;
   ImGui::BeginGroup();
   bool primero = true;
   const auto separar = [&] {
@@ -337,6 +362,7 @@ void acciones_cuenta(VisorCuentaCerrada& visor, sistema::Contexto& ctx) {
 
 void dialogo_reabrir(sistema::Contexto& ctx, DialogoReabrir& d) {
   controles_ui::registro::Ambito a("reabrir");
+  rep::AlturaTactil alto;
   controles_ui::etiqueta(sistema::texto(ctx, 262), controles_ui::fuentes::kTitulo2);
   controles_ui::espacio(15);
   const bool de_precuenta = d.cuenta->bloquear()->precuenta.has_value();
@@ -347,7 +373,7 @@ void dialogo_reabrir(sistema::Contexto& ctx, DialogoReabrir& d) {
     return;
   }
   controles_ui::etiqueta(sistema::texto(ctx, 155));
-  controles_ui::campo_texto(ctx, sistema::texto(ctx, 155), std::nullopt, std::nullopt, d.motivo);
+  controles_ui::campo_texto(ctx, sistema::texto(ctx, 155), std::nullopt, kMargenMotivo, d.motivo);
   controles_ui::espacio(15);
   if (controles_ui::boton(boton_cc(ctx, 6, "regresar"))) d.cerrar = true;
   ImGui::SameLine();
