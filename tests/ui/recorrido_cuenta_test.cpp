@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "recorrido.hpp"
+#include "comun/nube_prueba.hpp"
+#include "nube_local/facturacion.hpp"
+#include "paneles/facturacion/solicitud.hpp"
+#include "paneles/facturacion/ventana.hpp"
 #include "paneles/menu_mostrador.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
@@ -57,6 +61,20 @@ class RecorridoCuenta : public recorrido::Recorrido {
   /// Frames until `ruta` is gone, at most 10 s.
   bool hasta_que_se_va(std::string_view ruta) {
     return a_.cuadros_hasta([&] { return !a_.existe(ruta); }, std::chrono::seconds(10));
+  }
+  /// The path of the first widget whose path holds `trozo`, waited for
+  /// (a field's path holds its title, in the screen's language).
+  std::string ruta_con(std::string_view trozo) {
+    std::string r;
+    EXPECT_TRUE(a_.cuadros_hasta([&] {
+      for (const auto& e : a_.entradas())
+        if (e.ruta.find(trozo) != std::string::npos) {
+          r = e.ruta;
+          return true;
+        }
+      return false;
+    }, std::chrono::seconds(10))) << "nothing at \"" << trozo << "\"";
+    return r;
   }
   /// The clock run on until every toast has gone (they lie over the lines).
   void sin_avisos() {
@@ -155,7 +173,7 @@ TEST_P(RecorridoCuenta, EdicionDeLaCuenta) {
   ASSERT_TRUE(tocar("tipo anulacion"));
   paso("94b-tipo-anulacion");
   ASSERT_TRUE(tocar("Error de captura"));
-  ASSERT_TRUE(tocar("campo:Motivo"));
+  ASSERT_TRUE(tocar(ruta_con("modal anular partidas/campo:")));
   for (const char* k : {"O", "T", "R", "A"}) ASSERT_TRUE(tocar(std::string("teclado_completo/") + k));
   paso("94c-motivo");
   ASSERT_TRUE(tocar("aceptar"));
@@ -182,7 +200,9 @@ TEST_P(RecorridoCuenta, EdicionDeLaCuenta) {
   ASSERT_TRUE(tocar("nombre cuenta"));
   paso("96d-nombre");
   ASSERT_TRUE(tocar("cancelar nombre"));
-  // The order modes: the second one chosen.
+  // The order modes: the second one chosen for the lines added next.
+  ASSERT_TRUE(tocar("acciones/modo 2/modo"));
+  ASSERT_TRUE(hasta_que([&] { return a_.existe("acciones/modo 2/actual"); }));
   paso("97-modos");
   // The soft drink moves to "M2", to a new account made in the dialog.
   ASSERT_TRUE(tocar("lineas/1/linea"));
@@ -195,13 +215,7 @@ TEST_P(RecorridoCuenta, EdicionDeLaCuenta) {
   ASSERT_TRUE(tocar("teclado_numerico/1"));
   paso("98c-cuenta-nueva");
   ASSERT_TRUE(tocar("crear nueva cuenta"));
-  std::string nueva;
-  ASSERT_TRUE(hasta_que([&] {
-    for (const auto& e : a_.entradas())
-      if (e.ruta.find("cuentas mesa/cuenta ") != std::string::npos) nueva = e.ruta;
-    return !nueva.empty();
-  }));
-  ASSERT_TRUE(tocar(nueva));
+  ASSERT_TRUE(tocar(ruta_con("cuentas mesa/cuenta ")));
   paso("98d-cuenta-elegida");
   ASSERT_TRUE(tocar("trasladar selector"));
   ASSERT_TRUE(hasta_que([&] { return cuenta().ms == 2; }));
@@ -271,14 +285,56 @@ TEST_P(RecorridoCuenta, PagoDivididoYFactura) {
   ASSERT_TRUE(tocar("tipo 2/tipo"));
   ASSERT_TRUE(tocar("intento/exacto"));
   ASSERT_TRUE(tocar("campo referencia"));
+  for (const char* k : {"4", "3", "2", "1"}) ASSERT_TRUE(tocar(std::string("teclado/teclado_numerico/") + k));
   paso("a3a-referencia");
   ASSERT_TRUE(tocar("intento/aceptar"));
   ASSERT_TRUE(hasta_que([&] { return cuenta().pagos.size() == 2; }));
   paso("a3b-dos-pagos");
+  // Invoiced at its closing: the stand-in cloud on 127.0.0.1 answers the
+  // invoicing requests; the program's invoice window and job, as the
+  // application sets them.
+  nube_prueba::Nube nube;
+  ASSERT_TRUE(nube.iniciar("recorrido-factura", ctx()));
+  nube_local::FacturacionLocal facturacion;
+  facturacion.cargar_demo();
+  facturacion.instalar(*nube);
+  app_->poner_dialogo_factura(paneles::facturacion::modal_facturacion);
+  paneles::facturacion::poner_lanzar_factura(
+      [](const sistema::Contexto& c, paneles::facturacion::CuentaCompartida cuenta) {
+        paneles::facturacion::lanzar_factura(cuenta, c);
+      });
+  struct Quitar {
+    ~Quitar() { paneles::facturacion::poner_lanzar_factura(nullptr); }
+  } quitar;
+  const std::string id = cuenta().id;
   ASSERT_TRUE(tocar("barra pagos/facturar"));
   paso("a4a-facturar");
   ASSERT_TRUE(tocar("barra pagos/cerrar cuenta"));
+  // The closing notice, then the invoice window once its job has its
+  // catalogues.
+  const std::string por_hacer = "modal facturacion por hacer/";
+  ASSERT_TRUE(hasta_que([&] { return a_.existe(por_hacer + "facturar"); }));
   paso("a4b-cerrada");
+  ASSERT_TRUE(tocar("modal mensaje confirmacion/aceptar"));
+  ASSERT_TRUE(hasta_que_se_va("modal mensaje confirmacion/aceptar"));
+  ASSERT_TRUE(esperar_pantalla<mp::PantallaMenu>());
+  paso("a5a-factura");
+  ASSERT_TRUE(tocar(ruta_con(por_hacer + "campos/formulario/select forma pago")));
+  paso("a5b-forma-pago");
+  ASSERT_TRUE(tocar("select forma pago/1"));
+  ASSERT_TRUE(tocar(por_hacer + "facturar"));
+  ASSERT_TRUE(hasta_que([&] { return a_.existe("modal facturacion realizada/imprimir"); }));
+  paso("a5c-facturada");
+  ASSERT_TRUE(tocar("modal facturacion realizada/regresar"));
+  ASSERT_TRUE(hasta_que_se_va("modal facturacion realizada/regresar"));
+  // The closed account in its viewer: the two payments.
+  ASSERT_TRUE(tocar(mp::OPCION_FUNCIONES));
+  ASSERT_TRUE(tocar("entrada57"));
+  ASSERT_TRUE(tocar("0/ver"));
+  paso("a5d-visor");
+  ASSERT_TRUE(tocar("modal visor precuenta/acciones/regresar"));
+  ASSERT_TRUE(hasta_que_se_va("modal visor precuenta/acciones/regresar"));
+  (void)id;
 }
 
 // A counter sale: the main menu's counter option, a new account, a coffee
