@@ -9,8 +9,9 @@
 // and a counter sale from the main menu.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "recorrido.hpp"
 #include "comun/nube_prueba.hpp"
@@ -101,8 +102,8 @@ class RecorridoCuenta : public recorrido::Recorrido {
   }
 };
 
-// The account on "M1": tacos and a soup sent, a soft drink and a beer not
-// yet; every dialog of the edit bar on them.
+// The account on "M1": a soup sent; tacos, a soft drink and a beer not yet;
+// every dialog of the edit bar on them.
 TEST_P(RecorridoCuenta, EdicionDeLaCuenta) {
   entrar();
   abrir_mesa("Salón", "M1", "2");
@@ -127,6 +128,7 @@ TEST_P(RecorridoCuenta, EdicionDeLaCuenta) {
   paso("91a-cantidad");
   ASSERT_TRUE(tocar("aceptar valor"));
   ASSERT_TRUE(hasta_que_se_va("aceptar valor"));
+  EXPECT_EQ(cuenta().partidas[3].cant.a_texto(), librerias::Decimal(2).a_texto());
   barra("multiplicador");
   paso("91b-multiplicador");
   ASSERT_TRUE(tocar("cancelar valor"));
@@ -204,7 +206,7 @@ TEST_P(RecorridoCuenta, EdicionDeLaCuenta) {
   ASSERT_TRUE(tocar("acciones/modo 2/modo"));
   ASSERT_TRUE(hasta_que([&] { return a_.existe("acciones/modo 2/actual"); }));
   paso("97-modos");
-  // The soft drink moves to "M2", to a new account made in the dialog.
+  // The tacos move to "M2", to a new account made in the dialog.
   ASSERT_TRUE(tocar("lineas/1/linea"));
   ASSERT_TRUE(hasta_que([&] { return cuenta().partidas[1].seleccionada; }));
   barra("trasladar");
@@ -219,6 +221,8 @@ TEST_P(RecorridoCuenta, EdicionDeLaCuenta) {
   paso("98d-cuenta-elegida");
   ASSERT_TRUE(tocar("trasladar selector"));
   ASSERT_TRUE(hasta_que([&] { return cuenta().ms == 2; }));
+  ASSERT_EQ(cuenta().partidas.size(), 1u);
+  EXPECT_EQ(cuenta().partidas[0].id_art, 10);
   paso("98e-trasladada");
 }
 
@@ -306,7 +310,6 @@ TEST_P(RecorridoCuenta, PagoDivididoYFactura) {
   struct Quitar {
     ~Quitar() { paneles::facturacion::poner_lanzar_factura(nullptr); }
   } quitar;
-  const std::string id = cuenta().id;
   ASSERT_TRUE(tocar("barra pagos/facturar"));
   paso("a4a-facturar");
   ASSERT_TRUE(tocar("barra pagos/cerrar cuenta"));
@@ -334,7 +337,7 @@ TEST_P(RecorridoCuenta, PagoDivididoYFactura) {
   paso("a5d-visor");
   ASSERT_TRUE(tocar("modal visor precuenta/acciones/regresar"));
   ASSERT_TRUE(hasta_que_se_va("modal visor precuenta/acciones/regresar"));
-  (void)id;
+  EXPECT_EQ(facturacion.facturadas().size(), 1u);
 }
 
 // A counter sale: the main menu's counter option, a new account, a coffee
