@@ -141,8 +141,12 @@ void cuerpo_info_cuenta(ModalInfoCuenta& m, sistema::Contexto& ctx) {
     const ImVec2 p = ImGui::GetCursorPos();
     ImGui::SetCursorPos(ImVec2(p.x + std::max(0.0f, ancho - w), p.y));
     if (controles_ui::boton(regresar)) m.regresar = true;
+    const float bajo_boton = ImGui::GetCursorPosY();
     ImGui::SetCursorPos(p);
     controles_ui::etiqueta(sistema::texto(ctx, 296), controles_ui::fuentes::kTitulo2);
+    // The title is lower than the button beside it: what follows starts
+    // under the button.
+    if (ImGui::GetCursorPosY() < bajo_boton) ImGui::SetCursorPosY(bajo_boton);
   }
   datos_info_cuenta(m, ctx);
 }
@@ -195,8 +199,10 @@ void selector_usuario_cuenta(ModalInfoCuenta& m, sistema::Contexto& ctx) {
     const ImVec2 p = ImGui::GetCursorPos();
     ImGui::SetCursorPos(ImVec2(p.x + std::max(0.0f, ancho - w), p.y));
     if (controles_ui::boton(regresar)) m.usuario.abierto = false;
+    const float bajo_boton = ImGui::GetCursorPosY();
     ImGui::SetCursorPos(p);
     controles_ui::etiqueta(m.usuario.titulo, controles_ui::fuentes::kTitulo2);
+    if (ImGui::GetCursorPosY() < bajo_boton) ImGui::SetCursorPosY(bajo_boton);
     const std::string cara = controles_ui::texto_imgui(nombre_en_tabla(*usuarios, m.usuario.valor));
     ImGui::SetNextItemWidth(ancho);
     {

@@ -1,5 +1,6 @@
 #include "paneles/ventas/modo_restaurante/abrir_mesa.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "mensajes/mensajes.hpp"
 #include "modelo/vars.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
+#include "paneles/ventas/modo_restaurante/pisos.hpp"
 #include "paneles/ventas/trabajos_cliente.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/permisos.hpp"
@@ -180,10 +182,13 @@ float juntar_separar(ModoRestaurante& estado, const sistema::Contexto& ctx, floa
     const std::string visible(sistema::texto(ctx, k.texto));
     const std::string etiqueta = controles_ui::texto_imgui(visible) + "###" + k.id;
     const ImVec2 tam = ImGui::CalcTextSize(etiqueta.c_str(), nullptr, true);
-    const float ancho = tam.x + 2 * pad;
+    const float ancho = std::max(kAltoToquePiso, tam.x + 2 * pad);
     x -= ancho;
     ImGui::SetCursorScreenPos(ImVec2(x, inicio.y + arriba));
-    const bool clic = ImGui::Selectable(etiqueta.c_str(), estado.modo == k.modo, 0, ImVec2(ancho, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
+    const bool clic =
+        ImGui::Selectable(etiqueta.c_str(), estado.modo == k.modo, 0, ImVec2(ancho, kAltoToquePiso));
+    ImGui::PopStyleVar();
     reg::anotar_ultimo(k.id, visible, "opcion", clic);
     if (clic) cambiar_modo(ctx, estado.modo, k.modo, estado.mesa_principal);
     x -= sep;

@@ -26,7 +26,10 @@ void mostrar_pisos(const sistema::Contexto& ctx, std::int32_t& piso) {
     const std::string t = controles_ui::texto_imgui(p.nom) + "###piso";
     const ImVec2 tam = ImGui::CalcTextSize(t.c_str(), nullptr, true);
     const ImVec2 pad = ImGui::GetStyle().FramePadding;
-    const bool clic = ImGui::Selectable(t.c_str(), id == piso, 0, ImVec2(tam.x + pad.x, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
+    const bool clic =
+        ImGui::Selectable(t.c_str(), id == piso, 0, ImVec2(std::max(kAltoToquePiso, tam.x + 2 * pad.x), kAltoToquePiso));
+    ImGui::PopStyleVar();
     reg::anotar_ultimo("piso", p.nom, "opcion", clic);
     if (clic) piso = id;
   }
