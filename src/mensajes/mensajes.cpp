@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -143,12 +144,35 @@ void etiqueta_mensaje(const std::string& texto, float opac, float ancho_max) {
 void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
   auto g = cola.bloquear();
   auto& lista = g->mensajes;
+  // Closed toasts go first: an area drawn empty would keep a size of its own
+  // and show the next toast outside it.
+  std::erase_if(lista, [](const Mensaje& m) { return m.cerrado; });
   if (lista.empty()) return;
   controles_ui::redibujo::pedir(std::chrono::milliseconds(16));
   const librerias::Instante ahora = reloj.ahora();
-  std::erase_if(lista, [](const Mensaje& m) { return m.cerrado; });
+
+  // Every box is measured before the area opens, and the area is given the
+  // size they take in this frame: sized by its last frame's content, it cut
+  // a toast just added (or one shown after none) for a frame.
+  const float ancho_pantalla = ImGui::GetMainViewport()->Size.x;
+  const float ancho_texto =
+      std::max(50.0f, ancho_pantalla - 2 * (kMargenExterior.x + kMargenInterior.x));
+  std::vector<ImVec2> tam_textos;
+  tam_textos.reserve(lista.size());
+  ImVec2 area(0, 30);
+  {
+    controles_ui::fuentes::AmbitoFuente fuente(kTamTexto);
+    for (const Mensaje& m : lista) {
+      const std::string texto = controles_ui::texto_imgui(m.texto);
+      const ImVec2 t = ImGui::CalcTextSize(texto.c_str(), nullptr, false, ancho_texto);
+      tam_textos.push_back(t);
+      area.x = std::max(area.x, t.x + 2 * (kMargenInterior.x + kMargenExterior.x));
+      area.y += t.y + 2 * (kMargenInterior.y + kMargenExterior.y);
+    }
+  }
 
   ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(area);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   // The area itself lets the pointer through: only the toasts' boxes (each
@@ -156,8 +180,7 @@ void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
   // their margins and the gaps between them never hide what is below (the
   // top bars' "Regresar" lies under them).
   ImGui::Begin(kAreaMensajes, nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing |
                    ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMouseInputs);
   ImGui::PopStyleVar(2);
@@ -165,14 +188,12 @@ void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
   controles_ui::registro::empujar_segmento("mensajes");
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   ImGui::Dummy(ImVec2(0, 30));
-  const float ancho_pantalla = ImGui::GetMainViewport()->Size.x;
-  const float ancho_texto =
-      std::max(50.0f, ancho_pantalla - 2 * (kMargenExterior.x + kMargenInterior.x));
-  for (Mensaje& m : lista) {
+  for (std::size_t i = 0; i < lista.size(); ++i) {
+    Mensaje& m = lista[i];
     const float o = opacidad(m, ahora);
     controles_ui::fuentes::AmbitoFuente fuente(kTamTexto);
     const std::string texto = controles_ui::texto_imgui(m.texto);
-    const ImVec2 tam_texto = ImGui::CalcTextSize(texto.c_str(), nullptr, false, ancho_texto);
+    const ImVec2 tam_texto = tam_textos[i];
     const ImVec2 arriba = ImGui::GetCursorScreenPos();
     const ImVec2 min(arriba.x + kMargenExterior.x, arriba.y + kMargenExterior.y);
     const ImVec2 max(min.x + tam_texto.x + 2 * kMargenInterior.x,

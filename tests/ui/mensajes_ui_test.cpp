@@ -105,6 +105,32 @@ TEST(Toasts, SeApilanEnOrdenYQuedanSobreUnDialogo) {
   EXPECT_EQ(mensajes::respuesta_confirmacion(e.slot, "x"), 1);
 }
 
+// A toast lies inside the area from the frame it is posted: one added
+// below a toast already shown, and one posted after every toast has gone
+// (the layout check, on every frame, names a box outside its area).
+TEST(Toasts, UnoNuevoCabeEnElAreaDesdeSuPrimerCuadro) {
+  Escena e;
+  auto dentro = [&](const char* texto) {
+    const auto* m = e.a.buscar(texto);
+    ImGuiWindow* w = ImGui::FindWindowByName(mensajes::kAreaMensajes);
+    return m && w && m->max.y <= w->Pos.y + w->Size.y && m->max.x <= w->Pos.x + w->Size.x;
+  };
+  mensajes::agregar_str(e.cola, mensajes::kRojo, "primero", std::nullopt, *e.a.reloj);
+  e.a.cuadro(12);
+  mensajes::agregar_str(e.cola, mensajes::kRojo, "un segundo aviso bastante más largo que el primero", std::nullopt,
+                        *e.a.reloj);
+  e.a.cuadro();
+  EXPECT_TRUE(dentro("un segundo aviso bastante más largo que el primero"));
+  ASSERT_TRUE(e.a.clic("primero"));
+  e.a.cuadro(2);
+  ASSERT_TRUE(e.a.clic("un segundo aviso bastante más largo que el primero"));
+  e.a.cuadro(2);
+  ASSERT_EQ(e.cuantos(), 0u);
+  mensajes::agregar_str(e.cola, mensajes::kRojo, "otra vez, tras ninguno", std::nullopt, *e.a.reloj);
+  e.a.cuadro();
+  EXPECT_TRUE(dentro("otra vez, tras ninguno"));
+}
+
 // A screen's button under the toast area but beside its boxes (a top bar's
 // "Regresar" at the top-left corner, under the 30 points above the first
 // toast) takes its tap while toasts show; a tap on a box closes that toast
