@@ -5,9 +5,7 @@
 // fingerprint registration; the Sistema section's dialogs), the
 // production panel with an order's detail and a new order, and the apps
 // panel with an order's viewer. The cloud the fingerprint lookups,
-// production and the apps ask is the stand-in on 127.0.0.1. A walk ends
-// at its first toast where it can: the toasts' area takes the taps meant
-// for what lies under it at the screen's top left.
+// production and the apps ask is the stand-in on 127.0.0.1.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -225,7 +223,8 @@ class RecorridoFunciones : public recorrido::Recorrido {
 
 // The cash cut: created through its confirmation, a cash movement with its
 // amount and concept keyboards, the movement's cancellation asked, the
-// count typed, the closing confirmed and the closed cut's summary.
+// count typed, the closing confirmed, the closed cut's summary and its
+// print asked of a server with no printer; then back under the toast.
 TEST_P(RecorridoFunciones, ElCorteDeCaja) {
   entrar();
   ASSERT_TRUE(tocar(mp::OPCION_FUNCIONES));
@@ -268,6 +267,12 @@ TEST_P(RecorridoFunciones, ElCorteDeCaja) {
   ASSERT_TRUE(tocar("modal mensaje confirmacion/si"));
   ASSERT_TRUE(hasta_que_este("imprimir_resumen")) << avisos();
   paso("73c-corte-cerrado");
+  ASSERT_TRUE(tocar("imprimir_resumen"));
+  ASSERT_TRUE(hasta_un_aviso());
+  paso("73d-resumen-sin-impresora");
+  // The top bar's "Regresar" lies under the toast area: it takes its tap.
+  ASSERT_TRUE(tocar("regresar"));
+  ASSERT_TRUE(esperar_pantalla<mp::PantallaMenu>());
 }
 
 // The end of day's confirmation, refused, and the drawer, which the demo's
