@@ -30,6 +30,20 @@ ImU32 imgui(Color c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
 ImU32 imgui_premultiplicado(Color p) { return imgui(a_recta(p)); }
 
+float contraste(Color a, Color b) {
+  auto luminancia = [](Color c) {
+    auto lineal = [](std::uint8_t v) {
+      const float x = static_cast<float>(v) / 255.0f;
+      return x <= 0.03928f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lineal(c.r) + 0.7152f * lineal(c.g) + 0.0722f * lineal(c.b);
+  };
+  const float la = luminancia(a), lb = luminancia(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+bool legibles(Color texto, Color fondo) { return contraste(texto, fondo) >= 3.0f; }
+
 ImVec4 imgui_vec4(Color c) {
   return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
 }

@@ -33,4 +33,10 @@ ImU32 imgui_premultiplicado(Color premultiplicado);
 ImU32 imgui(Color c);
 ImVec4 imgui_vec4(Color c);
 
+/// WCAG's contrast ratio of two opaque colours (1 to 21; alpha ignored).
+float contraste(Color a, Color b);
+/// Text in `texto` on `fondo` reaches 3:1, WCAG's floor for large text and
+/// controls.
+bool legibles(Color texto, Color fondo);
+
 }  // namespace controles_ui

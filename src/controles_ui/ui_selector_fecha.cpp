@@ -43,7 +43,7 @@ std::optional<std::size_t> lista(const std::string& id, const std::string& vista
   for (std::size_t i = 0; i < entradas.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
     const bool sel = elegido && *elegido == i;
-    const bool clic = ImGui::Selectable(entradas[i].c_str(), sel);
+    const bool clic = opcion_lista(entradas[i].c_str(), sel);
     registro::anotar_ultimo(std::to_string(i), entradas[i], "opcion", clic);
     if (clic) elegida = i;
     if (sel) ImGui::SetItemDefaultFocus();

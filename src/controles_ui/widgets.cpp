@@ -107,7 +107,7 @@ void espacio_h(float ancho) {
 }
 
 bool comenzar_combo(const char* etiqueta, const char* vista) {
-  if (!ImGui::BeginCombo(etiqueta, vista)) return false;
+  if (!ImGui::BeginCombo(etiqueta, vista, ImGuiComboFlags_HeightLarge)) return false;
   const ImGuiStyle& s = ImGui::GetStyle();
   // The list's margin is the frame's inner margin sideways.
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(std::min(s.ItemSpacing.x, s.FramePadding.x), s.ItemSpacing.y));
@@ -117,6 +117,16 @@ bool comenzar_combo(const char* etiqueta, const char* vista) {
 void terminar_combo() {
   ImGui::PopStyleVar();
   ImGui::EndCombo();
+}
+
+bool opcion_lista(const char* etiqueta, bool elegido) {
+  // No item spacing: a selectable widens its box by half of it past the
+  // list's edges, and the entries touch each other.
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.5f));
+  const bool clic = ImGui::Selectable(etiqueta, elegido, 0, ImVec2(0, kAltoToque));
+  ImGui::PopStyleVar(2);
+  return clic;
 }
 
 bool combo(std::string_view etiqueta, int& seleccion, std::span<const std::string> opciones) {
@@ -133,7 +143,7 @@ bool combo(std::string_view etiqueta, int& seleccion, std::span<const std::strin
       ImGui::PushID(static_cast<int>(i));
       const bool elegido = static_cast<int>(i) == seleccion;
       const std::string o = texto_imgui(opciones[i]);
-      const bool clic = ImGui::Selectable(o.c_str(), elegido);
+      const bool clic = opcion_lista(o.c_str(), elegido);
       registro::anotar_ultimo(std::to_string(i), opciones[i], "opcion", clic);
       if (clic) {
         seleccion = static_cast<int>(i);

@@ -43,9 +43,19 @@ bool combo(std::string_view etiqueta, int& seleccion, std::span<const std::strin
 /// the list's entries take no more sideways spacing than the list's own
 /// margin, so a highlighted entry stays inside the list (Dear ImGui widens
 /// a selectable by half the spacing on each side, and the list shows only
-/// half its margin). An open list ends with `terminar_combo`.
+/// half its margin). Its entries are tall (`opcion_lista`), so the list
+/// holds more than Dear ImGui's default before it scrolls. An open list
+/// ends with `terminar_combo`.
 bool comenzar_combo(const char* etiqueta, const char* vista);
 void terminar_combo();
+
+/// The least height of a target a finger taps.
+inline constexpr float kAltoToque = 44;
+
+/// An entry of an open drop-down list, `etiqueta` as Dear ImGui takes it:
+/// `kAltoToque` high, its text centred on that height; true
+/// when tapped.
+bool opcion_lista(const char* etiqueta, bool elegido);
 
 /// A check box; true when it changed.
 bool casilla(std::string_view etiqueta, bool& valor);

@@ -165,6 +165,16 @@ class Recorrido : public ::testing::TestWithParam<Caso> {
     a_.pulsar(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(hasta<mp::PantallaMenu>(5));
   }
+  /// From the main menu: functions, "Cortes", a new cut confirmed, back to
+  /// the main menu.
+  void abrir_corte() {
+    ASSERT_TRUE(tocar(mp::OPCION_FUNCIONES));
+    ASSERT_TRUE(tocar("entrada58"));
+    ASSERT_TRUE(tocar("crear_corte"));
+    ASSERT_TRUE(tocar("modal mensaje confirmacion/si"));
+    ASSERT_TRUE(tocar("regresar"));
+    ASSERT_TRUE(esperar_pantalla<mp::PantallaMenu>());
+  }
 
   arnes::Arnes a_;
   fs::path dir_;

@@ -30,15 +30,6 @@ using paneles::ventas::cuenta::PantallaCuenta;
 class RecorridoCuenta : public recorrido::Recorrido {
  protected:
   inline static const std::string kModificadores = "modal modificadores 1/modal modificadores 1/";
-  /// Functions → "Cortes" → "Crear corte" → "Sí", back to the menu.
-  void crear_corte() {
-    ASSERT_TRUE(tocar(mp::OPCION_FUNCIONES));
-    ASSERT_TRUE(tocar("entrada58"));
-    ASSERT_TRUE(tocar("crear_corte"));
-    ASSERT_TRUE(tocar("modal mensaje confirmacion/si"));
-    ASSERT_TRUE(tocar("regresar"));
-    ASSERT_TRUE(esperar_pantalla<mp::PantallaMenu>());
-  }
   /// The restaurant's floor `piso`, table `mesa`, the diners on the keypad
   /// and "Crear cuenta": the new account's screen.
   void abrir_mesa(const char* piso, const char* mesa, const char* comensales) {
@@ -271,7 +262,7 @@ TEST_P(RecorridoCuenta, MesasJuntasYVariasCuentas) {
 // its closing; then its viewer among the closed accounts.
 TEST_P(RecorridoCuenta, PagoDivididoYFactura) {
   entrar();
-  crear_corte();
+  ASSERT_NO_FATAL_FAILURE(abrir_corte());
   abrir_mesa("Terraza", "T7", "2");
   ASSERT_TRUE(tocar("Tacos"));
   ASSERT_TRUE(tocar("Tacos"));
@@ -344,7 +335,7 @@ TEST_P(RecorridoCuenta, PagoDivididoYFactura) {
 // sent and paid exact in cash.
 TEST_P(RecorridoCuenta, VentaDeMostrador) {
   entrar();
-  crear_corte();
+  ASSERT_NO_FATAL_FAILURE(abrir_corte());
   ASSERT_TRUE(tocar(mp::OPCION_MOSTRADOR));
   paso("a6a-mostrador");
   ASSERT_TRUE(tocar("barra cuenta crear/crear cuenta"));

@@ -71,12 +71,7 @@ class RecorridoReportes : public recorrido::Recorrido {
   /// the account (the demo server has no default printer: the closing says
   /// so), back on the main menu.
   void vender_y_cerrar() {
-    ASSERT_TRUE(tocar(mp::OPCION_FUNCIONES));
-    ASSERT_TRUE(tocar("entrada58"));
-    ASSERT_TRUE(tocar("crear_corte"));
-    ASSERT_TRUE(tocar("modal mensaje confirmacion/si"));
-    ASSERT_TRUE(tocar("regresar"));
-    ASSERT_TRUE(esperar_pantalla<mp::PantallaMenu>());
+    ASSERT_NO_FATAL_FAILURE(abrir_corte());
     ASSERT_TRUE(tocar(mp::OPCION_RESTAURANTE));
     ASSERT_TRUE(tocar("Terraza"));
     ASSERT_TRUE(tocar("T7"));

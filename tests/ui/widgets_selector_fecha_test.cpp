@@ -136,4 +136,25 @@ TEST_F(Selector, AnioMaximoYMesesFijos) {
   EXPECT_EQ(b.a.buscar("selector fecha combo mes desde/11")->etiqueta, "Dic");
 }
 
+// Every entry of an open list is a finger's tap high; the list opens
+// scrolled to the day shown (31), on the display, and a day near it is
+// chosen with a tap.
+TEST_F(Selector, EntradasDeUnDedoDeAlto) {
+  ASSERT_TRUE(b.a.clic("selector fecha combo dia desde"));
+  b.a.cuadro(2);
+  int dias = 0;
+  for (const auto& e : b.a.entradas()) {
+    if (e.ruta.find("selector fecha combo dia desde/") == std::string::npos) continue;
+    ++dias;
+    EXPECT_GE(e.max.y - e.min.y, controles_ui::kAltoToque) << e.ruta;
+  }
+  EXPECT_EQ(dias, 31);
+  const auto* ultimo = b.a.buscar("selector fecha combo dia desde/30");
+  ASSERT_NE(ultimo, nullptr);
+  EXPECT_GE(ultimo->min.y, 0.0f);
+  EXPECT_LE(ultimo->max.y, ImGui::GetIO().DisplaySize.y);
+  elegir("selector fecha combo dia desde", 27);
+  EXPECT_EQ(s.fecha, (Fecha{2024, 1, 28}));
+}
+
 }  // namespace

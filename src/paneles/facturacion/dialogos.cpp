@@ -70,12 +70,7 @@ void opciones_catalogo(const CatalogoFiscal& catalogo, std::string& campo) {
     ImGui::PushID(i);
     const bool elegido = codigo == campo;
     const std::string o = controles_ui::texto_imgui(descripcion);
-    // A finger's tap high, with no item spacing: a selectable widens its box
-    // by half of it past the list's edges.
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.5f));
-    const bool clic = ImGui::Selectable(o.c_str(), elegido, 0, ImVec2(0, 44));
-    ImGui::PopStyleVar(2);
+    const bool clic = controles_ui::opcion_lista(o.c_str(), elegido);
     controles_ui::registro::anotar_ultimo(std::to_string(i), descripcion, "opcion", clic);
     if (clic) campo = codigo;
     if (elegido) ImGui::SetItemDefaultFocus();

@@ -182,19 +182,6 @@ std::optional<Aspecto> aspecto_dispositivo(const ::sistema::Contexto& ctx, const
   return std::nullopt;
 }
 
-/// Whether a text colour on a fill reaches 3:1 (WCAG's contrast ratio).
-bool legibles(Color texto, Color fondo) {
-  auto luminancia = [](Color c) {
-    auto lineal = [](std::uint8_t v) {
-      const float x = static_cast<float>(v) / 255.0f;
-      return x <= 0.03928f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
-    };
-    return 0.2126f * lineal(c.r) + 0.7152f * lineal(c.g) + 0.0722f * lineal(c.b);
-  };
-  const float a = luminancia(texto), b = luminancia(fondo);
-  return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f) >= 3.0f;
-}
-
 std::uint8_t mitad(std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c / 2.0)); }
 
 std::string marca(bool sel, const std::string& nom) { return (sel ? "⬛  " : "⬜  ") + nom; }
@@ -471,7 +458,7 @@ std::optional<Eleccion> lista_destinos(const ::sistema::Contexto& ctx, Direccion
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, claro ? 1.0f : 0.0f);
     if (controles_ui::boton(o.a.nom + "###dispositivo"))
       eleccion = Eleccion{Dispositivo{tipo_de_destino(d), o.id}};
-    if (!legibles(o.a.texto, o.a.fondo)) reg::excepcion("the device's own text and fill colours, as the branch set them");
+    if (!controles_ui::legibles(o.a.texto, o.a.fondo)) reg::excepcion("the device's own text and fill colours, as the branch set them");
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(5);
   }

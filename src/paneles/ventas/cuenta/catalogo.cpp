@@ -305,18 +305,6 @@ Color color_menu(std::string_view texto) {
   return c;
 }
 
-bool colores_legibles(Color texto, Color fondo) {
-  auto luminancia = [](Color c) {
-    auto lineal = [](std::uint8_t v) {
-      const float x = static_cast<float>(v) / 255.0f;
-      return x <= 0.03928f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
-    };
-    return 0.2126f * lineal(c.r) + 0.7152f * lineal(c.g) + 0.0722f * lineal(c.b);
-  };
-  const float a = luminancia(texto), b = luminancia(fondo);
-  return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f) >= 3.0f;
-}
-
 bool boton_colores_catalogo(std::string_view etiqueta, Color fondo, Color texto, ImVec2 tam) {
   ImGui::PushStyleColor(ImGuiCol_Button, controles_ui::imgui(fondo));
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, controles_ui::imgui(fondo));
@@ -324,7 +312,7 @@ bool boton_colores_catalogo(std::string_view etiqueta, Color fondo, Color texto,
   ImGui::PushStyleColor(ImGuiCol_Text, controles_ui::imgui(texto));
   const bool clic = controles_ui::boton(etiqueta, tam);
   ImGui::PopStyleColor(4);
-  if (!colores_legibles(texto, fondo)) controles_ui::registro::excepcion("colours the catalogue gives this button");
+  if (!controles_ui::legibles(texto, fondo)) controles_ui::registro::excepcion("colours the catalogue gives this button");
   return clic;
 }
 

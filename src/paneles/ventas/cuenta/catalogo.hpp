@@ -65,10 +65,6 @@ Rejilla medidas_rejilla(float ancho_disponible, float ancho_columnas);
 /// A menu colour: white when it does not read; always opaque.
 controles_ui::Color color_menu(std::string_view texto);
 
-/// Whether text in `texto` reads on `fondo`: a contrast ratio of at least
-/// 3:1 (WCAG's floor for large text and controls).
-bool colores_legibles(controles_ui::Color texto, controles_ui::Color fondo);
-
 /// A button drawn in colours the catalogue gives (a category, an order
 /// mode): the same fill whether hovered or pressed, so that its text stays
 /// as readable as the catalogue made it; where the catalogue's own pair does

@@ -193,12 +193,7 @@ void opciones_tipo_anulacion(const modelo::anulaciones::TiposAnulacion& tipos, s
     ImGui::PushID(id);
     const std::string t = controles_ui::texto_imgui(tipo.nom_tip_an_art);
     const bool sel = elegido == tipo.id_tip_an_art;
-    // A finger's tap high, with no item spacing: a selectable widens its box
-    // by half of it past the list's edges.
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.5f));
-    const bool clic = ImGui::Selectable(t.c_str(), sel, 0, ImVec2(0, 44));
-    ImGui::PopStyleVar(2);
+    const bool clic = controles_ui::opcion_lista(t.c_str(), sel);
     if (controles_ui::registro::activo())
       controles_ui::registro::anotar_ultimo("tipo " + std::to_string(id), tipo.nom_tip_an_art, "opcion", clic);
     if (clic && !sel) elegido = tipo.id_tip_an_art;

@@ -177,7 +177,7 @@ void lista_usuarios_cuenta(ModalInfoCuenta& m, sistema::Contexto& ctx,
   for (std::uint32_t id : elegibles) {
     controles_ui::registro::Ambito a("usuario " + std::to_string(id));
     const std::string t = controles_ui::texto_imgui(nombre_en_tabla(usuarios, id)) + "###elegir";
-    const bool clic = ImGui::Selectable(t.c_str(), m.usuario.valor == id);
+    const bool clic = controles_ui::opcion_lista(t.c_str(), m.usuario.valor == id);
     controles_ui::registro::anotar(t, "opcion", clic);
     if (clic) m.usuario.valor = id;
   }
@@ -207,7 +207,7 @@ void selector_usuario_cuenta(ModalInfoCuenta& m, sistema::Contexto& ctx) {
     ImGui::SetNextItemWidth(ancho);
     {
       controles_ui::registro::Ambito a("lista usuarios");
-      if (ImGui::BeginCombo("##usuarios", cara.c_str())) {
+      if (ImGui::BeginCombo("##usuarios", cara.c_str(), ImGuiComboFlags_HeightLarge)) {
         lista_usuarios_cuenta(m, ctx, *usuarios, elegibles);
         ImGui::EndCombo();
       }
