@@ -7,86 +7,29 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <memory>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "arnes.hpp"
 #include "basedatos/archivos.hpp"
 #include "datos_demo/demo.hpp"
-#include "interface/aplicacion.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/volatil.hpp"
 #include "paneles/bienvenida.hpp"
 #include "paneles/entrar.hpp"
 #include "paneles/menu_principal.hpp"
+#include "programa_demo.hpp"
 #include "sistema/texturas.hpp"
 
 namespace entrar_recorrido_demo_test {
 
-namespace fs = std::filesystem;
 namespace mp = paneles::menu_principal;
 using paneles::entrar::Entrar;
 
-class RecorridoDemo : public ::testing::Test {
+class RecorridoDemo : public ::testing::Test, protected programa_demo::ProgramaDemo {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("quovi_recorrido_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
-    auto escrito = datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor);
-    ASSERT_TRUE(escrito) << escrito.error();
-    interface::OpcionesAplicacion op;
-    op.reloj = a_.reloj;
-    op.cola = sistema::nueva_parte<mensajes::Cola>();
-    op.servicios = false;
-    op.carpeta = dir_;
-    op.servicios = false;
-    app_ = std::make_unique<interface::Aplicacion>(interface::Aplicacion::nuevo(op),
-                                                   std::make_unique<paneles::bienvenida::Bienvenida>());
-    a_.dibujar = [this] { app_->update(); };
-    ASSERT_TRUE(esperar_carga());
-  }
-  void TearDown() override {
-    if (app_) {
-      // The picture job writes below the data folder: it ends before the
-      // folder goes.
-      for (int i = 0; i < 100000 && app_->contexto.texturas->bloquear()->trabajo.has_value(); ++i) a_.cuadro();
-      app_->contexto.pantalla_pendiente->bloquear()->reset();
-      app_.reset();
-    }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  const sistema::Contexto& ctx() const { return app_->contexto; }
-
-  /// Waits (bounded) for the start-up loader thread to finish: the load
-  /// done and its audit entry written, when no handle on the state but the
-  /// application's is left (no screen holds one yet).
-  bool esperar_carga() {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ctx().sistema.arranque_completo->copia() || ctx().sistema.arranque_completo.use_count() > 1) {
-      if (std::chrono::steady_clock::now() > limite) return false;
-      std::this_thread::yield();
-    }
-    return true;
-  }
-
-  template <class T>
-  T* actual() {
-    return dynamic_cast<T*>(app_->pantalla.get());
-  }
-
-  /// Frames until the screen is a `T`, at most `n`.
-  template <class T>
-  T* hasta(int n = 40) {
-    for (int i = 0; i < n && !actual<T>(); ++i) a_.cuadro();
-    return actual<T>();
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(arrancar("quovi_recorrido_")); }
+  void TearDown() override { parar(); }
 
   /// The welcome screen until it hands over to the login screen.
   Entrar* hasta_el_login() {
@@ -121,10 +64,6 @@ class RecorridoDemo : public ::testing::Test {
     for (const auto& m : ctx().mensajes->copia().mensajes) v.push_back(m.texto);
     return v;
   }
-
-  arnes::Arnes a_;
-  fs::path dir_;
-  std::unique_ptr<interface::Aplicacion> app_;
 };
 
 std::vector<std::string> opciones(std::initializer_list<std::string_view> l) {

@@ -10,29 +10,20 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <memory>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "arnes.hpp"
 #include "controles_ui/widgets.hpp"
-#include "datos_demo/demo.hpp"
-#include "interface/aplicacion.hpp"
-#include "mensajes/mensajes.hpp"
-#include "paneles/bienvenida.hpp"
 #include "paneles/entrar.hpp"
 #include "paneles/menu_principal.hpp"
-#include "sistema/texturas.hpp"
+#include "programa_demo.hpp"
 
 namespace recorrido {
 
-namespace fs = std::filesystem;
 namespace mp = paneles::menu_principal;
 using controles_ui::registro::Entrada;
 
@@ -77,58 +68,15 @@ inline std::string nombre_caso(const ::testing::TestParamInfo<Caso>& i) {
   return fmt::format("{:.0f}x{:.0f}_{}", i.param.pantalla.x, i.param.pantalla.y, i.param.idioma);
 }
 
-class Recorrido : public ::testing::TestWithParam<Caso> {
+class Recorrido : public ::testing::TestWithParam<Caso>, protected programa_demo::ProgramaDemo {
  protected:
-  Recorrido() : a_(GetParam().pantalla) {}
+  Recorrido() : ProgramaDemo(GetParam().pantalla) {}
 
   void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("quovi_recorrido_pant_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
-    auto escrito = datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor);
-    ASSERT_TRUE(escrito) << escrito.error();
-    interface::OpcionesAplicacion op;
-    op.reloj = a_.reloj;
-    op.cola = sistema::nueva_parte<mensajes::Cola>();
-    op.servicios = false;
-    op.carpeta = dir_;
-    app_ = std::make_unique<interface::Aplicacion>(interface::Aplicacion::nuevo(op),
-                                                   std::make_unique<paneles::bienvenida::Bienvenida>());
-    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});
-    a_.dibujar = [this] { app_->update(); };
-    ASSERT_TRUE(esperar_carga());
+    ASSERT_NO_FATAL_FAILURE(arrancar("quovi_recorrido_pant_"));
     app_->contexto.idioma->poner(GetParam().idioma);
   }
-  void TearDown() override {
-    if (app_) {
-      for (int i = 0; i < 100000 && app_->contexto.texturas->bloquear()->trabajo.has_value(); ++i) a_.cuadro();
-      app_->contexto.pantalla_pendiente->bloquear()->reset();
-      app_.reset();
-    }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  const sistema::Contexto& ctx() const { return app_->contexto; }
-
-  bool esperar_carga() {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ctx().sistema.arranque_completo->copia() || ctx().sistema.arranque_completo.use_count() > 1) {
-      if (std::chrono::steady_clock::now() > limite) return false;
-      std::this_thread::yield();
-    }
-    return true;
-  }
-
-  template <class T>
-  T* actual() {
-    return dynamic_cast<T*>(app_->pantalla.get());
-  }
-  template <class T>
-  T* hasta(int n = 40) {
-    for (int i = 0; i < n && !actual<T>(); ++i) a_.cuadro();
-    return actual<T>();
-  }
+  void TearDown() override { parar(); }
 
   void paso(const std::string& nombre) {
     mirar(a_, GetParam(), nombre, [this](std::uint32_t i) { app_->contexto.idioma->poner(i); });
@@ -175,10 +123,6 @@ class Recorrido : public ::testing::TestWithParam<Caso> {
     ASSERT_TRUE(tocar("regresar"));
     ASSERT_TRUE(esperar_pantalla<mp::PantallaMenu>());
   }
-
-  arnes::Arnes a_;
-  fs::path dir_;
-  std::unique_ptr<interface::Aplicacion> app_;
 };
 
 inline const Caso casos[] = {
