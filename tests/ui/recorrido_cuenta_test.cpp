@@ -30,6 +30,16 @@ using paneles::ventas::cuenta::PantallaCuenta;
 class RecorridoCuenta : public recorrido::Recorrido {
  protected:
   inline static const std::string kModificadores = "modal modificadores 1/modal modificadores 1/";
+  /// On a new account: the soup of the day (category "Tacos", then
+  /// "Especiales") ordered and sent.
+  void enviar_sopa() {
+    ASSERT_TRUE(tocar("Tacos"));
+    ASSERT_TRUE(tocar("Especiales"));
+    ASSERT_TRUE(tocar("Sopa del día"));
+    ASSERT_TRUE(hasta_que([&] { return cuenta().partidas.size() == 1; }));
+    barra("enviar");
+    ASSERT_TRUE(hasta_que([&] { return basedatos::cuentas::todas_enviadas(cuenta()); }));
+  }
   /// The restaurant's floor `piso`, table `mesa`, the diners on the keypad
   /// and "Crear cuenta": the new account's screen.
   void abrir_mesa(const char* piso, const char* mesa, const char* comensales) {
@@ -98,12 +108,7 @@ class RecorridoCuenta : public recorrido::Recorrido {
 TEST_P(RecorridoCuenta, EdicionDeLaCuenta) {
   entrar();
   abrir_mesa("Salón", "M1", "2");
-  ASSERT_TRUE(tocar("Tacos"));
-  ASSERT_TRUE(tocar("Especiales"));
-  ASSERT_TRUE(tocar("Sopa del día"));
-  ASSERT_TRUE(hasta_que([&] { return cuenta().partidas.size() == 1; }));
-  barra("enviar");
-  ASSERT_TRUE(hasta_que([&] { return basedatos::cuentas::todas_enviadas(cuenta()); }));
+  ASSERT_NO_FATAL_FAILURE(enviar_sopa());
   ASSERT_TRUE(tocar("Tacos"));
   ASSERT_TRUE(tocar("Orden de tacos"));
   ASSERT_TRUE(tocar(kModificadores + "contenedor prepartida inferior 1/aceptar"));
@@ -265,12 +270,7 @@ TEST_P(RecorridoCuenta, PagoDivididoYFactura) {
   ASSERT_NO_FATAL_FAILURE(abrir_corte());
   abrir_mesa("Terraza", "T7", "2");
   ASSERT_TRUE(tocar("Tacos"));
-  ASSERT_TRUE(tocar("Tacos"));
-  ASSERT_TRUE(tocar("Especiales"));
-  ASSERT_TRUE(tocar("Sopa del día"));
-  ASSERT_TRUE(hasta_que([&] { return cuenta().partidas.size() == 1; }));
-  barra("enviar");
-  ASSERT_TRUE(hasta_que([&] { return basedatos::cuentas::todas_enviadas(cuenta()); }));
+  ASSERT_NO_FATAL_FAILURE(enviar_sopa());
   ASSERT_TRUE(tocar("acciones/pagos"));
   ASSERT_TRUE(tocar("tipo 1/tipo"));
   ASSERT_TRUE(tocar("teclado/teclado_numerico/2"));
