@@ -65,9 +65,8 @@ struct FuncionesTextura {
   bool completas() const { return gen && del && bind && param && image; }
 };
 
-// Textures for pictures and icons: RGBA, linear filtering both ways. Each
-// texture made or freed adds one to `cambios` (an id freed may come back
-// holding another picture, which the frame's draw data cannot tell).
+// An id freed may come back holding another picture, which the frame's draw
+// data cannot tell: hence the count of textures made and freed.
 sistema::texturas::FabricaTexturas fabrica_gl(std::shared_ptr<std::uint64_t> cambios) {
   const FuncionesTextura t;
   auto store = gl<FnPixelStorei>("glPixelStorei");
@@ -266,6 +265,10 @@ class Lienzo {
 };
 
 }  // namespace
+
+sistema::texturas::FabricaTexturas fabrica_texturas_gl(std::shared_ptr<std::uint64_t> cambios) {
+  return fabrica_gl(std::move(cambios));
+}
 
 bool renderer_software(std::string_view r) {
   for (std::string_view s : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR "})

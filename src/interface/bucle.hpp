@@ -13,6 +13,7 @@
 
 #include "interface/aplicacion.hpp"
 #include "librerias/img.hpp"
+#include "sistema/texturas.hpp"
 
 namespace interface {
 
@@ -24,6 +25,13 @@ struct OpcionesVentana {
   int ancho_minimo = 1024;
   int alto_minimo = 700;
 };
+
+/// The texture factory the loop hands the picture store, for the OpenGL
+/// context current on this thread: RGBA, linear filtering, clamped at the
+/// edges (a repeating texture's filter would bleed one edge of an icon into
+/// the other). Each texture made or freed adds one to `cambios`. Empty when
+/// the context lacks an entry point.
+sistema::texturas::FabricaTexturas fabrica_texturas_gl(std::shared_ptr<std::uint64_t> cambios);
 
 /// Whether the OpenGL renderer named `renderer` rasterises in software.
 bool renderer_software(std::string_view renderer);

@@ -23,6 +23,7 @@
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro_disposicion.hpp"
 #include "interface/aplicacion.hpp"
+#include "interface/bucle.hpp"
 #include "modelo/interfaz.hpp"
 #include "sistema/texturas.hpp"
 
@@ -82,22 +83,10 @@ Galeria* galeria() {
       return nullptr;
     }
     SDL_GL_MakeCurrent(r->ventana, r->gl);
-    sistema::texturas::FabricaTexturas f;
-    f.crear = [](const librerias::img::Imagen& img) -> ImTextureID {
-      GLuint id = 0;
-      glGenTextures(1, &id);
-      glBindTexture(GL_TEXTURE_2D, id);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(img.ancho), static_cast<GLsizei>(img.alto), 0,
-                   GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
-      return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
-    };
-    f.liberar = [](ImTextureID t) {
-      const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(t));
-      glDeleteTextures(1, &id);
-    };
+    // The program's own textures, so that icons are filtered as on its
+    // window.
+    sistema::texturas::FabricaTexturas f = interface::fabrica_texturas_gl(std::make_shared<std::uint64_t>(0));
+    if (!f.crear) ADD_FAILURE() << "gallery: the OpenGL context lacks a texture entry point";
     sistema::texturas::poner_fabrica(std::move(f));
     return r;
   }();
