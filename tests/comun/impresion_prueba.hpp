@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -229,6 +230,17 @@ class Terminal {
   bool esperar_trazas(std::size_t n, std::chrono::milliseconds limite = 10s) {
     std::unique_lock g(m_);
     return cv_.wait_for(g, limite, [&] { return trazas_.size() >= n; });
+  }
+  /// Waits (real clock) until the virtual printer has read `n` whole
+  /// documents: a trace says a job was sent, the printer counts it once its
+  /// stream has come in.
+  bool esperar_documentos(std::size_t n, std::chrono::milliseconds limite = 10s) {
+    const auto fin = std::chrono::steady_clock::now() + limite;
+    while (impresora->cuentas().documentos < n) {
+      if (std::chrono::steady_clock::now() > fin) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
   std::vector<Traza> trazas() {
     std::lock_guard g(m_);

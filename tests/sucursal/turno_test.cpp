@@ -23,6 +23,8 @@
 #include <tuple>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "basedatos/almacen.hpp"
 #include "basedatos/cortes.hpp"
 #include "basedatos/cuentas.hpp"
@@ -324,8 +326,19 @@ TEST_F(Turno, EditarEnviarAnularDescontarTrasladarYCobrar) {
     EXPECT_TRUE(contiene(ticket, "Tarjeta (9876)"));
     EXPECT_TRUE(contiene(ticket, "|34:56.1:")) << ::testing::PrintToString(ticket);
   }
-  // One kitchen ticket and one bar ticket: nothing was sent twice.
-  EXPECT_EQ(trazas("servidor").size(), 2u);
+  // One kitchen ticket and one bar ticket reached the printer: nothing was
+  // sent twice. (A send that failed, under load, and was tried again leaves
+  // a trace of its own that never reached the paper.)
+  {
+    std::size_t enviadas = 0;
+    std::string todas;
+    for (const auto& t : trazas("servidor")) {
+      if (t.enviado && !t.error) ++enviadas;
+      todas += fmt::format("\n  enviado {} error \"{}\": {}", t.enviado, t.error.value_or(""),
+                           ::testing::PrintToString(prueba_impresion::describir(t)));
+    }
+    EXPECT_EQ(enviadas, 2u) << todas;
+  }
 }
 
 // Two tables joined on the floor and separated again; a second account on

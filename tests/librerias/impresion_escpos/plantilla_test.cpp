@@ -144,6 +144,7 @@ TEST(Plantilla, TextosYElementosAcotados) {
   };
   EXPECT_TRUE(imprimir_plantilla(t.ctx(), lista(5000), false));
   ASSERT_TRUE(t.esperar_trazas(2));
+  ASSERT_TRUE(t.esperar_documentos(2));
   const auto documentos = t.impresora->cuentas().documentos;
   r = imprimir_plantilla(t.ctx(), lista(5001), false);
   ASSERT_FALSE(r);
