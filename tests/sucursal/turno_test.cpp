@@ -326,18 +326,19 @@ TEST_F(Turno, EditarEnviarAnularDescontarTrasladarYCobrar) {
     EXPECT_TRUE(contiene(ticket, "Tarjeta (9876)"));
     EXPECT_TRUE(contiene(ticket, "|34:56.1:")) << ::testing::PrintToString(ticket);
   }
-  // One kitchen ticket and one bar ticket reached the printer: nothing was
-  // sent twice. (A send that failed, under load, and was tried again leaves
-  // a trace of its own that never reached the paper.)
+  // The kitchen's ticket, the bar's and then the soup's cancellation at the
+  // kitchen, with its type and reason, each printed once.
+  const bool tres = prueba_sucursal::hasta([&] { return trazas("servidor").size() >= 3; });
   {
-    std::size_t enviadas = 0;
     std::string todas;
-    for (const auto& t : trazas("servidor")) {
-      if (t.enviado && !t.error) ++enviadas;
-      todas += fmt::format("\n  enviado {} error \"{}\": {}", t.enviado, t.error.value_or(""),
-                           ::testing::PrintToString(prueba_impresion::describir(t)));
-    }
-    EXPECT_EQ(enviadas, 2u) << todas;
+    for (const auto& d : impreso_en_servidor()) todas += "\n  " + ::testing::PrintToString(d);
+    ASSERT_TRUE(tres) << todas;
+    const auto d = impreso_en_servidor();
+    ASSERT_EQ(d.size(), 3u) << todas;
+    const auto anulaciones = std::count_if(d.begin(), d.end(), [](const auto& t) {
+      return contiene(t, "Anulación") && contiene(t, "Error de captura: Pidió otra cosa") && contiene(t, "Sopa del día");
+    });
+    EXPECT_EQ(anulaciones, 1) << todas;
   }
 }
 
