@@ -157,14 +157,16 @@ void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
   const float ancho_pantalla = ImGui::GetMainViewport()->Size.x;
   const float ancho_texto =
       std::max(50.0f, ancho_pantalla - 2 * (kMargenExterior.x + kMargenInterior.x));
+  std::vector<std::string> textos;
   std::vector<ImVec2> tam_textos;
+  textos.reserve(lista.size());
   tam_textos.reserve(lista.size());
   ImVec2 area(0, 30);
   {
     controles_ui::fuentes::AmbitoFuente fuente(kTamTexto);
     for (const Mensaje& m : lista) {
-      const std::string texto = controles_ui::texto_imgui(m.texto);
-      const ImVec2 t = ImGui::CalcTextSize(texto.c_str(), nullptr, false, ancho_texto);
+      textos.push_back(controles_ui::texto_imgui(m.texto));
+      const ImVec2 t = ImGui::CalcTextSize(textos.back().c_str(), nullptr, false, ancho_texto);
       tam_textos.push_back(t);
       area.x = std::max(area.x, t.x + 2 * (kMargenInterior.x + kMargenExterior.x));
       area.y += t.y + 2 * (kMargenInterior.y + kMargenExterior.y);
@@ -192,7 +194,7 @@ void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
     Mensaje& m = lista[i];
     const float o = opacidad(m, ahora);
     controles_ui::fuentes::AmbitoFuente fuente(kTamTexto);
-    const std::string texto = controles_ui::texto_imgui(m.texto);
+    const std::string& texto = textos[i];
     const ImVec2 tam_texto = tam_textos[i];
     const ImVec2 arriba = ImGui::GetCursorScreenPos();
     const ImVec2 min(arriba.x + kMargenExterior.x, arriba.y + kMargenExterior.y);
