@@ -39,10 +39,9 @@ class Tramo {
 
   /// The item ended: the draw list clips sideways again.
   void cerrar();
-  /// Whether what it drew can move (it began no child window).
-  bool movible() const { return movible_; }
   /// Moves what it drew `dx` points sideways (after `cerrar`, in the same
-  /// frame); nothing when it cannot move. Says whether it moved.
+  /// frame); nothing when it cannot move (it began a child window). Says
+  /// whether it moved.
   bool mover(float dx);
 
  private:
