@@ -80,8 +80,6 @@ void abrir_reporte(const sistema::Contexto& ctx, Reporte reporte) {
 
 namespace {
 constexpr float kAltoMinimoTituloReportes = 20;
-/// The entries' height: a finger's 44 points.
-constexpr float kAltoBotonReporte = 44;
 }  // namespace
 
 void MenuReportes::mostrar(dsp::Rect, const sistema::Contexto& ctx) {
@@ -120,7 +118,7 @@ void MenuReportes::secciones(const sistema::Contexto& ctx) {
           const std::string_view visible = sistema::texto(ctx, b.texto);
           const float etiqueta = ImGui::CalcTextSize(controles_ui::texto_imgui(visible).c_str()).x;
           const float ancho = std::max(175.0f, std::ceil(etiqueta + 2 * ImGui::GetStyle().FramePadding.x));
-          if (controles_ui::boton(fmt::format("{}###{}", visible, b.permiso), ImVec2(ancho, kAltoBotonReporte)))
+          if (controles_ui::boton(fmt::format("{}###{}", visible, b.permiso), ImVec2(ancho, controles_ui::kAltoToque)))
             abrir_reporte(ctx, b.reporte);
         });
       }

@@ -112,7 +112,7 @@ void celda(float ancho, std::uint8_t alineacion, std::string_view texto) {
 AlturaTactil::AlturaTactil() {
   const ImVec2 m = ImGui::GetStyle().FramePadding;
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                      ImVec2(m.x, std::max(m.y, std::ceil((kAltoTactil - ImGui::GetFontSize()) * 0.5f))));
+                      ImVec2(m.x, std::max(m.y, std::ceil((controles_ui::kAltoToque - ImGui::GetFontSize()) * 0.5f))));
 }
 AlturaTactil::~AlturaTactil() { ImGui::PopStyleVar(); }
 

@@ -93,9 +93,6 @@ class AlturaTactil {
   AlturaTactil& operator=(const AlturaTactil&) = delete;
 };
 
-/// The smallest height of a tap target: a fingertip.
-inline constexpr float kAltoTactil = 44;
-
 /// The row lists' look for their area: separators RGB (220, 220, 220) and no
 /// spacing between items, so that rows and cells touch.
 class EstiloFilas {

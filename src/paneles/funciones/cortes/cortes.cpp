@@ -582,7 +582,7 @@ void tabla_movimientos(Cortes& c, ::sistema::Contexto& cm, const ::sistema::Cont
             bool clic = false;
             {
               controles_ui::fuentes::AmbitoFuente f(22);
-              clic = controles_ui::boton("🗑###anular", ImVec2(48, 44));
+              clic = controles_ui::boton("🗑###anular", ImVec2(48, controles_ui::kAltoToque));
             }
             if (clic && dueno_o_permiso(ctx, static_cast<std::uint32_t>(k.registro.usu))) {
               c.idx_movimiento = static_cast<std::uint32_t>(p);

@@ -60,10 +60,9 @@ namespace dsp = controles_ui::disposicion;
 
 /// The width of the viewer's account view.
 constexpr float kAnchoVistaVisor = 420;
-/// The list's gap between columns, and its document button: at least a
-/// finger's 44 points high, its glyph at a size that reads.
+/// The list's gap between columns, and its document button (a finger's tap
+/// high): its width and a glyph size that reads.
 constexpr float kEspacioColumnas = 12;
-constexpr float kAltoBotonVer = paneles::reportes::kAltoTactil;
 constexpr float kAnchoBotonVer = 56;
 constexpr float kTamGlifoVer = 26;
 /// The vertical margin of the reopen dialog's reason field: a field at
@@ -173,7 +172,7 @@ void filas(sistema::Contexto& ctx, CuentasCerradas& pantalla, const float (&w)[7
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 5));
     // The document button: a finger's size, its glyph large enough to read;
     // the row's texts stand level with its middle.
-    const float alto_ver = kAltoBotonVer;
+    const float alto_ver = controles_ui::kAltoToque;
     const float bajar = std::max(0.0f, (alto_ver - ImGui::GetTextLineHeight()) * 0.5f);
     int i = 0;
     recorrer_cerradas(ctx, pantalla.estado.fecha(), [&](const CuentaCompartida& parte, const Cuenta& c) {
@@ -291,7 +290,7 @@ bool mostrar_modales(sistema::Contexto& ctx, VisorCuentaCerrada& visor) {
       const ImGuiStyle& st = ImGui::GetStyle();
       const float alto = std::max(
           160.0f, libre.alto() - 2 * (controles_ui::kMargenDialogo30 + st.WindowPadding.y) - 15 -
-                      2 * st.ItemSpacing.y - std::max(ImGui::GetFrameHeight(), 44.0f) - 8);
+                      2 * st.ItemSpacing.y - std::max(ImGui::GetFrameHeight(), controles_ui::kAltoToque) - 8);
       ImGui::BeginChild("vista visor", ImVec2(kAnchoVistaVisor, alto), false,
                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
       paneles::ventas::cuenta::vista_cuenta(visor.vista, ctx);

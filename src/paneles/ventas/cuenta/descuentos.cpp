@@ -155,13 +155,13 @@ void lista_catalogo_dialogo(const sistema::Contexto& ctx, std::string_view id, s
                             const std::function<void(float ancho)>& botones) {
   if (n == 0) return;
   const ImGuiStyle& st = ImGui::GetStyle();
-  const float contenido = static_cast<float>(n) * (kAltoBotonCatalogo + st.ItemSpacing.y) - st.ItemSpacing.y;
+  const float contenido = static_cast<float>(n) * (controles_ui::kAltoToque + st.ItemSpacing.y) - st.ItemSpacing.y;
   // What the display leaves: the dialog's frame above and below, what it
   // drew so far, and under the list 10 points and "Regresar".
   const float usado = ImGui::GetCursorScreenPos().y - inicio_y;
   const float resto = ImGui::GetIO().DisplaySize.y - 2 * (controles_ui::kMargenDialogo40 + st.WindowPadding.y) - usado -
-                      (10 + kAltoBotonCatalogo + 3 * st.ItemSpacing.y);
-  const float alto = std::min(contenido, std::max(kAltoBotonCatalogo, resto));
+                      (10 + controles_ui::kAltoToque + 3 * st.ItemSpacing.y);
+  const float alto = std::min(contenido, std::max(controles_ui::kAltoToque, resto));
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const float ancho = std::max(190.0f, ImGui::GetContentRegionAvail().x);
   controles_ui::desplazamiento::Opciones op;
@@ -187,7 +187,7 @@ void descuentos_catalogo(ModalDescuentos& m, sistema::Contexto& ctx) {
   lista_catalogo_dialogo(ctx, "lista", lista.size(), m.inicio_y, [&](float ancho) {
     for (const auto& [id, d] : lista) {
       controles_ui::registro::Ambito b("def " + std::to_string(id));
-      if (controles_ui::boton(d.nom + "###elegir", ImVec2(ancho, kAltoBotonCatalogo))) elegido = d;
+      if (controles_ui::boton(d.nom + "###elegir", ImVec2(ancho, controles_ui::kAltoToque))) elegido = d;
     }
   });
   if (!elegido) return;
@@ -212,7 +212,7 @@ void cuerpo_descuentos(ModalDescuentos& m, sistema::Contexto& ctx) {
   controles_ui::espacio(10);
   descuentos_catalogo(m, ctx);
   controles_ui::espacio(10);
-  if (controles_ui::boton(t_desc(ctx, 6) + "###regresar", ImVec2(0, kAltoBotonCatalogo))) m.regresar = true;
+  if (controles_ui::boton(t_desc(ctx, 6) + "###regresar", ImVec2(0, controles_ui::kAltoToque))) m.regresar = true;
 }
 
 void mostrar_modal_descuentos(ModalDescuentos& m, sistema::Contexto& ctx) {

@@ -79,10 +79,6 @@ void cuerpo_descuentos(ModalDescuentos& m, sistema::Contexto& ctx);
 void tabla_descuentos(ModalDescuentos& m, sistema::Contexto& ctx);
 void descuentos_catalogo(ModalDescuentos& m, sistema::Contexto& ctx);
 
-/// The height of a catalogue button of the discounts and service-extras
-/// dialogs: they are tapped with a finger.
-inline constexpr float kAltoBotonCatalogo = 44;
-
 /// The list of those buttons: `n` of them, top to bottom, scrolling (by
 /// dragging unless the screen is resistive) within the height the display
 /// leaves under what the dialog drew since `inicio_y` and above its

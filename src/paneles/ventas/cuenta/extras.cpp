@@ -111,7 +111,7 @@ void servicios_extras_catalogo(ModalServiciosExtras& m, sistema::Contexto& ctx) 
   lista_catalogo_dialogo(ctx, "lista", activos.size(), m.inicio_y, [&](float ancho) {
     for (const auto& [id, s] : activos) {
       controles_ui::registro::Ambito b("def " + std::to_string(id));
-      if (controles_ui::boton(sistema::nombre_articulo(ctx, s.id_art) + "###elegir", ImVec2(ancho, kAltoBotonCatalogo)))
+      if (controles_ui::boton(sistema::nombre_articulo(ctx, s.id_art) + "###elegir", ImVec2(ancho, controles_ui::kAltoToque)))
         elegido = std::pair{id, s};
     }
   });
@@ -156,7 +156,7 @@ void cuerpo_servicios_extras(ModalServiciosExtras& m, sistema::Contexto& ctx) {
   controles_ui::espacio(10);
   servicios_extras_catalogo(m, ctx);
   controles_ui::espacio(10);
-  if (controles_ui::boton(t_srvex(ctx, 6) + "###regresar", ImVec2(0, kAltoBotonCatalogo))) m.regresar = true;
+  if (controles_ui::boton(t_srvex(ctx, 6) + "###regresar", ImVec2(0, controles_ui::kAltoToque))) m.regresar = true;
 }
 
 void cuerpo_servicio_extra_nuevo(ModalServicioExtraNuevo& n, sistema::Contexto& ctx) {

@@ -55,8 +55,8 @@ bool resistiva_barra(const sistema::Contexto& ctx) {
 }  // namespace
 
 float alto_barra_inferior(bool resistiva) {
-  const float franja = kAltoToqueBarra + (resistiva ? ImGui::GetStyle().ScrollbarSize : 0.0f);
-  return std::max(kMargenLateral.arriba + kMargenLateral.abajo + kAltoToqueBarra,
+  const float franja = controles_ui::kAltoToque + (resistiva ? ImGui::GetStyle().ScrollbarSize : 0.0f);
+  return std::max(kMargenLateral.arriba + kMargenLateral.abajo + controles_ui::kAltoToque,
                   kMargenCentral.arriba + kMargenCentral.abajo + franja);
 }
 
@@ -73,7 +73,7 @@ void franja_cuentas(sistema::Contexto& ctx, const std::function<void(FilaHorizon
   // As high as a row of tabs from the first frame on, never fitted to what
   // the last frame measured: the bar under it is laid out by that height.
   const ImVec2 p = ImGui::GetCursorScreenPos();
-  const float alto = kAltoToqueBarra + (resistiva ? ImGui::GetStyle().ScrollbarSize : 0.0f);
+  const float alto = controles_ui::kAltoToque + (resistiva ? ImGui::GetStyle().ScrollbarSize : 0.0f);
   controles_ui::dibujo::Estrechar e(FLT_MAX, p.y + alto);
   controles_ui::desplazamiento::area("franja", op, [&] {
     FilaHorizontal f;

@@ -33,9 +33,6 @@ inline constexpr std::string_view kPanelCrear = "barra cuenta crear";
 /// Their width, and the least they keep.
 inline constexpr float kAnchoLateral = 200;
 inline constexpr float kAnchoLateralMin = 96;
-/// The height of the bar's tap targets: the account tabs and "Crear cuenta"
-/// are touched with a finger, so none is smaller than 44 points.
-inline constexpr float kAltoToqueBarra = 44;
 
 /// The bar's height as `distribuir_barra_inferior` lays it out (a resistive
 /// screen adds the strip's scroll bar, since it cannot be dragged).

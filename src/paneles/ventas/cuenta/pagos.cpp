@@ -615,8 +615,6 @@ void celda_pagos(float ancho, controles_ui::Alineacion al, std::string texto, co
   ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(a.x, y), ImVec2(b.x, y + 1), IM_COL32(color.r, color.g, color.b, 255));
 }
 
-// The least height of what the dialogs' fingers tap.
-constexpr float kAltoToquePagos = 44;
 // The text size of the glyphs on a payment row's buttons.
 constexpr float kIconoFilaPagos = 30;
 
@@ -632,7 +630,7 @@ bool seleccionable_pagos(const std::string& etiqueta, const char* id, bool elegi
   // of it on every side, over its neighbours.
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(ancho > 0 ? 0.0f : 0.5f, 0.5f));
-  const bool clic = ImGui::Selectable(t.c_str(), elegido, 0, ImVec2(w, kAltoToquePagos));
+  const bool clic = ImGui::Selectable(t.c_str(), elegido, 0, ImVec2(w, controles_ui::kAltoToque));
   ImGui::PopStyleVar(2);
   ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
                                       ImGui::GetColorU32(ImGuiCol_Border), st.FrameRounding, 0, 1);
@@ -659,7 +657,7 @@ void botones_tipos_pago(ModalPagos& m, sistema::Contexto& ctx) {
       ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0xC8, 0xC8, 0xC8, 255));
       ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, e.borde ? 1.0f : 0.0f);
       if (boton_colores_catalogo(t.nom + "###tipo", controles_ui::rgb(e.fondo[0], e.fondo[1], e.fondo[2]),
-                                 controles_ui::rgb(e.texto[0], e.texto[1], e.texto[2]), ImVec2(160, kAltoToquePagos)))
+                                 controles_ui::rgb(e.texto[0], e.texto[1], e.texto[2]), ImVec2(160, controles_ui::kAltoToque)))
         elegido = t;
       ImGui::PopStyleVar();
       ImGui::PopStyleColor();
@@ -701,7 +699,7 @@ void campos_intento(IntentoPago& e, sistema::Contexto& ctx) {
   captura(108);
   campo(0, "$ " + e.monto, "campo monto");
   ImGui::SameLine();
-  if (controles_ui::boton(t_pagos(ctx, 106) + "###exacto", ImVec2(0, kAltoToquePagos))) {
+  if (controles_ui::boton(t_pagos(ctx, 106) + "###exacto", ImVec2(0, controles_ui::kAltoToque))) {
     e.monto = e.pendiente.a_texto();
     recalcular_entrada(e);
   }
@@ -726,7 +724,7 @@ void campos_intento(IntentoPago& e, sistema::Contexto& ctx) {
 }
 
 void botones_intento(IntentoPago& e, sistema::Contexto& ctx) {
-  const ImVec2 alto(0, kAltoToquePagos);
+  const ImVec2 alto(0, controles_ui::kAltoToque);
   if (controles_ui::boton(t_pagos(ctx, 2) + "###cancelar", alto)) e.terminado->poner(true);
   ImGui::SameLine();
   std::optional<std::string> rechazo;
@@ -848,14 +846,14 @@ void tabla_pagos(ModalPagos& m, sistema::Contexto& ctx) {
       // Each a finger's tap large at least, its glyph drawn large enough
       // to read.
       float x = x4;
-      float ancho_icono = std::max(kAltoToquePagos, c4);
+      float ancho_icono = std::max(controles_ui::kAltoToque, c4);
       {
         controles_ui::fuentes::AmbitoFuente f(kIconoFilaPagos);
         for (const char* g : {"🖶", "🗑"})
           ancho_icono = std::max(ancho_icono, ImGui::CalcTextSize(controles_ui::texto_imgui(g).c_str()).x +
                                                   2 * ImGui::GetStyle().FramePadding.x);
       }
-      const ImVec2 tam_icono(ancho_icono, kAltoToquePagos);
+      const ImVec2 tam_icono(ancho_icono, controles_ui::kAltoToque);
       if (integrado) {
         en(x);
         controles_ui::registro::Ambito b("btn reimpr pago " + id);
@@ -890,7 +888,7 @@ void tabla_pagos(ModalPagos& m, sistema::Contexto& ctx) {
 
 void barra_cierre(ModalPagos& m, sistema::Contexto& ctx) {
   controles_ui::registro::Ambito a("barra pagos");
-  const ImVec2 alto(0, kAltoToquePagos);
+  const ImVec2 alto(0, controles_ui::kAltoToque);
   if (controles_ui::boton(t_pagos(ctx, 6) + "###regresar", alto)) m.cerrar = true;
   if (sistema::tiene_permiso(ctx, "v.crr")) {
     ImGui::SameLine();
@@ -909,10 +907,10 @@ void barra_cierre(ModalPagos& m, sistema::Contexto& ctx) {
       if (t.activo && t.appag) integrados = true;
   }
   if (integrados) {
-    const float ancho = std::max(kAltoToquePagos, ImGui::CalcTextSize(controles_ui::texto_imgui("🔃").c_str()).x +
+    const float ancho = std::max(controles_ui::kAltoToque, ImGui::CalcTextSize(controles_ui::texto_imgui("🔃").c_str()).x +
                                                       2 * ImGui::GetStyle().FramePadding.x) + 10;
     ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - ancho));
-    if (controles_ui::boton("🔃###revalidar", ImVec2(std::max(kAltoToquePagos, ancho - 10), kAltoToquePagos))) {
+    if (controles_ui::boton("🔃###revalidar", ImVec2(std::max(controles_ui::kAltoToque, ancho - 10), controles_ui::kAltoToque))) {
       ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 371),
                           [cuenta = m.cuenta](const sistema::Contexto& c, sistema::Parte<std::string>) {
                             if (auto r = basedatos::cuentas::obt_pagos_nube(c, cuenta, acciones(c)); !r)
@@ -934,7 +932,7 @@ void modal_pagos(ModalPagos& m, sistema::Contexto& ctx) {
       controles_ui::etiqueta(sistema::texto(ctx, 49), controles_ui::fuentes::kTitulo2);
       controles_ui::espacio(5);
       // Under the middle: the item spacing, a gap of 10 and the bar.
-      const float alto_barra = kAltoToquePagos + 10 + 2 * ImGui::GetStyle().ItemSpacing.y;
+      const float alto_barra = controles_ui::kAltoToque + 10 + 2 * ImGui::GetStyle().ItemSpacing.y;
       const ImVec2 inicio = ImGui::GetCursorScreenPos();
       const float alto_medio = std::max(20.0f, h - (inicio.y - ImGui::GetWindowPos().y) - alto_barra);
       const bool corte = basedatos::cortes::obt_id_corte_abierto(ctx).has_value();

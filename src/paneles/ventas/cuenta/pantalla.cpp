@@ -61,7 +61,7 @@ bool seleccionable_cuenta(const std::string& etiqueta, bool elegido) {
   // of it on every side, past what the row measured for it.
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
-  const bool clic = ImGui::Selectable(t.c_str(), elegido, 0, ImVec2(std::max(kAltoToqueBarra, ancho), kAltoToqueBarra));
+  const bool clic = ImGui::Selectable(t.c_str(), elegido, 0, ImVec2(std::max(controles_ui::kAltoToque, ancho), controles_ui::kAltoToque));
   ImGui::PopStyleVar(2);
   controles_ui::registro::anotar(etiqueta, "opcion", clic);
   return clic;
@@ -407,7 +407,7 @@ void agregar_prepartida(const sistema::Contexto& ctx, CuentaEnPantalla& c, const
 
 void panel_crear_cuenta(sistema::Contexto& ctx, PantallaCuenta& pantalla) {
   if (controles_ui::boton(std::string(sistema::texto(ctx, 19)) + "###crear cuenta",
-                          ImVec2(std::max(0.0f, ImGui::GetContentRegionAvail().x), kAltoToqueBarra)))
+                          ImVec2(std::max(0.0f, ImGui::GetContentRegionAvail().x), controles_ui::kAltoToque)))
     pantalla.crear_pedido = true;
 }
 

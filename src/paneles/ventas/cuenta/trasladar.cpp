@@ -224,8 +224,6 @@ void cuerpo_trasladar(sistema::Contexto& ctx, ModalTrasladar& m) {
   ImGui::EndChild();
 }
 
-// The least height of an account's row: it is tapped with a finger.
-constexpr float kAltoToqueCuenta = 44;
 
 void lista_cuentas_mesa(sistema::Contexto& ctx, SelectorCuentaMesa& s) {
   (void)ctx;
@@ -245,7 +243,7 @@ void lista_cuentas_mesa(sistema::Contexto& ctx, SelectorCuentaMesa& s) {
     const std::string t = controles_ui::texto_imgui(f.nom) + "###cuenta";
     // A finger's tap high; no item spacing while it is drawn, since a
     // selectable widens its box by half of it past what the list measured.
-    const ImVec2 tam(std::max(kAltoToqueCuenta, ImGui::CalcTextSize(t.c_str(), nullptr, true).x + 16), kAltoToqueCuenta);
+    const ImVec2 tam(std::max(controles_ui::kAltoToque, ImGui::CalcTextSize(t.c_str(), nullptr, true).x + 16), controles_ui::kAltoToque);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     const bool clic = ImGui::Selectable(t.c_str(), s.cuenta_destino == f.id, 0, tam);

@@ -73,8 +73,6 @@ std::optional<paneles::ventas::cuenta::CuentaCompartida> cuenta_abierta(const si
   return std::nullopt;
 }
 
-// The viewer's action buttons are tapped with a finger.
-constexpr float kAltoToqueVisor = 44;
 
 // A button filled with `relleno` whether hovered or pressed, its text in the
 // screens' black: the pale fill keeps its dark text readable.
@@ -84,7 +82,7 @@ bool boton_color(const std::string& etiqueta, controles_ui::Color relleno) {
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, c);
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, c);
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 255));
-  const bool clic = controles_ui::boton(etiqueta, ImVec2(0, kAltoToqueVisor));
+  const bool clic = controles_ui::boton(etiqueta, ImVec2(0, controles_ui::kAltoToque));
   ImGui::PopStyleColor(4);
   return clic;
 }
@@ -231,7 +229,7 @@ void visor(VisorPrecuenta& v, const DetallePrecuenta& d, sistema::Contexto& ctx)
   dialogo_motivo(v, ctx);
   if (!parte) return;
   if (sistema::tiene_permiso(ctx, "v.impr")) {
-    if (controles_ui::boton(t_visor(ctx, 27) + "###imprimir", ImVec2(0, kAltoToqueVisor))) paneles::ventas::cuenta::impresion::lanzar_impresion_cuenta(ctx, *parte, 1);
+    if (controles_ui::boton(t_visor(ctx, 27) + "###imprimir", ImVec2(0, controles_ui::kAltoToque))) paneles::ventas::cuenta::impresion::lanzar_impresion_cuenta(ctx, *parte, 1);
     paneles::ventas::cuenta::insignia_impresiones(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), *parte);
   }
   bool cerrada = false, con_tipo = false;
@@ -243,9 +241,9 @@ void visor(VisorPrecuenta& v, const DetallePrecuenta& d, sistema::Contexto& ctx)
   if (cerrada) return;
   if (con_tipo) {
     const auto puede = [&] { return sistema::tiene_permiso(ctx, "v.crr"); };
-    if (puede() && controles_ui::boton(t_visor(ctx, 26) + "###cerrar cuenta", ImVec2(0, kAltoToqueVisor)) && puede())
+    if (puede() && controles_ui::boton(t_visor(ctx, 26) + "###cerrar cuenta", ImVec2(0, controles_ui::kAltoToque)) && puede())
       paneles::ventas::cuenta::pagos::lanzar_cierre_precuenta(ctx, *parte, paneles::ventas::cuenta::pagos::acciones(ctx));
-  } else if (controles_ui::boton(t_visor(ctx, 49) + "###pagos", ImVec2(0, kAltoToqueVisor))) {
+  } else if (controles_ui::boton(t_visor(ctx, 49) + "###pagos", ImVec2(0, controles_ui::kAltoToque))) {
     v.modal_pagos->poner(paneles::ventas::cuenta::pagos::nuevo_modal(ctx, d.id_c, *parte));
   }
 }

@@ -182,12 +182,12 @@ float juntar_separar(ModoRestaurante& estado, const sistema::Contexto& ctx, floa
     const std::string visible(sistema::texto(ctx, k.texto));
     const std::string etiqueta = controles_ui::texto_imgui(visible) + "###" + k.id;
     const ImVec2 tam = ImGui::CalcTextSize(etiqueta.c_str(), nullptr, true);
-    const float ancho = std::max(kAltoToquePiso, tam.x + 2 * pad);
+    const float ancho = std::max(controles_ui::kAltoToque, tam.x + 2 * pad);
     x -= ancho;
     ImGui::SetCursorScreenPos(ImVec2(x, inicio.y + arriba));
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     const bool clic =
-        ImGui::Selectable(etiqueta.c_str(), estado.modo == k.modo, 0, ImVec2(ancho, kAltoToquePiso));
+        ImGui::Selectable(etiqueta.c_str(), estado.modo == k.modo, 0, ImVec2(ancho, controles_ui::kAltoToque));
     ImGui::PopStyleVar();
     reg::anotar_ultimo(k.id, visible, "opcion", clic);
     if (clic) cambiar_modo(ctx, estado.modo, k.modo, estado.mesa_principal);

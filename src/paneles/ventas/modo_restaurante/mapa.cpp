@@ -349,7 +349,7 @@ void entrada_mesas_perdidas(const sistema::Contexto& ctx, std::uint8_t modo, std
   const ImGuiID clave_ancho = ImGui::GetID("##ancho fila pisos");
   const float ancho_previo = mem->GetFloat(clave_ancho, 0.0f);
   const float disponible = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-  const float alto = kAltoToquePiso + ImGui::GetStyle().ItemSpacing.y +
+  const float alto = controles_ui::kAltoToque + ImGui::GetStyle().ItemSpacing.y +
                      (ancho_previo > disponible + 0.5f ? ImGui::GetStyle().ScrollbarSize : 0.0f);
   float ancho = 0;
   ImGui::BeginChild("fila", ImVec2(disponible, alto), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
@@ -369,7 +369,7 @@ void entrada_mesas_perdidas(const sistema::Contexto& ctx, std::uint8_t modo, std
     const ImVec2 t = ImGui::CalcTextSize(etiqueta.c_str(), nullptr, true);
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     const bool clic = ImGui::Selectable(etiqueta.c_str(), piso == -1, 0,
-                                        ImVec2(t.x + 2 * ImGui::GetStyle().FramePadding.x, kAltoToquePiso));
+                                        ImVec2(t.x + 2 * ImGui::GetStyle().FramePadding.x, controles_ui::kAltoToque));
     ImGui::PopStyleVar();
     reg::anotar_ultimo("mesas_perdidas", visible, "opcion", clic);
     if (clic) piso = -1;
@@ -395,7 +395,7 @@ void pantalla(ModoRestaurante& estado, const sistema::Contexto& ctx, controles_u
     ancho_conmutadores = juntar_separar(estado, ctx, inicio.x + ancho) + 10 + 8;
   // The toggles' row: their frame and the half spacing their boxes take
   // above and below it.
-  const float alto_conmutadores = kAltoToquePiso + ImGui::GetStyle().ItemSpacing.y;
+  const float alto_conmutadores = controles_ui::kAltoToque + ImGui::GetStyle().ItemSpacing.y;
   {
     // The block is a child as wide as what is left; its height is the one
     // its content had in the last frame.
@@ -403,7 +403,7 @@ void pantalla(ModoRestaurante& estado, const sistema::Contexto& ctx, controles_u
     const ImGuiID clave = ImGui::GetID("##alto selector pisos");
     // At least the floors' row, and the lost tables' under it when there
     // are any: each one selectable and its boxes' half spacing.
-    const float fila = kAltoToquePiso + ImGui::GetStyle().ItemSpacing.y;
+    const float fila = controles_ui::kAltoToque + ImGui::GetStyle().ItemSpacing.y;
     const bool con_perdidas = estado.modo == 0 && !estado.mesas_perdidas.empty();
     const float previo = std::max(mem->GetFloat(clave, 0.0f),
                                   con_perdidas ? 2 * fila + ImGui::GetStyle().ItemSpacing.y : fila);

@@ -28,7 +28,7 @@ void mostrar_pisos(const sistema::Contexto& ctx, std::int32_t& piso) {
     const ImVec2 pad = ImGui::GetStyle().FramePadding;
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     const bool clic =
-        ImGui::Selectable(t.c_str(), id == piso, 0, ImVec2(std::max(kAltoToquePiso, tam.x + 2 * pad.x), kAltoToquePiso));
+        ImGui::Selectable(t.c_str(), id == piso, 0, ImVec2(std::max(controles_ui::kAltoToque, tam.x + 2 * pad.x), controles_ui::kAltoToque));
     ImGui::PopStyleVar();
     reg::anotar_ultimo("piso", p.nom, "opcion", clic);
     if (clic) piso = id;

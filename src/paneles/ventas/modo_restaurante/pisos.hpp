@@ -21,10 +21,6 @@ namespace paneles::ventas::modo_restaurante {
 /// the row is drawn.
 void mostrar_pisos(const sistema::Contexto& ctx, std::int32_t& piso);
 
-/// The height of a floor's tab and of the floor map's toggles: a finger's
-/// tap. A tab is at least as wide.
-inline constexpr float kAltoToquePiso = 44;
-
 /// Selectables answer in a box half the item spacing larger on every side:
 /// `cuerpo` is drawn that far inside the cursor's corner and the space after
 /// it is counted, so that those boxes stay inside the window they are in.
