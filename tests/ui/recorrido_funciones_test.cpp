@@ -362,26 +362,22 @@ TEST_P(RecorridoFunciones, ElSistema) {
   ASSERT_TRUE(hasta_que_se_vaya("selector metodo comunicacion/0"));
   ASSERT_TRUE(tocar("selector_impresora/regresar"));
   ASSERT_TRUE(hasta_que_se_vaya("selector_impresora/regresar"));
-  ASSERT_TRUE(tocar("impresoras_comandas/listado"));
-  ASSERT_TRUE(hasta_que_este("impresoras_comandas/regresar"));
-  paso("77c-impresoras-comandas");
-  ASSERT_TRUE(tocar("impresoras_comandas/regresar"));
-  ASSERT_TRUE(hasta_que_se_vaya("impresoras_comandas/regresar"));
-  ASSERT_TRUE(tocar("impresoras_comandas/logs"));
-  ASSERT_TRUE(hasta_que_este("logs/regresar"));
-  paso("77d-registro-impresion");
-  ASSERT_TRUE(tocar("logs/regresar"));
-  ASSERT_TRUE(hasta_que_se_vaya("logs/regresar"));
-  ASSERT_TRUE(tocar("red/escaner"));
-  ASSERT_TRUE(hasta_que_este("escaner/regresar"));
-  paso("77e-escaner");
-  ASSERT_TRUE(tocar("escaner/regresar"));
-  ASSERT_TRUE(hasta_que_se_vaya("escaner/regresar"));
-  ASSERT_TRUE(tocar("red/estado_vireon"));
-  ASSERT_TRUE(hasta_que_este("regresar vireon"));
-  paso("77f-estado-servidor");
-  ASSERT_TRUE(tocar("regresar vireon"));
-  ASSERT_TRUE(hasta_que_se_vaya("regresar vireon"));
+  // Each dialog opened by its button and closed by its "Regresar".
+  struct Dialogo {
+    const char* abrir;
+    const char* regresar;
+    const char* paso;
+  };
+  for (const Dialogo& d : {Dialogo{"impresoras_comandas/listado", "impresoras_comandas/regresar", "77c-impresoras-comandas"},
+                           Dialogo{"impresoras_comandas/logs", "logs/regresar", "77d-registro-impresion"},
+                           Dialogo{"red/escaner", "escaner/regresar", "77e-escaner"},
+                           Dialogo{"red/estado_vireon", "regresar vireon", "77f-estado-servidor"}}) {
+    ASSERT_TRUE(tocar(d.abrir));
+    ASSERT_TRUE(hasta_que_este(d.regresar));
+    paso(d.paso);
+    ASSERT_TRUE(tocar(d.regresar));
+    ASSERT_TRUE(hasta_que_se_vaya(d.regresar));
+  }
   ASSERT_TRUE(tocar("impresora_predet/prueba"));
   ASSERT_TRUE(hasta_un_aviso());
   esperar_trabajo();
