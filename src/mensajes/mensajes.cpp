@@ -66,7 +66,13 @@ void poner(ColaMensajes& cola, Color color, std::string texto, std::optional<flo
   }
   m.serie = g->siguiente++;
   lista.push_back(std::move(m));
-  if (lista.size() > kMaxMensajes) lista.erase(lista.begin(), lista.end() - static_cast<std::ptrdiff_t>(kMaxMensajes));
+  // Past the cap the oldest toast that times out goes: one without a
+  // lifetime waits to be acknowledged and goes only when every toast held
+  // is of that kind.
+  while (lista.size() > kMaxMensajes) {
+    auto fuera = std::find_if(lista.begin(), lista.end(), [](const Mensaje& x) { return x.temporal; });
+    lista.erase(fuera == lista.end() ? lista.begin() : fuera);
+  }
 }
 
 // A soft shadow: rings of decreasing opacity around the box.

@@ -40,7 +40,8 @@ struct Mensaje {
   std::uint64_t serie = 0;      // posting number: the stable id of its widget
 };
 
-/// The most toasts the queue holds: past it the oldest goes.
+/// The most toasts the queue holds: past it the oldest one with a lifetime
+/// goes (the oldest of all only when none has a lifetime).
 inline constexpr std::size_t kMaxMensajes = 50;
 
 /// The queue: toasts in posting order, oldest first, at most `kMaxMensajes`.

@@ -144,6 +144,29 @@ TEST(Mensajes, LaColaGuardaLosCincuentaMasRecientes) {
   EXPECT_EQ(g->mensajes.back().texto, "ERROR: 199999");
 }
 
+// Past the cap a toast that waits for its click outlives every timed one;
+// only a queue of such toasts alone loses its oldest.
+TEST(Mensajes, LaColaLlenaConservaLosQueEsperanSuClic) {
+  mensajes::ColaMensajes cola;
+  librerias::RelojFijo reloj(t0());
+  mensajes::agregar(cola, mensajes::kRojo, "Pánico: sin catálogo", std::nullopt, reloj);
+  for (int i = 0; i < 50; ++i)
+    mensajes::agregar(cola, mensajes::kAmbar, "aviso " + std::to_string(i), mensajes::kVidaCorta, reloj);
+  {
+    auto g = cola.bloquear();
+    ASSERT_EQ(g->mensajes.size(), mensajes::kMaxMensajes);
+    EXPECT_EQ(g->mensajes.front().texto, "Pánico: sin catálogo");
+    EXPECT_EQ(g->mensajes[1].texto, "aviso 1");
+    EXPECT_EQ(g->mensajes.back().texto, "aviso 49");
+  }
+  for (int i = 0; i < 60; ++i)
+    mensajes::agregar(cola, mensajes::kRojo, "fijo " + std::to_string(i), std::nullopt, reloj);
+  auto g = cola.bloquear();
+  ASSERT_EQ(g->mensajes.size(), mensajes::kMaxMensajes);
+  EXPECT_EQ(g->mensajes.front().texto, "fijo 10");
+  EXPECT_EQ(g->mensajes.back().texto, "fijo 59");
+}
+
 // --- the confirmation slot ----------------------------------------------
 
 constexpr std::string_view kPago = "0069d33b-43bd-41a3-9042-33cde9f657b7";
