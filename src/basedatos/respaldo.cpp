@@ -268,7 +268,7 @@ Resultado<void> respaldar_y_actualizar(const sistema::Sistema& sistema, const si
   if (auto r = descargar_catalogo(sistema, ctx, false); !r) primera = std::move(r.error());
 
   if (!sistema.info_sistema_enviada->copia()) {
-    auto r = peticion_ws<modelo::ValorJson>(ctx, PuntoNube::info_sistema, info_sistema());
+    auto r = peticion_ws<modelo::nube::Nada>(ctx, PuntoNube::info_sistema, info_sistema());
     if (r) sistema.info_sistema_enviada->poner(true);
     else if (!primera) primera = std::move(r.error());
   }

@@ -654,6 +654,38 @@ bool Lector::saltar(bool conservar) {
   }
 }
 
+bool Lector::saltar_valor_libre() {
+  std::string abiertos;  // '[' or '{' for each container around the next value
+  bool primero = false;  // the innermost container has no element yet
+  for (;;) {
+    saltar_blancos();
+    if (p_ == fin_) return fallar_en(posicion(), "EOF while parsing a value");
+    if (*p_ == '[' || *p_ == '{') {
+      abiertos.push_back(*p_);
+      ++p_;
+      primero = true;
+    } else if (!saltar(false)) {  // a scalar: no level is taken
+      return false;
+    }
+    // Up to the next value to walk, closing what ends on the way.
+    for (;;) {
+      if (abiertos.empty()) return true;
+      bool hay = false;
+      if (abiertos.back() == '[') {
+        if (!siguiente_elemento(hay, primero)) return false;
+      } else {
+        std::string_view v;
+        if (!antes_de_clave(hay, primero)) return false;
+        if (hay && (!escanear_texto(v, false) || !dos_puntos())) return false;
+      }
+      if (hay) break;
+      --restante_;  // the close gave back a level this walk never took
+      abiertos.pop_back();
+      primero = false;
+    }
+  }
+}
+
 bool Lector::capturar_valor(std::string_view& texto) {
   saltar_blancos();
   const char* inicio = p_;

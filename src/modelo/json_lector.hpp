@@ -105,6 +105,9 @@ class Lector {
   // --- whole values --------------------------------------------------------
   /// Skips one value of any kind, checking only that it is well-formed.
   [[nodiscard]] bool saltar_valor() { return saltar(false); }
+  /// Skips one value as `saltar_valor` does, without recursion and without
+  /// counting its arrays and objects against the depth limit: any depth.
+  [[nodiscard]] bool saltar_valor_libre();
   /// Reads one value of any kind and gives its exact text in the input; the
   /// byte reader checks the UTF-8 of its strings, since the text is kept.
   [[nodiscard]] bool capturar_valor(std::string_view& texto);

@@ -5,7 +5,8 @@
 // Every reply body of the cloud is one `WSRespuesta<T>`, T fixed by the
 // endpoint: {"ok":bool,"error":text,"contenido":T}, or the array form
 // [ok,error,contenido]. All three members are required for every T; keys
-// other than these three are skipped; the reader's texts are those of the
+// other than these three are skipped at any depth (inside `contenido` the
+// reader's depth limit stands); the reader's texts are those of the
 // JSON layer ("missing field `ok`", "invalid length 2, expected struct
 // WSRespuesta with 3 elements", … " at line L column C").
 //
@@ -46,7 +47,7 @@ struct WSRespuesta {
 template <class T>
 auto descriptor_json(const WSRespuesta<T>*) {
   using W = WSRespuesta<T>;
-  return modelo::registro<W>("WSRespuesta",
+  return modelo::registro_sobre<W>("WSRespuesta",
       modelo::requerido("ok", &W::ok),
       modelo::requerido("error", &W::error),
       modelo::requerido("contenido", &W::contenido));

@@ -223,12 +223,22 @@ struct DescRegistro {
   std::string_view nombre;   // the name after "struct " in messages
   bool defecto_total;        // every field defaults from por_defecto<T>()
   std::tuple<C...> campos;
+  bool salto_libre = false;  // undeclared keys' values skipped at any depth
 };
 
 template <class T, class... C>
 constexpr DescRegistro<T, C...> registro(std::string_view nombre, C... campos) {
   static_assert((std::is_base_of_v<typename C::Registro, T> && ...), "a field of another record");
   return {nombre, false, std::tuple<C...>{campos...}};
+}
+/// A reply envelope: as `registro`, but the values under keys it does not
+/// declare are walked without counting their depth against the reader's
+/// limit (and without recursion), so a deep member beside the payload never
+/// fails the reply. Inside the declared fields the limit stands.
+template <class T, class... C>
+constexpr DescRegistro<T, C...> registro_sobre(std::string_view nombre, C... campos) {
+  static_assert((std::is_base_of_v<typename C::Registro, T> && ...), "a field of another record");
+  return {nombre, false, std::tuple<C...>{campos...}, true};
 }
 template <class T, class... C>
 constexpr DescRegistro<T, C...> registro_por_defecto(std::string_view nombre, C... campos) {

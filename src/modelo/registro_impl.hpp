@@ -128,7 +128,7 @@ bool leer_registro(Lector& l, T& v) {
       if (!hay) break;
       const std::size_t i = ident_campo_desde<T>(clave, pista);
       if (i >= N) {
-        if (!l.dos_puntos() || !l.saltar_valor()) return false;
+        if (!l.dos_puntos() || !(d.salto_libre ? l.saltar_valor_libre() : l.saltar_valor())) return false;
         continue;
       }
       if (vistos[i]) return l.error_en_ultimo(fmt::format("duplicate field `{}`", nombres_de<T>()[i]));

@@ -219,6 +219,11 @@ TEST_F(Respaldo, LasFallasAjenasNoDetienenLasSubidas) {
        "Formato del cuerpo WS recibido incorrecto en"},
       {"informe", [&] { respaldo_.guion().rechazar_informe = "Sin informe"; },
        [&] { respaldo_.guion().rechazar_informe.reset(); }, "Sin informe"},
+      // The report's reply carries nothing: any other payload is a bad reply.
+      {"informe", [&] { respaldo_.guion().contenido_informe = "5"; },
+       [&] { respaldo_.guion().contenido_informe = "null"; }, "Formato del cuerpo WS recibido incorrecto en"},
+      {"informe", [&] { respaldo_.guion().contenido_informe = "\"x\""; },
+       [&] { respaldo_.guion().contenido_informe = "null"; }, "Formato del cuerpo WS recibido incorrecto en"},
   };
   int n = 0;
   for (const auto& c : casos) {

@@ -214,6 +214,30 @@ TEST(NubeRespuesta, ElSobreYSuCargaCompartenCientoVeintisieteNiveles) {
   EXPECT_EQ(leer<std::uint64_t>(sobre("5", "\"x\":" + anidado(100) + ",")), SOBRE_5);
 }
 
+TEST(NubeRespuesta, UnMiembroAjenoSeSaltaAUnaProfundidadCualquiera) {
+  // Beside the payload, a member's depth does not count: 200 levels of
+  // arrays and objects, or a million (walked without recursion), and after
+  // the payload as well as before it.
+  const auto objetos = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "{\"a\":[";
+    s += "1";
+    for (int i = 0; i < n; ++i) s += "]}";
+    return s;
+  };
+  for (const std::string& ajeno : {anidado(200), objetos(200)}) {
+    EXPECT_EQ(leer<std::uint64_t>(sobre("5", "\"x\":" + ajeno + ",")), SOBRE_5);
+    EXPECT_EQ(leer<std::uint64_t>(R"({"ok":true,"error":"","contenido":5,"z":)" + ajeno + "}"), SOBRE_5);
+  }
+  EXPECT_EQ(leer<std::uint64_t>(sobre("5", "\"x\":" + anidado(1'000'000) + ",")), SOBRE_5);
+  EXPECT_EQ(leer<std::uint64_t>(sobre("5", "\"x\":" + objetos(1'000'000) + ",")), SOBRE_5);
+  // Still checked for form, with the reader's texts.
+  EXPECT_EQ(leer<std::uint64_t>(sobre("5", R"("x":[[1,{"b" 2}]],)")), "expected `:` at line 1 column 15");
+  EXPECT_EQ(leer<std::uint64_t>(R"({"ok":true,"x":[[[)"), "EOF while parsing a list at line 1 column 18");
+  // Inside the payload the limit stands.
+  EXPECT_EQ(leer<ValorJson>(sobre(anidado(200))), "recursion limit exceeded at line 1 column 161");
+}
+
 TEST(NubeRespuesta, UnSobreFallidoNoDejaNada) {
   // A payload refused half-way fails the whole envelope with the payload's text.
   auto r = modelo::deserializar_txt<WSRespuesta<std::vector<modelo::archivos::InfoPic>>>(

@@ -176,7 +176,7 @@ void RespaldoLocal::instalar(NubeLocal& nube) {
     std::lock_guard<std::mutex> g(mutex_);
     informes_.push_back(p.cuerpo);
     if (guion_.rechazar_informe) return sobre(false, *guion_.rechazar_informe, "\"\"", 500);
-    return sobre(true, "", "null");
+    return sobre(true, "", guion_.contenido_informe);
   });
   for (PuntoNube rol : {PuntoNube::respaldo_vars, PuntoNube::respaldo_config_interf, PuntoNube::respaldo_dir_ordenes,
                         PuntoNube::respaldo_cuentas, PuntoNube::respaldo_ordenes, PuntoNube::respaldo_cortes,

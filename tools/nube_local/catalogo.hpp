@@ -94,6 +94,7 @@ class RespaldoLocal {
     std::uint64_t version_fija = 0;
     std::size_t rechazar_subida = 0;           // the N-th upload (1-based) is refused (500)
     std::optional<std::string> rechazar_informe;  // the system report refused with this text (500)
+    std::string contenido_informe = "null";    // what an accepted report's reply carries
     bool guardar = true;                       // keep uploaded records (off: count only, for benchmarks)
   };
   /// An upload as received.
