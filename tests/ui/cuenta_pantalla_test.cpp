@@ -148,10 +148,10 @@ TEST(CuentaVista, TextosDeLinea) {
   p.cant = dec("0.500");
   p.pu = dec("1200.12345678");
   EXPECT_EQ(cuenta::texto_articulo(p, "Queso", "kg"), "Queso (0.5kg)(@1,200.1234568)");
-  EXPECT_EQ(librerias::tiempo::duracion_horas_minutos(75 * 60), "1h 15m");
-  EXPECT_EQ(librerias::tiempo::duracion_horas_minutos(59 * 60 + 59), "59m");
-  EXPECT_EQ(librerias::tiempo::duracion_horas_minutos(-30), "0m");
-  EXPECT_EQ(librerias::tiempo::duracion_horas_minutos(-61 * 60), "-1h 1m");
+  EXPECT_EQ(librerias::tiempo::duracion_hm(std::chrono::seconds(75 * 60)), "1h 15m");
+  EXPECT_EQ(librerias::tiempo::duracion_hm(std::chrono::seconds(59 * 60 + 59)), "59m");
+  EXPECT_EQ(librerias::tiempo::duracion_hm(std::chrono::seconds(-30)), "0m");
+  EXPECT_EQ(librerias::tiempo::duracion_hm(std::chrono::seconds(-61 * 60)), "-1h 1m");
 }
 
 TEST(CuentaTotales, TresCasos) {

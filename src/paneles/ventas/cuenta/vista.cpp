@@ -209,7 +209,7 @@ std::string valor_columna(const sistema::Contexto& ctx, const Partida& p, std::u
   (void)ctx;
   if (modo == 3) {
     const auto alta = librerias::tiempo::segundos_desde_epoca(librerias::tiempo::FechaHora{p.registro.fecha, p.registro.hora});
-    return librerias::tiempo::duracion_horas_minutos(ahora_seg - alta);
+    return librerias::tiempo::duracion_hm(std::chrono::seconds(ahora_seg - alta));
   }
   return texto_monto(p.montos.subtotal);
 }
