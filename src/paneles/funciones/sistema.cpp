@@ -142,8 +142,7 @@ bool fila_titulo(const ::sistema::Contexto& ctx, std::string_view titulo, float 
 }
 
 void lista_impresoras_comandas(const ::sistema::Contexto& ctx, const std::array<float, 7>& anchos) {
-  ::sistema::Contexto c = ::sistema::clonar_contexto(ctx);
-  controles_ui::area_desplazable(c, "lista_impresoras", [&] {
+  controles_ui::area_desplazable(ctx, "lista_impresoras", [&] {
     controles_ui::fuentes::AmbitoFuente fuente(15);
     int i = 0;
     for (const FilaImpresora& f : filas_impresoras_comandas(ctx)) {
@@ -187,9 +186,8 @@ void cuerpo_logs(EstadoVentana& ventana, const ::sistema::Contexto& ctx) {
       auto v = ctx.vireon->bloquear();
       log = v->log;
     }
-    ::sistema::Contexto c = ::sistema::clonar_contexto(ctx);
     ImGui::BeginChild("##cuerpo_logs", ImVec2(0, 0.5f * dsp::pantalla().alto()));
-    controles_ui::area_desplazable(c, "lista_logs", [&] {
+    controles_ui::area_desplazable(ctx, "lista_logs", [&] {
       controles_ui::fuentes::AmbitoFuente fuente(14);
       int i = 0;
       for (const auto& l : log) {

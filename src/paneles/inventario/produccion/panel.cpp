@@ -92,8 +92,7 @@ void PanelProduccion::mostrar(controles_ui::disposicion::Rect, const sistema::Co
     if (controles_ui::boton(etiqueta)) (void)lanzar_cargar_grupos(ranuras(), ctx);
   }
   std::optional<std::string> pedida;
-  sistema::Contexto c = sistema::clonar_contexto(ctx);
-  controles_ui::area_desplazable(c, "ordenes_produccion", [&] {
+  controles_ui::area_desplazable(ctx, "ordenes_produccion", [&] {
     ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + 10, ImGui::GetCursorPosY() + 10));
     ImGui::BeginGroup();
     ImGui::PushItemWidth(std::max(1.0f, ImGui::GetContentRegionAvail().x - 10));
