@@ -410,8 +410,4 @@ std::string obt_nom_catalogo(const sistema::Contexto& ctx, std::int32_t id) {
   return "???";
 }
 
-modelo::ambitos::ModoOrden modo_orden_por_defecto() { return modelo::por_defecto<modelo::ambitos::ModoOrden>(); }
-
-modelo::catalogo::TipoPago tipo_pago_por_defecto() { return modelo::por_defecto<modelo::catalogo::TipoPago>(); }
-
 }  // namespace basedatos::cuentas

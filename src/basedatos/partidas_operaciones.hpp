@@ -118,12 +118,4 @@ std::optional<modelo::catalogo::TipoPago> obt_tipo_pago(const sistema::Contexto&
 /// The payment type's name, or "???".
 std::string obt_nom_catalogo(const sistema::Contexto& ctx, std::int32_t id);
 
-/// What is shown for a line whose order mode the catalogue lacks
-/// (`modelo::por_defecto<modelo::ambitos::ModoOrden>()`).
-modelo::ambitos::ModoOrden modo_orden_por_defecto();
-
-/// What is shown for a payment whose type the catalogue lacks
-/// (`modelo::por_defecto<modelo::catalogo::TipoPago>()`).
-modelo::catalogo::TipoPago tipo_pago_por_defecto();
-
 }  // namespace basedatos::cuentas

@@ -82,10 +82,6 @@ inline constexpr std::string_view SIN_CONFIGURACION = "Sin configuración";
 /// The record when it is configured, else "Sin configuración".
 Resultado<Pandora> configurada(const Pandora& pandora);
 
-/// The address of a cloud request: `host`, "/" and the endpoint id, the host
-/// used unchanged (a host ending in "/" gives two in a row).
-std::string direccion_peticion(const Pandora& pandora, std::string_view endpoint);
-
 /// Whether this installation is the branch's local server: a sales terminal
 /// whose device number is the configured local-server terminal.
 bool es_servidor_local(const Pandora& pandora, std::int32_t servidor_local);

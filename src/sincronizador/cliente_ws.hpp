@@ -46,6 +46,10 @@ inline constexpr std::string_view TIPO_JSON = "application/json; charset=UTF-8";
 using LectorContenido = std::function<Resultado<void>(std::string_view cuerpo)>;
 using LectorError = std::function<Resultado<std::string>(std::string_view cuerpo)>;
 
+/// The address of a call: the base, "/" and the endpoint id, the base used
+/// unchanged (a base ending in "/" gives two in a row).
+std::string direccion_ws(std::string_view base, std::string_view id);
+
 /// The call with the payload kept by `leer_contenido` itself.
 Resultado<void> enviar_ws_crudo(std::string_view base, std::string_view id, Encabezados encabezados,
                                 Resultado<std::string> cuerpo_json, std::uint64_t tiempo_seg,

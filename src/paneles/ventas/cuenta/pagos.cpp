@@ -895,7 +895,7 @@ void barra_cierre(ModalPagos& m, sistema::Contexto& ctx) {
     if (controles_ui::boton(t_pagos(ctx, 26) + "###cerrar cuenta", alto)) cerrar(m, ctx);
   }
   const modelo::Pais pais = ctx.pandora->bloquear()->pais;
-  if ((pais == modelo::Pais::MEX || pais == modelo::Pais::GTM) && sistema::tiene_permiso(ctx, "v.fact_cnt")) {
+  if (modelo::pandora::ofrece_facturar(pais) && sistema::tiene_permiso(ctx, "v.fact_cnt")) {
     ImGui::SameLine(0, 10);
     if (controles_ui::boton(fmt::format("{}  {}###facturar", m.facturar ? "▣" : "☐", sistema::texto(ctx, 326)), alto))
       m.facturar = !m.facturar;

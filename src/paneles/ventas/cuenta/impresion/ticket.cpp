@@ -14,6 +14,7 @@
 #include "librerias/tiempo.hpp"
 #include "modelo/catalogo.hpp"
 #include "modelo/clientes.hpp"
+#include "modelo/config.hpp"
 #include "modelo/menus.hpp"
 #include "paneles/ventas/cuenta/impresion/ticket.hpp"
 #include "sistema/nombres.hpp"
@@ -92,8 +93,8 @@ class Maquetador {
         }
     }
     // Logo, or the trade name.
-    if (librerias::impresion_escpos::hay_logo(cfg.logo)) {
-      if (auto r = librerias::impresion_escpos::imprimir_logo(ctx_, doc_, cfg.logo, 0.7); !r) return r;
+    if (const auto logo = modelo::config::logo_ticket(cfg)) {
+      if (auto r = librerias::impresion_escpos::imprimir_logo(ctx_, doc_, *logo, 0.7); !r) return r;
       doc_.espacio(1.0f);
     } else if (!id.nom_comer_cntrb.empty()) {
       p(id.nom_comer_cntrb, 22, 1, 1);
