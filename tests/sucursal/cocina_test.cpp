@@ -103,8 +103,9 @@ class Cocina : public RamaEnPantallas, public ::testing::WithParamInterface<std:
   }
 };
 
-// Two equal lines sent and both cancelled: the display tells the
-// cancellation from a new order by its lines alone.
+// Two equal lines sent and both cancelled, by an operator working in
+// Spanish and by one working in English: the cancellation's title is the
+// operator's, and the display tells it from a new order by its lines alone.
 TEST_P(Cocina, UnaAnulacionLlegaALaCocinaComoAnulacion) {
   const std::uint32_t idioma = GetParam();
   const std::string titulo(sistema::texto_en(idioma, TEXTO_ANULACION));
@@ -236,7 +237,7 @@ TEST_P(Cocina, UnaAnulacionLlegaALaCocinaComoAnulacion) {
   a_.dibujar = {};
 }
 
-INSTANTIATE_TEST_SUITE_P(Idiomas, Cocina, ::testing::Values(sistema::IDIOMA_ESPANOL),
+INSTANTIATE_TEST_SUITE_P(Idiomas, Cocina, ::testing::Values(sistema::IDIOMA_ESPANOL, sistema::IDIOMA_INGLES),
                          [](const auto& i) { return i.param == sistema::IDIOMA_ESPANOL ? "Espanol" : "Ingles"; });
 
 }  // namespace cocina_test
