@@ -164,10 +164,11 @@ Resultado<void> anular_partidas(Cuenta& cuenta, const sistema::Contexto& ctx, st
   anulacion.motivo = motivo;
   anulacion.registro = nuevo_sello(ctx);
 
-  // The kitchen's title and subtitle. The title is stored with the order
-  // and read by the kitchen's terminals: it is the Spanish one in every
-  // language.
-  std::string titulo(sistema::texto_en(sistema::IDIOMA_ESPANOL, TEXTO_ANULACION));
+  // The kitchen's title and subtitle, in the operator's language. The title
+  // is only printed and drawn: the kitchen tells a cancellation by its
+  // inactive lines, so an order stored under another language's title (or
+  // an older Spanish one) reads the same.
+  std::string titulo(sistema::texto(ctx, TEXTO_ANULACION));
   std::string nombre = "---";
   {
     auto razones = ctx.sistema.tipo_anulacion_art->bloquear();

@@ -63,7 +63,8 @@ Resultado<std::vector<SubPartida>> copiar_sub_partidas(const sistema::Contexto& 
 /// Cancels the selected lines: one new cancellation record (the reason's
 /// type id and text, a new stamp) that every selected line is linked to and
 /// made inactive by, sent or not; the lines go to the kitchen again in one
-/// grouping titled text 373 "Anulación" with the reason's name (or "---"),
+/// grouping titled text 373 in the operator's language ("Anulación" in
+/// Spanish), its lines inactive, with the reason's name (or "---"),
 /// ": " and the text as subtitle, each taking the grouping's send id. No
 /// line stays selected; the account is recomputed and saved. The article
 /// table is held from the grouping to the end (after the account, as a send

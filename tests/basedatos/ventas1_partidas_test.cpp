@@ -175,6 +175,7 @@ TEST_F(OperacionesPartidas, AnularAvisaALaCocinaYGuarda) {
   EXPECT_EQ(orden.id_ord, c.partidas[0].id_ord);
   ASSERT_EQ(orden.partidas.size(), 1u);  // the two equal lines merged
   EXPECT_EQ(orden.partidas[0].mult, D("3"));
+  EXPECT_FALSE(orden.partidas[0].activo) << "the kitchen reads a cancellation by its lines";
 
   // A reason missing from the table is named "---".
   c.partidas[2].seleccionada = true;

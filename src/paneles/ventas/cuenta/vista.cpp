@@ -18,6 +18,7 @@
 #include "modelo/ambitos.hpp"
 #include "modelo/articulos.hpp"
 #include "modelo/interfaz.hpp"
+#include "modelo/modos_orden.hpp"
 #include "modelo/usuarios.hpp"
 #include "paneles/ventas/cuenta/acciones.hpp"
 #include "paneles/ventas/cuenta/barras.hpp"
@@ -116,8 +117,7 @@ void lista_partidas(EstadoVistaCuenta& vista, sistema::Contexto& ctx, Cuenta& cu
         derecha = u ? u->alias_usu : "???";
       }
     } else if (vista.modo_vista == 2) {
-      const auto* m = modos->buscar(p.mod_ord);
-      derecha = m ? m->nom : modelo::ambitos::ModoOrden::marcador().nom;
+      derecha = modelo::modos_orden::modo_cuenta(*modos, p.mod_ord).nom;
     } else {
       derecha = valor_columna(ctx, p, vista.modo_vista == 3 ? 3 : 0, ahora);
     }
