@@ -1,6 +1,7 @@
 // The ticket asked for when an account closes: from the restaurant view,
 // the main menu and the counter panel, "Sí" to "¿Desea imprimir el ticket?"
-// prints one ticket on the virtual printer and "No" prints none.
+// prints one ticket on the virtual printer and "No" prints none. An account
+// settled in dollars owes nothing in the entry window or on its ticket.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "arnes.hpp"
+#include "basedatos/cortes.hpp"
 #include "basedatos/pagos_cierre.hpp"
 #include "comun/impresion_prueba.hpp"
 #include "controles_ui/disposicion.hpp"
@@ -124,6 +126,72 @@ TEST_F(Cierre, DesdeElMostrador) {
   cuenta->bloquear()->cerrado = false;
   cerrar();
   EXPECT_EQ(responder(true, pantalla), 1u);
+}
+
+// A peso account of 100 paid with "Exacto" in dollars at 17.5 (5.71 USD,
+// 99.925 pesos): the dollar's rounding is nothing pending in the entry
+// window, the account closes, and the printed ticket owes nothing; an entry
+// window opened afterwards shows nothing pending and its "Exacto" pays 0.
+TEST_F(Cierre, ExactoEnDolaresNoDejaSaldoPendiente) {
+  namespace pagos = paneles::ventas::cuenta::pagos;
+  {
+    auto c = cuenta->bloquear();
+    c->partidas[0].pu = librerias::Decimal(100);
+    c->total = librerias::Decimal(100);
+    c->pagos = {};
+    ASSERT_TRUE(basedatos::cuentas::sumar_pagos(*c));
+  }
+  {
+    // The dollars a logical type: no drawer pulse reaches the printer.
+    auto tipos = ctx.sistema.tipos_pago->bloquear();
+    for (auto& [id, tp] : *tipos) tp.ver_btn = true;
+    tipos->buscar(3)->tipo = modelo::ClasePago::L;
+  }
+  {
+    basedatos::cortes::Corte k;
+    k.id = "K1";
+    k.es_abierto = true;
+    k.trm = 1;
+    ctx.sistema.cortes->bloquear()->insertar("K1", k);
+  }
+  auto m = pagos::nuevo_modal(ctx, "C-001", cuenta);
+  a.dibujar = [&] {
+    pagos::modal_pagos(m, ctx);
+    controles_ui::elevar_capas(*ctx.capas_modal);
+  };
+  a.cuadro(2);
+  ASSERT_TRUE(a.clic("tipo 3/tipo"));
+  a.cuadro();
+  ASSERT_TRUE(m.intento);
+  EXPECT_TRUE(a.existe("$ 5.71"));
+  ASSERT_TRUE(a.clic("exacto"));
+  ASSERT_TRUE(a.clic("aceptar"));
+  a.cuadro(2);
+  ASSERT_FALSE(m.intento) << "registered";
+  EXPECT_EQ(cuenta->copia().monto_pagado, prueba_impresion::D("99.925"));
+
+  cerrar();
+  const std::function<void()> dialogo = [&] {
+    pagos::modal_pagos(m, ctx);
+    basedatos::cuentas::atender_modal_impr_ticket(ctx, pagos::acciones(ctx));
+  };
+  ASSERT_EQ(responder(true, dialogo), 1u);
+  ASSERT_TRUE(t.esperar_trazas(1));
+  const auto ticket = t.ultima();
+  EXPECT_TRUE(prueba_impresion::contiene(ticket, "C|8::14:0:0|34:Recibido:14:0:0|18:5.71:14:2:0|40:USD:14:0:0"));
+  for (const auto& e : ticket) {
+    EXPECT_EQ(e.find("Saldo Pendiente"), std::string::npos) << e;
+    EXPECT_EQ(e.find("Saldo sobrante"), std::string::npos) << e;
+  }
+
+  ASSERT_TRUE(a.clic("tipo 1/tipo"));
+  a.cuadro();
+  ASSERT_TRUE(m.intento);
+  EXPECT_TRUE(m.intento->pendiente.es_cero());
+  EXPECT_TRUE(a.existe("$ --"));
+  EXPECT_FALSE(a.existe("$ 0.08"));
+  ASSERT_TRUE(a.clic("exacto"));
+  EXPECT_TRUE(m.intento->valor_monto.es_cero());
 }
 
 }  // namespace ticket_al_cerrar_test
