@@ -1,14 +1,23 @@
 // The ticket asked for when an account closes: from the restaurant view,
 // the main menu and the counter panel, "Sí" to "¿Desea imprimir el ticket?"
 // prints one ticket on the virtual printer and "No" prints none. An account
-// settled in dollars owes nothing in the entry window or on its ticket.
+// settled in dollars owes nothing in the entry window or on its ticket. The
+// full-screen account screen answers the question of a pre-account's
+// closing, which leaves it on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "arnes.hpp"
 #include "basedatos/cortes.hpp"
@@ -18,9 +27,15 @@
 #include "controles_ui/modal.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "modelo/config.hpp"
+#include "modelo/pandora.hpp"
+#include "nube_local/certificados.hpp"
+#include "nube_local/roles.hpp"
+#include "nube_local/servidor.hpp"
 #include "paneles/menu_mostrador.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/ventas/cuenta/pagos.hpp"
+#include "paneles/ventas/cuenta/pagos_precuenta.hpp"
+#include "paneles/ventas/cuenta/pantalla.hpp"
 #include "paneles/ventas/modo_restaurante/mapa.hpp"
 
 namespace ticket_al_cerrar_test {
@@ -125,6 +140,70 @@ TEST_F(Cierre, DesdeElMostrador) {
   EXPECT_EQ(responder(false, pantalla), 0u);
   cuenta->bloquear()->cerrado = false;
   cerrar();
+  EXPECT_EQ(responder(true, pantalla), 1u);
+}
+
+/// The same account from an ordering app's pre-account, with a stand-in
+/// cloud that acknowledges its closing.
+struct CierrePrecuenta : Cierre {
+  nube_local::PrecuentasLocal precuentas;  // outlives the server that calls it
+  std::unique_ptr<nube_local::NubeLocal> nube;
+  std::filesystem::path carpeta;
+
+  void SetUp() override {
+    static std::atomic<unsigned> serie{0};
+    carpeta = std::filesystem::temp_directory_path() / fmt::format("quovi-cierre-prc-{}-{}", ::getpid(), serie++);
+    auto n = nube_local::nube_de_prueba(carpeta / "certs");
+    ASSERT_TRUE(n) << n.error();
+    nube = std::move(*n);
+    precuentas.instalar(*nube);
+    {
+      auto pd = ctx.pandora->bloquear();
+      pd->host = nube->base();
+      pd->hll = "h";
+      pd->tkn = "t";
+    }
+    basedatos::cuentas::Precuenta pc;
+    pc.id_prc = 20;
+    pc.nom_appex = "Pedidos";
+    cuenta->bloquear()->precuenta = pc;
+  }
+  void TearDown() override {
+    if (nube) nube->detener();
+    ::unsetenv("QUOVI_CA_ARCHIVO");
+    std::error_code ec;
+    std::filesystem::remove_all(carpeta, ec);
+  }
+
+  /// Closes the pre-account's account as the payments dialog does, with the
+  /// full-screen account screen on: the question is asked there.
+  void cerrar_precuenta(const std::function<void()>& pantalla) {
+    nube_local::PrecuentasLocal::Entrada en;
+    en.id_prc = 20;
+    en.estado = 'A';
+    precuentas.agregar(std::move(en));
+    a.dibujar = [&] {
+      pantalla();
+      (void)ctx.subhilo.revisar(ctx);
+      controles_ui::elevar_capas(*ctx.capas_modal);
+    };
+    ASSERT_TRUE(paneles::ventas::cuenta::pagos::lanzar_cierre_precuenta(ctx, cuenta,
+                                                                         paneles::ventas::cuenta::pagos::acciones(ctx)));
+    ASSERT_TRUE(a.cuadros_hasta([&] {
+      return mensajes::respuesta_confirmacion(*ctx.confirmacion, basedatos::cuentas::ID_PREGUNTA_TICKET) == 1 &&
+             !ctx.subhilo.hilo->bloquear()->has_value();
+    }));
+    ASSERT_TRUE(cuenta->bloquear()->cerrado);
+  }
+};
+
+TEST_F(CierrePrecuenta, DesdeLaPantallaDeLaCuenta) {
+  auto p = paneles::ventas::cuenta::nueva_pantalla(ctx, std::string("C-001"), std::nullopt, false);
+  auto pantalla = [&] { p.mostrar(ctx); };
+  cerrar_precuenta(pantalla);
+  EXPECT_EQ(responder(false, pantalla), 0u);
+  cuenta->bloquear()->cerrado = false;
+  cerrar_precuenta(pantalla);
   EXPECT_EQ(responder(true, pantalla), 1u);
 }
 
