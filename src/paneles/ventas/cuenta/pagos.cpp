@@ -249,8 +249,10 @@ Resultado<IntentoPago> nuevo_intento(const ModalPagos& m, const TipoPago& tipo) 
   if (tipo.tipo_cambio <= Decimal()) return falla(std::string(basedatos::cuentas::ERROR_TIPO_CAMBIO));
   Decimal resto;
   {
+    // What the table and the closing count as pending: a difference within
+    // the last payment's rounding is nothing.
     auto g = m.cuenta->bloquear();
-    auto d = g->total.restar(g->monto_pagado);
+    auto d = basedatos::cuentas::pendiente_cuenta(*g);
     if (!d) return falla(d.error());
     resto = *d;
   }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "basedatos/ordenes_logica.hpp"
+#include "basedatos/pagos_cierre.hpp"
 #include "basedatos/partidas_operaciones.hpp"
 #include "librerias/formateos.hpp"
 #include "librerias/impresion_escpos/documentos.hpp"
@@ -272,7 +273,9 @@ class Maquetador {
       }
     }
     doc_.linea_horizontal();
-    const auto d = c_.total.restar(c_.monto_pagado);
+    // The pending amount the closing counts: a difference within the last
+    // payment's rounding prints as nothing pending.
+    const auto d = basedatos::cuentas::pendiente_cuenta(c_);
     if (!d || !d->es_cero()) {
       doc_.espacio(0.5f);
       par(tx(d && d->es_negativo() ? 191 : 107), d ? monto_corto(d->absoluto()) : monto_corto(d), 20, 1);
