@@ -618,12 +618,7 @@ Resultado<std::string> metodo_post_cuenta(const sistema::Contexto& ctx, std::str
   // terminal's own saves take it.
   auto c = abierta->bloquear();
   auto v = basedatos::guardar(ctx, TipoArchivoLocal::Cuentas, cuenta.id, cuenta, expira);
-  if (v) {
-    cuenta.indice_articulos = c->indice_articulos;
-    *c = std::move(cuenta);
-    basedatos::cuentas::reindexar_partidas(*c);
-    basedatos::cuentas::tocar_cuenta(ctx, c->id);
-  }
+  if (v) basedatos::cuentas::reemplazar_cuenta_abierta(ctx, *c, std::move(cuenta));
   return version(std::move(v));
 }
 
