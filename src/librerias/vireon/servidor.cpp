@@ -338,22 +338,15 @@ void atender_conexion(plataforma::Socket& conexion, sistema::Compartido<ClienteS
     auto mensaje = leer_mensaje(conexion, opciones.limite_mensaje, opciones.tiempo_lectura);
     if (!mensaje) break;
     registro.bloquear()->bytes_rec += static_cast<std::uint32_t>(mensaje->size());
-    // As `despachar`, but a reply written for a failed request counts too.
-    Respuesta respuesta = responder(ctx, std::move(*mensaje));
-    std::size_t enviado = 0;
-    std::optional<std::string> fallo = std::move(respuesta.falla);
-    if (respuesta.mensaje) {
-      auto escrito = escribir_mensaje(conexion, std::move(*respuesta.mensaje), opciones.tiempo_escritura);
-      if (escrito) enviado = *escrito;
-      else fallo = std::move(escrito.error());
-    }
+    auto enviado = despachar(ctx, conexion, std::move(*mensaje), opciones.tiempo_escritura);
     const tiempo::FechaHora t = ahora(ctx);
     auto r = registro.bloquear();
     r->ult_act = t;
-    r->bytes_env += static_cast<std::uint32_t>(enviado);
-    if (fallo) {
+    if (enviado) {
+      r->bytes_env += static_cast<std::uint32_t>(*enviado);
+    } else {
       if (r->log.size() >= MAX_LOG) r->log.erase(r->log.begin());
-      r->log.emplace_back(t, std::move(*fallo));
+      r->log.emplace_back(t, std::move(enviado.error()));
     }
   }
   registro.bloquear()->desconectado_en = ahora(ctx);

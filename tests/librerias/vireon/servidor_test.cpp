@@ -171,8 +171,10 @@ TEST(Servidor, CortaLaConexionQuietaATreintaSegundosDeSuReloj) {
   ASSERT_TRUE(a) << a.error();
   auto b = c.pedir("ID", "null");
   ASSERT_TRUE(b) << b.error();
-  // Each reply counts its status, TAB, body and end byte.
-  const std::size_t enviados = (a->nombre.size() + 1 + a->cuerpo.size() + 1) + (b->nombre.size() + 1 + b->cuerpo.size() + 1);
+  // A reply counts its status, TAB, body and end byte; the reply to a
+  // request that failed (a name that is no method, logged) is not counted.
+  EXPECT_EQ(b->nombre, "0");
+  const std::size_t enviados = a->nombre.size() + 1 + a->cuerpo.size() + 1;
   ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return r[0].log.size() == 1; }));
   EXPECT_EQ(registros(n.ctx)[0].bytes_env, enviados);
   EXPECT_EQ(registros(n.ctx)[0].bytes_rec, 14u);
