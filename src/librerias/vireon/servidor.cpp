@@ -111,10 +111,12 @@ bool par_admitido(const plataforma::DireccionIp& par, const plataforma::Direccio
 namespace {
 
 /// The open connections per peer address and in all, and the order in which
-/// connections closed. When the total is reached, the oldest open connection
-/// that has not completed a request is shut down to admit the new one: idle
-/// peers cannot keep the terminals out, and a terminal being served is never
-/// cut for this.
+/// connections closed. When the total is reached, one open connection is
+/// shut down to admit the new one: the idle one whose last complete request
+/// (or, for one that never completed any, whose opening) is oldest; while
+/// none is idle, the one opened first. A connection reading a request or
+/// busy with one (its handler, its reply) is idle only once it is done, so
+/// peers that asked once and stay silent cannot keep the terminals out.
 class Cupos {
  public:
   Cupos(std::size_t por_par, std::size_t total) : por_par_(por_par), total_(total) {}
@@ -126,15 +128,18 @@ class Cupos {
     if (it != por_ip_.end() && it->second >= por_par_) return 0;
     if (abiertas_.size() >= total_ && !desalojar()) return 0;
     const std::uint64_t n = ++siguiente_;
-    abiertas_.emplace(n, Abierta{ip, fd, {}});
+    abiertas_.emplace(n, Abierta{ip, fd, ++marca_, false});
     ++por_ip_[ip];
     return n;
   }
-  /// The connection's record: once it counts a request read, the connection
-  /// is never cut to admit another.
-  void registrar(std::uint64_t n, sistema::Parte<ClienteServidor> registro) {
+  /// The connection starts reading a request (true) or has answered it
+  /// (false: idle again, its last complete request now the newest).
+  void ocupada(std::uint64_t n, bool si) {
     std::lock_guard<std::mutex> g(m_);
-    if (auto it = abiertas_.find(n); it != abiertas_.end()) it->second.registro = std::move(registro);
+    auto it = abiertas_.find(n);
+    if (it == abiertas_.end()) return;
+    it->second.ocupada = si;
+    if (!si) it->second.ultima = ++marca_;
   }
   /// Frees the place; called before the descriptor is closed, so that a cut
   /// never reaches a descriptor already given to another socket.
@@ -167,7 +172,8 @@ class Cupos {
   struct Abierta {
     std::string ip;
     int fd;
-    sistema::Parte<ClienteServidor> registro;  // null until the thread made it
+    std::uint64_t ultima;  // order of its opening or of its last complete request
+    bool ocupada;          // reading a request, or handling and answering it
   };
   using Mapa = std::map<std::uint64_t, Abierta>;  // by order of acceptance
 
@@ -176,23 +182,24 @@ class Cupos {
     if (p != por_ip_.end() && --p->second == 0) por_ip_.erase(p);
     abiertas_.erase(it);
   }
+  /// Cuts one open connection (see the class); false when none is open.
   bool desalojar() {
-    for (auto it = abiertas_.begin(); it != abiertas_.end(); ++it) {
-      if (it->second.registro) {
-        auto r = it->second.registro->bloquear();
-        if (r->bytes_rec != 0 || r->bytes_env != 0) continue;
-      }
-      ::shutdown(it->second.fd, SHUT_RDWR);  // its thread reads the end and closes it
-      liberar(it);
-      return true;
-    }
-    return false;
+    auto elegida = abiertas_.end();
+    for (auto it = abiertas_.begin(); it != abiertas_.end(); ++it)
+      if (!it->second.ocupada && (elegida == abiertas_.end() || it->second.ultima < elegida->second.ultima))
+        elegida = it;
+    if (elegida == abiertas_.end()) elegida = abiertas_.begin();
+    if (elegida == abiertas_.end()) return false;
+    ::shutdown(elegida->second.fd, SHUT_RDWR);  // its thread reads the end and closes it
+    liberar(elegida);
+    return true;
   }
 
   std::mutex m_;
   std::size_t por_par_;
   std::size_t total_;
   std::uint64_t siguiente_ = 0;
+  std::uint64_t marca_ = 0;  // the order of openings and complete requests
   Mapa abiertas_;
   std::unordered_map<std::string, std::size_t> por_ip_;
   std::deque<std::string> cerradas_;
@@ -220,6 +227,9 @@ std::vector<std::string> cerrados_previos(const sistema::Contexto& ctx) {
   return ids;
 }
 
+void atender(plataforma::Socket& conexion, sistema::Compartido<ClienteServidor>& registro,
+             const sistema::Contexto& ctx, const OpcionesServidor& opciones, Cupos* cupos, std::uint64_t cupo);
+
 /// The thread of one accepted connection: its record, the request loop,
 /// the final marks. Nothing escapes it.
 void hilo_conexion(sistema::Contexto ctx, plataforma::Socket conexion, plataforma::DireccionIp par,
@@ -240,9 +250,8 @@ void hilo_conexion(sistema::Contexto ctx, plataforma::Socket conexion, plataform
         auto v = ctx.vireon->bloquear();
         v->clientes->bloquear()->insertar(*id, registro);
       }
-      cupos->registrar(cupo, registro);
       try {
-        atender_conexion(conexion, *registro, ctx, opciones);
+        atender(conexion, *registro, ctx, opciones, cupos.get(), cupo);
       } catch (...) {
         // An abnormal end leaves `desconectado_en` absent; the marks below still run.
       }
@@ -325,31 +334,42 @@ bool esperar_peticion(const plataforma::Socket& conexion, const sistema::Context
   }
 }
 
-}  // namespace
-
-void atender_conexion(plataforma::Socket& conexion, sistema::Compartido<ClienteServidor>& registro,
-                      const sistema::Contexto& ctx, const OpcionesServidor& opciones) {
+/// The request loop, telling `cupos` (when given) when the connection is
+/// busy with a request and when it is idle again.
+void atender(plataforma::Socket& conexion, sistema::Compartido<ClienteServidor>& registro,
+             const sistema::Contexto& ctx, const OpcionesServidor& opciones, Cupos* cupos, std::uint64_t cupo) {
   constexpr std::size_t MAX_LOG = 11;
   for (;;) {
     if (!esperar_peticion(conexion, ctx, opciones.tiempo_lectura)) {
       conexion.cerrar_ambos();
       break;
     }
+    if (cupos) cupos->ocupada(cupo, true);
     auto mensaje = leer_mensaje(conexion, opciones.limite_mensaje, opciones.tiempo_lectura);
     if (!mensaje) break;
     registro.bloquear()->bytes_rec += static_cast<std::uint32_t>(mensaje->size());
     auto enviado = despachar(ctx, conexion, std::move(*mensaje), opciones.tiempo_escritura);
     const tiempo::FechaHora t = ahora(ctx);
-    auto r = registro.bloquear();
-    r->ult_act = t;
-    if (enviado) {
-      r->bytes_env += static_cast<std::uint32_t>(*enviado);
-    } else {
-      if (r->log.size() >= MAX_LOG) r->log.erase(r->log.begin());
-      r->log.emplace_back(t, std::move(enviado.error()));
+    {
+      auto r = registro.bloquear();
+      r->ult_act = t;
+      if (enviado) {
+        r->bytes_env += static_cast<std::uint32_t>(*enviado);
+      } else {
+        if (r->log.size() >= MAX_LOG) r->log.erase(r->log.begin());
+        r->log.emplace_back(t, std::move(enviado.error()));
+      }
     }
+    if (cupos) cupos->ocupada(cupo, false);
   }
   registro.bloquear()->desconectado_en = ahora(ctx);
+}
+
+}  // namespace
+
+void atender_conexion(plataforma::Socket& conexion, sistema::Compartido<ClienteServidor>& registro,
+                      const sistema::Contexto& ctx, const OpcionesServidor& opciones) {
+  atender(conexion, registro, ctx, opciones, nullptr, 0);
 }
 
 namespace {

@@ -16,9 +16,10 @@
 // Who is served: loopback peers, and peers in the /24 of the local address
 // the connection arrived on (clients only search their own /24). Anyone else
 // is closed at once, unread, and counted in `rechazadas`; so is a connection
-// past the cap per peer address (8 by default). At the cap in all (128) the
-// oldest open connection that has not completed a request is shut down to
-// admit the new one; with none such, the new one is refused. A connection
+// past the cap per peer address (8 by default). At the cap in all (128) one
+// open connection is shut down to admit the new one: the idle one whose
+// last complete request (or, if none, whose opening) is oldest; while every
+// one is reading or answering a request, the one opened first. A connection
 // quiet for 30 s (on the context's clock, and at most as long on the
 // machine's) is closed. `clientes` keeps the open connections and the 256
 // most recently closed. Peer bytes quoted in a reply or a log line are cut
