@@ -171,8 +171,11 @@ std::size_t al_recibir_cuerpo(char* datos, std::size_t tam, std::size_t n, void*
 
 http::TipoFalla tipo_de(CURLcode codigo) {
   switch (codigo) {
-    case CURLE_COULDNT_CONNECT:
+    // A failed lookup cannot be told from a name without an address: both
+    // are the connection's failure.
+    case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:

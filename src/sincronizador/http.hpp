@@ -56,7 +56,7 @@ Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_
 namespace http {
 
 enum class TipoFalla {
-  conexion,  // input/output of the connection: connect, handshake, send, receive, time-out
+  conexion,  // input/output of the connection: name lookup, connect, handshake, send, receive, time-out
   otra,      // everything else: address, protocol, malformed reply, redirects …
 };
 
