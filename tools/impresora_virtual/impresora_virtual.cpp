@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -242,8 +243,22 @@ Resultado<void> escribir_png(const Documento& d, std::uint32_t ancho, const std:
 // The listener
 // ---------------------------------------------------------------------------
 
+std::size_t ultimo_numero_png(const std::filesystem::path& carpeta) {
+  std::size_t maximo = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+    const std::string nombre = it->path().filename().string();
+    if (nombre.size() < 3 || nombre[0] != 'c' || !nombre.ends_with(".png")) continue;
+    std::size_t n = 0;
+    const auto [p, e] = std::from_chars(nombre.data() + 1, nombre.data() + nombre.size(), n);
+    if (e == std::errc{} && p != nombre.data() + 1 && *p == '_') maximo = std::max(maximo, n);
+  }
+  return maximo;
+}
+
 Resultado<std::unique_ptr<ImpresoraVirtual>> ImpresoraVirtual::iniciar(Opciones o) {
   std::unique_ptr<ImpresoraVirtual> p(new ImpresoraVirtual(std::move(o)));
+  if (p->opciones_.carpeta_png) p->base_png_ = ultimo_numero_png(*p->opciones_.carpeta_png);
   const Modo modo = p->opciones_.modo;
   auto s = plataforma::escuchar_tcp(p->opciones_.ip, p->opciones_.puerto, modo == Modo::ColaLlena ? 0 : 64);
   if (!s) return falla(s.error());
@@ -362,7 +377,7 @@ bool ImpresoraVirtual::pausa(std::chrono::milliseconds tiempo) {
 
 void ImpresoraVirtual::terminar_flujo(std::vector<std::uint8_t> flujo, std::size_t numero) {
   auto d = analizar(flujo, opciones_.ancho);
-  if (d && opciones_.carpeta_png) escribir_png(*d, opciones_.ancho, *opciones_.carpeta_png, fmt::format("c{}", numero));
+  if (d && opciones_.carpeta_png) escribir_png(*d, opciones_.ancho, *opciones_.carpeta_png, fmt::format("c{}", base_png_ + numero));
   std::lock_guard g(m_);
   if (d) {
     ++cuentas_.documentos;

@@ -60,7 +60,10 @@ struct Opciones {
   std::size_t bytes_lentos = 512;           // what a slow printer reads at a time
   std::chrono::milliseconds pausa_lenta{1};  // and the pause after each read
   std::chrono::milliseconds espera_cierre{1000};
-  std::optional<std::filesystem::path> carpeta_png;  // where the PNGs go
+  /// Where the PNGs go: "c{n}_documento.png" and "c{n}_raster_{k}.png" for
+  /// the n-th document, n going on after the highest already in the folder,
+  /// so a restarted printer never writes over an earlier ticket's picture.
+  std::optional<std::filesystem::path> carpeta_png;
 };
 
 /// One raster bit image as received.
@@ -100,6 +103,9 @@ struct ErrorFlujo {
 struct Cuentas {
   std::size_t conexiones = 0, documentos = 0, cortes = 0, pulsos = 0, errores = 0;
 };
+
+/// The highest n of the "c{n}_…png" pictures in `carpeta` (0: none, or no folder).
+std::size_t ultimo_numero_png(const std::filesystem::path& carpeta);
 
 /// Parses one connection's stream for paper `ancho` dots wide.
 std::expected<Documento, ErrorFlujo> analizar(std::span<const std::uint8_t> flujo, std::uint32_t ancho);
@@ -144,6 +150,7 @@ class ImpresoraVirtual {
 
   Opciones opciones_;
   std::uint16_t puerto_ = 0;
+  std::size_t base_png_ = 0;  // the highest picture number in `carpeta_png` at the start
   plataforma::Socket servidor_;
   std::vector<plataforma::Socket> relleno_;  // our own connections that fill a full queue
   std::atomic<bool> parar_{false};
