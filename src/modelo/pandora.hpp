@@ -15,11 +15,12 @@
 #include "librerias/resultado.hpp"
 #include "modelo/enums.hpp"
 #include "modelo/registro.hpp"
+#include "modelo/version.hpp"
 
 namespace modelo::pandora {
 
 /// The version of the running program.
-inline constexpr std::string_view VERSION_PROGRAMA = "2.0.7";
+inline constexpr std::string_view VERSION_PROGRAMA = modelo::VERSION;
 
 struct Pandora {
   std::uint32_t version = 0;        // the record's version; the device link sets 10
@@ -104,7 +105,7 @@ Version leer_version(std::string_view texto);
 bool requiere_actualizacion(std::string_view version_aplicacion,
                             std::string_view en_uso = VERSION_PROGRAMA);
 
-/// The identity line of the update-required screen: "v2.0.7", the trade
+/// The identity line of the update-required screen: "v" and the version, the trade
 /// name, the branch with its id and this terminal's name.
 std::string linea_identidad(const Identidad& identidad, std::string_view en_uso = VERSION_PROGRAMA);
 

@@ -15,7 +15,7 @@
 //
 // Failure texts, in the order they are checked:
 //   the writer's message                       (nothing is sent)
-//   "Error de conexión (Es)"                   connect, handshake, send, receive, time-out
+//   "Error de conexión (Es)"                   name lookup, connect, handshake, send, receive, time-out
 //   "Error en \"{id}\": {cause}"               any other failure of the exchange
 //   "Respuesta \"{id}\" no esta en UTF-8, {cause}"   any status
 //   "Formato del cuerpo WS recibido incorrecto en \"{id}\", {reader's message}"  2xx
