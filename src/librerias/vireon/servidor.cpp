@@ -34,6 +34,7 @@
 #include "librerias/tiempo.hpp"
 #include "librerias/vireon/cuerpo.hpp"
 #include "librerias/vireon/estado.hpp"
+#include "mensajes/mensajes.hpp"
 #include "modelo/archivos.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/vars.hpp"
@@ -260,6 +261,17 @@ void hilo_conexion(sistema::Contexto ctx, plataforma::Socket conexion, plataform
   conexion.cerrar();
 }
 
+/// The notice of a terminal that stops serving: the configuration that the
+/// download brought names another terminal as the local server.
+void avisar_fin_servicio(const sistema::Contexto& ctx) {
+  const std::int32_t otro = ctx.sistema.configuracion->bloquear()->servidor_local;
+  mensajes::agregar(*ctx.mensajes, mensajes::kRojo,
+                    fmt::format("Esta terminal deja de servir a las demás: la configuración descargada nombra "
+                                "servidor local a la terminal {}",
+                                otro),
+                    std::nullopt, *ctx.reloj);
+}
+
 }  // namespace
 
 Resultado<void> servir(const sistema::Contexto& ctx, const OpcionesServidor& opciones) {
@@ -280,6 +292,12 @@ Resultado<void> servir(const sistema::Contexto& ctx, const OpcionesServidor& opc
   cupos->cerradas_previas(cerrados_previos(ctx));
   for (;;) {
     if (opciones.control && opciones.control->detenido()) break;
+    // A terminal that served on its records alone, until the downloaded
+    // configuration named another one.
+    if (!sistema::es_servidor_local(ctx)) {
+      avisar_fin_servicio(ctx);
+      break;
+    }
     auto conexion = plataforma::aceptar(*escucha, std::chrono::milliseconds(200));
     if (!conexion) continue;  // a time-out or a failed accept: the listener goes on
     auto par = conexion->direccion_remota();
@@ -331,7 +349,7 @@ void atender_conexion(plataforma::Socket& conexion, sistema::Compartido<ClienteS
                       const sistema::Contexto& ctx, const OpcionesServidor& opciones) {
   constexpr std::size_t MAX_LOG = 11;
   for (;;) {
-    if (!esperar_peticion(conexion, ctx, opciones.tiempo_lectura)) {
+    if (!esperar_peticion(conexion, ctx, opciones.tiempo_lectura) || !sistema::es_servidor_local(ctx)) {
       conexion.cerrar_ambos();
       break;
     }
