@@ -105,6 +105,11 @@ Resultado<std::string> clave_de_guardado(TipoArchivoLocal tipo, std::string_view
 }
 
 bool es_servidor_local(const PartesAlmacen& partes) {
+  // Until the configuration can be read, a folder holding the server's
+  // records serves: the other terminals keep selling meanwhile.
+  const auto puesto = [](const sistema::Parte<bool>& p) { return p && p->copia(); };
+  if (puesto(partes.servidor_por_registros) && puesto(partes.configuracion_ilegible))
+    return partes.pandora->bloquear()->tipo_disp == modelo::TipoDisp::Trm;
   auto pandora = partes.pandora->bloquear();
   const std::int32_t servidor = partes.configuracion->bloquear()->servidor_local;
   return modelo::pandora::es_servidor_local(*pandora, servidor);

@@ -61,6 +61,8 @@ using modelo::archivos::TipoArchivoLocal;
 struct PartesAlmacen {
   sistema::Parte<modelo::pandora::Pandora> pandora;          // id_disp, tipo_disp
   sistema::Parte<modelo::config::Configuracion> configuracion;  // servidor_local
+  sistema::Parte<bool> configuracion_ilegible;  // the role is unknown (null: never)
+  sistema::Parte<bool> servidor_por_registros;  // the folder holds the server's records (null: no)
   sistema::Parte<modelo::vars::VarsLocal> vars_local;        // business date for expiries
   sistema::Parte<IndiceLocal> indice_local;
   sistema::Parte<modelo::interfaz::ConfigsInterfaz> configs_interfaz;

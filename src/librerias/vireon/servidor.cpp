@@ -38,6 +38,7 @@
 #include "librerias/tiempo.hpp"
 #include "librerias/vireon/cuerpo.hpp"
 #include "librerias/vireon/estado.hpp"
+#include "mensajes/mensajes.hpp"
 #include "modelo/archivos.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/vars.hpp"
@@ -471,6 +472,17 @@ void hilo_conexion(sistema::Contexto ctx, plataforma::Socket conexion, plataform
   conexion.cerrar();
 }
 
+/// The notice of a terminal that stops serving: the configuration that the
+/// download brought names another terminal as the local server.
+void avisar_fin_servicio(const sistema::Contexto& ctx) {
+  const std::int32_t otro = ctx.sistema.configuracion->bloquear()->servidor_local;
+  mensajes::agregar(*ctx.mensajes, mensajes::kRojo,
+                    fmt::format("Esta terminal deja de servir a las demás: la configuración descargada nombra "
+                                "servidor local a la terminal {}",
+                                otro),
+                    std::nullopt, *ctx.reloj);
+}
+
 }  // namespace
 
 Resultado<void> servir(const sistema::Contexto& ctx, const OpcionesServidor& opciones) {
@@ -495,6 +507,12 @@ Resultado<void> servir(const sistema::Contexto& ctx, const OpcionesServidor& opc
   sesion->cupos.cerradas_previas(cerrados_previos(ctx));
   for (;;) {
     if (opciones.control && opciones.control->detenido()) break;
+    // A terminal that served on its records alone, until the downloaded
+    // configuration named another one.
+    if (!sistema::es_servidor_local(ctx)) {
+      avisar_fin_servicio(ctx);
+      break;
+    }
     auto conexion = plataforma::aceptar(*escucha, std::chrono::milliseconds(200));
     if (!conexion) continue;  // a time-out or a failed accept: the listener goes on
     auto par = conexion->direccion_remota();
@@ -568,7 +586,7 @@ void atender(plataforma::Socket& conexion, sistema::Compartido<ClienteServidor>&
   TomaMemoria tomar;
   if (presupuesto) tomar = [&](std::size_t n) { return presupuesto->tomar(tenencia, n); };
   for (;;) {
-    if (!esperar_peticion(conexion, ctx, opciones.tiempo_lectura)) {
+    if (!esperar_peticion(conexion, ctx, opciones.tiempo_lectura) || !sistema::es_servidor_local(ctx)) {
       conexion.cerrar_ambos();
       break;
     }
