@@ -46,7 +46,9 @@ int SistemaArchivosPosix::crear_exclusivo(const fs::path& ruta, int& descriptor)
 }
 
 int SistemaArchivosPosix::abrir_lectura(const fs::path& ruta, int& descriptor) {
-  descriptor = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  // A link is never followed: a file of the data folder is read from the
+  // data folder or not at all (ELOOP).
+  descriptor = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   return descriptor < 0 ? errno : 0;
 }
 

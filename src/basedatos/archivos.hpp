@@ -82,6 +82,7 @@ class SistemaArchivos {
   virtual int crear_carpeta(const std::filesystem::path& ruta) = 0;
   /// A new file for writing, mode 0600; EEXIST when the name is taken.
   virtual int crear_exclusivo(const std::filesystem::path& ruta, int& descriptor) = 0;
+  /// A file for reading; a symbolic link is not followed (ELOOP).
   virtual int abrir_lectura(const std::filesystem::path& ruta, int& descriptor) = 0;
   /// A file for appending, created (0600) when missing; every write goes to
   /// its end. A symbolic link is not followed.
@@ -197,6 +198,8 @@ enum class Vacio {
 /// The whole file, or absent when it does not exist or (by default) holds
 /// zero bytes. Any other failure is an error: "No se pudo abrir el archivo
 /// local, " (status check or opening) or "No se pudo leer el archivo local, ".
+/// A symbolic link in the file's place is never followed: it is an error
+/// (opening, ELOOP), so each reader handles it as its kind's unreadable file.
 Resultado<std::optional<std::string>> leer_archivo_local(const std::filesystem::path& base, std::string_view carpeta,
                                                         std::string_view nombre, Vacio vacio = Vacio::ausente);
 

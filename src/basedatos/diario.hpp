@@ -78,7 +78,7 @@ struct Reproduccion {
 /// off, with a line on stderr. A damaged frame with frames after it, or a
 /// journal whose base is another "trn", is set aside ("trnj.roto." and the
 /// local date and time) with a line on stderr; the frames before the damage
-/// stay applied. Errors: reading the journal, cutting it, setting it aside.
+/// stay applied. A symbolic link in the journal's place is set aside unread. Errors: reading the journal, cutting it, setting it aside.
 Resultado<Reproduccion> reproducir(const std::filesystem::path& base, const std::optional<std::string>& trn,
                                    IndiceLocal& indice, const librerias::Reloj& reloj);
 

@@ -1036,12 +1036,24 @@ Resultado<Reproduccion> reproducir(const fs::path& base, const std::optional<std
   Reproduccion rep;
   auto carpeta = carpeta_indices(base);
   if (!carpeta) return falla(std::move(carpeta.error()));
+  const std::string donde = fmt::format("{}{}", CARPETA_INDICES, NOMBRE);
+  // A link in the journal's place is never read: it is set aside like a
+  // journal that cannot be trusted, and the index comes from "trn" and the
+  // folders.
+  if (archivos::Estado est; archivos::sistema_archivos()->estado(*carpeta / std::string(NOMBRE), est) == 0 &&
+                            est.enlace) {
+    auto aparte = apartar_ilegible(base, CARPETA_INDICES, NOMBRE, reloj);
+    if (!aparte) return falla(std::move(aparte.error()));
+    rep.apartado = *aparte;
+    linea(fmt::format("Diario del índice \"{}\": es un enlace simbólico, no se lee; se apartó como \"{}\" sin aplicarlo",
+                      donde, *aparte));
+    return rep;
+  }
   auto j = archivos::leer_archivo_local(base, CARPETA_INDICES, NOMBRE, archivos::Vacio::ausente);
   if (!j) return falla(std::move(j.error()));
   if (!*j) return rep;
   const Recorrido r = recorrer(**j, base_de(trn), indice);
   rep.marcos = r.marcos;
-  const std::string donde = fmt::format("{}{}", CARPETA_INDICES, NOMBRE);
   switch (r.fin) {
     case Fin::completo: break;
     case Fin::cola: {
