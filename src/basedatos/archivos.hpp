@@ -45,6 +45,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "librerias/resultado.hpp"
@@ -206,6 +207,38 @@ Resultado<std::optional<std::string>> leer_archivo_local(const std::filesystem::
 /// The text of an empty file read with `Vacio::danado`.
 inline constexpr std::string_view kArchivoVacio = "el archivo está vacío";
 
+/// A replacement of the file at `ruta` (absolute) in two steps, so that a
+/// caller can make something else durable in between: `preparar` creates
+/// the temporary file and writes the bytes into it; `consolidar` flushes it,
+/// renames it over the target and flushes the folder; `renombrar` only
+/// renames it (for a caller whose bytes are durable elsewhere, and which
+/// flushes the target itself later). Dropped before either, the temporary
+/// file is deleted.
+class Reemplazo {
+ public:
+  /// Failures: "No se pudo crear el archivo, ", "No se pudo escribir el
+  /// archivo, " (the temporary file is deleted); the target is untouched.
+  static Resultado<Reemplazo> preparar(const std::filesystem::path& ruta, std::string_view bytes);
+  /// "No se pudo consolidar el archivo, ": the target keeps its previous
+  /// contents unless only the folder's flush failed; the temporary file stays.
+  Resultado<void> consolidar();
+  /// "No se pudo consolidar el archivo, ": the target keeps its previous
+  /// contents; the temporary file is deleted.
+  Resultado<void> renombrar();
+
+  Reemplazo(Reemplazo&& otro) noexcept;
+  Reemplazo& operator=(Reemplazo&&) = delete;
+  Reemplazo(const Reemplazo&) = delete;
+  ~Reemplazo();
+
+ private:
+  Reemplazo(std::filesystem::path ruta, std::filesystem::path temporal, int descriptor);
+  std::filesystem::path ruta_;
+  std::filesystem::path temporal_;
+  int fd_ = -1;        // the temporary file, open until the rename
+  bool hecho_ = false;  // renamed, or given up and kept
+};
+
 /// Replaces the file at `ruta` (absolute) atomically; creates no folder.
 /// Failures: "No se pudo crear el archivo, " (the temporary file; the target
 /// is untouched), "No se pudo escribir el archivo, " (the temporary file is
@@ -213,6 +246,25 @@ inline constexpr std::string_view kArchivoVacio = "el archivo está vacío";
 /// the folder's flush: the target keeps its previous contents unless only
 /// the folder's flush failed, and the temporary file stays).
 Resultado<void> escribir_archivo_atomico(const std::filesystem::path& ruta, std::string bytes);
+
+// -----------------------------------------------------------------------------
+// Bytes in waiting
+// -----------------------------------------------------------------------------
+//
+// A record file whose new bytes are durable elsewhere (the journal of the
+// index) but could not be put in its file yet. Until they are, every read of
+// that file through `leer_archivo_local` gets these bytes.
+
+/// Puts `bytes` in waiting for the file at `ruta` (absolute), replacing any.
+void poner_en_espera(const std::filesystem::path& ruta, std::shared_ptr<const std::string> bytes);
+/// Removes the bytes in waiting for `ruta`, when they are still `bytes`
+/// (null: whatever waits).
+void quitar_en_espera(const std::filesystem::path& ruta, const std::shared_ptr<const std::string>& bytes = nullptr);
+/// The bytes waiting for files below `base`, by file.
+std::vector<std::pair<std::filesystem::path, std::shared_ptr<const std::string>>> en_espera_bajo(
+    const std::filesystem::path& base);
+/// Drops every file's bytes in waiting below `base`.
+void olvidar_en_espera_bajo(const std::filesystem::path& base);
 
 /// Creates the relative folder when needed and replaces the named file in it
 /// atomically; the errors of both steps are returned unchanged.
