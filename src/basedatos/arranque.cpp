@@ -335,6 +335,9 @@ Resultado<void> cargar_registros_locales(const TablasCatalogo& t, const sistema:
           }
           auto bytes = archivos::leer_archivo_local(ctx.carpeta, carpeta, clave, archivos::Vacio::ausente);
           if (!bytes) {
+            // Not read (a link in its place, a file that cannot be opened):
+            // skipped, its entry keeps why.
+            fmt::print(stderr, "Registro \"{}{}\" no leído: {}\n", carpeta, clave, bytes.error());
             r = falla(std::move(bytes.error()));
             break;
           }
