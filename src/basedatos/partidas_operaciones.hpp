@@ -101,7 +101,9 @@ Resultado<void> cancelar_serv_extra(Cuenta& cuenta, const sistema::Contexto& ctx
 Resultado<Partida*> obt_partidas_sel_no_ordenadas(Cuenta& cuenta, const sistema::Contexto& ctx, bool mostrar);
 
 /// Moves the selected lines of `origen` to the end of `destino`, each with
-/// one more move record naming the origin, then recomputes and saves both
+/// one more move record naming the origin, together with the line discounts
+/// their shares name (an active one left with no share in the origin leaves
+/// the origin's discounts), then recomputes and saves both
 /// (both saves always run; the first error is returned). The caller holds
 /// neither account: both are locked together here, in one fixed order
 /// whichever is the origin, so two opposite moves never wait on each other.
