@@ -332,7 +332,7 @@ void dibujar_tarjetas(const sistema::Contexto& ctx, PantallaKds& pantalla, float
   {
     const std::int32_t id_disp = ctx.pandora->bloquear()->id_disp;
     auto videos = ctx.sistema.videos->bloquear();
-    if (const auto* v = videos->buscar(id_disp)) video = *v;
+    if (const auto* v = modelo::pantallas_kds::video_de(*videos, id_disp)) video = *v;
   }
   if (!video) return;
   auto usuarios = ctx.sistema.usuarios->bloquear();
