@@ -79,7 +79,8 @@ std::vector<SubArtGrup> convertir_sub_partidas(const std::vector<cuentas::SubPar
   std::vector<SubArtGrup> r;
   r.reserve(sub_partidas.size());
   for (const auto& sp : sub_partidas)
-    r.push_back(SubArtGrup{sp.cant, sp.id_art, cuentas::notas_ordenadas(sp), convertir_sub_partidas(sp.sub_partidas)});
+    r.push_back(
+        nueva_sub_linea(sp.cant, sp.id_art, cuentas::notas_ordenadas(sp), convertir_sub_partidas(sp.sub_partidas)));
   std::stable_sort(r.begin(), r.end(), [](const SubArtGrup& a, const SubArtGrup& b) {
     if (a.id_art != b.id_art) return a.id_art < b.id_art;
     return a.cant < b.cant;

@@ -12,12 +12,15 @@ void terminar(OrdenVid& orden, const FechaHora& reloj_servidor) {
   orden.version = 0;
 }
 
-std::int64_t minutos_espera(const ordenes::Orden& orden, const FechaHora& ahora) {
+std::int64_t segundos_espera(const ordenes::Orden& orden, const FechaHora& ahora) {
   const FechaHora desde{orden.registro.fecha, orden.registro.hora};
   const FechaHora& hasta = orden.cierre ? *orden.cierre : ahora;
   const auto espera = librerias::tiempo::duracion_entre(desde, hasta);
-  const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(espera).count();
-  return segundos / 60;
+  return std::chrono::duration_cast<std::chrono::seconds>(espera).count();
+}
+
+std::int64_t minutos_espera(const ordenes::Orden& orden, const FechaHora& ahora) {
+  return segundos_espera(orden, ahora) / 60;
 }
 
 namespace {

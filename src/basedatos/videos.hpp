@@ -35,8 +35,12 @@ using OrdenesVid = librerias::MapaOrdenado<std::string, OrdenVid>;
 /// version 0 until the server has it back.
 void terminar(OrdenVid& orden, const FechaHora& reloj_servidor);
 
-/// Whole minutes from the order's stamp to `ahora`, or to its `cierre` once
-/// finished: whole seconds truncated toward zero, then divided by 60.
+/// Whole seconds, truncated toward zero, from the order's stamp to `ahora`,
+/// or to its `cierre` once finished: the wait a card shows.
+std::int64_t segundos_espera(const ordenes::Orden& orden, const FechaHora& ahora);
+
+/// The same wait in whole minutes (its seconds divided by 60, truncated
+/// toward zero): what the alert times are compared with.
 std::int64_t minutos_espera(const ordenes::Orden& orden, const FechaHora& ahora);
 
 /// Recounts the counters over the held orders: both counts to zero, then

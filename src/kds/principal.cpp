@@ -262,7 +262,7 @@ void PantallaKds::mostrar(sistema::Contexto& ctx) {
   {
     const std::int32_t id_disp = ctx.pandora->bloquear()->id_disp;
     auto videos = ctx.sistema.videos->bloquear();
-    if (const auto* v = videos->buscar(id_disp)) video = *v;
+    if (const auto* v = modelo::pantallas_kds::video_de(*videos, id_disp)) video = *v;
   }
   controles_ui::redibujo::pedir(std::chrono::milliseconds(500));
   if (video) {

@@ -278,12 +278,9 @@ bool banda_tarjeta(const ContextoTarjeta& t, std::string_view id, const std::str
 void tarjeta_orden(const ContextoTarjeta& t, const std::string& clave, const Orden& o, std::uint32_t numero) {
   reg::Ambito ambito(clave);
   const bool pendiente = numero != 0;
-  const librerias::tiempo::FechaHora desde{o.registro.fecha, o.registro.hora};
-  const librerias::tiempo::FechaHora hasta = (!pendiente && o.cierre) ? *o.cierre : t.pantalla.reloj;
-  const auto d = librerias::tiempo::duracion_entre(desde, hasta);
-  const std::int64_t s = std::chrono::duration_cast<std::chrono::seconds>(d).count();
-  const std::int64_t m = s / 60;
-  const std::string espera = texto_espera(s);
+  // The wait runs to the server clock, or to the finishing time of a card
+  // in the finished view.
+  const std::string espera = texto_espera(basedatos::videos::segundos_espera(o, t.pantalla.reloj));
 
   const modelo::ambitos::ModoOrden modo = modelo::modos_orden::modo_kds(t.modos, o.mod_ord);
   const Color fondo = modelo::modos_orden::color_fondo(modo);
@@ -304,7 +301,8 @@ void tarjeta_orden(const ContextoTarjeta& t, const std::string& clave, const Ord
                                             controles_ui::imgui(kBanda));
   borde_columna(t.ctx, t.area, t.flujo, true, fondo);
 
-  const NivelAlerta nivel = modelo::pantallas_kds::nivel_alerta(t.video.tiempos_alertas, m);
+  const NivelAlerta nivel = modelo::pantallas_kds::nivel_alerta(t.video.tiempos_alertas,
+                                                                basedatos::videos::minutos_espera(o, t.pantalla.reloj));
   ContextoTarjeta tl = t;
   tl.color_espera.reset();
   if (nivel != NivelAlerta::ninguna) tl.color_espera = modelo::pantallas_kds::color_tarjeta(nivel);
@@ -334,7 +332,7 @@ void dibujar_tarjetas(const sistema::Contexto& ctx, PantallaKds& pantalla, float
   {
     const std::int32_t id_disp = ctx.pandora->bloquear()->id_disp;
     auto videos = ctx.sistema.videos->bloquear();
-    if (const auto* v = videos->buscar(id_disp)) video = *v;
+    if (const auto* v = modelo::pantallas_kds::video_de(*videos, id_disp)) video = *v;
   }
   if (!video) return;
   auto usuarios = ctx.sistema.usuarios->bloquear();

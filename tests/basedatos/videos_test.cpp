@@ -127,6 +127,11 @@ TEST(Video, NivelDeAlertaPorMinutosCompletosDeEspera) {
   Orden terminada = o;
   terminada.cierre = a_las(13, 20, 1);
   EXPECT_EQ(minutos_espera(terminada, a_las(23, 0, 0)), 20);       // counts up to the closing
+  // The seconds the card shows are the same wait's.
+  using basedatos::videos::segundos_espera;
+  EXPECT_EQ(segundos_espera(o, a_las(13, 5, 0, 800'000'000)), 299);
+  EXPECT_EQ(segundos_espera(o, a_las(12, 58, 54)), -66);
+  EXPECT_EQ(segundos_espera(terminada, a_las(23, 0, 0)), 1200);
 
   const TiemposParaColor t{5, 10, 15};
   struct Caso {
