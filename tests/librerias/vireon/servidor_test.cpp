@@ -278,6 +278,17 @@ TEST(Servidor, LaMemoriaNoCreceConLoQueEnvianLosPares) {
   }
 }
 
+TEST(Servidor, UnaTramaMayorQueElPresupuestoSeAtiendeSola) {
+  srv::OpcionesServidor op;
+  op.presupuesto = std::size_t{1} << 20;
+  Nodo n(op);
+  Cliente c(n, "127.0.0.2");
+  // Four times the budget, with nothing else held: read whole and answered.
+  const std::string r = c.texto("post_vars", std::string(std::size_t{4} << 20, '\x01'));
+  EXPECT_TRUE(r.starts_with("0: Error al deserializar CuerpoVn: ")) << r.substr(0, 100);
+  EXPECT_EQ(c.texto("id", "null").size(), 66u);
+}
+
 TEST(CortarCita, DoscientosBytesSinPartirUnCaracter) {
   EXPECT_EQ(vn::cortar_cita(std::string(200, 'a')), std::string(200, 'a'));
   EXPECT_EQ(vn::cortar_cita(std::string(201, 'a')), std::string(200, 'a') + "…");
