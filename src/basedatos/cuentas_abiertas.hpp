@@ -102,6 +102,12 @@ CuentaRegistrada registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta c
 /// the account too), says yes; none and nothing changed otherwise.
 std::optional<CuentaRegistrada> registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta cuenta,
                                                          const std::function<bool()>& admitir);
+/// The same for a copy pulled from the local server: the lines this
+/// terminal added to the held account and has not sent are kept (appended
+/// to the copy, amounts recomputed), so no pull takes them away. A copy
+/// that comes closed takes none: a red toast names their articles.
+std::optional<CuentaRegistrada> registrar_cuenta_recibida(const sistema::Contexto& ctx, Cuenta cuenta,
+                                                          const std::function<bool()>& admitir);
 
 /// The first account of the table in map order that is not closed.
 std::optional<CuentaMesa> obt_cuenta_abierta_mesa(const sistema::Contexto& ctx, std::int32_t mesa);
