@@ -15,9 +15,11 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "basedatos/cuentas_montos.hpp"
 #include "basedatos/indice_cerradas.hpp"
+#include "mensajes/mensajes.hpp"
 #include "modelo/config.hpp"
 #include "modelo/enums.hpp"
 #include "modelo/menus.hpp"
@@ -121,22 +123,70 @@ CuentaRegistrada registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta c
   return *registrar_cuenta_abierta(ctx, std::move(cuenta), {});
 }
 
+namespace {
+
+/// Under the held account's lock: the lines this terminal added and has not
+/// sent (they live in its memory only, never in a pulled copy) carried into
+/// the received copy, which is recomputed. A closed copy takes none: their
+/// articles' names come back for the refusal's toast.
+std::vector<std::string> conservar_sin_enviar(const sistema::Contexto& ctx, const Cuenta& actual, Cuenta& recibida) {
+  std::vector<const Partida*> propias;
+  for (const Partida& p : actual.partidas) {
+    if (!p.id_ord.empty()) continue;
+    const bool llega = std::ranges::any_of(recibida.partidas, [&](const Partida& r) { return r.id == p.id; });
+    if (!llega) propias.push_back(&p);
+  }
+  std::vector<std::string> rehusadas;
+  if (propias.empty()) return rehusadas;
+  if (recibida.cerrado) {
+    for (const Partida* p : propias) rehusadas.push_back(sistema::nombre_articulo(ctx, p->id_art));
+    return rehusadas;
+  }
+  for (const Partida* p : propias) recibida.partidas.push_back(*p);
+  ordenar_partidas(recibida);
+  detalle::calcular_en(recibida, ctx);
+  return rehusadas;
+}
+
+std::optional<CuentaRegistrada> registrar(const sistema::Contexto& ctx, Cuenta cuenta,
+                                          const std::function<bool()>& admitir, bool recibida) {
+  std::string id = cuenta.id;
+  std::vector<std::string> rehusadas;
+  std::string nom = cuenta.nom;
+  std::optional<CuentaRegistrada> hecha;
+  {
+    auto mapa = ctx.sistema.cuentas->bloquear();
+    auto* entrada = mapa->buscar(id);
+    if (!entrada) {
+      if (admitir && !admitir()) return std::nullopt;
+      auto parte = std::make_shared<sistema::Compartido<Cuenta>>(std::move(cuenta));
+      mapa->insertar(id, parte);
+      return CuentaRegistrada{std::move(id), std::move(parte)};
+    }
+    auto actual = (*entrada)->bloquear();
+    if (admitir && !admitir()) return std::nullopt;
+    if (recibida) rehusadas = conservar_sin_enviar(ctx, *actual, cuenta);
+    reemplazar_cuenta_abierta(ctx, *actual, std::move(cuenta));
+    hecha = CuentaRegistrada{id, *entrada};
+  }
+  if (!rehusadas.empty())
+    mensajes::agregar(*ctx.mensajes, mensajes::kRojo,
+                      fmt::format("No se agregó a la cuenta {}, cerrada en otra terminal: {}", nom,
+                                  fmt::join(rehusadas, ", ")),
+                      std::nullopt, *ctx.reloj);
+  return hecha;
+}
+
+}  // namespace
+
 std::optional<CuentaRegistrada> registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta cuenta,
                                                          const std::function<bool()>& admitir) {
-  std::string id = cuenta.id;
-  auto mapa = ctx.sistema.cuentas->bloquear();
-  if (auto* entrada = mapa->buscar(id)) {
-    {
-      auto actual = (*entrada)->bloquear();
-      if (admitir && !admitir()) return std::nullopt;
-      reemplazar_cuenta_abierta(ctx, *actual, std::move(cuenta));
-    }
-    return CuentaRegistrada{std::move(id), *entrada};
-  }
-  if (admitir && !admitir()) return std::nullopt;
-  auto parte = std::make_shared<sistema::Compartido<Cuenta>>(std::move(cuenta));
-  mapa->insertar(id, parte);
-  return CuentaRegistrada{std::move(id), std::move(parte)};
+  return registrar(ctx, std::move(cuenta), admitir, false);
+}
+
+std::optional<CuentaRegistrada> registrar_cuenta_recibida(const sistema::Contexto& ctx, Cuenta cuenta,
+                                                          const std::function<bool()>& admitir) {
+  return registrar(ctx, std::move(cuenta), admitir, true);
 }
 
 void reemplazar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta& actual, Cuenta nueva) {

@@ -106,6 +106,12 @@ std::optional<CuentaRegistrada> registrar_cuenta_abierta(const sistema::Contexto
 /// article counts and its printing mark stay the ones its holders see, the
 /// counts rebuilt for the new lines.
 void reemplazar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta& actual, Cuenta nueva);
+/// The same for a copy pulled from the local server: the lines this
+/// terminal added to the held account and has not sent are kept (appended
+/// to the copy, amounts recomputed), so no pull takes them away. A copy
+/// that comes closed takes none: a red toast names their articles.
+std::optional<CuentaRegistrada> registrar_cuenta_recibida(const sistema::Contexto& ctx, Cuenta cuenta,
+                                                          const std::function<bool()>& admitir);
 
 /// The first account of the table in map order that is not closed.
 std::optional<CuentaMesa> obt_cuenta_abierta_mesa(const sistema::Contexto& ctx, std::int32_t mesa);

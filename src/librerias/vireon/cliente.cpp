@@ -277,8 +277,8 @@ Resultado<void> guardar_recibido(const sistema::Contexto& ctx, const IndArchLoca
       if (!d) return falla(std::move(d.error()));
       auto& [e, r] = *d;
       if (!entrada_admitida(m, e) || r.id != m.i) return {};
-      (void)basedatos::cuentas::registrar_cuenta_abierta(ctx, std::move(r),
-                                                         [&] { return poner_entrada(ctx, m.i, e); });
+      (void)basedatos::cuentas::registrar_cuenta_recibida(ctx, std::move(r),
+                                                          [&] { return poner_entrada(ctx, m.i, e); });
       return {};
     }
     case TipoArchivoLocal::Cortes: {
