@@ -1038,7 +1038,7 @@ Resultado<void> anotar(const fs::path& base, const IndiceLocal& indice, std::ini
 namespace {
 
 /// The bytes at `ruta` as the disk has them (no bytes in waiting): absent
-/// when there is no file, or it cannot be read, or it is empty.
+/// when there is no file or it cannot be read.
 std::optional<std::string> en_disco(const fs::path& ruta) {
   auto sis = archivos::sistema_archivos();
   int fd = -1;
@@ -1055,7 +1055,6 @@ std::optional<std::string> en_disco(const fs::path& ruta) {
     bytes.append(bloque, n);
   }
   sis->cerrar(fd);
-  if (bytes.empty()) return std::nullopt;
   return bytes;
 }
 
@@ -1324,16 +1323,18 @@ Resultado<Reproduccion> reproducir(const fs::path& base, const std::optional<std
   // The records of the frames applied, into their files. (A journal over
   // another "trn" applies none: its records were in their files, flushed,
   // before that "trn" was written.)
-  // A file is written where it is missing or empty, or holds what it held
-  // before one of the frames (its rename never reached the disk); a file
-  // that holds anything else was written after the last frame (the save
-  // whose append failed writes it) and is kept.
+  // A file is written where it is missing, or holds what it held before one
+  // of the frames (its rename never reached the disk); a file that holds
+  // anything else was written after the last frame (the save whose append
+  // failed writes it) or damaged (an empty one too), and is kept as it is:
+  // its reader says so.
   for (auto& [clave, reg] : registros) {
     auto ruta = archivos::unir_carpeta(base, reg.carpeta);
     if (!ruta) return falla(std::move(ruta.error()));
     if (auto v = archivos::validar_nombre(clave); !v) return falla(std::move(v.error()));
     const auto actual = en_disco(*ruta / clave);
-    if (actual && (*actual == reg.bytes || !reg.anteriores.contains(detalle::crc32c(*actual)))) continue;
+    if (actual && (actual->empty() || *actual == reg.bytes || !reg.anteriores.contains(detalle::crc32c(*actual))))
+      continue;
     if (auto w = archivos::escribir_archivo(base, reg.carpeta, clave, std::move(reg.bytes)); !w)
       return falla(std::move(w.error()));
     ++rep.registros;
