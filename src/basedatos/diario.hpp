@@ -85,7 +85,9 @@ inline constexpr std::size_t REGISTRO_MAX = 1 << 20;
 /// without a flush. A failed append fails with the journal's text, and as
 /// when the index cannot be written the record file is still written
 /// (flushed, since no frame holds it); `bytes` wait for the file when it
-/// could not be written and the frame may have stayed. Past the journal's
+/// could not be written and the frame may have stayed. A rename that fails
+/// after the append fails the save with its text, the bytes waiting for the
+/// file. Past the journal's
 /// bound the index is then written whole; a failure there is told on stderr
 /// and does not fail the save, which is already durable.
 Resultado<void> anotar_registro(const std::filesystem::path& base, const IndiceLocal& indice, std::string_view clave,

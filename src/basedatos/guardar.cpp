@@ -1148,7 +1148,8 @@ Resultado<void> anotar_registro(const fs::path& base, const IndiceLocal& indice,
 
   // Durable now. The file is put in place unflushed; a compaction flushes it
   // before the journal that holds its bytes is emptied.
-  const bool puesto = archivo.renombrar().has_value();
+  auto renombrado = archivo.renombrar();
+  const bool puesto = renombrado.has_value();
   if (puesto) archivos::quitar_en_espera(ruta);
   else archivos::poner_en_espera(ruta, bytes);
   al_dia(base, clave, puesto);
@@ -1169,6 +1170,9 @@ Resultado<void> anotar_registro(const fs::path& base, const IndiceLocal& indice,
     if (auto w = escribir_entero(base, indice); !w)
       linea(fmt::format("No se pudo compactar el índice local (el guardado ya está en su diario): {}", w.error()));
   }
+  // The file could not be put in place: the save says so, as when the
+  // record file cannot be written, though its frame keeps it.
+  if (!puesto) return falla(std::move(renombrado.error()));
   return {};
 }
 

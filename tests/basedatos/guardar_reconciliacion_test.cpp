@@ -529,8 +529,8 @@ TEST_F(Diario, UnGuardadoEsUnFlushYLaCompactacionConsolidaLosArchivos) {
 }
 
 // The frame is durable and the rename of the record file fails: the save
-// has happened, so every reader gets the frame's bytes, a compaction writes
-// them into the file, and so does a restart.
+// says so, but its frame holds it, so every reader gets the frame's bytes, a
+// compaction writes them into the file, and so does a restart.
 TEST_F(Diario, UnArchivoQueNoSePusoSeLeeDelDiario) {
   reiniciar();
   ASSERT_TRUE(guardar("A", "antes"));
@@ -544,9 +544,13 @@ TEST_F(Diario, UnArchivoQueNoSePusoSeLeeDelDiario) {
     SCOPED_TRACE(compactar ? "compactación" : "reinicio");
     auto f = prueba::instalar_fallas();
     f->agregar({Llamada::renombrar, 1, EIO});
-    auto v = guardar("A", "despues");
+    const std::uint64_t antes_v = indice().buscar("A")->version_local;
+    auto r = guardar("A", "despues");
     basedatos::archivos::poner_sistema_archivos(nullptr);
-    ASSERT_TRUE(v) << v.error();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "No se pudo consolidar el archivo, " + basedatos::archivos::descripcion_so(EIO));
+    const std::optional<std::uint64_t> v = antes_v + 1;
+    EXPECT_EQ(indice().buscar("A")->version_local, *v);
     EXPECT_EQ(prueba::leer_crudo(base() / "data/c/A"), antes);
     EXPECT_EQ(nom_leido(), "despues");
     for (const auto& n : prueba::nombres_en(base() / "data/c")) EXPECT_FALSE(basedatos::archivos::es_nombre_temporal(n));
