@@ -124,8 +124,16 @@ struct Reproduccion {
   std::size_t registros = 0;            // record files written from the frames applied
 };
 
-/// Replays the journal onto `indice`, which holds the "trn" whose bytes are
-/// `trn` (absent: there is no "trn"). A torn or damaged last frame is cut
+/// Which "trn" a journal applies to: its size and CRC-32C (zero: none).
+struct HuellaTrn {
+  std::uint64_t tamano = 0;
+  std::uint32_t crc = 0;
+  friend bool operator==(const HuellaTrn&, const HuellaTrn&) = default;
+};
+HuellaTrn huella_trn(const std::optional<std::string>& trn);
+
+/// Replays the journal onto `indice`, which holds the "trn" of `trn`
+/// (`huella_trn` of its bytes, absent: there is no "trn"). A torn or damaged last frame is cut
 /// off, with a line on stderr. A damaged frame with frames after it, or a
 /// journal whose base is another "trn", is set aside ("trnj.roto." and the
 /// local date and time) with a line on stderr; the frames before the damage
@@ -133,8 +141,8 @@ struct Reproduccion {
 /// The last bytes that the applied frames carry for each record are written
 /// into its file (flushed), and no bytes wait for files of `base` any more.
 /// Errors also: writing a record file. Errors: reading the journal, cutting it, setting it aside.
-Resultado<Reproduccion> reproducir(const std::filesystem::path& base, const std::optional<std::string>& trn,
-                                   IndiceLocal& indice, const librerias::Reloj& reloj);
+Resultado<Reproduccion> reproducir(const std::filesystem::path& base, const HuellaTrn& trn, IndiceLocal& indice,
+                                   const librerias::Reloj& reloj);
 
 /// The index as the disk holds it, "trn" with its journal, changing no file:
 /// a damaged frame ends the replay there. Absent "trn" and journal: empty.

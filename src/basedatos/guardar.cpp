@@ -432,9 +432,12 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
   // A replace never leaves an empty file: an empty "trn" is damage too.
   const librerias::Reloj& reloj = partes.reloj ? *partes.reloj : *librerias::reloj_actual();
   auto crudo = archivos::leer_archivo_local(base, CARPETA_INDICES, "trn", archivos::Vacio::danado);
+  // The journal's base is checked against the bytes read; they are then
+  // handed to the reader, not copied.
+  const diario::HuellaTrn huella = crudo && *crudo ? diario::huella_trn(*crudo) : diario::HuellaTrn{};
   Resultado<IndiceLocal> trn = IndiceLocal{};
   if (!crudo) trn = falla(std::move(crudo.error()));
-  else if (*crudo) trn = deserializar_bytes<IndiceLocal>(**crudo, true);
+  else if (*crudo) trn = deserializar_bytes<IndiceLocal>(std::move(**crudo), true);
   if (trn) {
     *indice = std::move(*trn);
   } else {
@@ -449,8 +452,7 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
   // Then the changes since, from the journal. Its frames are whole entries,
   // so applying one that "trn" already holds changes nothing.
   {
-    const std::optional<std::string> sin_trn;
-    auto rep = diario::reproducir(base, crudo && *crudo ? *crudo : sin_trn, *indice, reloj);
+    auto rep = diario::reproducir(base, huella, *indice, reloj);
     if (!rep) return falla(std::move(rep.error()));
     if (rep->apartado) r.diario_apartado = std::string(CARPETA_INDICES) + *rep->apartado;
     r.marcos = rep->marcos;
@@ -642,15 +644,8 @@ class Lector {
 };
 
 /// The base: which "trn" the frames apply to (size 0 and CRC 0: none).
-struct Base {
-  std::uint64_t tamano = 0;
-  std::uint32_t crc = 0;
-  friend bool operator==(const Base&, const Base&) = default;
-};
-Base base_de(const std::optional<std::string>& trn) {
-  if (!trn) return {};
-  return {trn->size(), detalle::crc32c(*trn)};
-}
+using Base = HuellaTrn;
+Base base_de(const std::optional<std::string>& trn) { return huella_trn(trn); }
 
 std::string cuerpo_base(const Base& b) {
   std::string d(1, BASE);
@@ -1288,7 +1283,12 @@ Recorrido recorrer(std::string_view j, const Base& base, IndiceLocal& indice,
 
 }  // namespace
 
-Resultado<Reproduccion> reproducir(const fs::path& base, const std::optional<std::string>& trn, IndiceLocal& indice,
+HuellaTrn huella_trn(const std::optional<std::string>& trn) {
+  if (!trn) return {};
+  return {trn->size(), detalle::crc32c(*trn)};
+}
+
+Resultado<Reproduccion> reproducir(const fs::path& base, const HuellaTrn& trn, IndiceLocal& indice,
                                    const librerias::Reloj& reloj) {
   Reproduccion rep;
   auto carpeta = carpeta_indices(base);
@@ -1322,7 +1322,7 @@ Resultado<Reproduccion> reproducir(const fs::path& base, const std::optional<std
   if (!j) return falla(std::move(j.error()));
   if (!*j) return rep;
   std::map<std::string, RegistroDiario> registros;
-  const Recorrido r = recorrer(**j, base_de(trn), indice, &registros);
+  const Recorrido r = recorrer(**j, trn, indice, &registros);
   rep.marcos = r.marcos;
   // The records of the frames applied, into their files. (A journal over
   // another "trn" applies none: its records were in their files, flushed,

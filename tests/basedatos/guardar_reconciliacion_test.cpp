@@ -436,9 +436,11 @@ TEST_P(Matar, CadaGuardadoDevueltoSobreviveAlSigkill) {
   if (compactar) basedatos::diario::detalle::poner_limite(300);
 
   std::mt19937 azar(compactar ? 777 : 4242);
+  // The model: the index as loaded after the last restart, which each round
+  // checks it equals (one copy for the whole run, not two per round).
+  IndiceLocal esperado = partes_.indice_local->copia();
   for (int ronda = 0; ronda < RONDAS; ++ronda) {
     SCOPED_TRACE(ronda);
-    IndiceLocal esperado = partes_.indice_local->copia();
     int tubo[2];
     ASSERT_EQ(::pipe(tubo), 0);
     const pid_t hijo = ::fork();
@@ -478,11 +480,14 @@ TEST_P(Matar, CadaGuardadoDevueltoSobreviveAlSigkill) {
     testing::internal::CaptureStderr();
     reiniciar();
     (void)testing::internal::GetCapturedStderr();
-    const IndiceLocal cargado = partes_.indice_local->copia();
-    // The save under way when the kill came may have reached the disk too;
-    // nothing else may be there.
-    if (!(cargado == esperado)) aplicar(esperado, en_vuelo);
-    ASSERT_EQ(cargado, esperado) << "after " << informes.size() << " returned saves";
+    {
+      // Compared in place, and released before the next child is forked.
+      auto cargado = partes_.indice_local->bloquear();
+      // The save under way when the kill came may have reached the disk too;
+      // nothing else may be there.
+      if (!(*cargado == esperado)) aplicar(esperado, en_vuelo);
+      ASSERT_EQ(*cargado, esperado) << "after " << informes.size() << " returned saves";
+    }
   }
 }
 
