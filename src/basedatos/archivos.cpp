@@ -430,18 +430,22 @@ Resultado<std::optional<std::string>> leer_archivo_local(const fs::path& base, s
     if (ea == ENOENT) return std::optional<std::string>{};  // removed since the status check
     return falla("No se pudo abrir el archivo local, " + descripcion_so(ea));
   }
+  // Read straight into the result: sized from the status, grown if the file
+  // grew since.
   std::string bytes;
-  if (est.archivo && est.tamano > 0) bytes.reserve(static_cast<std::size_t>(est.tamano));
-  std::array<char, 1 << 16> bloque{};
+  std::size_t leidos = 0;
+  bytes.resize(est.archivo ? static_cast<std::size_t>(est.tamano) + 1 : std::size_t{1} << 16);
   for (;;) {
+    if (leidos == bytes.size()) bytes.resize(bytes.size() * 2);
     std::size_t n = 0;
-    if (const int el = sis->leer(fd, bloque, n); el != 0) {
+    if (const int el = sis->leer(fd, std::span<char>(bytes.data() + leidos, bytes.size() - leidos), n); el != 0) {
       sis->cerrar(fd);
       return falla("No se pudo leer el archivo local, " + descripcion_so(el));
     }
     if (n == 0) break;
-    bytes.append(bloque.data(), n);
+    leidos += n;
   }
+  bytes.resize(leidos);
   sis->cerrar(fd);
   if (bytes.empty()) {
     if (vacio == Vacio::danado) return falla(std::string(kArchivoVacio));

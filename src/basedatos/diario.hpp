@@ -33,8 +33,8 @@
 // such file is flushed, with its folder, before a compaction empties the
 // journal that holds its bytes, and the start-up load writes the records of
 // the journal's frames into their files (flushed) before it compacts, where
-// the file is missing, empty, or holds what it held before one of the
-// frames; a file written since (after a failed append) is kept. A file
+// the file is missing or holds what it held before one of the frames; a
+// file written since (after a failed append), or damaged, is kept. A file
 // the rename could not put in place keeps its bytes in waiting
 // (archivos.hpp), so every reader gets the journal's bytes until a
 // compaction writes the file.
@@ -85,7 +85,9 @@ inline constexpr std::size_t REGISTRO_MAX = 1 << 20;
 /// without a flush. A failed append fails with the journal's text, and as
 /// when the index cannot be written the record file is still written
 /// (flushed, since no frame holds it); `bytes` wait for the file when it
-/// could not be written and the frame may have stayed. Past the journal's
+/// could not be written and the frame may have stayed. A rename that fails
+/// after the append fails the save with its text, the bytes waiting for the
+/// file. Past the journal's
 /// bound the index is then written whole; a failure there is told on stderr
 /// and does not fail the save, which is already durable.
 Resultado<void> anotar_registro(const std::filesystem::path& base, const IndiceLocal& indice, std::string_view clave,
@@ -122,8 +124,16 @@ struct Reproduccion {
   std::size_t registros = 0;            // record files written from the frames applied
 };
 
-/// Replays the journal onto `indice`, which holds the "trn" whose bytes are
-/// `trn` (absent: there is no "trn"). A torn or damaged last frame is cut
+/// Which "trn" a journal applies to: its size and CRC-32C (zero: none).
+struct HuellaTrn {
+  std::uint64_t tamano = 0;
+  std::uint32_t crc = 0;
+  friend bool operator==(const HuellaTrn&, const HuellaTrn&) = default;
+};
+HuellaTrn huella_trn(const std::optional<std::string>& trn);
+
+/// Replays the journal onto `indice`, which holds the "trn" of `trn`
+/// (`huella_trn` of its bytes, absent: there is no "trn"). A torn or damaged last frame is cut
 /// off, with a line on stderr. A damaged frame with frames after it, or a
 /// journal whose base is another "trn", is set aside ("trnj.roto." and the
 /// local date and time) with a line on stderr; the frames before the damage
@@ -131,8 +141,8 @@ struct Reproduccion {
 /// The last bytes that the applied frames carry for each record are written
 /// into its file (flushed), and no bytes wait for files of `base` any more.
 /// Errors also: writing a record file. Errors: reading the journal, cutting it, setting it aside.
-Resultado<Reproduccion> reproducir(const std::filesystem::path& base, const std::optional<std::string>& trn,
-                                   IndiceLocal& indice, const librerias::Reloj& reloj);
+Resultado<Reproduccion> reproducir(const std::filesystem::path& base, const HuellaTrn& trn, IndiceLocal& indice,
+                                   const librerias::Reloj& reloj);
 
 /// The index as the disk holds it, "trn" with its journal, changing no file:
 /// a damaged frame ends the replay there. Absent "trn" and journal: empty.

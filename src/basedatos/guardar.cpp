@@ -437,9 +437,12 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
   // A replace never leaves an empty file: an empty "trn" is damage too.
   const librerias::Reloj& reloj = partes.reloj ? *partes.reloj : *librerias::reloj_actual();
   auto crudo = archivos::leer_archivo_local(base, CARPETA_INDICES, "trn", archivos::Vacio::danado);
+  // The journal's base is checked against the bytes read; they are then
+  // handed to the reader, not copied.
+  const diario::HuellaTrn huella = crudo && *crudo ? diario::huella_trn(*crudo) : diario::HuellaTrn{};
   Resultado<IndiceLocal> trn = IndiceLocal{};
   if (!crudo) trn = falla(std::move(crudo.error()));
-  else if (*crudo) trn = deserializar_bytes<IndiceLocal>(**crudo, true);
+  else if (*crudo) trn = deserializar_bytes<IndiceLocal>(std::move(**crudo), true);
   if (trn) {
     *indice = std::move(*trn);
   } else {
@@ -454,8 +457,7 @@ Resultado<Reconciliacion> reconciliar(const PartesAlmacen& partes) {
   // Then the changes since, from the journal. Its frames are whole entries,
   // so applying one that "trn" already holds changes nothing.
   {
-    const std::optional<std::string> sin_trn;
-    auto rep = diario::reproducir(base, crudo && *crudo ? *crudo : sin_trn, *indice, reloj);
+    auto rep = diario::reproducir(base, huella, *indice, reloj);
     if (!rep) return falla(std::move(rep.error()));
     if (rep->apartado) r.diario_apartado = std::string(CARPETA_INDICES) + *rep->apartado;
     r.marcos = rep->marcos;
@@ -647,15 +649,8 @@ class Lector {
 };
 
 /// The base: which "trn" the frames apply to (size 0 and CRC 0: none).
-struct Base {
-  std::uint64_t tamano = 0;
-  std::uint32_t crc = 0;
-  friend bool operator==(const Base&, const Base&) = default;
-};
-Base base_de(const std::optional<std::string>& trn) {
-  if (!trn) return {};
-  return {trn->size(), detalle::crc32c(*trn)};
-}
+using Base = HuellaTrn;
+Base base_de(const std::optional<std::string>& trn) { return huella_trn(trn); }
 
 std::string cuerpo_base(const Base& b) {
   std::string d(1, BASE);
@@ -1043,7 +1038,7 @@ Resultado<void> anotar(const fs::path& base, const IndiceLocal& indice, std::ini
 namespace {
 
 /// The bytes at `ruta` as the disk has them (no bytes in waiting): absent
-/// when there is no file, or it cannot be read, or it is empty.
+/// when there is no file or it cannot be read.
 std::optional<std::string> en_disco(const fs::path& ruta) {
   auto sis = archivos::sistema_archivos();
   int fd = -1;
@@ -1060,7 +1055,6 @@ std::optional<std::string> en_disco(const fs::path& ruta) {
     bytes.append(bloque, n);
   }
   sis->cerrar(fd);
-  if (bytes.empty()) return std::nullopt;
   return bytes;
 }
 
@@ -1154,7 +1148,8 @@ Resultado<void> anotar_registro(const fs::path& base, const IndiceLocal& indice,
 
   // Durable now. The file is put in place unflushed; a compaction flushes it
   // before the journal that holds its bytes is emptied.
-  const bool puesto = archivo.renombrar().has_value();
+  auto renombrado = archivo.renombrar();
+  const bool puesto = renombrado.has_value();
   if (puesto) archivos::quitar_en_espera(ruta);
   else archivos::poner_en_espera(ruta, bytes);
   al_dia(base, clave, puesto);
@@ -1175,6 +1170,9 @@ Resultado<void> anotar_registro(const fs::path& base, const IndiceLocal& indice,
     if (auto w = escribir_entero(base, indice); !w)
       linea(fmt::format("No se pudo compactar el índice local (el guardado ya está en su diario): {}", w.error()));
   }
+  // The file could not be put in place: the save says so, as when the
+  // record file cannot be written, though its frame keeps it.
+  if (!puesto) return falla(std::move(renombrado.error()));
   return {};
 }
 
@@ -1290,7 +1288,12 @@ Recorrido recorrer(std::string_view j, const Base& base, IndiceLocal& indice,
 
 }  // namespace
 
-Resultado<Reproduccion> reproducir(const fs::path& base, const std::optional<std::string>& trn, IndiceLocal& indice,
+HuellaTrn huella_trn(const std::optional<std::string>& trn) {
+  if (!trn) return {};
+  return {trn->size(), detalle::crc32c(*trn)};
+}
+
+Resultado<Reproduccion> reproducir(const fs::path& base, const HuellaTrn& trn, IndiceLocal& indice,
                                    const librerias::Reloj& reloj) {
   Reproduccion rep;
   auto carpeta = carpeta_indices(base);
@@ -1324,21 +1327,23 @@ Resultado<Reproduccion> reproducir(const fs::path& base, const std::optional<std
   if (!j) return falla(std::move(j.error()));
   if (!*j) return rep;
   std::map<std::string, RegistroDiario> registros;
-  const Recorrido r = recorrer(**j, base_de(trn), indice, &registros);
+  const Recorrido r = recorrer(**j, trn, indice, &registros);
   rep.marcos = r.marcos;
   // The records of the frames applied, into their files. (A journal over
   // another "trn" applies none: its records were in their files, flushed,
   // before that "trn" was written.)
-  // A file is written where it is missing or empty, or holds what it held
-  // before one of the frames (its rename never reached the disk); a file
-  // that holds anything else was written after the last frame (the save
-  // whose append failed writes it) and is kept.
+  // A file is written where it is missing, or holds what it held before one
+  // of the frames (its rename never reached the disk); a file that holds
+  // anything else was written after the last frame (the save whose append
+  // failed writes it) or damaged (an empty one too), and is kept as it is:
+  // its reader says so.
   for (auto& [clave, reg] : registros) {
     auto ruta = archivos::unir_carpeta(base, reg.carpeta);
     if (!ruta) return falla(std::move(ruta.error()));
     if (auto v = archivos::validar_nombre(clave); !v) return falla(std::move(v.error()));
     const auto actual = en_disco(*ruta / clave);
-    if (actual && (*actual == reg.bytes || !reg.anteriores.contains(detalle::crc32c(*actual)))) continue;
+    if (actual && (actual->empty() || *actual == reg.bytes || !reg.anteriores.contains(detalle::crc32c(*actual))))
+      continue;
     if (auto w = archivos::escribir_archivo(base, reg.carpeta, clave, std::move(reg.bytes)); !w)
       return falla(std::move(w.error()));
     ++rep.registros;

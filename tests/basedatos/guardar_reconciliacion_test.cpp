@@ -436,9 +436,11 @@ TEST_P(Matar, CadaGuardadoDevueltoSobreviveAlSigkill) {
   if (compactar) basedatos::diario::detalle::poner_limite(300);
 
   std::mt19937 azar(compactar ? 777 : 4242);
+  // The model: the index as loaded after the last restart, which each round
+  // checks it equals (one copy for the whole run, not two per round).
+  IndiceLocal esperado = partes_.indice_local->copia();
   for (int ronda = 0; ronda < RONDAS; ++ronda) {
     SCOPED_TRACE(ronda);
-    IndiceLocal esperado = partes_.indice_local->copia();
     int tubo[2];
     ASSERT_EQ(::pipe(tubo), 0);
     const pid_t hijo = ::fork();
@@ -478,11 +480,14 @@ TEST_P(Matar, CadaGuardadoDevueltoSobreviveAlSigkill) {
     testing::internal::CaptureStderr();
     reiniciar();
     (void)testing::internal::GetCapturedStderr();
-    const IndiceLocal cargado = partes_.indice_local->copia();
-    // The save under way when the kill came may have reached the disk too;
-    // nothing else may be there.
-    if (!(cargado == esperado)) aplicar(esperado, en_vuelo);
-    ASSERT_EQ(cargado, esperado) << "after " << informes.size() << " returned saves";
+    {
+      // Compared in place, and released before the next child is forked.
+      auto cargado = partes_.indice_local->bloquear();
+      // The save under way when the kill came may have reached the disk too;
+      // nothing else may be there.
+      if (!(*cargado == esperado)) aplicar(esperado, en_vuelo);
+      ASSERT_EQ(*cargado, esperado) << "after " << informes.size() << " returned saves";
+    }
   }
 }
 
@@ -529,8 +534,8 @@ TEST_F(Diario, UnGuardadoEsUnFlushYLaCompactacionConsolidaLosArchivos) {
 }
 
 // The frame is durable and the rename of the record file fails: the save
-// has happened, so every reader gets the frame's bytes, a compaction writes
-// them into the file, and so does a restart.
+// says so, but its frame holds it, so every reader gets the frame's bytes, a
+// compaction writes them into the file, and so does a restart.
 TEST_F(Diario, UnArchivoQueNoSePusoSeLeeDelDiario) {
   reiniciar();
   ASSERT_TRUE(guardar("A", "antes"));
@@ -544,9 +549,13 @@ TEST_F(Diario, UnArchivoQueNoSePusoSeLeeDelDiario) {
     SCOPED_TRACE(compactar ? "compactación" : "reinicio");
     auto f = prueba::instalar_fallas();
     f->agregar({Llamada::renombrar, 1, EIO});
-    auto v = guardar("A", "despues");
+    const std::uint64_t antes_v = indice().buscar("A")->version_local;
+    auto r = guardar("A", "despues");
     basedatos::archivos::poner_sistema_archivos(nullptr);
-    ASSERT_TRUE(v) << v.error();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "No se pudo consolidar el archivo, " + basedatos::archivos::descripcion_so(EIO));
+    const std::optional<std::uint64_t> v = antes_v + 1;
+    EXPECT_EQ(indice().buscar("A")->version_local, *v);
     EXPECT_EQ(prueba::leer_crudo(base() / "data/c/A"), antes);
     EXPECT_EQ(nom_leido(), "despues");
     for (const auto& n : prueba::nombres_en(base() / "data/c")) EXPECT_FALSE(basedatos::archivos::es_nombre_temporal(n));
