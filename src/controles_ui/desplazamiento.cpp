@@ -17,17 +17,37 @@ namespace controles_ui::desplazamiento {
 
 namespace {
 
-// Per thread, like the frames: occurrences of each base id this frame.
-struct Ocurrencias {
+// What this file remembers from one area to the next within a frame. Frame
+// numbers restart in every ImGui context, so it lives with its context (made
+// on first use, freed when the context shuts down): one context never reads
+// another's frame.
+struct EstadoContexto {
+  // Occurrences of each base id in frame `cuadro`.
   int cuadro = -1;
   std::unordered_map<ImGuiID, int> cuenta;
+  // The frame whose press a drag has claimed: the innermost area under it
+  // claims it first (inner areas end before the outer ones), so nested
+  // areas never scroll together.
+  int cuadro_reclamado = -1;
 };
-thread_local Ocurrencias ocurrencias;
 
-// The press that a drag may claim: the innermost area under it claims it
-// first (inner areas end before the outer ones), so nested areas never
-// scroll together.
-thread_local int cuadro_reclamado = -1;
+void liberar_estado(ImGuiContext*, ImGuiContextHook* gancho) {
+  delete static_cast<EstadoContexto*>(gancho->UserData);
+  gancho->UserData = nullptr;
+}
+
+EstadoContexto& estado_contexto() {
+  ImGuiContext& g = *GImGui;
+  for (ImGuiContextHook& h : g.Hooks)
+    if (h.Callback == liberar_estado && h.UserData != nullptr) return *static_cast<EstadoContexto*>(h.UserData);
+  auto* estado = new EstadoContexto();
+  ImGuiContextHook gancho;
+  gancho.Type = ImGuiContextHookType_Shutdown;
+  gancho.Callback = liberar_estado;
+  gancho.UserData = estado;
+  ImGui::AddContextHook(&g, &gancho);
+  return *estado;
+}
 
 const ImGuiID kCandidato = ImHashStr("##arrastre_candidato");
 const ImGuiID kArrastrando = ImHashStr("##arrastrando");
@@ -78,9 +98,10 @@ void arrastrar(const Opciones& op) {
                                                ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     const bool en_barra = g.ActiveId != 0 && (g.ActiveId == ImGui::GetWindowScrollbarID(w, ImGuiAxis_X) ||
                                               g.ActiveId == ImGui::GetWindowScrollbarID(w, ImGuiAxis_Y));
-    const bool libre = cuadro_reclamado != g.FrameCount;
+    int& reclamado = estado_contexto().cuadro_reclamado;
+    const bool libre = reclamado != g.FrameCount;
     const bool candidato = encima && !en_barra && libre;
-    if (candidato) cuadro_reclamado = g.FrameCount;
+    if (candidato) reclamado = g.FrameCount;
     mem->SetBool(kCandidato, candidato);
     mem->SetBool(kArrastrando, false);
   }
@@ -212,6 +233,7 @@ void FilaHorizontal::item(const std::function<void()>& cuerpo) {
 
 int ocurrencia(std::string_view base) {
   ImGuiContext& g = *GImGui;
+  EstadoContexto& ocurrencias = estado_contexto();
   if (ocurrencias.cuadro != g.FrameCount) {
     ocurrencias.cuadro = g.FrameCount;
     ocurrencias.cuenta.clear();

@@ -25,6 +25,11 @@
 
 namespace arnes {
 
+/// How long a wait for a job's thread may take before the test gives up:
+/// what a loaded two-core machine needs. A wait ends as soon as its
+/// condition holds, so the limit costs only a failing run.
+inline constexpr std::chrono::seconds kEspera{60};
+
 class Arnes {
  public:
   explicit Arnes(ImVec2 pantalla = ImVec2(1280, 800));
@@ -40,7 +45,7 @@ class Arnes {
   /// Frames, each with a short real pause for the jobs' threads, until
   /// `cond` holds (at most `limite` of real time).
   template <class F>
-  bool cuadros_hasta(F cond, std::chrono::milliseconds limite = std::chrono::seconds(20)) {
+  bool cuadros_hasta(F cond, std::chrono::milliseconds limite = kEspera) {
     const auto fin = std::chrono::steady_clock::now() + limite;
     while (!cond()) {
       if (std::chrono::steady_clock::now() > fin) return false;

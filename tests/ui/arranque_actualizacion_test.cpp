@@ -26,6 +26,8 @@ struct Escena {
   sistema::prueba::Prueba p;
   std::unique_ptr<interface::Aplicacion> app;
   Escena() : p(sistema::prueba::contexto_de_prueba(a.reloj)) {
+    // No updater plugged in, whatever an application built before left.
+    interface::poner_actualizador({});
     app = std::make_unique<interface::Aplicacion>(p.ctx, std::make_unique<PantallaVacia>());
     p.ctx.modo->poner(interface::ModoAplicacion::actualizacion);
     interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style

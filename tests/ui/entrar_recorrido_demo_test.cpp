@@ -43,7 +43,7 @@ class RecorridoDemo : public ::testing::Test, protected programa_demo::ProgramaD
     a_.escribir(codigo);
     a_.cuadro();
     a_.pulsar(SDL_SCANCODE_RETURN);
-    return hasta<mp::PantallaMenu>(5);
+    return hasta<mp::PantallaMenu>();
   }
 
   /// The options whose tiles the last frame drew, in drawing order.
@@ -122,7 +122,7 @@ TEST_F(RecorridoDemo, CadaUsuarioDemoVeLosMosaicosDeSuNivel) {
     EXPECT_EQ(ctx().usuario->copia(), c.usuario);
     EXPECT_EQ(mosaicos_dibujados(), c.mosaicos);
     ASSERT_TRUE(a_.clic("salir"));
-    ASSERT_TRUE(hasta<Entrar>(3));
+    ASSERT_TRUE(hasta<Entrar>());
     a_.cuadro();
     EXPECT_EQ(ctx().usuario->copia(), 0u);
     EXPECT_TRUE(ctx().sesiones->copia().empty()) << "logging out frees the terminal";

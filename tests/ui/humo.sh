@@ -36,13 +36,17 @@ export QUOVI_GL_SOFTWARE=1 SDL_AUDIODRIVER=dummy QUOVI_PUERTO_INSTANCIA=$puerto 
 # not ours to report here.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export PROGRAMA=$programa SALIDA=$salida AVISO=$aviso
+# Every wait below ends as soon as what it waits for is there; its limit is
+# what a loaded two-core machine needs (software GL draws slowly there), in
+# seconds, the same for each wait.
+export LIMITE=${QUOVI_HUMO_LIMITE:-120}
 
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   set -u
   "$PROGRAMA" >"$SALIDA/primera.out" 2>"$SALIDA/primera.err" &
   pid=$!
-  for _ in $(seq 1 300); do
-    [ -f "$AVISO" ] && break
+  fin=$((SECONDS + LIMITE))
+  while [ ! -f "$AVISO" ] && [ $SECONDS -lt $fin ]; do
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
@@ -50,11 +54,20 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     echo "humo: no first frame"; cat "$SALIDA/primera.err"; kill $pid 2>/dev/null; exit 1
   fi
   # The welcome screen shows for 2 s from its first frame, then routes (a
-  # fresh folder: to the device-link screen).
+  # fresh folder: to the device-link screen): the second picture is taken
+  # once (100, 700), on the welcome screen'"'"'s dark ground, has another colour.
   if command -v import >/dev/null 2>&1; then
+    pixel() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | tail -n 1 | grep -o "#[0-9A-F]\{6\}"; }
     import -window root "$SALIDA/bienvenida.png" || echo "humo: screenshot failed"
-    sleep 3
-    import -window root "$SALIDA/pantalla.png" || echo "humo: screenshot failed"
+    fondo=$(pixel "$SALIDA/bienvenida.png" 100 700)
+    fin=$((SECONDS + LIMITE))
+    otra=0
+    while [ $SECONDS -lt $fin ]; do
+      sleep 0.5
+      import -window root "$SALIDA/pantalla.png" 2>/dev/null || continue
+      [ "$(pixel "$SALIDA/pantalla.png" 100 700)" != "$fondo" ] && { otra=1; break; }
+    done
+    [ $otra -eq 1 ] || echo "humo: the welcome screen did not route on"
   fi
   "$PROGRAMA" >"$SALIDA/segunda.out" 2>&1
   rc=$?
@@ -63,7 +76,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     echo "humo: guard message missing:"; cat "$SALIDA/segunda.out"; kill $pid; exit 1
   fi
   kill -TERM $pid
-  for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  fin=$((SECONDS + LIMITE))
+  while kill -0 $pid 2>/dev/null && [ $SECONDS -lt $fin ]; do sleep 0.1; done
   if kill -0 $pid 2>/dev/null; then echo "humo: the program did not close"; kill -9 $pid; exit 1; fi
   wait $pid
   rc=$?
@@ -91,13 +105,14 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   set -u
   # The colour of one pixel of a picture, as #RRGGBB.
   pixel() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | tail -n 1 | grep -o "#[0-9A-F]\{6\}"; }
-  # Waits (at most 30 s) until the point ($2, $3) has the colour $1. (700,
+  # Waits (at most $LIMITE s) until the point ($2, $3) has the colour $1. (700,
   # 100) lies on the login screen'"'"'s white logo panel and on the welcome
   # screen'"'"'s dark ground, clear of the logo'"'"'s white rim; (700, 150) on the
   # menu'"'"'s body, where the restaurant view (the first tile of "1111")
   # draws its floor map'"'"'s frame.
   esperar_color() {
-    for _ in $(seq 1 60); do
+    local fin=$((SECONDS + LIMITE))
+    while [ $SECONDS -lt $fin ]; do
       import -window root "$SALIDA/paso.png" 2>/dev/null && [ "$(pixel "$SALIDA/paso.png" "$2" "$3")" = "$1" ] && return 0
       kill -0 $pid 2>/dev/null || return 1
       sleep 0.5
@@ -107,8 +122,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$PROGRAMA" >"$SALIDA/demo.out" 2>"$SALIDA/demo.err" &
   pid=$!
   fin() { kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; }
-  for _ in $(seq 1 300); do
-    [ -f "$AVISO" ] && break
+  limite=$((SECONDS + LIMITE))
+  while [ ! -f "$AVISO" ] && [ $SECONDS -lt $limite ]; do
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
@@ -121,18 +136,28 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   if ! esperar_color "#F0F0F0" 700 150; then
     echo "humo: \"1111\" did not open the main menu"; cat "$SALIDA/demo.out"; fin; exit 1
   fi
-  sleep 0.5
-  import -window root "$SALIDA/menu.png" || { echo "humo: screenshot failed"; fin; exit 1; }
-  fin
   # The tiles stand in the left column on its plain panel: runs of rows
   # where x = 9 is not the panel colour. Each tile holds a 52-point icon
   # 6 points inside its frame; an icon mask is what differs from the tile fill.
-  fondo=$(pixel "$SALIDA/menu.png" 2 200)
-  convert "$SALIDA/menu.png" -crop 1x800+9+0 +repage -depth 8 txt:- \
-    | awk -v f="$fondo" "NR > 1 { split(\$1, a, /[,:]/); y = a[2]; c = \$3;
-        if (c != f && !dentro) { dentro = 1; y0 = y }
-        if (c == f && dentro) { dentro = 0; if (y - y0 >= 40) print y0, y - 1 } }" >"$SALIDA/mosaicos.txt"
-  n=$(wc -l <"$SALIDA/mosaicos.txt")
+  mosaicos() {
+    local fondo
+    fondo=$(pixel "$SALIDA/menu.png" 2 200)
+    convert "$SALIDA/menu.png" -crop 1x800+9+0 +repage -depth 8 txt:- \
+      | awk -v f="$fondo" "NR > 1 { split(\$1, a, /[,:]/); y = a[2]; c = \$3;
+          if (c != f && !dentro) { dentro = 1; y0 = y }
+          if (c == f && dentro) { dentro = 0; if (y - y0 >= 40) print y0, y - 1 } }" >"$SALIDA/mosaicos.txt"
+    wc -l <"$SALIDA/mosaicos.txt"
+  }
+  # The picture of the menu once its six tiles are drawn.
+  limite=$((SECONDS + LIMITE))
+  n=0
+  while [ $SECONDS -lt $limite ]; do
+    sleep 0.5
+    import -window root "$SALIDA/menu.png" || { echo "humo: screenshot failed"; fin; exit 1; }
+    n=$(mosaicos)
+    [ "$n" -ge 6 ] && break
+  done
+  fin
   if [ "$n" -lt 6 ]; then echo "humo: $n tiles found in the menu, expected 6"; exit 1; fi
   i=0
   while read -r y0 y1; do

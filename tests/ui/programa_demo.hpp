@@ -81,10 +81,11 @@ class ProgramaDemo {
     return dynamic_cast<T*>(app_->pantalla.get());
   }
 
-  /// Frames until the screen is a `T`, at most `n`.
+  /// Frames until the screen is a `T` (a job's thread may hand it over, as
+  /// the login does), for at most arnes::kEspera.
   template <class T>
-  T* hasta(int n = 40) {
-    for (int i = 0; i < n && !actual<T>(); ++i) a_.cuadro();
+  T* hasta() {
+    a_.cuadros_hasta([&] { return actual<T>() != nullptr; });
     return actual<T>();
   }
 

@@ -87,21 +87,21 @@ class Recorrido : public ::testing::TestWithParam<Caso>, protected programa_demo
     }
   }
 
-  /// Frames until `que` is drawn (at most 10 s; jobs run on threads), then a
-  /// tap on it.
+  /// Frames until `que` is drawn (at most arnes::kEspera; jobs run on
+  /// threads), then a tap on it.
   bool tocar(std::string_view que) {
-    if (!a_.cuadros_hasta([&] { return a_.existe(que); }, std::chrono::seconds(10))) {
+    if (!a_.cuadros_hasta([&] { return a_.existe(que); })) {
       ADD_FAILURE() << "no \"" << que << "\" on screen";
       return false;
     }
     a_.cuadro();  // a window that just appeared takes the pointer from the next frame on
     return a_.clic(que);
   }
-  /// Frames until the screen is a `T`, for at most 10 s (a screen may wait
-  /// for a job's thread).
+  /// Frames until the screen is a `T`, for at most arnes::kEspera (a screen
+  /// may wait for a job's thread).
   template <class T>
   bool esperar_pantalla() {
-    return a_.cuadros_hasta([&] { return actual<T>() != nullptr; }, std::chrono::seconds(10));
+    return a_.cuadros_hasta([&] { return actual<T>() != nullptr; });
   }
   /// The login with the full level's code, up to the main menu.
   void entrar() {
@@ -111,7 +111,7 @@ class Recorrido : public ::testing::TestWithParam<Caso>, protected programa_demo
     a_.escribir("1111");
     a_.cuadro();
     a_.pulsar(SDL_SCANCODE_RETURN);
-    ASSERT_TRUE(hasta<mp::PantallaMenu>(5));
+    ASSERT_TRUE(hasta<mp::PantallaMenu>());
   }
   /// From the main menu: functions, "Cortes", a new cut confirmed, back to
   /// the main menu.

@@ -58,11 +58,11 @@ class RecorridoCuenta : public recorrido::Recorrido {
     if (!p || !p->cargada) return {};
     return p->cargada->cuenta->copia();
   }
-  /// Frames until `que` holds, at most 10 s.
-  bool hasta_que(const std::function<bool()>& que) { return a_.cuadros_hasta(que, std::chrono::seconds(10)); }
-  /// Frames until `ruta` is gone, at most 10 s.
+  /// Frames until `que` holds, at most arnes::kEspera.
+  bool hasta_que(const std::function<bool()>& que) { return a_.cuadros_hasta(que); }
+  /// Frames until `ruta` is gone, at most arnes::kEspera.
   bool hasta_que_se_va(std::string_view ruta) {
-    return a_.cuadros_hasta([&] { return !a_.existe(ruta); }, std::chrono::seconds(10));
+    return a_.cuadros_hasta([&] { return !a_.existe(ruta); });
   }
   /// The path of the first widget whose path holds `trozo`, waited for
   /// (a field's path holds its title, in the screen's language).
@@ -75,21 +75,21 @@ class RecorridoCuenta : public recorrido::Recorrido {
           return true;
         }
       return false;
-    }, std::chrono::seconds(10))) << "nothing at \"" << trozo << "\"";
+    })) << "nothing at \"" << trozo << "\"";
     return r;
   }
   /// The clock run on until every toast has gone (they lie over the lines).
   void sin_avisos() {
     const auto antes = a_.paso;
     a_.paso = std::chrono::milliseconds(500);
-    EXPECT_TRUE(a_.cuadros_hasta([&] { return ctx().mensajes->copia().mensajes.empty(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(a_.cuadros_hasta([&] { return ctx().mensajes->copia().mensajes.empty(); }));
     a_.paso = antes;
   }
   /// A button of the edit bar, the bar scrolled by the wheel until the
   /// button shows whole, then a tap on it.
   void barra(const std::string& boton) {
     const std::string ruta = "edicion/barra/edicion/" + boton;
-    ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe(ruta); }, std::chrono::seconds(10))) << ruta;
+    ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe(ruta); })) << ruta;
     for (int i = 0; i < 40; ++i) {
       const auto* b = a_.buscar(ruta);
       const auto* area = a_.buscar("edicion/barra");

@@ -132,7 +132,7 @@ class RecorridoFunciones : public recorrido::Recorrido {
         if (e.ruta.find("_modal_") != std::string::npos && e.ruta.ends_with(sufijo)) return e.ruta;
       return {};
     };
-    if (!a_.cuadros_hasta([&] { return !hallar().empty(); }, std::chrono::seconds(10))) {
+    if (!a_.cuadros_hasta([&] { return !hallar().empty(); })) {
       ADD_FAILURE() << "no entry dialog with \"" << boton << "\"";
       return false;
     }
@@ -141,8 +141,7 @@ class RecorridoFunciones : public recorrido::Recorrido {
 
   /// Frames until no job runs in the worker slot (its status dialog gone).
   void esperar_trabajo() {
-    EXPECT_TRUE(a_.cuadros_hasta([&] { return !ctx().subhilo.hilo->bloquear()->has_value(); },
-                                 std::chrono::seconds(10)))
+    EXPECT_TRUE(a_.cuadros_hasta([&] { return !ctx().subhilo.hilo->bloquear()->has_value(); }))
         << "a job still runs";
     a_.cuadro();
   }
@@ -160,8 +159,7 @@ class RecorridoFunciones : public recorrido::Recorrido {
               return true;
             }
           return false;
-        },
-        std::chrono::seconds(10));
+        });
     EXPECT_FALSE(ruta.empty()) << "no field " << n << " in \"" << dentro << "\"";
     return ruta;
   }
@@ -172,8 +170,7 @@ class RecorridoFunciones : public recorrido::Recorrido {
           for (const auto& e : a_.entradas())
             if (e.clase == "mensaje") return true;
           return false;
-        },
-        std::chrono::seconds(10));
+        });
   }
 
   /// The toasts' texts, for a failure's message.
@@ -185,11 +182,11 @@ class RecorridoFunciones : public recorrido::Recorrido {
 
   /// Frames until `que` is no longer drawn.
   bool hasta_que_se_vaya(std::string_view que) {
-    return a_.cuadros_hasta([&] { return !a_.existe(que); }, std::chrono::seconds(10));
+    return a_.cuadros_hasta([&] { return !a_.existe(que); });
   }
   /// Frames until `que` is drawn.
   bool hasta_que_este(std::string_view que) {
-    return a_.cuadros_hasta([&] { return a_.existe(que); }, std::chrono::seconds(10));
+    return a_.cuadros_hasta([&] { return a_.existe(que); });
   }
 
   /// Taps every toast away: their area at the screen's top left takes the

@@ -166,7 +166,7 @@ TEST_P(Recorrido, CadaPantallaSeVeYSeAlcanza) {
   a_.escribir("1111");
   a_.cuadro();
   a_.pulsar(SDL_SCANCODE_RETURN);
-  ASSERT_TRUE(hasta<mp::PantallaMenu>(5));
+  ASSERT_TRUE(hasta<mp::PantallaMenu>());
   paso("03-menu");
   const std::pair<std::string_view, const char*> opciones[] = {
       {mp::OPCION_MOSTRADOR, "04-mostrador"}, {mp::OPCION_APPS, "05-apps"},
@@ -299,7 +299,7 @@ TEST_P(Recorrido, CocinaConMuchasTarjetas) {
   }
   mirar(a, c, "20-cocina", [&](std::uint32_t i) { p.ctx.idioma->poner(i); });
   // Let the alert thread a display starts end before the context goes.
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto limite = std::chrono::steady_clock::now() + arnes::kEspera;
   while (k.estado_kds->copia().sonando && std::chrono::steady_clock::now() < limite) std::this_thread::yield();
 }
 

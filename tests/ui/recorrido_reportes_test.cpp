@@ -98,8 +98,7 @@ class RecorridoReportes : public recorrido::Recorrido {
           for (const auto& e : a_.entradas())
             if (e.clase == "mensaje" && e.etiqueta == texto) return true;
           return false;
-        },
-        std::chrono::seconds(10));
+        });
     EXPECT_TRUE(visto) << "no toast \"" << texto << "\"";
     return visto;
   }

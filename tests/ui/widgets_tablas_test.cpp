@@ -278,6 +278,34 @@ TEST(AreaDesplazable, ResistivaNoArrastra) {
   EXPECT_NEAR(scroll(), 60, 1);
 }
 
+// A drag claimed in one ImGui context leaves another context's areas free,
+// even where its frame numbers meet the first's: the same drag, made at the
+// same frames in a fresh context, scrolls there too.
+TEST(AreaDesplazable, OtroContextoNoHeredaElArrastre) {
+  const auto arrastrar = [] {
+    widgets_prueba::Banco b(ImVec2(400, 300));
+    b.dibujar = [&] {
+      controles_ui::area_desplazable(b.ctx, [&] {
+        for (int i = 0; i < 50; ++i) controles_ui::etiqueta(std::to_string(i));
+      });
+    };
+    b.a.cuadro(2);
+    b.a.mover(ImVec2(100, 200));
+    b.a.cuadro();
+    b.a.presionar();
+    b.a.cuadro();
+    b.a.mover(ImVec2(100, 140));
+    b.a.cuadro(2);
+    b.a.soltar();
+    b.a.cuadro(2);
+    for (ImGuiWindow* w : GImGui->Windows)
+      if ((w->Flags & ImGuiWindowFlags_ChildWindow) && w->Active) return w->Scroll.y;
+    return -1.0f;
+  };
+  EXPECT_NEAR(arrastrar(), 60, 1);
+  EXPECT_NEAR(arrastrar(), 60, 1);
+}
+
 // The scroll bar's track: none at rest, the foreground colour at 0.4 while
 // the pointer is over the area, at 0.7 while it is over the bar.
 TEST(AreaDesplazable, LaPistaDeLaBarraSigueAlPuntero) {
