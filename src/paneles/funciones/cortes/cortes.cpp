@@ -142,9 +142,10 @@ std::vector<LineaSaldo> lineas_saldos(const ::sistema::Contexto& ctx, const Cort
 
 std::array<std::string, 5> celdas_tipo_pago(const ::sistema::Contexto& ctx, const basedatos::cortes::TipoPago& tp) {
   auto total = tp.venta.sumar(tp.prop);
-  // Amounts with two decimals always, as the balances beside them.
-  return {basedatos::cuentas::obt_nom_catalogo(ctx, tp.id_tp), monto_fijo(tp.venta), monto_fijo(tp.prop),
-          total ? monto_fijo(*total) : std::string(librerias::impresion_escpos::INCALCULABLE),
+  // Amounts to 2 places without trailing zeros ("1,500.5", "100").
+  using librerias::formateos::monto_sin_ceros;
+  return {basedatos::cuentas::obt_nom_catalogo(ctx, tp.id_tp), monto_sin_ceros(tp.venta), monto_sin_ceros(tp.prop),
+          total ? monto_sin_ceros(*total) : std::string(librerias::impresion_escpos::INCALCULABLE),
           std::to_string(tp.num_trans)};
 }
 

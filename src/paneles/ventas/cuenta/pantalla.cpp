@@ -175,7 +175,7 @@ void panel(PantallaCuenta& pantalla, sistema::Contexto& ctx) {
   // Until it is measured, the strip is as high as its parts are laid out.
   const float previo = mem->GetFloat(
       clave, kMargenBarraCuenta.arriba + kMargenBarraCuenta.abajo +
-                 alto_barra_inferior(ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva));
+                 alto_barra_inferior());
   const ImVec2 inicio = ImGui::GetCursorScreenPos();
   const ImVec2 disp = ImGui::GetContentRegionAvail();
   const float alto = std::clamp(previo, kAltoMinimoBarraCuenta, std::max(kAltoMinimoBarraCuenta, disp.y));
