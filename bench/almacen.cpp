@@ -1,10 +1,12 @@
 // The data store against SQLite.
 //
-// - A server save of an account (JSON, cipher, atomic replacement with its
-//   flushes, and the rewrite of "trn") while the file index holds 1,000,
-//   10,000 and 50,000 entries; beside it SQLite (WAL, synchronous=FULL)
-//   storing the same record bytes and updating the record's index row in one
-//   transaction per save, over an index table of the same size.
+// - A server save of an account (JSON, cipher, its journal frame with the
+//   record's bytes and that frame's one flush, the record file renamed into
+//   place) while the file index holds 1,000, 10,000 and 50,000 entries;
+//   beside it SQLite (WAL, synchronous=FULL) storing the same record bytes
+//   and updating the record's index row in one transaction per save, over an
+//   index table of the same size. Target: at most 1.5 times SQLite at each
+//   size, and flat (the save at 50,000 at most 1.2 times the save at 1,000).
 // - The load of the local file index: 50,000 entries in "trn" and 10,000
 //   journal frames after it, against reading the same entries from "trn"
 //   alone.
@@ -400,6 +402,10 @@ BENCHMARK(Sqlite_cargar_catalogo)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Report: medians and ratios
 // ---------------------------------------------------------------------------
 
+/// The save's targets: its ratio to SQLite at each size, and 50,000 / 1,000.
+constexpr double kRazonGuardar = 1.5;
+constexpr double kPlano = 1.2;
+
 void imprimir_medianas() {
   std::lock_guard<std::mutex> g(muestras_mutex);
   std::printf("\nMedians (ms) and ratios store / yardstick (SQLite; \"trn\" alone for the index load):\n");
@@ -417,12 +423,19 @@ void imprimir_medianas() {
       continue;
     }
     const double otra = mediana(par->second) * 1e3;
-    std::printf("  %-22s %10.3f   %-6s %10.3f   ratio %7.2f\n", nombre.c_str(), propia, vara, otra,
-                otra > 0 ? propia / otra : 0.0);
+    const double razon = otra > 0 ? propia / otra : 0.0;
+    if (nombre.starts_with("guardar/"))
+      std::printf("  %-22s %10.3f   %-6s %10.3f   ratio %7.2f   target <= %.1f: %s\n", nombre.c_str(), propia, vara,
+                  otra, razon, kRazonGuardar, razon <= kRazonGuardar ? "met" : "MISSED");
+    else
+      std::printf("  %-22s %10.3f   %-6s %10.3f   ratio %7.2f\n", nombre.c_str(), propia, vara, otra, razon);
   }
   auto g1 = muestras.find("guardar/1000"), g50 = muestras.find("guardar/50000");
-  if (g1 != muestras.end() && g50 != muestras.end() && mediana(g1->second) > 0)
-    std::printf("  save at 50,000 / save at 1,000: %.2f\n", mediana(g50->second) / mediana(g1->second));
+  if (g1 != muestras.end() && g50 != muestras.end() && mediana(g1->second) > 0) {
+    const double plano = mediana(g50->second) / mediana(g1->second);
+    std::printf("  save at 50,000 / save at 1,000: %.2f   target <= %.1f: %s\n", plano, kPlano,
+                plano <= kPlano ? "met" : "MISSED");
+  }
   std::fflush(stdout);
 }
 

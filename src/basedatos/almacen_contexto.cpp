@@ -13,6 +13,8 @@ PartesAlmacen partes_almacen(const sistema::Contexto& ctx) {
   PartesAlmacen p;
   p.pandora = ctx.pandora;
   p.configuracion = ctx.sistema.configuracion;
+  p.configuracion_ilegible = ctx.sistema.configuracion_ilegible;
+  p.servidor_por_registros = ctx.sistema.servidor_por_registros;
   p.vars_local = ctx.sistema.vars;
   p.indice_local = ctx.sistema.indice_local;
   p.configs_interfaz = ctx.sistema.config_interfaces;

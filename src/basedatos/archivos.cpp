@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <random>
 #include <system_error>
@@ -46,7 +48,9 @@ int SistemaArchivosPosix::crear_exclusivo(const fs::path& ruta, int& descriptor)
 }
 
 int SistemaArchivosPosix::abrir_lectura(const fs::path& ruta, int& descriptor) {
-  descriptor = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  // A link is never followed: a file of the data folder is read from the
+  // data folder or not at all (ELOOP).
+  descriptor = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   return descriptor < 0 ? errno : 0;
 }
 
@@ -274,6 +278,75 @@ bool es_nombre_temporal(std::string_view nombre) {
 }
 
 // =============================================================================
+// Bytes in waiting
+// =============================================================================
+
+namespace {
+
+struct Espera {
+  std::mutex m;
+  std::atomic<std::size_t> cuantos{0};  // entries of `por_ruta`, read without the lock
+  std::map<std::string, std::shared_ptr<const std::string>> por_ruta;
+};
+
+Espera& espera() {
+  static Espera e;
+  return e;
+}
+
+std::shared_ptr<const std::string> en_espera(const fs::path& ruta) {
+  auto& e = espera();
+  if (e.cuantos.load(std::memory_order_acquire) == 0) return nullptr;
+  std::lock_guard<std::mutex> g(e.m);
+  auto it = e.por_ruta.find(ruta.string());
+  return it == e.por_ruta.end() ? nullptr : it->second;
+}
+
+/// True when `ruta` lies below `base`.
+bool esta_bajo(const std::string& ruta, const std::string& base) {
+  return ruta.size() > base.size() && ruta.starts_with(base) && ruta[base.size()] == '/';
+}
+
+}  // namespace
+
+void poner_en_espera(const fs::path& ruta, std::shared_ptr<const std::string> bytes) {
+  auto& e = espera();
+  std::lock_guard<std::mutex> g(e.m);
+  e.por_ruta[ruta.string()] = std::move(bytes);
+  e.cuantos.store(e.por_ruta.size(), std::memory_order_release);
+}
+
+void quitar_en_espera(const fs::path& ruta, const std::shared_ptr<const std::string>& bytes) {
+  auto& e = espera();
+  if (e.cuantos.load(std::memory_order_acquire) == 0) return;
+  std::lock_guard<std::mutex> g(e.m);
+  auto it = e.por_ruta.find(ruta.string());
+  if (it == e.por_ruta.end() || (bytes && it->second != bytes)) return;
+  e.por_ruta.erase(it);
+  e.cuantos.store(e.por_ruta.size(), std::memory_order_release);
+}
+
+std::vector<std::pair<fs::path, std::shared_ptr<const std::string>>> en_espera_bajo(const fs::path& base) {
+  std::vector<std::pair<fs::path, std::shared_ptr<const std::string>>> r;
+  auto& e = espera();
+  if (e.cuantos.load(std::memory_order_acquire) == 0) return r;
+  const std::string b = base.string();
+  std::lock_guard<std::mutex> g(e.m);
+  for (const auto& [ruta, bytes] : e.por_ruta)
+    if (esta_bajo(ruta, b)) r.emplace_back(ruta, bytes);
+  return r;
+}
+
+void olvidar_en_espera_bajo(const fs::path& base) {
+  auto& e = espera();
+  if (e.cuantos.load(std::memory_order_acquire) == 0) return;
+  const std::string b = base.string();
+  std::lock_guard<std::mutex> g(e.m);
+  std::erase_if(e.por_ruta, [&](const auto& x) { return esta_bajo(x.first, b); });
+  e.cuantos.store(e.por_ruta.size(), std::memory_order_release);
+}
+
+// =============================================================================
 // Primitives
 // =============================================================================
 
@@ -343,6 +416,8 @@ Resultado<std::optional<std::string>> leer_archivo_local(const fs::path& base, s
   if (!ruta) return falla(std::move(ruta.error()));
   if (auto v = validar_nombre(nombre); !v) return falla(std::move(v.error()));
   *ruta /= fs::path(std::string(nombre));
+  // New bytes that the journal holds and the file not yet.
+  if (auto bytes = en_espera(*ruta)) return std::optional<std::string>(*bytes);
   auto sis = sistema_archivos();
 
   Estado est;
@@ -375,7 +450,23 @@ Resultado<std::optional<std::string>> leer_archivo_local(const fs::path& base, s
   return std::optional<std::string>(std::move(bytes));
 }
 
-Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string bytes) {
+Reemplazo::Reemplazo(fs::path ruta, fs::path temporal, int descriptor)
+    : ruta_(std::move(ruta)), temporal_(std::move(temporal)), fd_(descriptor) {}
+
+Reemplazo::Reemplazo(Reemplazo&& otro) noexcept
+    : ruta_(std::move(otro.ruta_)), temporal_(std::move(otro.temporal_)), fd_(otro.fd_), hecho_(otro.hecho_) {
+  otro.fd_ = -1;
+  otro.hecho_ = true;
+}
+
+Reemplazo::~Reemplazo() {
+  if (hecho_) return;
+  auto sis = sistema_archivos();
+  if (fd_ >= 0) sis->cerrar(fd_);
+  sis->borrar(temporal_);
+}
+
+Resultado<Reemplazo> Reemplazo::preparar(const fs::path& ruta, std::string_view bytes) {
   const fs::path carpeta = ruta.has_parent_path() ? ruta.parent_path() : fs::path(".");
   const std::string nombre = ruta.filename().string();
   auto sis = sistema_archivos();
@@ -388,29 +479,50 @@ Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string bytes
     if (e == 0) break;
     if (e != EEXIST) return falla("No se pudo crear el archivo, " + descripcion_so(e));
   }
+  Reemplazo r(ruta, std::move(temporal), fd);
 
   std::span<const char> resto(bytes.data(), bytes.size());
   while (!resto.empty()) {
     std::size_t n = 0;
     int e = sis->escribir(fd, resto, n);
     if (e == 0 && n == 0) e = EIO;  // a write that makes no progress
-    if (e != 0) {
-      sis->cerrar(fd);
-      sis->borrar(temporal);
-      return falla("No se pudo escribir el archivo, " + descripcion_so(e));
-    }
+    if (e != 0) return falla("No se pudo escribir el archivo, " + descripcion_so(e));  // deletes the temporary file
     resto = resto.subspan(n);
   }
+  return r;
+}
 
+Resultado<void> Reemplazo::consolidar() {
+  auto sis = sistema_archivos();
   auto no_consolidado = [](int e) { return falla("No se pudo consolidar el archivo, " + descripcion_so(e)); };
+  // From here on a failure keeps the temporary file.
+  hecho_ = true;
+  const int fd = std::exchange(fd_, -1);
   if (const int e = sis->sincronizar(fd); e != 0) {
     sis->cerrar(fd);
     return no_consolidado(e);
   }
   if (const int e = sis->cerrar(fd); e != 0) return no_consolidado(e);
-  if (const int e = sis->renombrar(temporal, ruta); e != 0) return no_consolidado(e);
+  if (const int e = sis->renombrar(temporal_, ruta_); e != 0) return no_consolidado(e);
+  const fs::path carpeta = ruta_.has_parent_path() ? ruta_.parent_path() : fs::path(".");
   if (const int e = sis->sincronizar_carpeta(carpeta); e != 0) return no_consolidado(e);
   return {};
+}
+
+Resultado<void> Reemplazo::renombrar() {
+  auto sis = sistema_archivos();
+  auto no_consolidado = [](int e) { return falla("No se pudo consolidar el archivo, " + descripcion_so(e)); };
+  const int fd = std::exchange(fd_, -1);
+  if (const int e = sis->cerrar(fd); e != 0) return no_consolidado(e);  // the destructor deletes it
+  if (const int e = sis->renombrar(temporal_, ruta_); e != 0) return no_consolidado(e);
+  hecho_ = true;
+  return {};
+}
+
+Resultado<void> escribir_archivo_atomico(const fs::path& ruta, std::string bytes) {
+  auto r = Reemplazo::preparar(ruta, bytes);
+  if (!r) return falla(std::move(r.error()));
+  return r->consolidar();
 }
 
 Resultado<void> escribir_archivo(const fs::path& base, std::string_view carpeta, std::string_view nombre,

@@ -45,6 +45,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "librerias/resultado.hpp"
@@ -82,6 +83,7 @@ class SistemaArchivos {
   virtual int crear_carpeta(const std::filesystem::path& ruta) = 0;
   /// A new file for writing, mode 0600; EEXIST when the name is taken.
   virtual int crear_exclusivo(const std::filesystem::path& ruta, int& descriptor) = 0;
+  /// A file for reading; a symbolic link is not followed (ELOOP).
   virtual int abrir_lectura(const std::filesystem::path& ruta, int& descriptor) = 0;
   /// A file for appending, created (0600) when missing; every write goes to
   /// its end. A symbolic link is not followed.
@@ -197,11 +199,45 @@ enum class Vacio {
 /// The whole file, or absent when it does not exist or (by default) holds
 /// zero bytes. Any other failure is an error: "No se pudo abrir el archivo
 /// local, " (status check or opening) or "No se pudo leer el archivo local, ".
+/// A symbolic link in the file's place is never followed: it is an error
+/// (opening, ELOOP), so each reader handles it as its kind's unreadable file.
 Resultado<std::optional<std::string>> leer_archivo_local(const std::filesystem::path& base, std::string_view carpeta,
                                                         std::string_view nombre, Vacio vacio = Vacio::ausente);
 
 /// The text of an empty file read with `Vacio::danado`.
 inline constexpr std::string_view kArchivoVacio = "el archivo está vacío";
+
+/// A replacement of the file at `ruta` (absolute) in two steps, so that a
+/// caller can make something else durable in between: `preparar` creates
+/// the temporary file and writes the bytes into it; `consolidar` flushes it,
+/// renames it over the target and flushes the folder; `renombrar` only
+/// renames it (for a caller whose bytes are durable elsewhere, and which
+/// flushes the target itself later). Dropped before either, the temporary
+/// file is deleted.
+class Reemplazo {
+ public:
+  /// Failures: "No se pudo crear el archivo, ", "No se pudo escribir el
+  /// archivo, " (the temporary file is deleted); the target is untouched.
+  static Resultado<Reemplazo> preparar(const std::filesystem::path& ruta, std::string_view bytes);
+  /// "No se pudo consolidar el archivo, ": the target keeps its previous
+  /// contents unless only the folder's flush failed; the temporary file stays.
+  Resultado<void> consolidar();
+  /// "No se pudo consolidar el archivo, ": the target keeps its previous
+  /// contents; the temporary file is deleted.
+  Resultado<void> renombrar();
+
+  Reemplazo(Reemplazo&& otro) noexcept;
+  Reemplazo& operator=(Reemplazo&&) = delete;
+  Reemplazo(const Reemplazo&) = delete;
+  ~Reemplazo();
+
+ private:
+  Reemplazo(std::filesystem::path ruta, std::filesystem::path temporal, int descriptor);
+  std::filesystem::path ruta_;
+  std::filesystem::path temporal_;
+  int fd_ = -1;        // the temporary file, open until the rename
+  bool hecho_ = false;  // renamed, or given up and kept
+};
 
 /// Replaces the file at `ruta` (absolute) atomically; creates no folder.
 /// Failures: "No se pudo crear el archivo, " (the temporary file; the target
@@ -210,6 +246,25 @@ inline constexpr std::string_view kArchivoVacio = "el archivo está vacío";
 /// the folder's flush: the target keeps its previous contents unless only
 /// the folder's flush failed, and the temporary file stays).
 Resultado<void> escribir_archivo_atomico(const std::filesystem::path& ruta, std::string bytes);
+
+// -----------------------------------------------------------------------------
+// Bytes in waiting
+// -----------------------------------------------------------------------------
+//
+// A record file whose new bytes are durable elsewhere (the journal of the
+// index) but could not be put in its file yet. Until they are, every read of
+// that file through `leer_archivo_local` gets these bytes.
+
+/// Puts `bytes` in waiting for the file at `ruta` (absolute), replacing any.
+void poner_en_espera(const std::filesystem::path& ruta, std::shared_ptr<const std::string> bytes);
+/// Removes the bytes in waiting for `ruta`, when they are still `bytes`
+/// (null: whatever waits).
+void quitar_en_espera(const std::filesystem::path& ruta, const std::shared_ptr<const std::string>& bytes = nullptr);
+/// The bytes waiting for files below `base`, by file.
+std::vector<std::pair<std::filesystem::path, std::shared_ptr<const std::string>>> en_espera_bajo(
+    const std::filesystem::path& base);
+/// Drops every file's bytes in waiting below `base`.
+void olvidar_en_espera_bajo(const std::filesystem::path& base);
 
 /// Creates the relative folder when needed and replaces the named file in it
 /// atomically; the errors of both steps are returned unchanged.

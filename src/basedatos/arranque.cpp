@@ -81,6 +81,24 @@ Resultado<std::vector<std::pair<std::string, std::string>>> fijos_apartados(cons
   return r;
 }
 
+/// What the operator can do about a fixed file set aside as unreadable:
+/// the backup may hold a copy (linking again restores it), else the set-aside
+/// copy is removed and the file starts afresh, losing what it held.
+std::string salida_fijo_apartado(std::string_view nombre) {
+  std::string_view empieza = "con el archivo nuevo: se pierde lo que guardaba";
+  if (nombre == "00vl")
+    empieza = "con contadores del día nuevos: los folios vuelven a empezar y la fecha de negocio se fija de nuevo";
+  else if (nombre == "01vl")
+    empieza = "con la configuración de interfaz inicial en cada terminal: se pierden sus impresoras "
+              "predeterminadas y ajustes";
+  else if (nombre == "dirord")
+    empieza = "sin reglas de envío a cocina: se pierden y se definen de nuevo en Funciones";
+  return fmt::format(
+      ". Para seguir: vincule de nuevo esta terminal, que lo repone del respaldo en la nube; si el respaldo no "
+      "tiene copia, borre la copia apartada de \"data\\b\\\" y arranque {}",
+      empieza);
+}
+
 template <class T>
 Resultado<void> se_lee_como(const std::string& json) {
   auto bytes = cifrado::encriptar(json);
@@ -277,8 +295,9 @@ Resultado<void> cargar_registros_locales(const TablasCatalogo& t, const sistema:
     for (const auto& [nombre, aparte] : *apartados) {
       if (falla_fija) break;
       const auto* e = indice->buscar(nombre);
-      falla_fija = e && e->error ? fmt::format("{}: {}", nombre, *e->error)
-                                 : fmt::format("{}: ilegible; se apartó como \"{}\"", nombre, aparte);
+      falla_fija = (e && e->error ? fmt::format("{}: {}", nombre, *e->error)
+                                  : fmt::format("{}: ilegible; se apartó como \"{}\"", nombre, aparte)) +
+                   salida_fijo_apartado(nombre);
     }
     auto apartado = [&](const std::string& clave) {
       return std::ranges::any_of(*apartados, [&](const auto& a) { return a.first == clave; });
@@ -316,6 +335,9 @@ Resultado<void> cargar_registros_locales(const TablasCatalogo& t, const sistema:
           }
           auto bytes = archivos::leer_archivo_local(ctx.carpeta, carpeta, clave, archivos::Vacio::ausente);
           if (!bytes) {
+            // Not read (a link in its place, a file that cannot be opened):
+            // skipped, its entry keeps why.
+            fmt::print(stderr, "Registro \"{}{}\" no leído: {}\n", carpeta, clave, bytes.error());
             r = falla(std::move(bytes.error()));
             break;
           }
@@ -339,7 +361,10 @@ Resultado<void> cargar_registros_locales(const TablasCatalogo& t, const sistema:
         entrada.borrar = true;
       } else if (!r) {
         entrada.error = r.error();
-        if (clave_fija(tipo) && !falla_fija) falla_fija = fmt::format("{}: {}", clave, r.error());
+        if (clave_fija(tipo) && !falla_fija) {
+          falla_fija = fmt::format("{}: {}", clave, r.error());
+          if (r.error().find("se apartó como") != std::string::npos) *falla_fija += salida_fijo_apartado(clave);
+        }
       } else {
         entrada.error.reset();  // it reads again: it is uploaded and served again
       }
@@ -382,6 +407,8 @@ Resultado<void> arranque(const TablasCatalogo& t, const sistema::Sistema& sistem
     auto ruta = archivos::unir_carpeta(ctx.carpeta, CARPETA_INDICES);
     servidor = ruta && (archivos::sistema_archivos()->estado(*ruta / "trn", est) == 0 ||
                         archivos::sistema_archivos()->estado(*ruta / diario::NOMBRE, est) == 0);
+    // It also serves them at once, until the configuration is read again.
+    if (servidor && sistema.servidor_por_registros) sistema.servidor_por_registros->poner(true);
   }
   if (servidor) {
     if (auto r = cargar_registros_locales(t, sistema, ctx); !r) return r;

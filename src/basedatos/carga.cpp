@@ -205,7 +205,8 @@ std::string texto_carga(const InformeCarga& informe) {
     if (!texto.empty()) texto += '\n';
     texto +=
         "Catálogo: sin la tabla de configuración no se sabe si esta terminal es el servidor local hasta que la "
-        "próxima descarga del catálogo la reponga; si guarda registros locales, se cargan como los del servidor";
+        "próxima descarga del catálogo la reponga; si guarda los registros del servidor, los carga y sirve con ellos a "
+        "las demás terminales, y lo que aquí necesita el catálogo (usuarios, artículos, impresoras) espera esa descarga";
   }
   return texto;
 }

@@ -129,14 +129,7 @@ std::optional<CuentaRegistrada> registrar_cuenta_abierta(const sistema::Contexto
     {
       auto actual = (*entrada)->bloquear();
       if (admitir && !admitir()) return std::nullopt;
-      // The entry's article counts stay the ones its holders already see,
-      // rebuilt for the new lines.
-      cuenta.indice_articulos = actual->indice_articulos;
-      // So does a ticket print that is running on it.
-      cuenta.imprimiendo = actual->imprimiendo;
-      *actual = std::move(cuenta);
-      reindexar_partidas(*actual);
-      tocar_cuenta(ctx, id);
+      reemplazar_cuenta_abierta(ctx, *actual, std::move(cuenta));
     }
     return CuentaRegistrada{std::move(id), *entrada};
   }
@@ -144,6 +137,16 @@ std::optional<CuentaRegistrada> registrar_cuenta_abierta(const sistema::Contexto
   auto parte = std::make_shared<sistema::Compartido<Cuenta>>(std::move(cuenta));
   mapa->insertar(id, parte);
   return CuentaRegistrada{std::move(id), std::move(parte)};
+}
+
+void reemplazar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta& actual, Cuenta nueva) {
+  // The entry's article counts stay the ones its holders already see,
+  // rebuilt for the new lines; so does a ticket print that is running on it.
+  nueva.indice_articulos = actual.indice_articulos;
+  nueva.imprimiendo = actual.imprimiendo;
+  actual = std::move(nueva);
+  reindexar_partidas(actual);
+  tocar_cuenta(ctx, actual.id);
 }
 
 std::optional<CuentaMesa> obt_cuenta_abierta_mesa(const sistema::Contexto& ctx, std::int32_t mesa) {

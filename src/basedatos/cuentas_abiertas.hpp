@@ -102,6 +102,10 @@ CuentaRegistrada registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta c
 /// the account too), says yes; none and nothing changed otherwise.
 std::optional<CuentaRegistrada> registrar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta cuenta,
                                                          const std::function<bool()>& admitir);
+/// A held account takes new content (the caller holds its lock): its
+/// article counts and its printing mark stay the ones its holders see, the
+/// counts rebuilt for the new lines.
+void reemplazar_cuenta_abierta(const sistema::Contexto& ctx, Cuenta& actual, Cuenta nueva);
 
 /// The first account of the table in map order that is not closed.
 std::optional<CuentaMesa> obt_cuenta_abierta_mesa(const sistema::Contexto& ctx, std::int32_t mesa);

@@ -11,6 +11,9 @@
 //   body       'B' the base: the size of "trn" and the CRC-32C of its bytes,
 //                  the "trn" the frames after it apply to; always the first
 //              'E' a key and its entry as the index stores it
+//              'R' the same, then what the file held before (0: the bytes of
+//                  this key's previous frame; 1: no file; 2 + its CRC-32C),
+//                  then the bytes of the record's file
 //              'Q' a key that left the index
 // Numbers in the body are LEB128 varints; texts a varint length and bytes.
 //
@@ -20,17 +23,36 @@
 // (`escribir_entero`). A crash between the two leaves a journal whose base
 // is the old "trn": the load sees that and sets it aside, since the new
 // "trn" already holds its frames. The journal is compacted (written whole,
-// then emptied) when it passes max(¼ of "trn", 4 MiB), at the start-up load
-// and when the program closes normally.
+// then emptied) when its frames, less the records' bytes they carry, pass
+// max(¼ of "trn", 4 MiB), or those records' bytes pass 16 MiB; at the
+// start-up load; and when the program closes normally.
+//
+// A record's save is one flush (`anotar_registro`): its frame carries the
+// record file's bytes, and its `fdatasync` makes the save durable. The
+// record file is then renamed into place without a flush of its own; every
+// such file is flushed, with its folder, before a compaction empties the
+// journal that holds its bytes, and the start-up load writes the records of
+// the journal's frames into their files (flushed) before it compacts, where
+// the file is missing, empty, or holds what it held before one of the
+// frames; a file written since (after a failed append) is kept. A file
+// the rename could not put in place keeps its bytes in waiting
+// (archivos.hpp), so every reader gets the journal's bytes until a
+// compaction writes the file.
 //
 // Callers hold the index lock across a call, so "trn" with its journal
 // always holds a state that the in-memory index had.
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "basedatos/archivos.hpp"
 
 #include "librerias/reloj.hpp"
 #include "librerias/resultado.hpp"
@@ -52,6 +74,24 @@ inline constexpr std::string_view NOMBRE = "trnj";
 Resultado<void> anotar(const std::filesystem::path& base, const IndiceLocal& indice,
                        std::initializer_list<std::string_view> claves);
 
+/// The largest record file whose bytes travel in its save's frame; a larger
+/// one is written and flushed on its own before its entry's frame.
+inline constexpr std::size_t REGISTRO_MAX = 1 << 20;
+
+/// The save of a record file on the local server, with the index locked and
+/// its entry already changed in `indice`: one frame with the entry and
+/// `bytes` (with those of keys marked `pendiente`), flushed; then `archivo`
+/// (the record's replacement, its bytes written) is renamed into place
+/// without a flush. A failed append fails with the journal's text, and as
+/// when the index cannot be written the record file is still written
+/// (flushed, since no frame holds it); `bytes` wait for the file when it
+/// could not be written and the frame may have stayed. Past the journal's
+/// bound the index is then written whole; a failure there is told on stderr
+/// and does not fail the save, which is already durable.
+Resultado<void> anotar_registro(const std::filesystem::path& base, const IndiceLocal& indice, std::string_view clave,
+                                const std::filesystem::path& ruta, std::shared_ptr<const std::string> bytes,
+                                archivos::Reemplazo& archivo);
+
 /// Marks a key whose entry changed in memory only (the volatile state's
 /// save on the local server): its frame goes with the next append.
 void pendiente(const std::filesystem::path& base, std::string_view clave);
@@ -60,17 +100,26 @@ void pendiente(const std::filesystem::path& base, std::string_view clave);
 /// write it whole.
 void recordar(const std::filesystem::path& base, const sistema::Parte<IndiceLocal>& indice);
 
-/// Writes "trn" whole from `indice`, then empties the journal. Call with the
-/// index locked.
+/// Writes "trn" whole from `indice`, then empties the journal; before that,
+/// every record file whose bytes the journal holds is flushed (or written,
+/// when its bytes wait). Call with the index locked.
 Resultado<void> escribir_entero(const std::filesystem::path& base, const IndiceLocal& indice);
 /// The same with the bytes of "trn" (enciphered JSON) already made.
 Resultado<void> reemplazar_trn(const std::filesystem::path& base, std::string bytes);
+
+/// A record's file as the journal's frames carry it.
+struct RegistroDiario {
+  std::string carpeta;                 // stored folder text of the entry
+  std::string bytes;                   // the file's bytes after the last frame
+  std::set<std::uint32_t> anteriores;  // CRC-32C of what the file held before each frame
+};
 
 /// What a replay found.
 struct Reproduccion {
   std::size_t marcos = 0;               // entry and removal frames applied
   std::size_t cortados = 0;             // bytes of a torn or damaged last frame cut off
   std::optional<std::string> apartado;  // the name the journal was set aside as
+  std::size_t registros = 0;            // record files written from the frames applied
 };
 
 /// Replays the journal onto `indice`, which holds the "trn" whose bytes are
@@ -78,7 +127,10 @@ struct Reproduccion {
 /// off, with a line on stderr. A damaged frame with frames after it, or a
 /// journal whose base is another "trn", is set aside ("trnj.roto." and the
 /// local date and time) with a line on stderr; the frames before the damage
-/// stay applied. Errors: reading the journal, cutting it, setting it aside.
+/// stay applied. A symbolic link in the journal's place is set aside unread.
+/// The last bytes that the applied frames carry for each record are written
+/// into its file (flushed), and no bytes wait for files of `base` any more.
+/// Errors also: writing a record file. Errors: reading the journal, cutting it, setting it aside.
 Resultado<Reproduccion> reproducir(const std::filesystem::path& base, const std::optional<std::string>& trn,
                                    IndiceLocal& indice, const librerias::Reloj& reloj);
 
@@ -94,7 +146,8 @@ namespace detalle {
 std::uint32_t crc32c(std::string_view datos);
 /// The body of an entry frame.
 void cuerpo_entrada(std::string& destino, std::string_view clave, const IndiceArchivoLocal& e);
-/// Sets the journal's bound in bytes (tests); none: the normal bound.
+/// Sets the bound of the journal's frames in bytes, less the records' bytes
+/// they carry (tests); none: the normal bound.
 void poner_limite(std::optional<std::uint64_t> bytes);
 }  // namespace detalle
 

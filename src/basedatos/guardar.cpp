@@ -11,7 +11,9 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -105,6 +107,11 @@ Resultado<std::string> clave_de_guardado(TipoArchivoLocal tipo, std::string_view
 }
 
 bool es_servidor_local(const PartesAlmacen& partes) {
+  // Until the configuration can be read, a folder holding the server's
+  // records serves: the other terminals keep selling meanwhile.
+  const auto puesto = [](const sistema::Parte<bool>& p) { return p && p->copia(); };
+  if (puesto(partes.servidor_por_registros) && puesto(partes.configuracion_ilegible))
+    return partes.pandora->bloquear()->tipo_disp == modelo::TipoDisp::Trm;
   auto pandora = partes.pandora->bloquear();
   const std::int32_t servidor = partes.configuracion->bloquear()->servidor_local;
   return modelo::pandora::es_servidor_local(*pandora, servidor);
@@ -220,8 +227,25 @@ Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLoc
     if (const IndiceArchivoLocal* e = indice->buscar(*clave); e && e->tipo != tipo) return otro_tipo(*e);
   }
 
+  // The record file: up to REGISTRO_MAX bytes travel in the journal's frame
+  // and the file is only prepared here, its bytes in a temporary file; a
+  // larger one is written and flushed on its own first.
+  std::optional<archivos::Reemplazo> archivo;
+  fs::path ruta;
+  std::shared_ptr<const std::string> compartidos;
   if (con_archivo) {
-    if (auto w = archivos::escribir_archivo(partes.carpeta, carpeta, *clave, std::move(bytes)); !w) return falla(std::move(w.error()));
+    auto c = archivos::crear_carpeta(partes.carpeta, carpeta);
+    if (!c) return falla(std::move(c.error()));
+    ruta = *c / fs::path(*clave);
+    if (bytes.size() <= diario::REGISTRO_MAX) {
+      compartidos = std::make_shared<const std::string>(std::move(bytes));
+      auto r = archivos::Reemplazo::preparar(ruta, *compartidos);
+      if (!r) return falla(std::move(r.error()));
+      archivo.emplace(std::move(*r));
+    } else {
+      if (auto w = archivos::escribir_archivo_atomico(ruta, std::move(bytes)); !w) return falla(std::move(w.error()));
+      archivos::quitar_en_espera(ruta);
+    }
   }
 
   auto indice = partes.indice_local->bloquear();
@@ -245,15 +269,15 @@ Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLoc
     nueva.guardados = 1;
     indice->insertar(*clave, std::move(nueva));
   }
-  if (con_archivo) {
-    // One frame for the entry, flushed before the save returns. The device
-    // flushes of a save, each the fewest that keep its success durable:
-    //   1. the record's temporary file, before its rename (else the rename
-    //      could reach the disk before the bytes);
-    //   2. the record's folder, after the rename (else the new name could be
-    //      lost while the journal already holds the new version);
-    //   3. the journal's frame (contents and size, `fdatasync`).
-    // The first save into a new journal also flushes "data\b\" once.
+  if (archivo) {
+    // One frame with the entry and the record's bytes: its `fdatasync` is
+    // the save's one device flush (the first save into a new journal also
+    // flushes "data\b\" once). The file is renamed into place after it.
+    diario::recordar(partes.carpeta, partes.indice_local);
+    if (auto w = diario::anotar_registro(partes.carpeta, *indice, *clave, ruta, std::move(compartidos), *archivo); !w)
+      return falla(std::move(w.error()));
+  } else if (con_archivo) {
+    // The large record's file is in place and flushed: the entry's frame.
     diario::recordar(partes.carpeta, partes.indice_local);
     if (auto w = diario::anotar(partes.carpeta, *indice, {*clave}); !w) return falla(std::move(w.error()));
   } else if (servidor) {
@@ -560,10 +584,15 @@ namespace {
 constexpr char BASE = 'B';
 constexpr char ENTRADA = 'E';
 constexpr char QUITADA = 'Q';
-/// The largest frame written; a change that would need more is written by
-/// rewriting "trn" whole.
+constexpr char REGISTRO = 'R';
+/// The largest entry frame written; a change that would need more is
+/// written by rewriting "trn" whole.
 constexpr std::size_t MARCO_MAX = 1 << 16;
+/// The largest frame read: a record frame carries up to REGISTRO_MAX bytes.
+constexpr std::size_t MARCO_LEIDO_MAX = REGISTRO_MAX + MARCO_MAX;
 constexpr std::uint64_t LIMITE_MIN = 4u << 20;
+/// The records' bytes the journal may carry before it is compacted.
+constexpr std::uint64_t REGISTROS_LIMITE = 16u << 20;
 
 void poner_varint(std::string& d, std::uint64_t v) {
   while (v >= 0x80) {
@@ -641,8 +670,9 @@ std::string cuerpo_quitada(std::string_view clave) {
   return d;
 }
 
-/// Reads an entry body into `clave` and `e`; false when it is malformed.
-bool leer_entrada(Lector& l, std::string_view& clave, IndiceArchivoLocal& e) {
+/// Reads the entry of an entry or record body into `clave` and `e`; false
+/// when it is malformed.
+bool leer_campos(Lector& l, std::string_view& clave, IndiceArchivoLocal& e) {
   unsigned char tipo, marcas;
   if (!l.texto(clave) || !l.byte(tipo) || !l.byte(marcas)) return false;
   if (tipo >= modelo::archivos::CANTIDAD_TIPOS_LOCALES || (marcas & ~0x0Fu)) return false;
@@ -675,8 +705,25 @@ bool leer_entrada(Lector& l, std::string_view& clave, IndiceArchivoLocal& e) {
   } else {
     e.caducidad.reset();
   }
-  return l.fin();
+  return true;
 }
+
+/// Reads an entry body; false when it is malformed.
+bool leer_entrada(Lector& l, std::string_view& clave, IndiceArchivoLocal& e) {
+  return leer_campos(l, clave, e) && l.fin();
+}
+
+/// Reads a record body: the entry, then the record file's bytes.
+bool leer_registro(Lector& l, std::string_view& clave, IndiceArchivoLocal& e, std::uint64_t& previo,
+                   std::string_view& bytes) {
+  return leer_campos(l, clave, e) && l.varint(previo) && previo <= 2 + std::uint64_t{UINT32_MAX} && l.texto(bytes) &&
+         l.fin();
+}
+
+/// What a record frame says the file held before it.
+constexpr std::uint64_t PREVIO_MARCO = 0;      // the bytes of this key's previous frame
+constexpr std::uint64_t PREVIO_NINGUNO = 1;    // no file
+constexpr std::uint64_t PREVIO_CRC = 2;        // + the CRC-32C of its bytes
 
 }  // namespace
 
@@ -726,6 +773,9 @@ Resultado<void> poner_marco(std::string& destino, std::string_view cuerpo) {
 
 struct Estado {
   std::vector<std::string> pendientes;                 // keys changed in memory only
+  std::set<std::string> sin_consolidar;                // record files renamed into place, not yet flushed
+  std::uint64_t bytes_registros = 0;                   // records' bytes in the journal's frames since it was emptied
+  std::set<std::string> al_dia;                        // keys whose file holds their last frame's bytes
   std::weak_ptr<sistema::Compartido<IndiceLocal>> indice;  // for the close
 };
 
@@ -746,9 +796,14 @@ Resultado<fs::path> carpeta_indices(const fs::path& base) {
 
 std::string descripcion(int e) { return archivos::descripcion_so(e); }
 
+void linea(const std::string& texto) { std::fprintf(stderr, "%s\n", texto.c_str()); }
+
 /// Writes `bytes` at the journal's end and flushes them; creating the file
 /// also flushes its folder, so that the new name survives a power cut.
-Resultado<void> anexar(const fs::path& carpeta, std::uint64_t antes, std::string_view bytes) {
+/// `entero`, when given, tells on a failure whether every byte was written
+/// and stays (the frames may be read back after a restart).
+Resultado<void> anexar(const fs::path& carpeta, std::uint64_t antes, std::string_view bytes, bool* entero = nullptr) {
+  if (entero) *entero = false;
   auto sis = archivos::sistema_archivos();
   const fs::path ruta = carpeta / std::string(NOMBRE);
   auto no_anotado = [](int e) { return falla("No se pudo anotar el índice local, " + descripcion(e)); };
@@ -767,12 +822,14 @@ Resultado<void> anexar(const fs::path& carpeta, std::uint64_t antes, std::string
     }
     resto = resto.subspan(n);
   }
+  if (entero) *entero = true;
   // The one flush that makes the frame durable: contents and size.
   if (const int e = sis->sincronizar_datos(fd); e != 0) {
     sis->cerrar(fd);
     return no_anotado(e);
   }
-  if (const int e = sis->cerrar(fd); e != 0) return no_anotado(e);
+  // Flushed: durable, whatever the close says.
+  (void)sis->cerrar(fd);
   if (antes == 0) {
     if (const int e = sis->sincronizar_carpeta(carpeta); e != 0) return no_anotado(e);
   }
@@ -828,9 +885,54 @@ void poner_limite(std::optional<std::uint64_t> bytes) {
 }
 }  // namespace detalle
 
+namespace {
+
+/// Makes durable every record file whose bytes the journal of `base` holds:
+/// the files renamed into place since it began are flushed, with their
+/// folders, and the bytes still waiting are written (flushed). For the
+/// moment before the journal is emptied.
+Resultado<void> consolidar_registros(const fs::path& base) {
+  for (auto& [ruta, bytes] : archivos::en_espera_bajo(base)) {
+    if (auto w = archivos::escribir_archivo_atomico(ruta, *bytes); !w) return w;
+    archivos::quitar_en_espera(ruta, bytes);
+  }
+  std::set<std::string> rutas;
+  {
+    auto& r = registro();
+    std::lock_guard<std::mutex> g(r.m);
+    if (auto it = r.por_carpeta.find(base.string()); it != r.por_carpeta.end()) rutas.swap(it->second.sin_consolidar);
+  }
+  if (rutas.empty()) return {};
+  auto sis = archivos::sistema_archivos();
+  auto devolver = [&](int e) {
+    auto& r = registro();
+    std::lock_guard<std::mutex> g(r.m);
+    r.por_carpeta[base.string()].sin_consolidar.merge(rutas);
+    return falla("No se pudo consolidar el archivo, " + descripcion(e));
+  };
+  std::set<fs::path> carpetas;
+  for (const std::string& ruta : rutas) {
+    int fd = -1;
+    if (const int e = sis->abrir_lectura(ruta, fd); e != 0) {
+      if (e == ENOENT) continue;  // gone since (the backup deletes files)
+      return devolver(e);
+    }
+    const int e = sis->sincronizar(fd);
+    sis->cerrar(fd);
+    if (e != 0) return devolver(e);
+    carpetas.insert(fs::path(ruta).parent_path());
+  }
+  for (const fs::path& c : carpetas)
+    if (const int e = sis->sincronizar_carpeta(c); e != 0) return devolver(e);
+  return {};
+}
+
+}  // namespace
+
 Resultado<void> reemplazar_trn(const fs::path& base, std::string bytes) {
   auto carpeta = carpeta_indices(base);
   if (!carpeta) return falla(std::move(carpeta.error()));
+  if (auto c = consolidar_registros(base); !c) return c;
   // The flushes of "trn" (its file, then its folder, for the rename) come
   // before the journal is emptied: a crash between leaves a journal whose
   // base is the old "trn", which the load recognises and sets aside.
@@ -838,7 +940,11 @@ Resultado<void> reemplazar_trn(const fs::path& base, std::string bytes) {
   {
     auto& r = registro();
     std::lock_guard<std::mutex> g(r.m);
-    if (auto it = r.por_carpeta.find(base.string()); it != r.por_carpeta.end()) it->second.pendientes.clear();
+    if (auto it = r.por_carpeta.find(base.string()); it != r.por_carpeta.end()) {
+      it->second.pendientes.clear();
+      it->second.bytes_registros = 0;
+      it->second.al_dia.clear();
+    }
   }
   auto tam = tamano_de(*carpeta, NOMBRE);
   if (!tam) return falla(std::move(tam.error()));
@@ -857,12 +963,15 @@ Resultado<void> anotar(const fs::path& base, const IndiceLocal& indice, std::ini
   if (!carpeta) return falla(std::move(carpeta.error()));
   std::vector<std::string> pendientes;
   std::optional<std::uint64_t> limite;
+  std::uint64_t registros = 0;
   {
     auto& r = registro();
     std::lock_guard<std::mutex> g(r.m);
     limite = r.limite;
-    if (auto it = r.por_carpeta.find(base.string()); it != r.por_carpeta.end())
+    if (auto it = r.por_carpeta.find(base.string()); it != r.por_carpeta.end()) {
       pendientes.swap(it->second.pendientes);
+      registros = it->second.bytes_registros;
+    }
   }
   auto devolver = [&] {
     // Not written: they go with the next append.
@@ -923,10 +1032,148 @@ Resultado<void> anotar(const fs::path& base, const IndiceLocal& indice, std::ini
     return falla(std::move(tam_trn.error()));
   }
   const std::uint64_t cota = limite.value_or(std::max<std::uint64_t>(*tam_trn / 4, LIMITE_MIN));
-  if (grande || *tam + marcos.size() > cota) return escribir_entero(base, indice);
+  if (grande || *tam + marcos.size() - std::min(registros, *tam) > cota) return escribir_entero(base, indice);
   if (auto a = anexar(*carpeta, *tam, marcos); !a) {
     devolver();
     return a;
+  }
+  return {};
+}
+
+namespace {
+
+/// The bytes at `ruta` as the disk has them (no bytes in waiting): absent
+/// when there is no file, or it cannot be read, or it is empty.
+std::optional<std::string> en_disco(const fs::path& ruta) {
+  auto sis = archivos::sistema_archivos();
+  int fd = -1;
+  if (sis->abrir_lectura(ruta, fd) != 0) return std::nullopt;
+  std::string bytes;
+  char bloque[1 << 14];
+  for (;;) {
+    std::size_t n = 0;
+    if (sis->leer(fd, std::span<char>(bloque, sizeof bloque), n) != 0) {
+      sis->cerrar(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(bloque, n);
+  }
+  sis->cerrar(fd);
+  if (bytes.empty()) return std::nullopt;
+  return bytes;
+}
+
+/// What a key's frame says its file held before: the previous frame's
+/// bytes when this process put them there, otherwise what the disk has.
+std::uint64_t previo_de(const fs::path& base, std::string_view clave, const fs::path& ruta) {
+  {
+    auto& r = registro();
+    std::lock_guard<std::mutex> g(r.m);
+    if (auto it = r.por_carpeta.find(base.string()); it != r.por_carpeta.end() && it->second.al_dia.contains(std::string(clave)))
+      return PREVIO_MARCO;
+  }
+  const auto antes = en_disco(ruta);
+  return antes ? PREVIO_CRC + detalle::crc32c(*antes) : PREVIO_NINGUNO;
+}
+
+void al_dia(const fs::path& base, std::string_view clave, bool si) {
+  auto& r = registro();
+  std::lock_guard<std::mutex> g(r.m);
+  auto& a = r.por_carpeta[base.string()].al_dia;
+  if (si) a.emplace(clave);
+  else a.erase(std::string(clave));
+}
+
+}  // namespace
+
+Resultado<void> anotar_registro(const fs::path& base, const IndiceLocal& indice, std::string_view clave,
+                                const fs::path& ruta, std::shared_ptr<const std::string> bytes,
+                                archivos::Reemplazo& archivo) {
+  auto carpeta = carpeta_indices(base);
+  if (!carpeta) return falla(std::move(carpeta.error()));
+  const IndiceArchivoLocal* entrada = indice.buscar(std::string(clave));
+  if (!entrada) return falla(fmt::format("La clave \"{}\" no está en el índice", clave));
+  std::vector<std::string> pendientes;
+  std::optional<std::uint64_t> limite;
+  {
+    auto& r = registro();
+    std::lock_guard<std::mutex> g(r.m);
+    limite = r.limite;
+    if (auto it = r.por_carpeta.find(base.string()); it != r.por_carpeta.end())
+      pendientes.swap(it->second.pendientes);
+  }
+  bool entero = false;  // the frames were all written and may be read back
+  auto no_anotado = [&](std::string texto) -> Resultado<void> {
+    {
+      // Not written: they go with the next append.
+      auto& r = registro();
+      std::lock_guard<std::mutex> g(r.m);
+      auto& p = r.por_carpeta[base.string()].pendientes;
+      for (auto& k : pendientes) p.push_back(std::move(k));
+    }
+    // As when the index cannot be written: the record file is written all
+    // the same, flushed, since no frame may hold it (a restart keeps it:
+    // it is not what the file held before any frame). When it cannot be and
+    // the frame may have stayed, readers get the frame's bytes.
+    al_dia(base, clave, false);
+    if (auto c = archivo.consolidar(); c) archivos::quitar_en_espera(ruta);
+    else if (entero) archivos::poner_en_espera(ruta, bytes);
+    return falla(std::move(texto));
+  };
+
+  auto tam = tamano_de(*carpeta, NOMBRE);
+  if (!tam) return no_anotado(std::move(tam.error()));
+  std::string marcos;
+  if (*tam == 0) {
+    if (auto c = archivos::crear_carpeta(base, CARPETA_INDICES); !c) return no_anotado(std::move(c.error()));
+    // The first frame names the "trn" the others apply to.
+    auto trn = archivos::leer_archivo_local(base, CARPETA_INDICES, "trn", archivos::Vacio::ausente);
+    if (!trn) return no_anotado(std::move(trn.error()));
+    if (auto m = poner_marco(marcos, cuerpo_base(base_de(*trn))); !m) return no_anotado(std::move(m.error()));
+  }
+  std::string cuerpo;
+  for (const auto& k : pendientes) {
+    cuerpo.clear();
+    if (const IndiceArchivoLocal* e = indice.buscar(k)) detalle::cuerpo_entrada(cuerpo, k, *e);
+    else cuerpo = cuerpo_quitada(k);
+    if (auto m = poner_marco(marcos, cuerpo); !m) return no_anotado(std::move(m.error()));
+  }
+  cuerpo.clear();
+  cuerpo.reserve(bytes->size() + clave.size() + 64);
+  detalle::cuerpo_entrada(cuerpo, clave, *entrada);
+  cuerpo[0] = REGISTRO;
+  poner_varint(cuerpo, previo_de(base, clave, ruta));
+  poner_texto(cuerpo, *bytes);
+  if (auto m = poner_marco(marcos, cuerpo); !m) return no_anotado(std::move(m.error()));
+
+  auto tam_trn = tamano_de(*carpeta, "trn");
+  if (!tam_trn) return no_anotado(std::move(tam_trn.error()));
+  // The save's one flush.
+  if (auto a = anexar(*carpeta, *tam, marcos, &entero); !a) return no_anotado(std::move(a.error()));
+
+  // Durable now. The file is put in place unflushed; a compaction flushes it
+  // before the journal that holds its bytes is emptied.
+  const bool puesto = archivo.renombrar().has_value();
+  if (puesto) archivos::quitar_en_espera(ruta);
+  else archivos::poner_en_espera(ruta, bytes);
+  al_dia(base, clave, puesto);
+  std::uint64_t registros = 0;
+  {
+    auto& reg = registro();
+    std::lock_guard<std::mutex> g(reg.m);
+    Estado& e = reg.por_carpeta[base.string()];
+    if (puesto) e.sin_consolidar.insert(ruta.string());
+    e.bytes_registros += bytes->size();
+    registros = e.bytes_registros;
+  }
+  // The bound weighs the index's frames, as before records travelled in
+  // them; the records' bytes have a bound of their own.
+  const std::uint64_t cota = limite.value_or(std::max<std::uint64_t>(*tam_trn / 4, LIMITE_MIN));
+  const std::uint64_t total = *tam + marcos.size();
+  if (total - std::min(registros, total) > cota || registros > REGISTROS_LIMITE) {
+    if (auto w = escribir_entero(base, indice); !w)
+      linea(fmt::format("No se pudo compactar el índice local (el guardado ya está en su diario): {}", w.error()));
   }
   return {};
 }
@@ -952,7 +1199,7 @@ std::optional<std::string_view> cuerpo_en(std::string_view j, std::size_t pos, c
   if (j.size() - pos < 4) return std::nullopt;
   n = 0;
   for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(j[pos + i])) << (8 * i);
-  if (n == 0 || n % 16 != 0 || n > MARCO_MAX || n > j.size() - pos - 4) return std::nullopt;
+  if (n == 0 || n % 16 != 0 || n > MARCO_LEIDO_MAX || n > j.size() - pos - 4) return std::nullopt;
   if (!d.descifrar(j.substr(pos + 4, n), claro) || claro.size() < 5) return std::nullopt;
   std::uint32_t crc = 0;
   for (int i = 0; i < 4; ++i) crc |= static_cast<std::uint32_t>(static_cast<unsigned char>(claro[i])) << (8 * i);
@@ -962,8 +1209,10 @@ std::optional<std::string_view> cuerpo_en(std::string_view j, std::size_t pos, c
 }
 
 /// Walks the journal's frames, applying each to `indice`, and tells where
-/// and how it ended.
-Recorrido recorrer(std::string_view j, const Base& base, IndiceLocal& indice) {
+/// and how it ended. The last bytes of each record the frames carry go to
+/// `registros` when given.
+Recorrido recorrer(std::string_view j, const Base& base, IndiceLocal& indice,
+                   std::map<std::string, RegistroDiario>* registros = nullptr) {
   Recorrido r;
   cifrado::Descifrador descifrador;
   std::string claro;
@@ -1000,10 +1249,21 @@ Recorrido recorrer(std::string_view j, const Base& base, IndiceLocal& indice) {
         return r;
       }
       primero = false;
-    } else if (clase == ENTRADA) {
+    } else if (clase == ENTRADA || clase == REGISTRO) {
       std::string_view k;
-      if (!leer_entrada(l, k, entrada)) return malo();
+      std::string_view bytes;
+      std::uint64_t previo = 0;
+      if (clase == ENTRADA ? !leer_entrada(l, k, entrada) : !leer_registro(l, k, entrada, previo, bytes))
+        return malo();
       clave.assign(k);
+      if (registros && clase == REGISTRO) {
+        auto [it, nuevo] = registros->try_emplace(clave);
+        RegistroDiario& r = it->second;
+        if (!nuevo) r.anteriores.insert(detalle::crc32c(r.bytes));
+        if (previo >= PREVIO_CRC) r.anteriores.insert(static_cast<std::uint32_t>(previo - PREVIO_CRC));
+        r.carpeta = entrada.carp;
+        r.bytes.assign(bytes);
+      }
       if (IndiceArchivoLocal* actual = indice.buscar(clave)) {
         const std::uint64_t guardados = actual->guardados;
         *actual = entrada;
@@ -1017,6 +1277,7 @@ Recorrido recorrer(std::string_view j, const Base& base, IndiceLocal& indice) {
       if (!l.texto(k) || !l.fin()) return malo();
       clave.assign(k);
       indice.quitar(clave);
+      if (registros) registros->erase(clave);
       ++r.marcos;
     } else {
       return malo();
@@ -1027,8 +1288,6 @@ Recorrido recorrer(std::string_view j, const Base& base, IndiceLocal& indice) {
   return r;
 }
 
-void linea(const std::string& texto) { std::fprintf(stderr, "%s\n", texto.c_str()); }
-
 }  // namespace
 
 Resultado<Reproduccion> reproducir(const fs::path& base, const std::optional<std::string>& trn, IndiceLocal& indice,
@@ -1036,12 +1295,54 @@ Resultado<Reproduccion> reproducir(const fs::path& base, const std::optional<std
   Reproduccion rep;
   auto carpeta = carpeta_indices(base);
   if (!carpeta) return falla(std::move(carpeta.error()));
+  const std::string donde = fmt::format("{}{}", CARPETA_INDICES, NOMBRE);
+  // What this process held in waiting or unflushed has its frame in the
+  // journal: the journal's records are written below.
+  archivos::olvidar_en_espera_bajo(base);
+  {
+    auto& reg = registro();
+    std::lock_guard<std::mutex> g(reg.m);
+    if (auto it = reg.por_carpeta.find(base.string()); it != reg.por_carpeta.end()) {
+      it->second.sin_consolidar.clear();
+      it->second.bytes_registros = 0;  // the load compacts
+      it->second.al_dia.clear();
+    }
+  }
+  // A link in the journal's place is never read: it is set aside like a
+  // journal that cannot be trusted, and the index comes from "trn" and the
+  // folders.
+  if (archivos::Estado est; archivos::sistema_archivos()->estado(*carpeta / std::string(NOMBRE), est) == 0 &&
+                            est.enlace) {
+    auto aparte = apartar_ilegible(base, CARPETA_INDICES, NOMBRE, reloj);
+    if (!aparte) return falla(std::move(aparte.error()));
+    rep.apartado = *aparte;
+    linea(fmt::format("Diario del índice \"{}\": es un enlace simbólico, no se lee; se apartó como \"{}\" sin aplicarlo",
+                      donde, *aparte));
+    return rep;
+  }
   auto j = archivos::leer_archivo_local(base, CARPETA_INDICES, NOMBRE, archivos::Vacio::ausente);
   if (!j) return falla(std::move(j.error()));
   if (!*j) return rep;
-  const Recorrido r = recorrer(**j, base_de(trn), indice);
+  std::map<std::string, RegistroDiario> registros;
+  const Recorrido r = recorrer(**j, base_de(trn), indice, &registros);
   rep.marcos = r.marcos;
-  const std::string donde = fmt::format("{}{}", CARPETA_INDICES, NOMBRE);
+  // The records of the frames applied, into their files. (A journal over
+  // another "trn" applies none: its records were in their files, flushed,
+  // before that "trn" was written.)
+  // A file is written where it is missing or empty, or holds what it held
+  // before one of the frames (its rename never reached the disk); a file
+  // that holds anything else was written after the last frame (the save
+  // whose append failed writes it) and is kept.
+  for (auto& [clave, reg] : registros) {
+    auto ruta = archivos::unir_carpeta(base, reg.carpeta);
+    if (!ruta) return falla(std::move(ruta.error()));
+    if (auto v = archivos::validar_nombre(clave); !v) return falla(std::move(v.error()));
+    const auto actual = en_disco(*ruta / clave);
+    if (actual && (*actual == reg.bytes || !reg.anteriores.contains(detalle::crc32c(*actual)))) continue;
+    if (auto w = archivos::escribir_archivo(base, reg.carpeta, clave, std::move(reg.bytes)); !w)
+      return falla(std::move(w.error()));
+    ++rep.registros;
+  }
   switch (r.fin) {
     case Fin::completo: break;
     case Fin::cola: {

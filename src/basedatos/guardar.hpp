@@ -1,15 +1,17 @@
 #pragma once
 // Record saves and the local file index.
 //
-// Every shared record kind is saved through `guardar<T>`. On the local
-// server the record's file is written (enciphered, atomically) into its
-// kind's folder; on every terminal its entry in the local file index
-// `indice_local` is updated; on the local server the entry's change is then
-// appended to the journal of "trn" (diario.hpp) and flushed while the index
-// lock is held, so "trn" with its journal always holds a state the
-// in-memory index had. The save's cost does not grow with the index. On any other terminal nothing
-// touches the disk and the entry's version becomes 0 (changed here, still to
-// be pushed).
+// Every shared record kind is saved through `guardar<T>`. On every terminal
+// its entry in the local file index `indice_local` is updated; on the local
+// server the entry's change, with the record file's bytes (enciphered), is
+// then appended to the journal of "trn" (diario.hpp) and flushed while the
+// index lock is held: that one flush makes the save durable, and "trn" with
+// its journal always holds a state the in-memory index had. The record's
+// file, prepared in a temporary file beforehand, is renamed into place right
+// after, and ends as the record's bytes; until it does, readers get the
+// journal's bytes. The save's cost does not grow with the index. On any
+// other terminal nothing touches the disk and the entry's version becomes 0
+// (changed here, still to be pushed).
 //
 // Keys never steer a path: the kinds Volatil, Vars, ConfigInterface and
 // DirOrdenes always save under their own fixed key ("000", "00vl", "01vl",
@@ -61,6 +63,8 @@ using modelo::archivos::TipoArchivoLocal;
 struct PartesAlmacen {
   sistema::Parte<modelo::pandora::Pandora> pandora;          // id_disp, tipo_disp
   sistema::Parte<modelo::config::Configuracion> configuracion;  // servidor_local
+  sistema::Parte<bool> configuracion_ilegible;  // the role is unknown (null: never)
+  sistema::Parte<bool> servidor_por_registros;  // the folder holds the server's records (null: no)
   sistema::Parte<modelo::vars::VarsLocal> vars_local;        // business date for expiries
   sistema::Parte<IndiceLocal> indice_local;
   sistema::Parte<modelo::interfaz::ConfigsInterfaz> configs_interfaz;
@@ -108,9 +112,9 @@ Resultado<std::uint64_t> guardar_con(const PartesAlmacen& partes, TipoArchivoLoc
 /// Saves one record of a kind; the result is the entry's new version. The
 /// expiry, when given, is that many days after the business date (none when
 /// the days exceed 2147483647 or the date would leave the calendar). The
-/// writer's errors come back unchanged: a failed record write changes
-/// nothing; a failed "trn" write leaves the new entry in memory and the
-/// record file written.
+/// writer's errors come back unchanged: a failed record write (its folder,
+/// its temporary file: a full disk) changes nothing; a failed journal append
+/// leaves the new entry in memory and the record file written.
 template <class T>
 Resultado<std::uint64_t> guardar(const PartesAlmacen& partes, TipoArchivoLocal tipo, std::string_view clave,
                                  const T& registro, std::optional<std::uint64_t> caducidad_dias) {

@@ -56,6 +56,10 @@ void agregar_linea(Orden& orden, ArtGrup linea) {
   orden.partidas.push_back(std::move(linea));
 }
 
+void anunciar_anulacion(Orden& orden) {
+  for (auto& p : orden.partidas) p.activo = false;
+}
+
 Origen origen_de(std::int32_t ms, std::int32_t trm_registro) {
   return ms != 0 ? Origen::mesa(ms) : Origen::term(trm_registro);
 }

@@ -134,8 +134,9 @@ std::string clave_orden(const Orden& orden);
 /// A sub-line with its note texts sorted.
 SubArtGrup nueva_sub_linea(const Decimal& cant, std::int32_t id_art, std::vector<std::string> notas,
                            std::vector<SubArtGrup> sub_partidas);
-/// An active order line with its note texts sorted. Cancellation orders
-/// carry active lines too: their heading says what they announce.
+/// An active order line with its note texts sorted. The lines of a
+/// cancellation are built active too, so that they merge as a send's do;
+/// `anunciar_anulacion` marks them afterwards.
 ArtGrup nueva_linea(const Decimal& mult, const Decimal& cant, std::int32_t id_art, std::int32_t med,
                     std::int32_t tiempo, std::vector<std::string> notas, std::vector<SubArtGrup> sub_partidas);
 
@@ -145,6 +146,11 @@ ArtGrup nueva_linea(const Decimal& mult, const Decimal& cant, std::int32_t id_ar
 /// (its `mult` grows by the new line's; its own `med` stays). Otherwise, or
 /// when the sum would leave the decimal range, the line is appended.
 void agregar_linea(Orden& orden, ArtGrup linea);
+
+/// Makes an order announce cancelled lines: every line of it inactive, so
+/// that a kitchen display shows each as cancelled and counts none of it.
+/// Sub-lines carry no mark of their own: they follow their line.
+void anunciar_anulacion(Orden& orden);
 
 /// The origin of an account's line: its table when it has one (`ms` not 0),
 /// else the terminal of the line's registration stamp.

@@ -178,6 +178,7 @@ Resultado<void> AgrupadorOrdenes::guardar(const sistema::Contexto& ctx) && {
   {
     auto tabla = ctx.sistema.ordenes->bloquear();
     for (auto& [clave, orden] : ordenes_) {
+      if (!titulo_.empty()) anunciar_anulacion(orden);
       auto r = guardar_orden(ctx, clave, orden);
       if (!r && primero) primero = std::move(r);
       tabla->insertar(clave, std::move(orden));

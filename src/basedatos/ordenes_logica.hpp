@@ -18,7 +18,11 @@
 //     for one drink when three were sold;
 //   - it carries its own sub-lines, so those are not routed again to the
 //     destinations it reaches (they would reach the kitchen twice).
-// Equal lines of one order are merged (ordenes.hpp, `agregar_linea`).
+// Equal lines of one order are merged (ordenes.hpp, `agregar_linea`). A
+// cancellation is grouped and merged as a send is; then every line of its
+// orders (sub-lines routed as lines of their own included) is made
+// inactive before they are saved, which is how a kitchen display tells a
+// cancellation from a new order. A kitchen ticket prints them all the same.
 //
 // Lock order of a send: the account (held by the caller), the article table,
 // the day counters (briefly, for the business date), the id generator and
@@ -81,7 +85,9 @@ std::vector<SubArtGrup> convertir_sub_partidas(const std::vector<cuentas::SubPar
 class AgrupadorOrdenes {
  public:
   /// A new grouping: a new send id, the business date, the send stamp, then
-  /// the routing rules locked. Fails only when no id can be issued.
+  /// the routing rules locked. `titulo` is empty for a send; a grouping
+  /// with a title announces cancelled lines (see `guardar`). Fails only
+  /// when no id can be issued.
   static Resultado<AgrupadorOrdenes> nuevo(const sistema::Contexto& ctx,
                                            const sistema::PorId<modelo::menus::Articulo>& articulos,
                                            std::string titulo, std::string subtitulo, const std::string& id_c,
@@ -101,7 +107,9 @@ class AgrupadorOrdenes {
   void agregar_partida(const cuentas::Partida& partida);
 
   /// Saves every built order (kind `Ordenes`, its key as the file key,
-  /// expiring one day after the business date) and puts it into the order
+  /// expiring one day after the business date), the lines of a titled
+  /// grouping made inactive first (`anunciar_anulacion`, once they are
+  /// merged), and puts it into the order
   /// table under its key, replacing an order with the same key; then
   /// releases the routing rules. A failed save is remembered and the order
   /// is published all the same; the first failure is returned.
@@ -131,7 +139,7 @@ class AgrupadorOrdenes {
   std::string id_envio_;                                        // the send id: `id_ord` of every order
   librerias::tiempo::Fecha dob_;                                // business date of the send
   Responsable registro_;                                        // the send stamp
-  std::string titulo_;                                          // empty for a plain send
+  std::string titulo_;                                          // empty for a plain send, else a cancellation
   std::string subtitulo_;
   std::string id_c_;                                            // the account's id, name, table
   std::string nom_c_;

@@ -152,20 +152,22 @@ Resultado<void> cancelar_pago(Cuenta& cuenta, const sistema::Contexto& ctx, cons
 // Closing
 // =============================================================================
 
-Decimal tolerancia_pagos(const Cuenta& cuenta, bool solo_logicos) {
+Decimal tolerancia_pagos(const Cuenta& cuenta) {
+  // The payment that settled the account is the last one applied: only the
+  // rounding of its amount to cents of its currency is forgiven. A payment
+  // in the branch's currency is taken at rate 1, half a cent.
+  const Pago* ultimo = nullptr;
+  for (const auto& [id, p] : cuenta.pagos)
+    if (aplicado(p)) ultimo = &p;
+  if (ultimo == nullptr) return Decimal();
   const Decimal medio_centavo = *Decimal::desde_partes(5, 3, false);
-  Decimal tasa;
-  for (const auto& [id, p] : cuenta.pagos) {
-    if (!aplicado(p) || (solo_logicos && p.nat != ClasePago::L)) continue;
-    if (p.tipo_cambio > tasa) tasa = p.tipo_cambio;
-  }
-  return medio_centavo.multiplicar(tasa).value_or(Decimal());
+  return medio_centavo.multiplicar(ultimo->tipo_cambio).value_or(Decimal());
 }
 
 Resultado<Decimal> pendiente_cuenta(const Cuenta& cuenta) {
   auto d = cuenta.total.restar(cuenta.monto_pagado);
   if (!d) return d;
-  if (d->absoluto() <= tolerancia_pagos(cuenta, false)) return Decimal();
+  if (d->absoluto() <= tolerancia_pagos(cuenta)) return Decimal();
   return d;
 }
 
@@ -190,7 +192,7 @@ bool validar_pagos_logicos(const Cuenta& cuenta, const sistema::Contexto& ctx) {
     logicos = *s;
   }
   auto exceso = logicos.restar(cuenta.total);
-  if (exceso && *exceso > tolerancia_pagos(cuenta, true)) {
+  if (exceso && *exceso > tolerancia_pagos(cuenta)) {
     aviso_rojo(ctx, std::string(sistema::texto(ctx, TEXTO_PAGOS_LOGICOS)));
     return false;
   }

@@ -108,23 +108,26 @@ Resultado<void> cancelar_pago(Cuenta& cuenta, const sistema::Contexto& ctx, cons
                               std::string trans_canc_js);
 
 /// The largest difference between total and payments that does not count:
-/// half a cent of the payment's currency at its rate (0.005 × rate), for the
-/// highest rate among the applied payments (only the logical ones when
-/// `solo_logicos`); zero without payments. A foreign amount rounded to cents
-/// never pays the total exactly, and a total with a half cent (a percentage
-/// service) cannot be paid in cents: what is left up to this is nothing to
-/// pay.
-librerias::Decimal tolerancia_pagos(const Cuenta& cuenta, bool solo_logicos);
+/// half a cent of the currency of the last applied payment in the account's
+/// payment order, at its rate (0.005 × its `tipo_cambio`; a payment in the
+/// branch's currency is registered at rate 1, so half a cent); zero without
+/// applied payments. The payment that settles an account pays what was
+/// pending rounded to cents of its currency, and a total with a half cent (a
+/// percentage service) cannot be paid in cents: that rounding is nothing to
+/// pay. The rounding of earlier payments is never forgiven: a shortfall left
+/// after them is paid by the last one.
+librerias::Decimal tolerancia_pagos(const Cuenta& cuenta);
 
 /// What is still to pay (total − paid; negative when overpaid), zero when
-/// its size is at most `tolerancia_pagos`. The closing checks and the
-/// payments dialog's "Pendiente" both read it.
+/// its size is at most `tolerancia_pagos`. The closing checks, the payments
+/// table's "Pendiente", the payment entry's "Saldo Pendiente" and "Exacto"
+/// and the ticket's balance line all read it.
 Resultado<librerias::Decimal> pendiente_cuenta(const Cuenta& cuenta);
 
 /// The checks before closing, in this order: something still to pay (text
 /// 188 "Se debe pagar el monto pendiente", read through `pendiente_cuenta`),
-/// then logical payments above the total by more than `tolerancia_pagos` of
-/// the logical ones (text 189); each refusal is posted as a red toast for
+/// then logical payments above the total by more than `tolerancia_pagos`
+/// (text 189); each refusal is posted as a red toast for
 /// 6 s. An overpayment in cash is allowed: it becomes change.
 bool validar_pagos_logicos(const Cuenta& cuenta, const sistema::Contexto& ctx);
 

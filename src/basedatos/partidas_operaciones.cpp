@@ -164,10 +164,11 @@ Resultado<void> anular_partidas(Cuenta& cuenta, const sistema::Contexto& ctx, st
   anulacion.motivo = motivo;
   anulacion.registro = nuevo_sello(ctx);
 
-  // The kitchen's title and subtitle. The title is stored with the order
-  // and read by the kitchen's terminals: it is the Spanish one in every
-  // language.
-  std::string titulo(sistema::texto_en(sistema::IDIOMA_ESPANOL, TEXTO_ANULACION));
+  // The kitchen's title and subtitle, in the operator's language. The title
+  // is only printed and drawn: the kitchen tells a cancellation by its
+  // inactive lines, so an order stored under another language's title (or
+  // an older Spanish one) reads the same.
+  std::string titulo(sistema::texto(ctx, TEXTO_ANULACION));
   std::string nombre = "---";
   {
     auto razones = ctx.sistema.tipo_anulacion_art->bloquear();
@@ -342,6 +343,36 @@ Resultado<Partida*> obt_partidas_sel_no_ordenadas(Cuenta& cuenta, const sistema:
 // Moving lines
 // =============================================================================
 
+namespace {
+
+/// The line discounts named by the shares of the lines `movidas` (already in
+/// `dst`) go with them: each is copied to `dst` under its own key unless `dst`
+/// holds an entry under that key, and an active one that no line left in
+/// `org` still shares is taken out of `org`. A cancelled discount stays
+/// where it is, as cancelled discounts always do.
+void llevar_descuentos_de_linea(Cuenta& org, Cuenta& dst, const std::vector<std::string>& movidas) {
+  std::vector<std::string> claves;
+  for (const auto& p : dst.partidas) {
+    if (std::find(movidas.begin(), movidas.end(), p.id) == movidas.end()) continue;
+    for (const auto& parte : p.descuentos) {
+      const Descuento* dsc = org.descuentos.buscar(parte.id_trans);
+      if (dsc == nullptr || dsc->tipo != TipoDescuento::I) continue;
+      if (std::find(claves.begin(), claves.end(), parte.id_trans) == claves.end()) claves.push_back(parte.id_trans);
+    }
+  }
+  for (const auto& clave : claves) {
+    const Descuento& dsc = *org.descuentos.buscar(clave);
+    if (dst.descuentos.buscar(clave) == nullptr) dst.descuentos.insertar(clave, dsc);
+    const bool compartido = std::any_of(org.partidas.begin(), org.partidas.end(), [&](const Partida& p) {
+      return std::any_of(p.descuentos.begin(), p.descuentos.end(),
+                         [&](const DescuentoPartida& parte) { return parte.id_trans == clave; });
+    });
+    if (dsc.activo && !compartido) org.descuentos.quitar(clave);
+  }
+}
+
+}  // namespace
+
 Resultado<void> trasladar_partidas(const sistema::Contexto& ctx, const sistema::Parte<Cuenta>& origen,
                                    const sistema::Parte<Cuenta>& destino) {
   if (!origen || !destino || origen == destino) return falla(ERROR_TRASLADO_MISMA_CUENTA);
@@ -371,6 +402,7 @@ Resultado<void> trasladar_partidas(const sistema::Contexto& ctx, const sistema::
   std::erase_if(nuevo_org.partidas, [&](const Partida& p) {
     return std::find(movidas.begin(), movidas.end(), p.id) != movidas.end();
   });
+  llevar_descuentos_de_linea(nuevo_org, nuevo_dst, movidas);
 
   auto r = detalle::cambiar_en_copia(nuevo_org, [&](Cuenta& c) -> Resultado<void> {
     detalle::calcular_en(c, ctx);
@@ -409,9 +441,5 @@ std::string obt_nom_catalogo(const sistema::Contexto& ctx, std::int32_t id) {
   if (const auto* t = tabla->buscar(id)) return t->nom;
   return "???";
 }
-
-modelo::ambitos::ModoOrden modo_orden_por_defecto() { return modelo::por_defecto<modelo::ambitos::ModoOrden>(); }
-
-modelo::catalogo::TipoPago tipo_pago_por_defecto() { return modelo::por_defecto<modelo::catalogo::TipoPago>(); }
 
 }  // namespace basedatos::cuentas

@@ -63,7 +63,8 @@ Resultado<std::vector<SubPartida>> copiar_sub_partidas(const sistema::Contexto& 
 /// Cancels the selected lines: one new cancellation record (the reason's
 /// type id and text, a new stamp) that every selected line is linked to and
 /// made inactive by, sent or not; the lines go to the kitchen again in one
-/// grouping titled text 373 "Anulación" with the reason's name (or "---"),
+/// grouping titled text 373 in the operator's language ("Anulación" in
+/// Spanish), its lines inactive, with the reason's name (or "---"),
 /// ": " and the text as subtitle, each taking the grouping's send id. No
 /// line stays selected; the account is recomputed and saved. The article
 /// table is held from the grouping to the end (after the account, as a send
@@ -100,7 +101,9 @@ Resultado<void> cancelar_serv_extra(Cuenta& cuenta, const sistema::Contexto& ctx
 Resultado<Partida*> obt_partidas_sel_no_ordenadas(Cuenta& cuenta, const sistema::Contexto& ctx, bool mostrar);
 
 /// Moves the selected lines of `origen` to the end of `destino`, each with
-/// one more move record naming the origin, then recomputes and saves both
+/// one more move record naming the origin, together with the line discounts
+/// their shares name (an active one left with no share in the origin leaves
+/// the origin's discounts), then recomputes and saves both
 /// (both saves always run; the first error is returned). The caller holds
 /// neither account: both are locked together here, in one fixed order
 /// whichever is the origin, so two opposite moves never wait on each other.
@@ -117,13 +120,5 @@ std::optional<modelo::catalogo::TipoPago> obt_tipo_pago(const sistema::Contexto&
 
 /// The payment type's name, or "???".
 std::string obt_nom_catalogo(const sistema::Contexto& ctx, std::int32_t id);
-
-/// What is shown for a line whose order mode the catalogue lacks
-/// (`modelo::por_defecto<modelo::ambitos::ModoOrden>()`).
-modelo::ambitos::ModoOrden modo_orden_por_defecto();
-
-/// What is shown for a payment whose type the catalogue lacks
-/// (`modelo::por_defecto<modelo::catalogo::TipoPago>()`).
-modelo::catalogo::TipoPago tipo_pago_por_defecto();
 
 }  // namespace basedatos::cuentas

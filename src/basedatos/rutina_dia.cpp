@@ -21,6 +21,7 @@
 #include "modelo/vars.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/fin_de_dia.hpp"
+#include "sistema/hilos.hpp"
 #include "sistema/nombres.hpp"
 #include "sistema/textos.hpp"
 
@@ -95,21 +96,18 @@ void imprimir_comandas(const sistema::Contexto& ctx, const AccionesRutina& accio
     if (claves.empty() || !acciones.imprimir_comanda) continue;
     if (!ctx.impresoras_imprimiendo->bloquear()->insert(impresora.id).second) continue;
     impresora.estado->bloquear()->imprimiendo = true;
-    try {
-      std::thread([clon = sistema::clonar_contexto(ctx), copia = impresora, claves = std::move(claves),
-                   acciones]() noexcept {
-        try {
-          imprimir_pendientes_impresora(clon, copia, claves, acciones);
-        } catch (...) {
+    // A failure that escapes the print frees the printer for the next turn
+    // and is the job's panic toast.
+    const bool iniciado = sistema::lanzar_trabajo(
+        ctx, [copia = impresora, claves = std::move(claves), acciones](const sistema::Contexto& clon) {
           try {
-            liberar_impresora(clon, copia);
+            imprimir_pendientes_impresora(clon, copia, claves, acciones);
           } catch (...) {
+            liberar_impresora(clon, copia);
+            throw;
           }
-        }
-      }).detach();
-    } catch (...) {
-      liberar_impresora(ctx, impresora);
-    }
+        });
+    if (!iniciado) liberar_impresora(ctx, impresora);
   }
 }
 
@@ -123,20 +121,15 @@ void alertar(const sistema::Contexto& ctx, const AccionesRutina& acciones) {
     if (*sonando) return;
     *sonando = true;
   }
-  try {
-    std::thread([clon = sistema::clonar_contexto(ctx), acciones]() noexcept {
-      try {
-        alertar_precuentas(clon, acciones);
-      } catch (...) {
-        try {
-          clon.bandera_rutina_dia->poner(false);
-        } catch (...) {
-        }
-      }
-    }).detach();
-  } catch (...) {
-    ctx.bandera_rutina_dia->poner(false);
-  }
+  const bool iniciado = sistema::lanzar_trabajo(ctx, [acciones](const sistema::Contexto& clon) {
+    try {
+      alertar_precuentas(clon, acciones);
+    } catch (...) {
+      clon.bandera_rutina_dia->poner(false);
+      throw;
+    }
+  });
+  if (!iniciado) ctx.bandera_rutina_dia->poner(false);
 }
 
 }  // namespace

@@ -168,7 +168,6 @@ std::string_view nombre(Familia f) {
 std::span<const float> tamanos_proporcionales() { return kTamanosProp; }
 
 bool construir(ImFontAtlas& atlas, float escala, bool reducido) {
-  if (!(escala > 0.1f) || !(escala < 10.0f)) escala = 1.0f;
   atlas.Clear();
   std::vector<Registrada>& registradas = por_atlas()[&atlas];
   registradas.clear();

@@ -33,6 +33,7 @@ struct Revision {
 
 /// The checks' data of the entries of the frame being drawn and of the last
 /// finished frame, index for index.
+// Test seam: the harness reads the layout checks through revisiones_actual and revisiones_anterior.
 const std::vector<Revision>& revisiones_actual();
 const std::vector<Revision>& revisiones_anterior();
 

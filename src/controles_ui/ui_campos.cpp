@@ -28,7 +28,7 @@ namespace {
 
 constexpr Color kBordeActivo = rgb(111, 148, 202);
 
-bool sin_teclado(sistema::Contexto& ctx) { return ctx.sistema.config_interfaz->bloquear()->sin_teclado; }
+bool sin_teclado(const sistema::Contexto& ctx) { return ctx.sistema.config_interfaz->bloquear()->sin_teclado; }
 
 // Puts the text cursor at the end, nothing selected, once.
 int cursor_al_final(ImGuiInputTextCallbackData* datos) {
@@ -173,7 +173,7 @@ void cuerpo_entrada_texto(ModalEntrada& m, const std::function<void()>& botones)
   ImGui::EndGroup();
 }
 
-void cuerpo_entrada_numerica(sistema::Contexto& ctx, ModalEntradaNumerica& m,
+void cuerpo_entrada_numerica(const sistema::Contexto& ctx, ModalEntradaNumerica& m,
                              const std::function<void()>& botones) {
   ImGui::BeginGroup();
   {
@@ -200,7 +200,7 @@ void cuerpo_entrada_numerica(sistema::Contexto& ctx, ModalEntradaNumerica& m,
 
 // --- button rows -------------------------------------------------------
 
-void botones_entrada_texto(sistema::Contexto& ctx, ModalEntrada& m, std::string& destino) {
+void botones_entrada_texto(const sistema::Contexto& ctx, ModalEntrada& m, std::string& destino) {
   if (boton(std::string(sistema::texto(ctx, 2)) + "###cancelar")) {
     m.abierto = false;
     m.texto.clear();
@@ -215,7 +215,7 @@ void botones_entrada_texto(sistema::Contexto& ctx, ModalEntrada& m, std::string&
   }
 }
 
-void botones_entrada_numerica(sistema::Contexto& ctx, ModalEntradaNumerica& m, std::string& destino) {
+void botones_entrada_numerica(const sistema::Contexto& ctx, ModalEntradaNumerica& m, std::string& destino) {
   if (boton(std::string(sistema::texto(ctx, 2)) + "###cancelar")) {
     m.abierto = false;
     m.texto.clear();
@@ -232,7 +232,7 @@ void botones_entrada_numerica(sistema::Contexto& ctx, ModalEntradaNumerica& m, s
 
 // --- fields ------------------------------------------------------------
 
-void campo_texto(sistema::Contexto& ctx, std::string_view titulo, std::optional<float> margen_h,
+void campo_texto(const sistema::Contexto& ctx, std::string_view titulo, std::optional<float> margen_h,
                  std::optional<float> margen_v, std::string& texto) {
   const std::string nombre = fmt::format("campo:{}", titulo);
   if (!sin_teclado(ctx)) {
@@ -256,7 +256,7 @@ void campo_texto(sistema::Contexto& ctx, std::string_view titulo, std::optional<
   }
 }
 
-void campo_numerico(sistema::Contexto& ctx, std::string_view titulo, std::string& texto,
+void campo_numerico(const sistema::Contexto& ctx, std::string_view titulo, std::string& texto,
                     ModoTeclado modo) {
   const std::string nombre = fmt::format("campo:{}", titulo);
   if (!sin_teclado(ctx)) {

@@ -63,12 +63,12 @@ RespuestaCampo campo_entrada(ImVec2 margen, float ancho, std::string_view texto)
 void etiqueta_ancho(float ancho, std::string_view texto);
 
 /// The text field. `margen_h`/`margen_v`: the caller's inner margins, if any.
-void campo_texto(sistema::Contexto& ctx, std::string_view titulo, std::optional<float> margen_h,
+void campo_texto(const sistema::Contexto& ctx, std::string_view titulo, std::optional<float> margen_h,
                  std::optional<float> margen_v, std::string& texto);
 
 /// The numeric field; the keypad of its dialog checks each key with `modo`
 /// (the plain text box does not check what is typed).
-void campo_numerico(sistema::Contexto& ctx, std::string_view titulo, std::string& texto,
+void campo_numerico(const sistema::Contexto& ctx, std::string_view titulo, std::string& texto,
                     ModoTeclado modo);
 
 /// Whether this frame's first keyboard-key event (press or release) is
@@ -82,15 +82,15 @@ void cuerpo_entrada_texto(ModalEntrada& m, const std::function<void()>& botones)
 
 /// The body of a numeric dialog: the title, the value at opening (when
 /// there is one), the typed number, the keypad, then `botones`.
-void cuerpo_entrada_numerica(sistema::Contexto& ctx, ModalEntradaNumerica& m,
+void cuerpo_entrada_numerica(const sistema::Contexto& ctx, ModalEntradaNumerica& m,
                              const std::function<void()>& botones);
 
 /// The button rows of the fields' own dialogs. "Cancelar" closes the dialog
 /// and leaves `destino` alone; "Aceptar" or Enter puts the typed text in
 /// `destino` (trimmed of surrounding white space for the text row, exactly
 /// as typed for the numeric row) and closes it.
-void botones_entrada_texto(sistema::Contexto& ctx, ModalEntrada& m, std::string& destino);
-void botones_entrada_numerica(sistema::Contexto& ctx, ModalEntradaNumerica& m, std::string& destino);
+void botones_entrada_texto(const sistema::Contexto& ctx, ModalEntrada& m, std::string& destino);
+void botones_entrada_numerica(const sistema::Contexto& ctx, ModalEntradaNumerica& m, std::string& destino);
 
 /// The content margin of both input dialogs.
 inline constexpr float kMargenDialogoEntrada = 30;

@@ -166,11 +166,11 @@ void pie(std::string_view id, bool separador, const std::function<void()>& conte
   w->DC.CursorMaxPos.y = std::max(w->DC.CursorMaxPos.y, pos.y + tam.y);
 }
 
-void cuerpo_desplazable(sistema::Contexto& ctx, const std::function<void()>& contenido) {
+void cuerpo_desplazable(const sistema::Contexto& ctx, const std::function<void()>& contenido) {
   cuerpo_desplazable(ctx, "cuerpo_desplazable", contenido);
 }
 
-void cuerpo_desplazable(sistema::Contexto& ctx, std::string_view id, const std::function<void()>& contenido) {
+void cuerpo_desplazable(const sistema::Contexto& ctx, std::string_view id, const std::function<void()>& contenido) {
   const bool resistiva = ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
   disposicion::marco(disposicion::Margen{0, 0, 5, 5}, std::nullopt, [&] {
     desplazamiento::Opciones op;

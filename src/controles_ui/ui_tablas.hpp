@@ -70,9 +70,9 @@ void pie(std::string_view id, bool separador, const std::function<void()>& conte
 /// and bottom, holding a vertical scroll area that never shrinks to its
 /// rows; dragging scrolls it unless this terminal's `pantalla_resistiva`
 /// is set (read every frame).
-void cuerpo_desplazable(sistema::Contexto& ctx, const std::function<void()>& contenido);
+void cuerpo_desplazable(const sistema::Contexto& ctx, const std::function<void()>& contenido);
 /// The same under an id of its own (two bodies in one area).
-void cuerpo_desplazable(sistema::Contexto& ctx, std::string_view id, const std::function<void()>& contenido);
+void cuerpo_desplazable(const sistema::Contexto& ctx, std::string_view id, const std::function<void()>& contenido);
 
 /// A cell at least `ancho` wide (a wider text widens it), inner margin 5
 /// left and right and 4 top and bottom, holding `texto` placed by

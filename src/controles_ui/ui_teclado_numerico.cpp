@@ -158,7 +158,7 @@ void teclas_fisicas(std::string& texto, ModoTeclado modo) {
   }
 }
 
-void teclado_numerico(sistema::Contexto& ctx, std::string& texto, ModoTeclado modo,
+void teclado_numerico(const sistema::Contexto& ctx, std::string& texto, ModoTeclado modo,
                       std::optional<float> ancho, std::optional<float> alto) {
   teclas_fisicas(texto, modo);
   const TamanoTecla t = tamano_tecla(ancho, alto);

@@ -93,7 +93,7 @@ void teclas_fisicas(std::string& texto, ModoTeclado modo);
 
 /// Draws the keypad over `texto` (physical keys applied first). `ancho` and
 /// `alto` are the size the whole keypad should take.
-void teclado_numerico(sistema::Contexto& ctx, std::string& texto, ModoTeclado modo,
+void teclado_numerico(const sistema::Contexto& ctx, std::string& texto, ModoTeclado modo,
                       std::optional<float> ancho = std::nullopt,
                       std::optional<float> alto = std::nullopt);
 

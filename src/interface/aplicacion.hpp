@@ -17,6 +17,7 @@
 #include <imgui.h>
 
 #include "interface/pantalla.hpp"
+#include "modelo/version.hpp"
 #include "paneles/facturacion.hpp"
 #include "sistema/contexto.hpp"
 
@@ -30,8 +31,9 @@ struct Configuracion;
 namespace interface {
 
 /// The program's version text, and the window title built from it.
-inline constexpr const char* kVersion = "2.0.7";
-inline constexpr const char* kTitulo = "Quovi POS  2.0.7";
+inline constexpr const char* kVersion = modelo::VERSION.data();
+inline constexpr auto kTituloTexto = modelo::detalle_version::con_version("Quovi POS  ");
+inline constexpr const char* kTitulo = kTituloTexto.data();
 
 /// What the loop must do before the frame after `preparar_cuadro`.
 struct Preparacion {

@@ -17,6 +17,7 @@ using RelojSincronizador = std::function<std::string(const sistema::Contexto&, b
 
 /// Replaces the clock text (tests); an empty function restores the
 /// synchronizer's own, `sincronizador::reloj`.
+// Test seam: poner_reloj.
 void poner_reloj(RelojSincronizador reloj);
 
 /// The clock text for this frame.

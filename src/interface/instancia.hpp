@@ -60,6 +60,7 @@ Resultado<int> bloquear_carpeta_datos(const std::filesystem::path& base);
 bool iniciar_guardia(int descriptor);
 
 /// The port a listening descriptor is bound to (for tests on port 0).
+// Test seam: puerto_de.
 std::uint16_t puerto_de(int descriptor);
 
 }  // namespace interface

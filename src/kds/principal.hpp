@@ -61,8 +61,6 @@ class PantallaKds final : public interface::Pantalla {
  public:
   void mostrar(sistema::Contexto& ctx) override;
 
-  /// The mode of an order whose mode is not in the order-mode table.
-  modelo::ambitos::ModoOrden modo_defecto{0, true, "S/M", "#5F5F5F", "#FFFFFF", false};
   sistema::Parte<EstadoKds> estado_kds;  // the sync state's order state
   FechaHora reloj;                       // the server clock, copied every frame; 1970-01-01 at first
   sistema::Parte<AreaTarjetas> area = sistema::nueva_parte<AreaTarjetas>();

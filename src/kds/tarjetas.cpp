@@ -23,6 +23,7 @@
 #include "kds/tarjetas.hpp"
 #include "modelo/colores.hpp"
 #include "modelo/menus.hpp"
+#include "modelo/modos_orden.hpp"
 #include "modelo/usuarios.hpp"
 #include "sistema/texturas.hpp"
 
@@ -80,14 +81,6 @@ float alto_texto(const FuenteTarjeta& f, const std::string& texto, float envoltu
   const float escala = f.tam / f.fuente->FontSize;
   if (static_cast<float>(texto.size()) * avance_maximo(f.fuente) * escala <= envoltura) return f.tam;
   return medir(f, controles_ui::texto_imgui(texto), envoltura).y;
-}
-
-/// A colour text of a mode: "#" and 3, 4, 6 or 8 digits; red, green and
-/// blue opaque; white when it does not parse.
-Color color_modo(const std::string& texto) {
-  Color c = modelo::colores::color_o(texto, modelo::colores::BLANCO);
-  c.a = 255;
-  return c;
 }
 
 /// The hidden id of a row's button: "##" and its name.
@@ -292,10 +285,9 @@ void tarjeta_orden(const ContextoTarjeta& t, const std::string& clave, const Ord
   const std::int64_t m = s / 60;
   const std::string espera = texto_espera(s);
 
-  const modelo::ambitos::ModoOrden* modo = t.modos.buscar(o.mod_ord);
-  if (!modo) modo = &t.pantalla.modo_defecto;
-  const Color fondo = color_modo(modo->col_fnd);
-  const Color texto = color_modo(modo->col_txt);
+  const modelo::ambitos::ModoOrden modo = modelo::modos_orden::modo_kds(t.modos, o.mod_ord);
+  const Color fondo = modelo::modos_orden::color_fondo(modo);
+  const Color texto = modelo::modos_orden::color_texto(modo);
   const std::string usuario = modelo::usuarios::nombre_usuario_corto(t.usuarios, o.registro.usu);
 
   bool terminar = false;
@@ -304,8 +296,8 @@ void tarjeta_orden(const ContextoTarjeta& t, const std::string& clave, const Ord
                 : fmt::format("✅ 🕑 {}   ⏳ {}   👤 {}", librerias::tiempo::hora_hm(o.registro.hora), espera, usuario);
   terminar = banda_tarjeta(t, "encabezado", encabezado, fondo, texto, true) || terminar;
   borde_columna(t.ctx, t.area, t.flujo, false, fondo);
-  const std::string segunda = o.ms != 0 ? fmt::format("{}  ▓ {} ⏵ {}", modo->nom, o.nom_ms, o.nom_c)
-                                        : fmt::format("{} ⏵ {}", modo->nom, o.nom_c);
+  const std::string segunda = o.ms != 0 ? fmt::format("{}  ▓ {} ⏵ {}", modo.nom, o.nom_ms, o.nom_c)
+                                        : fmt::format("{} ⏵ {}", modo.nom, o.nom_c);
   terminar = banda_tarjeta(t, "modo", segunda, fondo, texto, false) || terminar;
   ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(t.flujo.x, t.flujo.y - 1.6f),
                                             ImVec2(t.flujo.x + t.flujo.ancho, t.flujo.y + 0.4f),

@@ -5,6 +5,7 @@
 
 #include "basedatos/videos.hpp"
 #include "kds/principal.hpp"
+#include "sistema/hilos.hpp"
 
 namespace kds {
 
@@ -15,17 +16,9 @@ void terminar_orden(const sistema::Contexto& ctx, const sistema::Parte<EstadoKds
 }
 
 void lanzar_terminar_orden(const sistema::Contexto& ctx, const sistema::Parte<EstadoKds>& estado, std::string clave) {
-  try {
-    std::thread([c = sistema::clonar_contexto(ctx), e = estado, k = std::move(clave)] {
-      try {
-        terminar_orden(c, e, k);
-      } catch (...) {
-        // A broken lock or a failed allocation: the order stays pending.
-      }
-    }).detach();
-  } catch (...) {
-    // No thread could be started: the card stays pending and can be touched again.
-  }
+  // A failure leaves the order pending (the card can be touched again) and
+  // is the job's panic toast.
+  sistema::lanzar_trabajo(ctx, [e = estado, k = std::move(clave)](const sistema::Contexto& c) { terminar_orden(c, e, k); });
 }
 
 }  // namespace kds

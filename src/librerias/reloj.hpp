@@ -46,6 +46,7 @@ class RelojFijo final : public Reloj {
 
   void avanzar(std::chrono::nanoseconds tiempo);
   void poner(Instante instante);
+  // Test seam: poner_desfase.
   void poner_desfase(std::int32_t desfase_seg);
 
   /// Threads now waiting in `dormir` whose time has not come yet. A sleeper
@@ -54,6 +55,7 @@ class RelojFijo final : public Reloj {
   int durmientes() const;
   /// Waits until at least `n` threads sleep on this clock, for at most
   /// `limite` of real time; false when the limit passed first.
+  // Test seam: esperar_durmientes.
   bool esperar_durmientes(int n, std::chrono::milliseconds limite = std::chrono::seconds(20));
 
  private:

@@ -65,4 +65,22 @@ std::string sha256_bytes(std::string_view bytes) {
   return hex(md, largo);
 }
 
+Sha256::Sha256() : ctx_(::EVP_MD_CTX_new()) {
+  valido_ = ctx_ && ::EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), ::EVP_sha256(), nullptr) == 1;
+}
+
+Sha256::~Sha256() { ::EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+
+void Sha256::agregar(std::string_view bytes) {
+  if (valido_) valido_ = ::EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), bytes.data(), bytes.size()) == 1;
+}
+
+std::string Sha256::hex() {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned largo = 0;
+  if (!valido_ || ::EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), md, &largo) != 1) return {};
+  valido_ = false;
+  return sgr::hex(md, largo);
+}
+
 }  // namespace librerias::sgr

@@ -20,4 +20,20 @@ Resultado<std::string> sha256_archivo(const std::filesystem::path& ruta);
 /// The same digest of bytes in memory.
 std::string sha256_bytes(std::string_view bytes);
 
+/// The same digest of bytes that arrive in pieces (a download as it comes).
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void agregar(std::string_view bytes);
+  /// The digest of everything added; empty when the digest could not be made.
+  std::string hex();
+
+ private:
+  void* ctx_ = nullptr;  // EVP_MD_CTX
+  bool valido_ = false;
+};
+
 }  // namespace librerias::sgr

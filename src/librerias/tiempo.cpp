@@ -316,14 +316,6 @@ std::string hora_12h(const Hora& h) {
   return fmt::format("{}:{:02} {}", h12, u(h.minuto), h.hora >= 12 ? "PM" : "AM");
 }
 
-std::string duracion_horas_minutos(std::int64_t segundos) {
-  const std::int64_t minutos = segundos / 60;
-  const std::int64_t m = minutos < 0 ? -minutos : minutos;
-  const char* signo = minutos < 0 ? "-" : "";
-  if (m >= 60) return fmt::format("{}{}h {}m", signo, m / 60, m % 60);
-  return fmt::format("{}{}m", signo, m);
-}
-
 std::string fecha_corta(const Fecha& f) {
   const std::string_view mes = abreviatura_mes(f.mes);
   if (mes.empty()) return fmt::format("{} {} {}", u(f.dia), u(f.mes), f.anio);

@@ -113,9 +113,6 @@ std::string hora_hm(const Hora& hora);
 std::string hora_hms(const Hora& hora);
 /// "%-I:%M %p": 7:05 AM, 12:30 PM, 12:10 AM.
 std::string hora_12h(const Hora& hora);
-/// An elapsed time in whole minutes (toward zero): "1h 15m" from one hour
-/// on, else "59m"; a span of a minute or more below zero has "-" in front.
-std::string duracion_horas_minutos(std::int64_t segundos);
 /// Day, month abbreviation and year without leading zeros: 5 Ene 2025.
 std::string fecha_corta(const Fecha& fecha);
 /// fecha_corta, two spaces, hora_hm: "5 Ene 2025  14:03".

@@ -23,6 +23,7 @@
 #include "librerias/tiempo.hpp"
 #include "modelo/enums.hpp"
 #include "modelo/registro.hpp"
+#include "modelo/version.hpp"
 
 namespace modelo::archivos {
 
@@ -57,7 +58,7 @@ constexpr std::string_view carpeta_local(TipoArchivoLocal t) {
 inline constexpr std::string_view CARPETA_CATALOGO = "data\\a\\";
 /// The program version this program writes into `version_app` of the
 /// catalogue entries it stores.
-inline constexpr std::string_view VERSION_APP = QUOVI_VERSION;
+inline constexpr std::string_view VERSION_APP = modelo::VERSION;
 /// The pictures folder; each picture lies in its `InfoPic::carp` below it.
 inline constexpr std::string_view CARPETA_IMAGENES = "data\\p\\";
 
@@ -69,7 +70,7 @@ inline constexpr std::string_view CARPETA_IMAGENES = "data\\p\\";
 struct IndiceArchivoNube {
   TipoArchivoNube tipo = TipoArchivoNube::identidad;  // also the entry's key
   std::string version;      // the cloud's version text when stored; empty: never stored
-  std::string version_app;  // program version that stored the file ("2.0.7")
+  std::string version_app;  // program version that stored the file (`VERSION_APP` when this one did)
   std::string nom_arch;     // file name inside data\a\ .
   friend bool operator==(const IndiceArchivoNube&, const IndiceArchivoNube&) = default;
 };

@@ -16,7 +16,9 @@ Configuracion configuracion_inicial() {
 
 float zoom_utilizable(const Configuracion& config) {
   const float z = config.factoraje_zoom;
-  return std::isfinite(z) && z > 0.0f ? z : 1.0f;
+  // Beyond these bounds the frame would be a few points wide, or its fonts
+  // an atlas larger than any texture.
+  return std::isfinite(z) && z > 0.1f && z < 10.0f ? z : 1.0f;
 }
 
 EstiloBarras estilo_barras(const Configuracion& config) {

@@ -93,8 +93,8 @@ using ConfigsInterfaz = librerias::MapaOrdenado<std::int32_t, Configuracion>;
 /// The configuration a device uses before any has been read.
 Configuracion configuracion_inicial();
 
-/// The zoom to apply: `factoraje_zoom`, or 1.0 when it is 0, negative or not
-/// finite.
+/// The zoom to apply, to the frame and to the fonts alike: `factoraje_zoom`
+/// when it lies above 0.1 and below 10, else 1.0 (0, negative, not finite).
 float zoom_utilizable(const Configuracion& config);
 
 /// The scroll-bar style: solid bars `ancho_barra_scroll` wide on a resistive

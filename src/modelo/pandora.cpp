@@ -11,13 +11,6 @@ Resultado<Pandora> configurada(const Pandora& pandora) {
   return pandora;
 }
 
-std::string direccion_peticion(const Pandora& pandora, std::string_view endpoint) {
-  std::string d = pandora.host;
-  d += '/';
-  d.append(endpoint);
-  return d;
-}
-
 bool es_servidor_local(const Pandora& pandora, std::int32_t servidor_local) {
   return pandora.tipo_disp == TipoDisp::Trm && pandora.id_disp == servidor_local;
 }

@@ -15,11 +15,12 @@
 #include "librerias/resultado.hpp"
 #include "modelo/enums.hpp"
 #include "modelo/registro.hpp"
+#include "modelo/version.hpp"
 
 namespace modelo::pandora {
 
 /// The version of the running program.
-inline constexpr std::string_view VERSION_PROGRAMA = "2.0.7";
+inline constexpr std::string_view VERSION_PROGRAMA = modelo::VERSION;
 
 struct Pandora {
   std::uint32_t version = 0;        // the record's version; the device link sets 10
@@ -82,10 +83,6 @@ inline constexpr std::string_view SIN_CONFIGURACION = "Sin configuración";
 /// The record when it is configured, else "Sin configuración".
 Resultado<Pandora> configurada(const Pandora& pandora);
 
-/// The address of a cloud request: `host`, "/" and the endpoint id, the host
-/// used unchanged (a host ending in "/" gives two in a row).
-std::string direccion_peticion(const Pandora& pandora, std::string_view endpoint);
-
 /// Whether this installation is the branch's local server: a sales terminal
 /// whose device number is the configured local-server terminal.
 bool es_servidor_local(const Pandora& pandora, std::int32_t servidor_local);
@@ -108,7 +105,7 @@ Version leer_version(std::string_view texto);
 bool requiere_actualizacion(std::string_view version_aplicacion,
                             std::string_view en_uso = VERSION_PROGRAMA);
 
-/// The identity line of the update-required screen: "v2.0.7", the trade
+/// The identity line of the update-required screen: "v" and the version, the trade
 /// name, the branch with its id and this terminal's name.
 std::string linea_identidad(const Identidad& identidad, std::string_view en_uso = VERSION_PROGRAMA);
 

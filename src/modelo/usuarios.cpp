@@ -91,19 +91,6 @@ std::string nombre_usuario_corto(const Usuarios& usuarios, std::int32_t id) {
   return u == nullptr ? "???" : u->alias_usu;
 }
 
-std::vector<std::int32_t> usuarios_asignables(const Usuarios& usuarios,
-                                              const permisos::Permisos& permisos,
-                                              std::int32_t usuario_sesion, std::int32_t id_suc) {
-  const std::int32_t propio = rango_de(usuarios, permisos, usuario_sesion);
-  std::vector<std::int32_t> ids;
-  for (const auto& [clave, u] : usuarios) {
-    if (clave < 2 || !activo(u) || u.suc_usu != id_suc) continue;
-    const permisos::Permiso* nivel = permisos.buscar(u.prm_usu);
-    if ((nivel == nullptr ? 0 : nivel->rango) > propio) ids.push_back(clave);
-  }
-  return ids;
-}
-
 }  // namespace modelo::usuarios
 
 // The JSON reader and writer of the records of usuarios.hpp.

@@ -128,13 +128,6 @@ std::string nombre_usuario(const Usuarios& usuarios, std::int32_t id);
 /// "SIS" for id 0, the user's short name, or "???".
 std::string nombre_usuario_corto(const Usuarios& usuarios, std::int32_t id);
 
-/// The users an account can be handed to, besides its current user: in
-/// table order, every user whose key is 2 or more, who is active, belongs to
-/// branch `id_suc` and whose level outranks the level of `usuario_sesion`
-/// (a missing level counts as rank 0 on either side).
-std::vector<std::int32_t> usuarios_asignables(const Usuarios& usuarios,
-                                              const permisos::Permisos& permisos,
-                                              std::int32_t usuario_sesion, std::int32_t id_suc);
 
 }  // namespace modelo::usuarios
 

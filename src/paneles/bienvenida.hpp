@@ -31,6 +31,7 @@ Destino destino(const sistema::Contexto& ctx);
 /// Without one, a sales terminal opens the login screen and a kitchen
 /// display its screen (`kds::principal::cargar_estado`).
 using CambiarA = std::function<void(const sistema::Contexto&)>;
+// Test seam: poner_destinos.
 void poner_destinos(CambiarA entrar, CambiarA kds);
 
 class Bienvenida final : public interface::Pantalla {

@@ -39,6 +39,7 @@
 #include "perifericos/huella.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/enlaces.hpp"
+#include "sistema/hilos.hpp"
 #include "sistema/textos.hpp"
 #include "sistema/texturas.hpp"
 #include "sistema/volatil.hpp"
@@ -87,15 +88,9 @@ void poner_servicio_huella(ServicioHuella servicio) {
 }
 
 /// Runs a client job's change through the sync client's pull, change and
-/// push. Nothing escapes the job.
+/// push. What escapes it is the job wrapper's panic.
 void secuencia_cliente(TrabajoSesion& t, const std::function<void()>& cambio) {
-  try {
-    librerias::vireon::cliente::cambio_sincronizado(t.ctx, cambio);
-  } catch (const std::exception& e) {
-    aviso_rojo(t.ctx, fmt::format("Pánico: {}", e.what()));
-  } catch (...) {
-    aviso_rojo(t.ctx, "Pánico: SIN MOTIVO");
-  }
+  librerias::vireon::cliente::cambio_sincronizado(t.ctx, cambio);
   t = TrabajoSesion{};
 }
 
@@ -111,13 +106,8 @@ void borrar_secreto(std::string& s) {
 }
 
 bool lanzar(const sistema::Contexto& ctx, void (*trabajo)(TrabajoSesion), TrabajoSesion datos) {
-  try {
-    std::thread(trabajo, std::move(datos)).detach();
-    return true;
-  } catch (const std::system_error& e) {
-    aviso_rojo(ctx, fmt::format("Pánico: {}", e.what()));
-    return false;
-  }
+  return sistema::servicios::lanzar_tarea([trabajo, datos = std::move(datos)]() mutable { trabajo(std::move(datos)); },
+                                          sistema::reportar_panico(ctx));
 }
 
 Resultado<void> verificar_acceso(std::string& codigo, const sistema::Contexto& ctx) {
@@ -348,7 +338,7 @@ TexturaVista textura_o_respaldo(const sistema::Contexto& ctx, std::string_view n
 
 struct Lectura {
   bool usa_biometrico = false;
-  bool con_huella = false;
+  bool ofrece_huella = false;  // fingerprint login is offered
   bool sin_teclado = false;
   bool lector_conectado = false;
   bool asistencia = false;
@@ -362,7 +352,7 @@ Lectura leer(const sistema::Contexto& ctx) {
   {
     auto c = ctx.sistema.configuracion->bloquear();
     l.usa_biometrico = c->usa_biometrico;
-    l.con_huella = c->permitir_accesar_con_huella;
+    l.ofrece_huella = modelo::config::ofrece_huella(*c);
   }
   l.sin_teclado = ctx.sistema.config_interfaz->bloquear()->sin_teclado;
   {
@@ -654,13 +644,13 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
           auto r = verificar_acceso(codigo, ctx);
           if (!r) aviso_rojo(ctx, r.error());
         }
-        if (l.usa_biometrico && l.con_huella && l.lector_conectado) {
+        if (l.ofrece_huella && l.lector_conectado) {
           controles_ui::espacio(10);
           controles_ui::etiqueta(sistema::texto(ctx, 306), 14);
         }
       });
     });
-    if (l.usa_biometrico && l.con_huella) {
+    if (l.ofrece_huella) {
       // The tile's fixed height: the icon, its frame and the panel's margins.
       dsp::OpcionesPanel op_asistencia = dsp::opciones_panel(std::nullopt, {20, 20, 10, 10});
       op_asistencia.minimo = 10 + 5 + 52 + 5 + 10;

@@ -106,7 +106,7 @@ std::string fecha_hora_barra(const librerias::tiempo::FechaHora& fh);
 
 /// The texts of the status bar, right to left: date and time, user,
 /// terminal, branch, business; last the label at the left end, the version
-/// and the cloud synchronizer's clock ("Quovi v2.0.7  " and the clock glyph,
+/// and the cloud synchronizer's clock ("Quovi v" and the version, and the clock glyph,
 /// then "  ⚠ " and the message after a failed run).
 std::array<std::string, 6> textos_barra_estado(const sistema::Contexto& ctx);
 

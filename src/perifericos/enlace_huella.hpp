@@ -64,6 +64,7 @@ inline constexpr std::string_view PID_HLL = "qhll.pid";
 
 /// How long a template search waits for each reply (5 s unless changed).
 std::chrono::milliseconds espera_respuesta();
+// Test seam: poner_espera_respuesta.
 void poner_espera_respuesta(std::chrono::milliseconds espera);
 
 /// Ends every service this process started that still runs: SIGTERM, then

@@ -284,7 +284,7 @@ Resultado<void> Socket::entregar(std::chrono::milliseconds tiempo) {
     int cola = 0;
     if (::ioctl(fd_, SIOCOUTQ, &cola) != 0) return falla(fmt::format("Error al escribir: {}", texto_errno(errno)));
     if (const int e = error_pendiente(); e != 0) return falla(fmt::format("Error al escribir: {}", texto_errno(e)));
-    if (cola == 0) return {};
+    if (cola == 0) break;
     // A printer still taking bytes gets the whole time again.
     if (antes >= 0 && cola < antes) hasta = std::chrono::steady_clock::now() + tiempo;
     antes = cola;
@@ -292,6 +292,29 @@ Resultado<void> Socket::entregar(std::chrono::milliseconds tiempo) {
       return falla(fmt::format("Tiempo agotado al entregar: {} bytes sin acuse", cola));
     ::poll(nullptr, 0, 5);
   }
+  // Acknowledged is not yet taken: a peer that closes with our bytes unread
+  // resets. Its close, or the wait passing with nothing but bytes, delivers.
+  hasta = std::chrono::steady_clock::now() + std::min(tiempo, kEsperaCierre);
+  char descarte[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd_, descarte, sizeof descarte, MSG_DONTWAIT);
+    if (n == 0) return {};
+    if (n > 0) continue;  // dropped unread
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      return falla(fmt::format("Error al escribir: {}", texto_errno(errno)));
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(hasta - std::chrono::steady_clock::now());
+    if (resta.count() <= 0) return {};
+    auto listo = esperar(fd_, POLLIN, resta);
+    if (!listo) return falla(fmt::format("Error al escribir: {}", listo.error()));
+  }
+}
+
+void Socket::abortar() {
+  if (fd_ < 0) return;
+  const linger l{1, 0};
+  ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  cerrar();
 }
 
 void Socket::cerrar_ambos() {

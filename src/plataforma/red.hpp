@@ -106,10 +106,20 @@ class Socket {
   Resultado<void> escribir(std::string_view datos, std::chrono::milliseconds tiempo);
   /// After the last write: ends our sending side and waits until the peer
   /// has acknowledged every byte written (the unsent queue, SIOCOUTQ, is
-  /// empty), reading nothing; as with `escribir`, each wait for the queue to
-  /// shrink is bounded by `tiempo`. A reset by the peer, or a queue that has
-  /// not shrunk for `tiempo`, is the failure.
+  /// empty); as with `escribir`, each wait for the queue to shrink is
+  /// bounded by `tiempo`. Then it waits up to `kEsperaCierre` (never longer
+  /// than `tiempo`) for the peer's end of the connection: a peer that takes
+  /// the bytes into its buffer and then resets has not taken the job. Bytes
+  /// the peer sends meanwhile are read and dropped, never looked at. A reset
+  /// by the peer, or a queue that has not shrunk for `tiempo`, is the
+  /// failure; the peer's close, or the wait passing with the connection
+  /// open, is delivery.
   Resultado<void> entregar(std::chrono::milliseconds tiempo);
+  /// How long `entregar` waits for the peer's end once every byte is acknowledged.
+  static constexpr std::chrono::milliseconds kEsperaCierre{2000};
+  /// Closes at once with a reset (SO_LINGER 0): the bytes still queued are
+  /// dropped, never delivered late.
+  void abortar();
 
   /// The local port (listeners bound to port 0 learn theirs here).
   Resultado<std::uint16_t> puerto_local() const;

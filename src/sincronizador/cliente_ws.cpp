@@ -9,12 +9,18 @@
 
 namespace sincronizador {
 
+std::string direccion_ws(std::string_view base, std::string_view id) {
+  std::string d;
+  d.reserve(base.size() + 1 + id.size());
+  d.append(base).append("/").append(id);
+  return d;
+}
+
 Resultado<void> enviar_ws_crudo(std::string_view base, std::string_view id, Encabezados encabezados,
                                 Resultado<std::string> cuerpo_json, std::uint64_t tiempo_seg,
                                 const LectorContenido& leer_contenido, const LectorError& leer_error) {
   http::Peticion p;
-  p.url.reserve(base.size() + 1 + id.size());
-  p.url.append(base).append("/").append(id);
+  p.url = direccion_ws(base, id);
   if (!cuerpo_json) return falla(std::move(cuerpo_json.error()));
   p.metodo = "POST";
   p.cuerpo = std::move(*cuerpo_json);

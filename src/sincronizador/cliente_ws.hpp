@@ -15,7 +15,7 @@
 //
 // Failure texts, in the order they are checked:
 //   the writer's message                       (nothing is sent)
-//   "Error de conexión (Es)"                   connect, handshake, send, receive, time-out
+//   "Error de conexión (Es)"                   name lookup, connect, handshake, send, receive, time-out
 //   "Error en \"{id}\": {cause}"               any other failure of the exchange
 //   "Respuesta \"{id}\" no esta en UTF-8, {cause}"   any status
 //   "Formato del cuerpo WS recibido incorrecto en \"{id}\", {reader's message}"  2xx
@@ -45,6 +45,10 @@ inline constexpr std::string_view TIPO_JSON = "application/json; charset=UTF-8";
 
 using LectorContenido = std::function<Resultado<void>(std::string_view cuerpo)>;
 using LectorError = std::function<Resultado<std::string>(std::string_view cuerpo)>;
+
+/// The address of a call: the base, "/" and the endpoint id, the base used
+/// unchanged (a base ending in "/" gives two in a row).
+std::string direccion_ws(std::string_view base, std::string_view id);
 
 /// The call with the payload kept by `leer_contenido` itself.
 Resultado<void> enviar_ws_crudo(std::string_view base, std::string_view id, Encabezados encabezados,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,7 +15,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -121,6 +124,9 @@ struct Transferencia {
   std::size_t maximo = 0;
   bool descartado = false;      // we stopped reading a body we do not need
   bool demasiado_grande = false;
+  std::size_t recibidos = 0;    // body bytes of the current reply
+  const std::function<bool(std::string_view)>* al_recibir = nullptr;  // a 2xx body goes here
+  bool detenido = false;        // `al_recibir` refused a piece
 };
 
 std::size_t al_recibir_encabezado(char* datos, std::size_t tam, std::size_t n, void* usuario) {
@@ -161,9 +167,17 @@ std::size_t al_recibir_cuerpo(char* datos, std::size_t tam, std::size_t n, void*
     t.descartado = true;
     return 0;
   }
-  if (total > t.maximo - std::min(t.maximo, t.respuesta->cuerpo.size())) {
+  if (total > t.maximo - std::min(t.maximo, t.recibidos)) {
     t.demasiado_grande = true;
     return 0;
+  }
+  t.recibidos += total;
+  if (exito && t.al_recibir && *t.al_recibir) {
+    if (!(*t.al_recibir)(std::string_view(datos, total))) {
+      t.detenido = true;
+      return 0;
+    }
+    return total;
   }
   t.respuesta->cuerpo.append(datos, total);
   return total;
@@ -171,8 +185,11 @@ std::size_t al_recibir_cuerpo(char* datos, std::size_t tam, std::size_t n, void*
 
 http::TipoFalla tipo_de(CURLcode codigo) {
   switch (codigo) {
-    case CURLE_COULDNT_CONNECT:
+    // A failed lookup cannot be told from a name without an address: both
+    // are the connection's failure.
+    case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
@@ -257,7 +274,8 @@ std::expected<RespuestaHttp, http::Falla> http::intercambiar(Peticion p) {
 
     RespuestaHttp respuesta;
     respuesta.url_final = url;
-    Transferencia t{curl.get(), &respuesta, {}, p.leer_cuerpo_fallido, p.maximo_cuerpo, false, false};
+    Transferencia t{curl.get(), &respuesta, {}, p.leer_cuerpo_fallido, p.maximo_cuerpo, false, false, 0,
+                    &p.al_recibir, false};
     char error[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     ::curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -300,6 +318,7 @@ std::expected<RespuestaHttp, http::Falla> http::intercambiar(Peticion p) {
     if (codigo != CURLE_OK && !(codigo == CURLE_WRITE_ERROR && t.descartado)) {
       if (t.demasiado_grande)
         return falla_otra(fmt::format("respuesta de más de {} bytes", p.maximo_cuerpo));
+      if (t.detenido) return falla_otra("descarga interrumpida");
       const bool detalle = p.describir_direccion && error[0] != '\0';
       return std::unexpected(Falla{tipo_de(codigo), detalle ? std::string(error)
                                                             : std::string(::curl_easy_strerror(codigo))});
@@ -334,19 +353,102 @@ std::expected<RespuestaHttp, http::Falla> http::intercambiar(Peticion p) {
 // Plain GET and the verified download
 // ---------------------------------------------------------------------------
 
-Resultado<RespuestaHttp> obtener_http(std::string_view url, std::uint64_t tiempo_seg) {
+namespace {
+
+/// The GET under `obtener_http`; a 2xx body goes to `al_recibir` when given.
+Resultado<RespuestaHttp> obtener(std::string_view url, std::uint64_t tiempo_seg,
+                                 std::function<bool(std::string_view)> al_recibir = {}) {
   http::Peticion p;
   p.metodo = "GET";
   p.url = std::string(url);
   p.tiempo_seg = tiempo_seg;
   p.leer_cuerpo_fallido = false;
-  p.maximo_cuerpo = std::size_t{1} << 30;
+  p.maximo_cuerpo = MAXIMO_DESCARGA;
   p.describir_direccion = true;
+  p.al_recibir = std::move(al_recibir);
   auto r = http::intercambiar(std::move(p));
   if (!r) return falla(fmt::format("Error en \"{}\": {}", url, r.error().descripcion));
   if (r->estado < 200 || r->estado > 299)
     return falla(fmt::format("Respuesta HTTP {} {} en \"{}\"", r->estado, r->razon, url));
   return std::move(*r);
+}
+
+/// The Content-Length of a reply, when it gave one that reads as a number.
+std::optional<std::uint64_t> largo_anunciado(const RespuestaHttp& r) {
+  for (const auto& [nombre, valor] : r.encabezados) {
+    if (!librerias::utf8::iguales_sin_caso(nombre, "Content-Length")) continue;
+    std::uint64_t v = 0;
+    const auto [fin, ec] = std::from_chars(valor.data(), valor.data() + valor.size(), v);
+    if (ec != std::errc{} || fin != valor.data() + valor.size()) return std::nullopt;
+    return v;
+  }
+  return std::nullopt;
+}
+
+/// A temporary file beside its target, removed unless it became the target.
+class Temporal {
+ public:
+  explicit Temporal(std::shared_ptr<basedatos::archivos::SistemaArchivos> sis) : sis_(std::move(sis)) {}
+  Temporal(const Temporal&) = delete;
+  Temporal& operator=(const Temporal&) = delete;
+  ~Temporal() {
+    if (fd_ >= 0) sis_->cerrar(fd_);
+    if (!ruta_.empty()) sis_->borrar(ruta_);
+  }
+
+  Resultado<void> crear(const fs::path& destino) {
+    const fs::path carpeta = destino.has_parent_path() ? destino.parent_path() : fs::path(".");
+    const std::string nombre = destino.filename().string();
+    for (;;) {
+      const fs::path ruta = carpeta / basedatos::archivos::nombre_temporal(nombre);
+      const int e = sis_->crear_exclusivo(ruta, fd_);
+      if (e == 0) {
+        ruta_ = ruta;
+        return {};
+      }
+      fd_ = -1;
+      if (e != EEXIST) return falla("No se pudo crear el archivo, " + basedatos::archivos::descripcion_so(e));
+    }
+  }
+
+  /// Every byte, or the failure's text.
+  Resultado<void> escribir(std::string_view datos) {
+    std::span<const char> resto(datos.data(), datos.size());
+    while (!resto.empty()) {
+      std::size_t n = 0;
+      int e = sis_->escribir(fd_, resto, n);
+      if (e == 0 && n == 0) e = EIO;  // a write that makes no progress
+      if (e != 0) return falla("No se pudo escribir el archivo, " + basedatos::archivos::descripcion_so(e));
+      resto = resto.subspan(n);
+    }
+    return {};
+  }
+
+  /// Durable on disk, then in place of `destino`.
+  Resultado<void> consolidar(const fs::path& destino) {
+    auto no_consolidado = [](int e) {
+      return falla("No se pudo consolidar el archivo, " + basedatos::archivos::descripcion_so(e));
+    };
+    if (const int e = sis_->sincronizar(fd_); e != 0) return no_consolidado(e);
+    const int fd = std::exchange(fd_, -1);
+    if (const int e = sis_->cerrar(fd); e != 0) return no_consolidado(e);
+    if (const int e = sis_->renombrar(ruta_, destino); e != 0) return no_consolidado(e);
+    ruta_.clear();
+    const fs::path carpeta = destino.has_parent_path() ? destino.parent_path() : fs::path(".");
+    if (const int e = sis_->sincronizar_carpeta(carpeta); e != 0) return no_consolidado(e);
+    return {};
+  }
+
+ private:
+  std::shared_ptr<basedatos::archivos::SistemaArchivos> sis_;
+  fs::path ruta_;  // empty: none, or already renamed
+  int fd_ = -1;
+};
+
+}  // namespace
+
+Resultado<RespuestaHttp> obtener_http(std::string_view url, std::uint64_t tiempo_seg) {
+  return obtener(url, tiempo_seg);
 }
 
 Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_view url,
@@ -364,7 +466,21 @@ Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_
   const std::string visible = sin_consulta(url);
   fmt::print("Descargando {}\nDescargando {}\n", hash, visible);
   std::fflush(stdout);
-  auto r = obtener_http(url, 300);
+  Temporal temporal(basedatos::archivos::sistema_archivos());
+  if (auto ok = temporal.crear(destino); !ok) return falla(std::move(ok.error()));
+  librerias::sgr::Sha256 suma;
+  std::uint64_t recibidos = 0;
+  std::optional<std::string> error_escritura;
+  auto r = obtener(url, 300, [&](std::string_view datos) {
+    if (auto ok = temporal.escribir(datos); !ok) {
+      error_escritura = std::move(ok.error());
+      return false;
+    }
+    suma.agregar(datos);
+    recibidos += datos.size();
+    return true;
+  });
+  if (error_escritura) return falla(std::move(*error_escritura));
   if (!r) {
     std::string e = std::move(r.error());
     if (visible.size() != url.size())
@@ -372,11 +488,14 @@ Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_
         e.replace(i, url.size(), visible);
     return falla(std::move(e));
   }
-  if (librerias::sgr::sha256_bytes(r->cuerpo) != esperado)
+  if (const auto anunciado = largo_anunciado(*r); anunciado && *anunciado != recibidos)
+    return falla(fmt::format("El tamaño de lo descargado no coincide en \"{}\": {} bytes de {}", visible, recibidos,
+                             *anunciado));
+  if (suma.hex() != esperado)
     return falla(fmt::format("El SHA-256 de lo descargado no coincide en \"{}\"", visible));
   fmt::print("  Guardando {}\n", destino.string());
   std::fflush(stdout);
-  return basedatos::archivos::escribir_archivo_atomico(destino, std::move(r->cuerpo));
+  return temporal.consolidar(destino);
 }
 
 }  // namespace sincronizador

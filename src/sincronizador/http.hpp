@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,9 @@ struct RespuestaHttp {
   std::string cuerpo;
 };
 
+/// The largest body a GET takes, in memory or into a file.
+inline constexpr std::uint64_t MAXIMO_DESCARGA = std::uint64_t{1} << 30;
+
 /// GET of `url` (used unchanged), bounded by `tiempo_seg` seconds. Returns a
 /// reply with status 200 to 299, or "Error en \"{url}\": {cause}" for any
 /// failure of the exchange, or "Respuesta HTTP {code} {reason} en \"{url}\""
@@ -44,9 +48,12 @@ Resultado<RespuestaHttp> obtener_http(std::string_view url, std::uint64_t tiempo
 
 /// Makes `destino` hold the file at `url` whose SHA-256 is `hash` (hex, any
 /// letter case). A file already there with that digest is left alone and
-/// nothing is fetched; otherwise the file is fetched (300 s), its digest is
-/// checked, and only then it replaces the old one atomically. Any failure
-/// leaves the old file as it was. The caller creates the folder.
+/// nothing is fetched; otherwise the file is fetched (300 s, at most 1 GiB)
+/// into a temporary file beside `destino` as it arrives, so that a download
+/// of any size holds only a small buffer in memory; its size (against the
+/// reply's Content-Length) and digest are checked, and only then it replaces
+/// the old one atomically. Any failure leaves the old file as it was and
+/// removes the temporary one. The caller creates the folder.
 Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_view url,
                                              std::filesystem::path destino);
 
@@ -56,7 +63,7 @@ Resultado<void> descargar_archivo_verificado(std::string_view hash, std::string_
 namespace http {
 
 enum class TipoFalla {
-  conexion,  // input/output of the connection: connect, handshake, send, receive, time-out
+  conexion,  // input/output of the connection: name lookup, connect, handshake, send, receive, time-out
   otra,      // everything else: address, protocol, malformed reply, redirects …
 };
 
@@ -83,6 +90,9 @@ struct Peticion {
   /// not checked against any authority, the pin is.
   std::string pin;
   bool seguir_redirecciones = true;       // false: a redirect reply is returned as it came
+  /// When set, the body of a 2xx reply is handed here piece by piece as it
+  /// arrives (never kept in `cuerpo`); false from it stops the transfer.
+  std::function<bool(std::string_view)> al_recibir;
 };
 
 /// One request and its redirects. A reply of any status is a success here.

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "librerias/resultado.hpp"
+#include "modelo/version.hpp"
 
 namespace sistema {
 struct Contexto;
@@ -28,7 +29,7 @@ struct Contexto;
 namespace sincronizador {
 
 /// The program's own version, compared byte for byte with the cloud's.
-inline constexpr const char* VERSION_PROGRAMA = "2.0.7";
+inline constexpr const char* VERSION_PROGRAMA = modelo::VERSION.data();
 /// The request's time-out, in seconds.
 inline constexpr std::uint64_t TIEMPO_CELVO = 15;
 

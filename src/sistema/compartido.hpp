@@ -64,6 +64,14 @@ class Compartido {
   /// Replaces the value under the lock.
   void poner(T valor) { *bloquear() = std::move(valor); }
 
+  /// Whether a holder has the lock at this moment; never takes it. Not from
+  /// a thread that holds it. Test seam: lets a test see who holds what.
+  bool ocupada() {
+    if (!mutex_.try_lock()) return true;
+    mutex_.unlock();
+    return false;
+  }
+
   bool roto() {
     std::lock_guard<std::mutex> g(mutex_);
     return roto_;

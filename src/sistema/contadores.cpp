@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "basedatos/almacen_contexto.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/config.hpp"
 #include "modelo/enums.hpp"
@@ -34,12 +35,7 @@ std::uint64_t subir_folio(const Contexto& ctx, F&& subir) {
 
 }  // namespace
 
-bool es_servidor_local(const Contexto& ctx) {
-  auto pandora = ctx.pandora->bloquear();
-  if (pandora->tipo_disp != modelo::TipoDisp::Trm) return false;
-  const std::int32_t servidor = ctx.sistema.configuracion->bloquear()->servidor_local;
-  return modelo::pandora::es_servidor_local(*pandora, servidor);
-}
+bool es_servidor_local(const Contexto& ctx) { return basedatos::es_servidor_local(ctx); }
 
 std::uint32_t usuario_actual(const Contexto& ctx) { return ctx.usuario->copia(); }
 

@@ -65,6 +65,7 @@ Sistema Sistema::nuevo() {
       modelo::interfaz::configuracion_inicial());
   s.indice_catalogo = vacia<modelo::archivos::IndiceCatalogo>();
   s.configuracion_ilegible = nueva_parte<bool>(false);
+  s.servidor_por_registros = nueva_parte<bool>(false);
   s.configuracion = vacia<modelo::config::Configuracion>();
   s.identidad = vacia<modelo::pandora::Identidad>();
   s.terminales = vacia<PorId<modelo::terminales::Terminal>>();

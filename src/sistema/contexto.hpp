@@ -208,6 +208,9 @@ struct Sistema {
   Parte<librerias::MapaOrdenado<modelo::TipoArchivoNube, modelo::archivos::IndiceArchivoNube>>
       indice_catalogo;  // catalogue index by table kind
   Parte<bool> configuracion_ilegible;  // the catalogue's configuration could not be read: role unknown
+  /// The folder holds the local server's records ("trn" or "trnj"): while
+  /// the configuration cannot be read, this terminal is the local server.
+  Parte<bool> servidor_por_registros;
   Parte<modelo::config::Configuracion> configuracion;
   Parte<modelo::pandora::Identidad> identidad;
   Parte<PorId<modelo::terminales::Terminal>> terminales;

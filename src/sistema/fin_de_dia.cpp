@@ -34,6 +34,7 @@ Resultado<void> fin_de_dia(const Contexto& ctx) {
 
   librerias::tiempo::Fecha anterior;
   librerias::tiempo::Fecha nueva;
+  bool dia_fijado = false;  // the day that ends was a business day
   {
     auto vars = ctx.sistema.vars->bloquear();
     nueva = librerias::tiempo::ahora_local(*ctx.reloj).fecha;
@@ -45,6 +46,7 @@ Resultado<void> fin_de_dia(const Contexto& ctx) {
       return {};
     }
     anterior = vars->dob;
+    dia_fijado = modelo::vars::dob_fijado(*vars);
     const modelo::vars::VarsLocal antes = *vars;
     cerrar_cortes_abiertos(ctx);
     modelo::vars::fin_de_dia(*vars, nueva);
@@ -61,7 +63,7 @@ Resultado<void> fin_de_dia(const Contexto& ctx) {
 
   // The first end of day of an installation closes no business day, and
   // leaves no record.
-  if (anterior != modelo::vars::DOB_SIN_FIJAR) {
+  if (dia_fijado) {
     auto id = nuevo_id(ctx);
     if (!id) return falla(std::move(id.error()));
     const auto registro = basedatos::fines_de_dia::nuevo_fin_de_dia(std::move(*id), anterior,

@@ -19,9 +19,7 @@ inline constexpr std::uint32_t TEXTO_MESA_EN_USO = 300;     // "Mesa en uso por"
 using Sesiones = std::vector<modelo::volatil::SesionUsuario>;
 
 modelo::volatil::SesionUsuario* primera_de(Sesiones& sesiones, std::int32_t usuario) {
-  auto it = std::find_if(sesiones.begin(), sesiones.end(),
-                         [&](const auto& s) { return s.usu == usuario; });
-  return it == sesiones.end() ? nullptr : &*it;
+  return modelo::volatil::sesion_de(std::span<modelo::volatil::SesionUsuario>(sesiones), usuario);
 }
 
 void guardar(const Contexto& ctx) {

@@ -460,6 +460,113 @@ TEST_F(ArranqueDanado, UnContadorDelDiaApartadoSeRehusaEnCadaIntentoHastaQueSeRe
   EXPECT_FALSE(fs::exists(datos() / "data" / "c" / "c9"));
 }
 
+// A link in a file's place was followed: account A answered with B's record
+// under A's key, and "00vl", "cat", "trn" … linked to copies outside the
+// folder were used. A link is now its kind's unreadable file, and what it
+// points to is never touched.
+TEST_F(ArranqueDanado, UnEnlaceEsUnArchivoIlegibleDeSuTipo) {
+  const fs::path fuera = base() / "fuera";
+  auto nombre_tabla = [&](basedatos::TipoArchivoNube tipo) {
+    const auto cat = **basedatos::leer_archivo<modelo::archivos::IndiceCatalogo>(datos(), "data\\b\\", "cat", true);
+    return "data/a/" + cat.buscar(tipo)->nom_arch;
+  };
+  struct Caso {
+    std::string ruta;     // the file replaced by a link, below the data folder
+    std::string destino;  // below the data folder; empty: a copy of the file outside it
+    std::string rojo;     // the red toast's start; empty: none
+    bool apartado;        // the link is set aside as "{name}.roto.{date}"
+  };
+  const std::string ilegible = "No se pudo abrir el archivo local, Too many levels of symbolic links (os error 40)";
+  const std::vector<Caso> casos = {
+      {"data/c/A", "data/c/B", "", false},
+      {"data/c/A", "", "", false},
+      {"pandora", "", "", true},
+      {"data/b/00vl", "", "Error de arranque: 00vl: " + ilegible, true},
+      {"data/b/cat", "", "Catálogo: no se pudo leer ", true},
+      {"usuarios", "", "Catálogo: no se pudo leer ", true},
+      {"configuracion", "", "Catálogo: no se pudo leer ", true},
+      {"data/b/trn", "", "", true},
+      {"data/b/trnj", "", "", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.ruta + " -> " + (c.destino.empty() ? "fuera" : c.destino));
+    fs::remove_all(datos());
+    fs::remove_all(fuera);
+    fs::create_directories(fuera);
+    ASSERT_TRUE(datos_demo::escribir_demo(datos(), datos_demo::Rol::servidor));
+    for (const char* id : {"A", "B"}) {
+      basedatos::cuentas::Cuenta cuenta;
+      cuenta.id = id;
+      cuenta.nom = std::string("de ") + id;
+      ASSERT_TRUE(basedatos::escribir(datos(), "data\\c\\", id, cuenta, true));
+    }
+    ASSERT_TRUE(intento().empty());
+    // A journal with frames after "trn": B saved twice more.
+    for (int i = 0; i < 2; ++i) {
+      basedatos::cuentas::Cuenta b;
+      b.id = "B";
+      b.nom = "de B";
+      ASSERT_TRUE(basedatos::guardar(basedatos::partes_almacen(p.ctx), TipoArchivoLocal::Cuentas, "B", b, std::nullopt));
+    }
+    p.ctx.sistema.cuentas->bloquear()->clear();
+
+    std::string ruta = c.ruta;
+    if (ruta == "usuarios") ruta = nombre_tabla(basedatos::TipoArchivoNube::usuarios);
+    if (ruta == "configuracion") ruta = nombre_tabla(basedatos::TipoArchivoNube::configuracion);
+    const fs::path enlace = datos() / ruta;
+    fs::path destino = datos() / c.destino;
+    if (c.destino.empty()) {
+      destino = fuera / enlace.filename();
+      fs::copy_file(enlace, destino);
+    }
+    const std::string bytes_destino = prueba::leer_crudo(destino);
+    ASSERT_FALSE(bytes_destino.empty());
+    fs::remove(enlace);
+    fs::create_symlink(destino, enlace);
+
+    std::vector<std::string> rojos;
+    if (c.ruta == "pandora") {
+      testing::internal::CaptureStderr();
+      auto r = basedatos::leer_fijo<modelo::pandora::Pandora>(datos(), "", "pandora", *p.ctx.reloj);
+      testing::internal::GetCapturedStderr();
+      ASSERT_FALSE(r);
+      EXPECT_TRUE(r.error().starts_with(ilegible + "; se apartó como \"pandora.roto.")) << r.error();
+    } else {
+      rojos = intento();
+    }
+    if (c.rojo.empty()) {
+      EXPECT_TRUE(rojos.empty()) << rojos.front();
+    } else {
+      ASSERT_EQ(rojos.size(), 1u);
+      EXPECT_TRUE(rojos[0].starts_with(c.rojo)) << rojos[0];
+    }
+    EXPECT_EQ(prueba::leer_crudo(destino), bytes_destino);  // the target is never written
+    std::vector<std::string> aparte;
+    for (const auto& e : fs::directory_iterator(enlace.parent_path()))
+      if (e.path().filename().string().starts_with(enlace.filename().string() + ".roto.")) {
+        EXPECT_TRUE(fs::is_symlink(e.path()));
+        aparte.push_back(e.path().filename().string());
+      }
+    EXPECT_EQ(aparte.size(), c.apartado ? 1u : 0u);
+
+    const auto indice = p.ctx.sistema.indice_local->copia();
+    if (c.ruta == "data/c/A") {
+      // A is not read as the record it points to; B reads as itself.
+      auto cuentas = p.ctx.sistema.cuentas->copia();
+      EXPECT_FALSE(cuentas.contiene("A"));
+      ASSERT_TRUE(cuentas.contiene("B"));
+      EXPECT_EQ((*cuentas.buscar("B"))->copia().nom, "de B");
+      ASSERT_TRUE(indice.buscar("A") && indice.buscar("A")->error);
+      EXPECT_EQ(*indice.buscar("A")->error, ilegible);
+      EXPECT_TRUE(fs::is_symlink(enlace));
+    }
+    // The journal's frames came from a link: not applied.
+    if (c.ruta == "data/b/trnj") {
+      EXPECT_EQ(indice.buscar("B")->version_local, 1u);
+    }
+  }
+}
+
 // A fixed file of the backup that does not parse as its kind is not
 // written: a later start would only set it aside again.
 TEST_F(Arranque, LaRestauracionOmiteUnArchivoFijoQueNoEsDeSuTipo) {

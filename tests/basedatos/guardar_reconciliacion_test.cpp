@@ -244,7 +244,7 @@ TEST_F(Cortes, CadaPasoDeUnGuardado) {
   auto contar = prueba::instalar_fallas();
   ASSERT_TRUE(el_guardado());
   const int pasos = contar->cuenta(Llamada::mutacion);
-  ASSERT_GE(pasos, 8);  // the record: create, write, flush, rename, folder flush; the journal: open, write, flush
+  ASSERT_GE(pasos, 6);  // the record's temporary file: create, write; the journal: open, write, flush; the rename
   basedatos::archivos::poner_sistema_archivos(nullptr);
 
   for (bool corte : {false, true}) {
@@ -323,6 +323,7 @@ TEST_F(Cortes, ProcesosMatadosEnMedioDeGuardados) {
 namespace guardar_diario_test {
 
 namespace fs = std::filesystem;
+using prueba::Llamada;
 using basedatos::IndiceArchivoLocal;
 using basedatos::IndiceLocal;
 using basedatos::TipoArchivoLocal;
@@ -487,6 +488,107 @@ TEST_P(Matar, CadaGuardadoDevueltoSobreviveAlSigkill) {
 
 INSTANTIATE_TEST_SUITE_P(Diario, Matar, ::testing::Bool(),
                          [](const auto& i) { return i.param ? "CompactandoCadaPocos" : "SinCompactar"; });
+
+// ---------------------------------------------------------------------------
+// One flush per save
+// ---------------------------------------------------------------------------
+
+// A save flushed the device three times (the record file, its folder, the
+// journal). Its one flush is now the journal's frame, which carries the
+// record's bytes; the record file ends byte for byte as the record, and a
+// compaction flushes every record file written since before it empties the
+// journal.
+TEST_F(Diario, UnGuardadoEsUnFlushYLaCompactacionConsolidaLosArchivos) {
+  reiniciar();
+  ASSERT_TRUE(guardar("A"));  // the journal's first frame: its folder is flushed once
+  auto flushes = [](prueba::FallasArchivos& f) {
+    return f.cuenta(Llamada::sincronizar) + f.cuenta(Llamada::sincronizar_datos) +
+           f.cuenta(Llamada::sincronizar_carpeta);
+  };
+  for (const char* clave : {"A", "B", "C", "A"}) {
+    SCOPED_TRACE(clave);
+    auto f = prueba::instalar_fallas();
+    const std::string nom = fmt::format("de {} {}", clave, tam_diario());
+    ASSERT_TRUE(guardar(clave, nom));
+    EXPECT_EQ(flushes(*f), 1);
+    EXPECT_EQ(f->cuenta(Llamada::sincronizar_datos), 1);
+    basedatos::cuentas::Cuenta c;
+    c.id = clave;
+    c.nom = nom;
+    EXPECT_EQ(prueba::leer_crudo(base() / "data/c" / clave), *basedatos::bytes_de_registro(clave, c, true));
+  }
+  auto f = prueba::instalar_fallas();
+  basedatos::diario::compactar_al_cerrar();
+  EXPECT_EQ(tam_diario(), 0u);
+  // A, B and C (each once), "trn"'s temporary file; "data\c\" and "data\b\".
+  EXPECT_EQ(f->cuenta(Llamada::sincronizar), 4);
+  EXPECT_EQ(f->cuenta(Llamada::sincronizar_carpeta), 2);
+  f = prueba::instalar_fallas();
+  basedatos::diario::compactar_al_cerrar();
+  EXPECT_EQ(f->cuenta(Llamada::sincronizar), 1);  // nothing written since: "trn" alone
+}
+
+// The frame is durable and the rename of the record file fails: the save
+// has happened, so every reader gets the frame's bytes, a compaction writes
+// them into the file, and so does a restart.
+TEST_F(Diario, UnArchivoQueNoSePusoSeLeeDelDiario) {
+  reiniciar();
+  ASSERT_TRUE(guardar("A", "antes"));
+  const std::string antes = prueba::leer_crudo(base() / "data/c/A");
+  auto nom_leido = [&] {
+    auto r = basedatos::leer_archivo<basedatos::cuentas::Cuenta>(base(), "data\\c\\", "A", true);
+    EXPECT_TRUE(r && *r);
+    return r && *r ? (*r)->nom : "";
+  };
+  for (bool compactar : {true, false}) {
+    SCOPED_TRACE(compactar ? "compactación" : "reinicio");
+    auto f = prueba::instalar_fallas();
+    f->agregar({Llamada::renombrar, 1, EIO});
+    auto v = guardar("A", "despues");
+    basedatos::archivos::poner_sistema_archivos(nullptr);
+    ASSERT_TRUE(v) << v.error();
+    EXPECT_EQ(prueba::leer_crudo(base() / "data/c/A"), antes);
+    EXPECT_EQ(nom_leido(), "despues");
+    for (const auto& n : prueba::nombres_en(base() / "data/c")) EXPECT_FALSE(basedatos::archivos::es_nombre_temporal(n));
+    if (compactar) basedatos::diario::compactar_al_cerrar();
+    else reiniciar();
+    EXPECT_NE(prueba::leer_crudo(base() / "data/c/A"), antes);
+    EXPECT_EQ(nom_leido(), "despues");
+    EXPECT_EQ(indice().buscar("A")->version_local, *v);
+    EXPECT_EQ(*trn_en_disco(), indice());
+    // Back as it was for the next round.
+    ASSERT_TRUE(guardar("A", "antes"));
+    ASSERT_EQ(prueba::leer_crudo(base() / "data/c/A"), antes);
+  }
+}
+
+// A journal as the earlier saves wrote it, entry frames alone with the
+// record files written beside them, still loads.
+TEST_F(Diario, UnDiarioDeEntradasSolasSeCarga) {
+  reiniciar();
+  {
+    auto indice = partes_.indice_local->bloquear();
+    for (const char* clave : {"V1", "V2", "V1"}) {
+      basedatos::cuentas::Cuenta c;
+      c.id = clave;
+      ASSERT_TRUE(basedatos::escribir(base(), "data\\c\\", clave, c, true));
+      IndiceArchivoLocal e;
+      if (const IndiceArchivoLocal* a = indice->buscar(clave)) e = *a;
+      e.tipo = TipoArchivoLocal::Cuentas;
+      e.carp = "data\\c\\";
+      ++e.version_local;
+      indice->insertar(clave, e);
+      ASSERT_TRUE(basedatos::diario::anotar(base(), *indice, {clave}));
+    }
+  }
+  const IndiceLocal antes = indice();
+  ASSERT_GT(tam_diario(), 0u);
+  const auto r = reiniciar();
+  EXPECT_EQ(r.marcos, 3u);
+  EXPECT_FALSE(r.diario_apartado);
+  EXPECT_EQ(indice(), antes);
+  EXPECT_EQ(indice().buscar("V1")->version_local, 2u);
+}
 
 // ---------------------------------------------------------------------------
 // Damage

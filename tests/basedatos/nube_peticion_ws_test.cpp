@@ -5,6 +5,9 @@
 #include "basedatos/precuentas_nube.hpp"
 #include "nube_entorno.hpp"
 #include "nube_local/crudo.hpp"
+#include "plataforma/red.hpp"
+
+#include <thread>
 
 namespace nube_peticion_ws_test {
 
@@ -130,6 +133,25 @@ TEST_F(PeticionWs, TablaDeLosPuntos) {
   ::setenv("QUOVI_ID_LISTA_PREPAGOS", "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", 1);
   EXPECT_EQ(sincronizador::id_punto(PuntoNube::lista_prepagos), "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz");
   ::unsetenv("QUOVI_ID_LISTA_PREPAGOS");
+}
+
+TEST_F(PeticionWs, UnNombreSinResolverEsUnaFallaDeConexion) {
+  // The lookup runs in a network namespace of our own that holds only its
+  // loopback: the resolver's query cannot leave the machine, and fails.
+  std::optional<std::string> no_disponible;
+  Resultado<RespuestaWs> r = falla("sin llamar");
+  std::thread h([&] {
+    if (auto ok = plataforma::crear_espacio_de_red_propio(); !ok) {
+      no_disponible = ok.error();
+      return;
+    }
+    e.ctx.pandora->bloquear()->host = "https://nube.invalid";
+    r = peticion_ws<RespuestaWs>(e.ctx, PuntoNube::reabrir_cuenta, modelo::ValorJson{"{}"});
+  });
+  h.join();
+  if (no_disponible) GTEST_SKIP() << *no_disponible;
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Error de conexión (Es)");
 }
 
 TEST_F(PeticionWs, CuerpoDelDetalleYPagosDeLaNube) {

@@ -175,6 +175,7 @@ TEST_F(OperacionesPartidas, AnularAvisaALaCocinaYGuarda) {
   EXPECT_EQ(orden.id_ord, c.partidas[0].id_ord);
   ASSERT_EQ(orden.partidas.size(), 1u);  // the two equal lines merged
   EXPECT_EQ(orden.partidas[0].mult, D("3"));
+  EXPECT_FALSE(orden.partidas[0].activo) << "the kitchen reads a cancellation by its lines";
 
   // A reason missing from the table is named "---".
   c.partidas[2].seleccionada = true;
@@ -435,15 +436,13 @@ TEST_F(OperacionesPartidas, TiposDePagoYMarcadores) {
   EXPECT_EQ(obt_nom_catalogo(e.ctx, 2), "Tarjeta");
   EXPECT_EQ(obt_nom_catalogo(e.ctx, 3), "???");
 
-  // The placeholders, by the name the screens use.
+  // The placeholders the screens show for an id the catalogue lacks.
   const auto tp = modelo::por_defecto<modelo::catalogo::TipoPago>();
-  EXPECT_EQ(tp, tipo_pago_por_defecto());
   EXPECT_EQ(tp.nom, "---");
   EXPECT_EQ(tp.tipo_cambio, D("1"));
   EXPECT_EQ(tp.col_fnd, "#FFFFFF");
   EXPECT_FALSE(tp.appag);
   const auto mo = modelo::por_defecto<modelo::ambitos::ModoOrden>();
-  EXPECT_EQ(mo, modo_orden_por_defecto());
   EXPECT_EQ(mo.nom, "???");
   EXPECT_EQ(mo.col_txt, "#000000");
   EXPECT_FALSE(mo.activo);

@@ -162,6 +162,64 @@ TEST(VentasPagos, LasRevisionesAntesDeCerrarEnSuOrden) {
   }
 }
 
+// Only the rounding of the payment that settled the account is forgiven:
+// half a cent of its currency at its rate. What earlier payments left is
+// paid by the last one, and logical payments get no more room than that.
+TEST(VentasPagos, ElCierrePerdonaSoloElRedondeoDelUltimoPago) {
+  struct Pg {
+    ClasePago nat;
+    const char* venta;         // in the branch's currency
+    const char* tipo_cambio;
+    const char* moneda;
+  };
+  struct Caso {
+    const char* nombre;
+    const char* total;
+    std::vector<Pg> pagos;     // in the order they were taken
+    const char* aviso;         // nullptr: the account closes
+  };
+  const char* pendiente = "Se debe pagar el monto pendiente";
+  const char* logicos = "Los pagos lógicos no pueden ser mayores al total de la cuenta";
+  const std::vector<Caso> casos = {
+      {"a dollar at 20, then 79.90 in pesos", "100.00",
+       {{ClasePago::F, "20", "20", "USD"}, {ClasePago::F, "79.90", "1", "MXN"}}, pendiente},
+      {"99.90 in pesos alone", "100.00", {{ClasePago::F, "99.90", "1", "MXN"}}, pendiente},
+      // "Exacto" in dollars at 17.5: 5.71 USD.
+      {"Exacto in dollars", "100.00", {{ClasePago::F, "99.925", "17.5", "USD"}}, nullptr},
+      {"a card's 70.12 on 70.125", "70.125", {{ClasePago::L, "70.12", "1", "MXN"}}, nullptr},
+      // The same two payments the other way round: the dollar settles.
+      {"79.90 in pesos, then a dollar at 20", "100.00",
+       {{ClasePago::F, "79.90", "1", "MXN"}, {ClasePago::F, "20", "20", "USD"}}, nullptr},
+      {"logical Exacto in dollars at 17.1", "100.00", {{ClasePago::L, "100.035", "17.1", "USD"}}, nullptr},
+      // Logical dollars 8 cents above the total, then a cent in pesos.
+      {"logical overpayment before a peso", "100.00",
+       {{ClasePago::L, "100.08", "20", "USD"}, {ClasePago::L, "0.01", "1", "MXN"}}, logicos},
+  };
+  for (const Caso& caso : casos) {
+    Entorno e;
+    const std::string corte = e.corte(1);
+    auto cuenta = e.cuenta("C1", caso.total);
+    {
+      auto c = cuenta->bloquear();
+      int n = 0;
+      for (const auto& pg : caso.pagos) {
+        const std::string id = "p" + std::to_string(n++);
+        auto p = pago(id, pg.nat, pg.venta, corte);
+        p.tipo_cambio = dec(pg.tipo_cambio);
+        p.moneda = pg.moneda;
+        c->pagos.insertar(id, p);
+      }
+      ASSERT_TRUE(basedatos::cuentas::sumar_pagos(*c));
+    }
+    const CierreCuenta r = basedatos::cuentas::cerrar_cuenta(e.ctx, cuenta);
+    EXPECT_EQ(r.cerrada, caso.aviso == nullptr) << caso.nombre;
+    EXPECT_EQ(cuenta->copia().cerrado, caso.aviso == nullptr) << caso.nombre;
+    const std::vector<std::string> avisos =
+        caso.aviso == nullptr ? std::vector<std::string>{} : std::vector<std::string>{caso.aviso};
+    EXPECT_EQ(e.toasts(), avisos) << caso.nombre;
+  }
+}
+
 TEST(VentasPagos, UnaCuentaCerradaNoSeCierraOtraVez) {
   Entorno e;
   auto cuenta = e.cuenta("C1", "10.00");

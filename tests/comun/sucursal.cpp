@@ -81,18 +81,31 @@ Resultado<std::unique_ptr<Nodo>> Nodo::crear(datos_demo::Rol rol, std::int32_t t
   std::unique_ptr<Nodo> n(new Nodo());
   n->dir_ = carpeta_nueva("quovi_sucursal_");
   if (auto w = datos_demo::escribir_demo(n->dir_, rol, terminal); !w) return falla("demo: " + w.error());
+  n->reloj = std::move(reloj);
+  n->red_ = std::move(red);
+  if (auto r = n->cargar(); !r) return falla(std::move(r.error()));
+  return n;
+}
+
+Resultado<void> Nodo::cargar() {
   interface::OpcionesAplicacion oa;
-  oa.reloj = std::move(reloj);
+  oa.reloj = reloj;
   oa.cola = sistema::nueva_parte<mensajes::Cola>();
-  oa.carpeta = n->dir_;
+  oa.carpeta = dir_;
   oa.iconos = false;
   oa.cargador = false;
   oa.servicios = false;  // the branch runs the ones it needs
-  oa.entorno_red = std::move(red);
-  n->ctx = interface::Aplicacion::nuevo(oa);
-  n->reloj = n->ctx.reloj;
-  if (auto r = basedatos::arranque(n->ctx.sistema, n->ctx); !r) return falla("arranque: " + r.error());
-  return n;
+  oa.entorno_red = red_;
+  ctx = interface::Aplicacion::nuevo(oa);
+  reloj = ctx.reloj;
+  if (auto r = basedatos::arranque(ctx.sistema, ctx); !r) return falla("arranque: " + r.error());
+  return {};
+}
+
+Resultado<void> Nodo::reiniciar() {
+  detener_rutina();
+  detener_servidor();
+  return cargar();
 }
 
 Nodo::~Nodo() {

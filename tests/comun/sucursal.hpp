@@ -70,6 +70,11 @@ class Nodo {
                                                 std::shared_ptr<const red::EntornoRed> red = nullptr);
   ~Nodo();
   Nodo(const Nodo&) = delete;
+
+  /// The program started again over the same folder: the day routine and
+  /// the sync server stopped, a new state built over the folder as it lies
+  /// (same clock, same network) and loaded. The sync server is not started.
+  Resultado<void> reiniciar();
   Nodo& operator=(const Nodo&) = delete;
 
   /// Serves the sync protocol on `ip`:`puerto` (0: a free port, kept in
@@ -104,8 +109,11 @@ class Nodo {
 
  private:
   Nodo() = default;
+  // The state over `dir_`, built and loaded.
+  Resultado<void> cargar();
 
   std::filesystem::path dir_;
+  std::shared_ptr<const red::EntornoRed> red_;
   std::shared_ptr<librerias::vireon::servidor::ControlServidor> control_;
   std::thread hilo_servidor_;
   std::atomic<bool> parar_rutina_{false};

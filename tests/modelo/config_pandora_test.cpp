@@ -112,11 +112,6 @@ TEST(ConfigPandora, ReglasDelRegistro) {
   p.configurado = true;
   EXPECT_TRUE(modelo::pandora::configurada(p));
 
-  p.host = "https://nube.example/api/";
-  EXPECT_EQ(modelo::pandora::direccion_peticion(p, "pisos"), "https://nube.example/api//pisos");
-  p.host = "https://nube.example/api";
-  EXPECT_EQ(modelo::pandora::direccion_peticion(p, "pisos"), "https://nube.example/api/pisos");
-
   p.id_disp = 4;
   p.tipo_disp = modelo::TipoDisp::Trm;
   EXPECT_TRUE(modelo::pandora::es_servidor_local(p, 4));

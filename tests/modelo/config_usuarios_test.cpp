@@ -261,15 +261,6 @@ TEST(ConfigUsuarios, PermisosNombresYSelector) {
   EXPECT_EQ(nombre_usuario_corto(s.usuarios, 4), "U4");
   EXPECT_EQ(nombre_usuario(s.usuarios, 42), "???");
   EXPECT_EQ(nombre_usuario_corto(s.usuarios, -1), "???");
-
-  // Logged in as user 1 (rank 1), branch 10: active users of branch 10 with
-  // key 2 or more whose level outranks 1. User 5's level is inactive but its
-  // rank still counts; users 7 and 8 have no level (rank 0).
-  EXPECT_EQ(usuarios_asignables(s.usuarios, s.permisos, 1, 10), (std::vector<std::int32_t>{5, 6}));
-  // As a user without a level (rank 0) every ranked level outranks.
-  EXPECT_EQ(usuarios_asignables(s.usuarios, s.permisos, 7, 10),
-            (std::vector<std::int32_t>{5, 6, 9, 10}));
-  EXPECT_EQ(usuarios_asignables(s.usuarios, s.permisos, 1, 20), (std::vector<std::int32_t>{4}));
 }
 
 }  // namespace

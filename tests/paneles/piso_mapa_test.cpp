@@ -7,12 +7,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "basedatos/almacen.hpp"
+#include "basedatos/archivos.hpp"
 #include "basedatos/cuentas_abiertas.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/modal.hpp"
@@ -296,6 +302,54 @@ TEST_F(Piso, JuntarYSeparar) {
   ASSERT_TRUE(leido && *leido);
   EXPECT_EQ((**leido).agrupacion_mesas, ctx.sistema.vars->copia().agrupacion_mesas);
   EXPECT_TRUE(avisos().empty()) << ::testing::PrintToString(avisos());
+}
+
+// The file system as the store sees it, watching the account files: each
+// time one named in `cuentas` is put in place, whether its account's lock
+// was held at that moment (asked from another thread, since the writer may
+// be its holder).
+class VigiaCuentas : public basedatos::archivos::SistemaArchivosPosix {
+ public:
+  std::map<std::string, sistema::Parte<Cuenta>> cuentas;
+  std::mutex m;
+  std::vector<std::pair<std::string, bool>> vistas;  // file, lock held (under m)
+
+  int renombrar(const std::filesystem::path& origen, const std::filesystem::path& destino) override {
+    for (const auto& [id, parte] : cuentas) {
+      if (destino.filename().string().find(id) == std::string::npos) continue;
+      bool ocupada = false;
+      std::thread([&] { ocupada = parte->ocupada(); }).join();
+      std::lock_guard g(m);
+      vistas.emplace_back(id, ocupada);
+    }
+    return SistemaArchivosPosix::renombrar(origen, destino);
+  }
+};
+
+// A join saves each account it moves while it holds that account's lock, so
+// no other save of the account can come between its change and its file.
+TEST_F(Piso, JuntarGuardaCadaCuentaBajoSuCerrojo) {
+  const std::string uno = cuenta(5, 1);
+  const std::string otro = cuenta(5, 1);
+  auto vigia = std::make_shared<VigiaCuentas>();
+  for (const auto& id : {uno, otro}) vigia->cuentas[id] = *ctx.sistema.cuentas->bloquear()->buscar(id);
+  const auto antes = basedatos::archivos::sistema_archivos();
+  basedatos::archivos::poner_sistema_archivos(vigia);
+  e.modo = 1;
+  mr::abrir_mesa(e, ctx, mesa(1, 1), mesa(1, 1), true);  // the main table
+  mr::abrir_mesa(e, ctx, mesa(1, 5), mesa(1, 5), false);
+  basedatos::archivos::poner_sistema_archivos(antes);
+  EXPECT_EQ(copia(uno).ms, 1);
+  EXPECT_EQ(copia(otro).ms, 1);
+  std::vector<std::pair<std::string, bool>> esperadas = {{uno, true}, {otro, true}};
+  std::vector<std::pair<std::string, bool>> vistas;
+  {
+    std::lock_guard g(vigia->m);
+    vistas = vigia->vistas;
+  }
+  std::sort(esperadas.begin(), esperadas.end());
+  std::sort(vistas.begin(), vistas.end());
+  EXPECT_EQ(vistas, esperadas);
 }
 
 TEST_F(Piso, MesaNormalAbreLaCuentaDeSuPrincipal) {

@@ -45,6 +45,12 @@ using ClienteWs = EntornoNube;
 // Status × body → result
 // ---------------------------------------------------------------------------
 
+// The base is used as the link stored it: a "/" at its end gives two in a row.
+TEST(DireccionWs, BaseBarraEIdentificador) {
+  EXPECT_EQ(sincronizador::direccion_ws("https://nube.example/api/", "pisos"), "https://nube.example/api//pisos");
+  EXPECT_EQ(sincronizador::direccion_ws("https://nube.example/api", "pisos"), "https://nube.example/api/pisos");
+}
+
 TEST_F(ClienteWs, EstadoYCuerpoDecidenElResultado) {
   struct Caso {
     Respuesta respuesta;

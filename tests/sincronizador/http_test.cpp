@@ -2,8 +2,16 @@
 #include "sincronizador/http.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -190,6 +198,91 @@ TEST_F(Descarga, UnaFallaDejaElArchivoViejo) {
   ASSERT_FALSE(ocupado);
   EXPECT_TRUE(ocupado.error().starts_with("No se pudo consolidar el archivo, ")) << ocupado.error();
   EXPECT_TRUE(std::filesystem::is_directory(carpeta));
+}
+
+/// The regular files in `carpeta`: a target and nothing beside it.
+std::vector<std::string> archivos_en(const std::filesystem::path& carpeta) {
+  std::vector<std::string> v;
+  for (const auto& e : std::filesystem::directory_iterator(carpeta))
+    if (e.is_regular_file()) v.push_back(e.path().filename().string());
+  return v;
+}
+
+TEST_F(Descarga, UnaDescargaCortadaOMalaNoDejaTemporal) {
+  const auto destino = carpeta_ / "p.zip";
+  escribir(destino, "versión vieja");
+  ::setenv("QUOVI_HTTP_LOOPBACK", "1", 1);
+  struct Caso {
+    std::string respuesta;
+    std::string error;  // how the failure's text starts
+  };
+  const Caso casos[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789", "Error en \""},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", "El SHA-256 de lo descargado no coincide"},
+  };
+  for (const Caso& c : casos) {
+    nube_local::RespondedorCrudo crudo(c.respuesta);
+    ASSERT_TRUE(crudo.activo()) << crudo.error_inicio();
+    testing::internal::CaptureStdout();
+    auto r = descargar_archivo_verificado(sha256_bytes("otra cosa"), crudo.base() + "/p.zip", destino);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
+    EXPECT_EQ(leer(destino), "versión vieja");
+    EXPECT_EQ(archivos_en(carpeta_), std::vector<std::string>{"p.zip"});
+  }
+}
+
+TEST_F(Descarga, UnaDescargaGrandeNoCreceEnMemoria) {
+  // A plain-http stand-in that makes the body as it sends it: one block
+  // repeated, 128 MiB with its Content-Length.
+  ::setenv("QUOVI_HTTP_LOOPBACK", "1", 1);
+  constexpr std::size_t kBloque = 1u << 16, kTotal = std::size_t{128} << 20;
+  std::string bloque(kBloque, '\0');
+  for (std::size_t i = 0; i < kBloque; ++i) bloque[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  librerias::sgr::Sha256 suma;
+  for (std::size_t i = 0; i < kTotal / kBloque; ++i) suma.agregar(bloque);
+  const std::string digesto = suma.hex();
+  httplib::Server servidor;
+  servidor.Get("/grande.zip", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(kTotal, "application/octet-stream",
+                             [&](std::size_t desde, std::size_t largo, httplib::DataSink& sink) {
+                               const std::size_t n = std::min(largo, kBloque - desde % kBloque);
+                               return sink.write(bloque.data() + desde % kBloque, n);
+                             });
+  });
+  const int puerto = servidor.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(puerto, 0);
+  std::thread escucha([&] { servidor.listen_after_bind(); });
+  const std::string url = fmt::format("http://127.0.0.1:{}/grande.zip", puerto);
+  const auto destino = carpeta_ / "grande.zip";
+
+  // In a child whose private memory may grow by 48 MiB at most: a whole
+  // body held in memory cannot fit, a download written as it comes does.
+  const pid_t hijo = ::fork();
+  if (hijo == 0) {
+    std::ifstream estado("/proc/self/status");
+    std::uint64_t datos_kb = 0;
+    for (std::string linea; std::getline(estado, linea);)
+      if (linea.starts_with("VmData:")) datos_kb = std::strtoull(linea.c_str() + 7, nullptr, 10);
+    const rlimit limite{(datos_kb << 10) + (48u << 20), (datos_kb << 10) + (48u << 20)};
+    if (datos_kb == 0 || ::setrlimit(RLIMIT_DATA, &limite) != 0) ::_exit(3);
+    std::fflush(stdout);
+    if (!std::freopen("/dev/null", "w", stdout)) ::_exit(4);
+    auto r = descargar_archivo_verificado(digesto, url, destino);
+    if (!r) std::fprintf(stderr, "%s\n", r.error().c_str());
+    ::_exit(r ? 0 : 1);
+  }
+  ASSERT_GT(hijo, 0);
+  int estado = 0;
+  ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+  servidor.stop();
+  escucha.join();
+  EXPECT_TRUE(WIFEXITED(estado)) << "señal " << (WIFSIGNALED(estado) ? WTERMSIG(estado) : 0);
+  EXPECT_EQ(WIFEXITED(estado) ? WEXITSTATUS(estado) : -1, 0);
+  EXPECT_EQ(std::filesystem::file_size(destino), kTotal);
+  EXPECT_EQ(librerias::sgr::sha256_archivo(destino).value_or(""), digesto);
+  EXPECT_EQ(archivos_en(carpeta_), std::vector<std::string>{"grande.zip"});
 }
 
 TEST(Sha256, DigestoConocido) {

@@ -12,6 +12,7 @@
 #include "basedatos/cortes.hpp"
 #include "basedatos/cuentas.hpp"
 #include "interface/estado_ventana.hpp"
+#include "librerias/impresion_escpos/documentos.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/config.hpp"
@@ -242,6 +243,20 @@ TEST(TrabajosDelContexto, LaFallaLlegaComoPanicoRojoSinVidaALaColaDelContexto) {
   auto cola = p.ctx.mensajes->bloquear();
   ASSERT_EQ(cola->mensajes.size(), 1u);
   EXPECT_EQ(cola->mensajes[0].texto, "Pánico: sin papel");
+  EXPECT_EQ(cola->mensajes[0].color, mensajes::kRojo);
+  EXPECT_FALSE(cola->mensajes[0].temporal);
+}
+
+// The print threads are jobs like any other: one failure rule.
+TEST(TrabajosDelContexto, UnHiloDeImpresionFallaComoCualquierTrabajo) {
+  auto p = contexto_de_prueba();
+  ASSERT_TRUE(librerias::impresion_escpos::lanzar_hilo(p.ctx, [](const sistema::Contexto&) {
+    throw std::runtime_error("cabezal caliente");
+  }));
+  ASSERT_TRUE(apoyo::esperar_hasta([&] { return !p.ctx.mensajes->bloquear()->mensajes.empty(); }));
+  auto cola = p.ctx.mensajes->bloquear();
+  ASSERT_EQ(cola->mensajes.size(), 1u);
+  EXPECT_EQ(cola->mensajes[0].texto, "Pánico: cabezal caliente");
   EXPECT_EQ(cola->mensajes[0].color, mensajes::kRojo);
   EXPECT_FALSE(cola->mensajes[0].temporal);
 }

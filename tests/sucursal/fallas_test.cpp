@@ -264,4 +264,53 @@ TEST(SucursalFallas, ImpresoraLentaPasadasDuranteLaImpresionNoRepiten) {
   EXPECT_EQ(c.errores, 0u);
 }
 
+TEST(SucursalFallas, UnaImpresoraQueNoTomaLaComandaNoLaDaPorImpresaNiLaRecibeDosVeces) {
+  using namespace std::chrono_literals;
+  struct Caso {
+    const char* nombre;
+    Modo modo;
+    bool impresa;  // what the order records after two passes
+  };
+  const Caso casos[] = {
+      {"cierra sin leer tras 1 s", Modo::CierraTarde, false},
+      {"lee 2 KiB cada 1.5 s", Modo::Lenta, false},
+      // Indistinguishable from a printer that printed: the job fits its buffer.
+      {"nunca lee, búfer del sistema", Modo::SinLeerBufferSistema, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    prueba_sucursal::OpcionesSucursal op;
+    op.reloj = std::make_shared<librerias::RelojFijo>(sistema::prueba::inicio_predeterminado());
+    op.kds = false;
+    op.impresora.modo = c.modo;
+    // 2 KiB per 20 s against the 30 s time-out, at a faster scale.
+    op.impresora.bytes_lentos = 2048;
+    op.impresora.pausa_lenta = 1500ms;
+    auto creada = Sucursal::crear(op);
+    ASSERT_TRUE(creada) << creada.error();
+    auto& s = **creada;
+    auto& srv = *s.servidor;
+    auto p = srv.ctx.impresion->parametros();
+    p.escritura = 2000ms;
+    srv.ctx.impresion->poner_parametros(p);
+    const std::string id = vender(srv.ctx, 3);
+    pasada(srv);
+    EXPECT_EQ(impresa(srv.ctx, id), c.impresa);
+    pasada(srv);
+    EXPECT_EQ(impresa(srv.ctx, id), c.impresa);
+    const auto cuentas = s.impresora->cuentas();
+    if (c.impresa) {
+      EXPECT_EQ(cuentas.conexiones, 1u);
+      continue;
+    }
+    // Each pass sent it again, and each failed send was cut: no connection
+    // goes on taking the job after its failure.
+    EXPECT_EQ(cuentas.conexiones, 2u);
+    if (c.modo == Modo::Lenta) {
+      EXPECT_TRUE(s.impresora->esperar_flujos(2, 10s));
+    }
+    EXPECT_EQ(s.impresora->cuentas().documentos, 0u);
+  }
+}
+
 }  // namespace fallas_test

@@ -178,12 +178,12 @@ TEST(Aplicacion, LaConfiguracionSeAplicaUnaVezHastaQueSeBorra) {
   EXPECT_TRUE(p.fuentes_cambiadas);
   EXPECT_EQ(app.zoom(), 1.5f);
   EXPECT_NEAR(ImGui::GetIO().FontGlobalScale, 1 / 1.5f, 1e-6);
-  // Any positive finite factor is taken as it is; zero, negative and
-  // non-finite factors give 1.0.
+  // A factor above 0.1 and below 10 is taken as it is, for the frame and the
+  // fonts alike; any other (zero, negative, not finite) gives 1.0.
   struct Caso {
     float dado, aplicado;
   };
-  for (const Caso c : {Caso{0.1f, 0.1f}, Caso{0.0f, 1.0f}, Caso{-2.0f, 1.0f},
+  for (const Caso c : {Caso{0.5f, 0.5f}, Caso{0.1f, 1.0f}, Caso{10.0f, 1.0f}, Caso{0.0f, 1.0f}, Caso{-2.0f, 1.0f},
                        Caso{std::numeric_limits<float>::quiet_NaN(), 1.0f},
                        Caso{std::numeric_limits<float>::infinity(), 1.0f}}) {
     SCOPED_TRACE(c.dado);

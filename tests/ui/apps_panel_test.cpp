@@ -44,12 +44,12 @@ TEST(AppsPanel, EdadDeLaTarjetaPorApp) {
   const FechaHora ahora{{2026, 1, 7}, {12, 0, 0, 0}};
   const FechaHora antes{{2026, 1, 7}, {11, 54, 51, 0}};
   const auto sin_nombre = appex::edad_precuenta(antes, ahora, false);
-  EXPECT_EQ(sin_nombre.texto, "0:05:09");
+  EXPECT_EQ(sin_nombre.texto, "5:09");
   EXPECT_EQ(sin_nombre.tam, 18);
   const auto con_nombre = appex::edad_precuenta(antes, ahora, true);
   EXPECT_EQ(con_nombre.texto, "5 m");
   EXPECT_EQ(con_nombre.tam, 15);
-  EXPECT_EQ(appex::edad_hms(-30), "-0:00:30");
+  EXPECT_EQ(appex::edad_precuenta(ahora, antes, false).texto, "-5:09");
 }
 
 TEST(AppsPanel, AspectoPorEstado) {

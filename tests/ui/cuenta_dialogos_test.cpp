@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basedatos/cuentas_abiertas.hpp"
+#include "basedatos/cuentas_montos.hpp"
 #include "basedatos/ordenes.hpp"
 #include "comun/recetas_prueba.hpp"
 #include "controles_ui/disposicion.hpp"
@@ -657,6 +658,89 @@ TEST_F(Dialogos, SelectorYTraslado) {
   ASSERT_TRUE(siguiente);
   EXPECT_EQ(siguiente->id_por_cargar, "a2");
   (void)otra;
+}
+
+// Moved lines take the line discounts their shares name: one shared only by
+// a moved line leaves the source, one still shared there stays in both, a
+// cancelled one is copied and stays, and an entry the destination already
+// holds under the same key is the one the destination keeps.
+TEST_F(Dialogos, TrasladoLlevaLosDescuentosDeLinea) {
+  using basedatos::cuentas::Descuento;
+  using basedatos::cuentas::DescuentoPartida;
+  using basedatos::cuentas::Perspectiva;
+  using basedatos::cuentas::TipoDescuento;
+  auto origen = abrir("a1", 1);
+  auto destino = abrir("a2", 2);
+  const auto descuento = [](const char* clave, Perspectiva persp, const char* valor, bool activo) {
+    Descuento x;
+    x.id_trans = clave;
+    x.id_dsc = 7;
+    x.activo = activo;
+    x.tipo = TipoDescuento::I;
+    x.persp = persp;
+    x.valor_persp = d(valor);
+    return x;
+  };
+  const auto parte = [](const char* clave) { return DescuentoPartida{true, std::string("p") + clave, clave, {}, {}, {}}; };
+  const auto cien = [&](const char* id, bool sel, std::vector<DescuentoPartida> partes) {
+    Partida l = linea(id, true, sel);
+    l.pu = d("100");
+    l.descuentos = std::move(partes);
+    return l;
+  };
+  {
+    auto g = origen->bloquear();
+    g->descuentos.insertar("dI", descuento("dI", Perspectiva::Porc, "50", true));
+    g->descuentos.insertar("dK", descuento("dK", Perspectiva::Monto, "5", true));
+    g->descuentos.insertar("dX", descuento("dX", Perspectiva::Porc, "10", false));
+    g->partidas = {cien("l1", true, {parte("dI")}), cien("l2", true, {parte("dK"), parte("dX")}),
+                   cien("l3", false, {parte("dK")})};
+    ASSERT_TRUE(basedatos::cuentas::calcular_montos(*g, ctx));
+    ASSERT_EQ(g->total, d("240"));
+  }
+  {
+    auto g = destino->bloquear();
+    g->descuentos.insertar("dK", descuento("dK", Perspectiva::Monto, "2", true));
+    Partida l = linea("d1", true, false);
+    l.descuentos = {parte("dK")};
+    g->partidas = {l};
+  }
+  cargar("a1", mesa(1, "M1", "0", "0", "1", "1"));
+  ASSERT_TRUE(b.a.clic("trasladar"));
+  b.a.cuadro();
+  ASSERT_TRUE(b.a.clic("mesa 2"));
+  b.a.cuadro();
+  ASSERT_TRUE(b.a.clic("Ca2"));
+  ASSERT_TRUE(b.a.clic("trasladar selector"));
+  const auto claves = [](const Cuenta& c) {
+    std::vector<std::string> v;
+    for (const auto& [k, x] : c.descuentos) v.push_back(k);
+    return v;
+  };
+  // What the line charges; -1 when it is not there.
+  const auto neto = [](const Cuenta& c, const char* id) {
+    for (const auto& l : c.partidas)
+      if (l.id == id) return l.montos.total;
+    return d("-1");
+  };
+  {
+    auto g = destino->bloquear();
+    ASSERT_EQ(g->partidas.size(), 3u);
+    EXPECT_EQ(claves(*g), (std::vector<std::string>{"dK", "dI", "dX"}));
+    EXPECT_EQ(g->descuentos.buscar("dK")->valor_persp, d("2"));
+    EXPECT_FALSE(g->descuentos.buscar("dX")->activo);
+    EXPECT_EQ(neto(*g, "l1"), d("50")) << neto(*g, "l1").a_texto();
+    EXPECT_EQ(neto(*g, "l2"), d("98")) << neto(*g, "l2").a_texto();
+    EXPECT_EQ(g->descuentos.buscar("dI")->monto, d("50"));
+    EXPECT_EQ(g->total, d("156")) << g->total.a_texto();
+  }
+  {
+    auto g = origen->bloquear();
+    ASSERT_EQ(g->partidas.size(), 1u);
+    EXPECT_EQ(claves(*g), (std::vector<std::string>{"dK", "dX"}));
+    EXPECT_EQ(g->descuentos.buscar("dK")->monto, d("5"));
+    EXPECT_EQ(g->total, d("95")) << g->total.a_texto();
+  }
 }
 
 TEST_F(Dialogos, TrasladoALaMismaCuentaYCrearCuentaEnElSelector) {

@@ -148,10 +148,10 @@ TEST(CuentaVista, TextosDeLinea) {
   p.cant = dec("0.500");
   p.pu = dec("1200.12345678");
   EXPECT_EQ(cuenta::texto_articulo(p, "Queso", "kg"), "Queso (0.5kg)(@1,200.1234568)");
-  EXPECT_EQ(librerias::tiempo::duracion_horas_minutos(75 * 60), "1h 15m");
-  EXPECT_EQ(librerias::tiempo::duracion_horas_minutos(59 * 60 + 59), "59m");
-  EXPECT_EQ(librerias::tiempo::duracion_horas_minutos(-30), "0m");
-  EXPECT_EQ(librerias::tiempo::duracion_horas_minutos(-61 * 60), "-1h 1m");
+  EXPECT_EQ(librerias::tiempo::duracion_hm(std::chrono::seconds(75 * 60)), "1h 15m");
+  EXPECT_EQ(librerias::tiempo::duracion_hm(std::chrono::seconds(59 * 60 + 59)), "59m");
+  EXPECT_EQ(librerias::tiempo::duracion_hm(std::chrono::seconds(-30)), "0m");
+  EXPECT_EQ(librerias::tiempo::duracion_hm(std::chrono::seconds(-61 * 60)), "-1h 1m");
 }
 
 TEST(CuentaTotales, TresCasos) {
@@ -764,17 +764,32 @@ TEST_F(Pantalla, LaVistaConEncabezadosFranjasMarcasYModos) {
   parte->bloquear()->partidas[1].id_ord = "o2";
   b.a.cuadro();
   EXPECT_FALSE(colores_vista().count(sin_enviar));
-  // The view-mode button cycles the modes, its badge naming each.
+  // The view-mode button cycles the modes, its badge naming each, and the
+  // right-hand texts with them: amount, user alias ("SIS" without a user),
+  // order mode, time since the line was made. The tap's frame still drew
+  // the lines in the mode before it: the next frame shows the new one.
   EXPECT_GE(en_vista("20"), 2u);
   const std::pair<const char*, std::uint8_t> letras[] = {{"U", 1}, {"O", 2}, {"T", 3}};
   for (const auto& [letra, modo] : letras) {
     ASSERT_TRUE(b.a.clic("edicion/vista"));
+    b.a.cuadro();
     EXPECT_EQ(p.cargada->vista.modo_vista, modo);
     EXPECT_TRUE(b.a.existe(letra)) << letra;
+    if (modo == 1) {
+      EXPECT_EQ(en_vista("ANA"), 1u);
+      EXPECT_EQ(en_vista("SIS"), 2u);
+    } else if (modo == 2) {
+      EXPECT_EQ(en_vista("Comedor"), 2u);
+      EXPECT_EQ(en_vista("App"), 1u);
+    } else {
+      EXPECT_EQ(en_vista("20"), 0u);
+    }
   }
   ASSERT_TRUE(b.a.clic("edicion/vista"));
+  b.a.cuadro();
   EXPECT_EQ(p.cargada->vista.modo_vista, 0u);
   EXPECT_FALSE(b.a.existe("U"));
+  EXPECT_GE(en_vista("20"), 2u);
 }
 
 TEST_F(Pantalla, DuplicarYSeleccionarTodo) {

@@ -331,6 +331,29 @@ TEST(PantallaKds, SegundaLineaConYSinMesaYArticuloDesconocido) {
   EXPECT_EQ(t.a.buscar("tarjetas/A/0/linea")->etiqueta, "1  ???");
 }
 
+// The header takes its mode's colour text as the order modes read it,
+// transparency included; a mode missing from the table draws the grey
+// placeholder.
+TEST(PantallaKds, ElEncabezadoTomaElColorDeSuModo) {
+  Pantalla t;
+  t.p.ctx.sistema.modos_orden->bloquear()->insertar(2, {2, true, "Llevar", "#2E7D3280", "no es color", false});
+  Orden llevar = orden("Ana");
+  llevar.mod_ord = 2;
+  t.poner("A", llevar);
+  Orden sin_modo = orden("Beto");
+  sin_modo.mod_ord = 42;
+  t.poner("B", sin_modo);
+  t.a.cuadro();
+  const auto fondo = [&](const std::string& clave) {
+    const auto* e = t.a.buscar("tarjetas/" + clave + "/encabezado");
+    if (!e) return std::set<widgets_prueba::Rgba>{};
+    return widgets_prueba::rellenos_en(ImVec2(e->max.x - 3, (e->min.y + e->max.y) / 2));
+  };
+  EXPECT_TRUE(fondo("A").contains(widgets_prueba::Rgba{0x2E, 0x7D, 0x32, 0x80}));
+  EXPECT_TRUE(fondo("B").contains(widgets_prueba::Rgba{0x5F, 0x5F, 0x5F, 255}));
+  EXPECT_EQ(t.a.buscar("tarjetas/B/modo")->etiqueta, "S/M ⏵ Beto");
+}
+
 TEST(PantallaKds, LineaCanceladaNotasYSubLineas) {
   Pantalla t;
   ArtGrup l = linea(10, "1234.5000001", {SubArtGrup{dec("2"), 40, {"sin sal"}, {SubArtGrup{dec("1"), 11, {}, {}}}}});

@@ -66,7 +66,7 @@ TEST(ProduccionVisor, TextosDeCabeceraYTarjeta) {
   EXPECT_EQ(lotes.familia, controles_ui::fuentes::Familia::ubuntu_bold);
   const librerias::tiempo::FechaHora ahora{{2026, 1, 7}, {10, 0, 0, 0}};
   EXPECT_EQ(prod::tiempo_orden({{2026, 1, 7}, {8, 54, 51, 0}}, ahora), "1:05:09");
-  EXPECT_EQ(prod::tiempo_orden({{2026, 1, 7}, {10, 0, 30, 0}}, ahora), "-0:00:30");
+  EXPECT_EQ(prod::tiempo_orden({{2026, 1, 7}, {10, 0, 30, 0}}, ahora), "-0:30");
   EXPECT_EQ(prod::tiempo_orden({{2026, 1, 5}, {10, 0, 0, 0}}, ahora), "48:00:00");
 }
 

@@ -39,7 +39,7 @@ TEST(VistaServidor, CeldasDeUnaConexion) {
   r.ult_act = en(11, 59, 30);
   const FechaHora ahora = en(12, 0, 5);
   EXPECT_EQ(srv::celdas_cliente(r, ahora),
-            (srv::CeldasCliente{"🔃", "127.0.0.5:40000", "2:00:05", "0:00:35", "0", "0", ""}));
+            (srv::CeldasCliente{"🔃", "127.0.0.5:40000", "2:00:05", "0:35", "0", "0", ""}));
   // Ended: the durations stop at the disconnection.
   r.conectado = false;
   r.desconectado_en = en(12, 0, 0);
@@ -47,7 +47,7 @@ TEST(VistaServidor, CeldasDeUnaConexion) {
   r.bytes_env = 999;
   librerias::subhilo::anotar(r.log, "Escritura TCP fallida: x", *librerias::reloj_actual());
   EXPECT_EQ(srv::celdas_cliente(r, en(13, 0, 0)),
-            (srv::CeldasCliente{"⚪", "127.0.0.5:40000", "2:00:00", "0:00:30", "1234567", "999",
+            (srv::CeldasCliente{"⚪", "127.0.0.5:40000", "2:00:00", "0:30", "1234567", "999",
                                 "Error: Escritura TCP fallida: x"}));
   // An abnormal end: disconnected, no time of it, the durations keep growing.
   r.desconectado_en.reset();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -242,8 +243,22 @@ Resultado<void> escribir_png(const Documento& d, std::uint32_t ancho, const std:
 // The listener
 // ---------------------------------------------------------------------------
 
+std::size_t ultimo_numero_png(const std::filesystem::path& carpeta) {
+  std::size_t maximo = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+    const std::string nombre = it->path().filename().string();
+    if (nombre.size() < 3 || nombre[0] != 'c' || !nombre.ends_with(".png")) continue;
+    std::size_t n = 0;
+    const auto [p, e] = std::from_chars(nombre.data() + 1, nombre.data() + nombre.size(), n);
+    if (e == std::errc{} && p != nombre.data() + 1 && *p == '_') maximo = std::max(maximo, n);
+  }
+  return maximo;
+}
+
 Resultado<std::unique_ptr<ImpresoraVirtual>> ImpresoraVirtual::iniciar(Opciones o) {
   std::unique_ptr<ImpresoraVirtual> p(new ImpresoraVirtual(std::move(o)));
+  if (p->opciones_.carpeta_png) p->base_png_ = ultimo_numero_png(*p->opciones_.carpeta_png);
   const Modo modo = p->opciones_.modo;
   auto s = plataforma::escuchar_tcp(p->opciones_.ip, p->opciones_.puerto, modo == Modo::ColaLlena ? 0 : 64);
   if (!s) return falla(s.error());
@@ -254,7 +269,7 @@ Resultado<std::unique_ptr<ImpresoraVirtual>> ImpresoraVirtual::iniciar(Opciones 
     s->cerrar();  // nothing listens on the port any more: connections are refused
     return p;
   }
-  if (modo == Modo::SinLeer) {
+  if (modo == Modo::SinLeer || modo == Modo::Lenta) {
     const int pequeno = 4096;  // accepted connections take the listener's buffer
     ::setsockopt(s->fd(), SOL_SOCKET, SO_RCVBUF, &pequeno, sizeof pequeno);
   }
@@ -273,7 +288,11 @@ Resultado<std::unique_ptr<ImpresoraVirtual>> ImpresoraVirtual::iniciar(Opciones 
 ImpresoraVirtual::~ImpresoraVirtual() { detener(); }
 
 void ImpresoraVirtual::detener() {
-  parar_.store(true);
+  {
+    std::lock_guard g(m_);
+    parar_.store(true);
+  }
+  cv_.notify_all();
   if (aceptador_.joinable()) aceptador_.join();
   std::vector<std::thread> hilos;
   {
@@ -301,9 +320,17 @@ void ImpresoraVirtual::aceptar_bucle() {
       c->cerrar();
       continue;
     }
-    if (opciones_.modo == Modo::SinLeer) {
+    if (opciones_.modo == Modo::SinLeer || opciones_.modo == Modo::SinLeerBufferSistema) {
       retenidos_.push_back(std::move(*c));
       cv_.notify_all();
+      continue;
+    }
+    if (opciones_.modo == Modo::CierraTarde) {
+      // Closing with the job unread in the buffer sends a reset.
+      hilos_.emplace_back([this, s = std::move(*c)]() mutable {
+        pausa(opciones_.espera_cierre);
+        s.cerrar();
+      });
       continue;
     }
     hilos_.emplace_back([this, s = std::move(*c), numero]() mutable {
@@ -321,7 +348,7 @@ void ImpresoraVirtual::atender(plataforma::Socket s, std::size_t numero) {
   const bool lenta = opciones_.modo == Modo::Lenta;
   const bool reinicio = opciones_.modo == Modo::Reinicio;
   while (!parar_.load()) {
-    std::size_t maximo = lenta ? 512 : buf.size();
+    std::size_t maximo = lenta ? std::min(std::max<std::size_t>(opciones_.bytes_lentos, 1), buf.size()) : buf.size();
     if (reinicio) maximo = std::min(maximo, opciones_.bytes_reinicio - flujo.size());
     if (reinicio && maximo == 0) {
       const linger l{1, 0};  // closing now sends a reset
@@ -336,14 +363,21 @@ void ImpresoraVirtual::atender(plataforma::Socket s, std::size_t numero) {
     }
     if (*n == 0) break;
     flujo.insert(flujo.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(*n));
-    if (lenta) std::this_thread::sleep_for(opciones_.pausa_lenta);
+    if (lenta) pausa(opciones_.pausa_lenta);
   }
+  // The job has ended: the sender learns it before the job is looked at.
+  s.cerrar();
   terminar_flujo(std::move(flujo), numero);
+}
+
+bool ImpresoraVirtual::pausa(std::chrono::milliseconds tiempo) {
+  std::unique_lock g(m_);
+  return !cv_.wait_for(g, tiempo, [&] { return parar_.load(); });
 }
 
 void ImpresoraVirtual::terminar_flujo(std::vector<std::uint8_t> flujo, std::size_t numero) {
   auto d = analizar(flujo, opciones_.ancho);
-  if (d && opciones_.carpeta_png) escribir_png(*d, opciones_.ancho, *opciones_.carpeta_png, fmt::format("c{}", numero));
+  if (d && opciones_.carpeta_png) escribir_png(*d, opciones_.ancho, *opciones_.carpeta_png, fmt::format("c{}", base_png_ + numero));
   std::lock_guard g(m_);
   if (d) {
     ++cuentas_.documentos;

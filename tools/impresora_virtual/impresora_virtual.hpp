@@ -13,8 +13,13 @@
 // where it came in the stream.
 //
 // Misbehaving modes for the transport's failure paths: a closed port, a
-// reset after n bytes, a peer that never reads (small receive buffer), a slow
-// reader and a full accept queue.
+// reset after n bytes, a peer that never reads (with a small receive buffer,
+// or with the system's), a slow reader (a small receive buffer read a few
+// bytes at a time), a full accept queue, and a peer that closes unread at
+// once or after a while.
+//
+// A normal printer closes its end as soon as it has read the job's end,
+// before it looks at the job.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -39,9 +44,11 @@ enum class Modo : std::uint8_t {
   Cerrada,    // the port is bound but refuses connections
   Reinicio,   // resets each connection after `bytes_reinicio` bytes
   SinLeer,    // accepts and never reads, with a small receive buffer
-  Lenta,      // reads a little at a time, pausing in between
+  Lenta,      // a small receive buffer, read `bytes_lentos` at a time with `pausa_lenta` in between
   ColaLlena,  // never accepts, its accept queue full
   Cierra,     // accepts each connection and closes it at once, unread
+  SinLeerBufferSistema,  // accepts and never reads, with the system's receive buffer
+  CierraTarde,           // accepts each connection and closes it unread after `espera_cierre`
 };
 
 struct Opciones {
@@ -50,8 +57,13 @@ struct Opciones {
   std::uint32_t ancho = 576;    // the paper width in dots
   Modo modo = Modo::Normal;
   std::size_t bytes_reinicio = 0;
-  std::chrono::milliseconds pausa_lenta{1};
-  std::optional<std::filesystem::path> carpeta_png;  // where the PNGs go
+  std::size_t bytes_lentos = 512;           // what a slow printer reads at a time
+  std::chrono::milliseconds pausa_lenta{1};  // and the pause after each read
+  std::chrono::milliseconds espera_cierre{1000};
+  /// Where the PNGs go: "c{n}_documento.png" and "c{n}_raster_{k}.png" for
+  /// the n-th document, n going on after the highest already in the folder,
+  /// so a restarted printer never writes over an earlier ticket's picture.
+  std::optional<std::filesystem::path> carpeta_png;
 };
 
 /// One raster bit image as received.
@@ -92,6 +104,9 @@ struct Cuentas {
   std::size_t conexiones = 0, documentos = 0, cortes = 0, pulsos = 0, errores = 0;
 };
 
+/// The highest n of the "c{n}_…png" pictures in `carpeta` (0: none, or no folder).
+std::size_t ultimo_numero_png(const std::filesystem::path& carpeta);
+
 /// Parses one connection's stream for paper `ancho` dots wide.
 std::expected<Documento, ErrorFlujo> analizar(std::span<const std::uint8_t> flujo, std::uint32_t ancho);
 
@@ -130,9 +145,12 @@ class ImpresoraVirtual {
   void aceptar_bucle();
   void atender(plataforma::Socket s, std::size_t numero);
   void terminar_flujo(std::vector<std::uint8_t> flujo, std::size_t numero);
+  /// Waits `tiempo`, or less when the printer stops; false when it stopped.
+  bool pausa(std::chrono::milliseconds tiempo);
 
   Opciones opciones_;
   std::uint16_t puerto_ = 0;
+  std::size_t base_png_ = 0;  // the highest picture number in `carpeta_png` at the start
   plataforma::Socket servidor_;
   std::vector<plataforma::Socket> relleno_;  // our own connections that fill a full queue
   std::atomic<bool> parar_{false};

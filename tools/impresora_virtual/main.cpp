@@ -1,5 +1,7 @@
 // impresora_virtual [--ip 127.0.0.1] [--puerto 9100] [--ancho 576] [--png DIR]
-//   [--modo normal|cerrada|reinicio:N|sin-leer|lenta|cola-llena|cierra]
+//   [--modo normal|cerrada|reinicio:N|sin-leer|sin-leer-sistema|lenta[:BYTES/MS]|cola-llena|cierra|cierra-tarde[:MS]]
+// lenta:2048/20000 reads 2 KiB every 20 s; cierra-tarde closes each
+// connection unread after MS milliseconds (1000 unless given).
 // A stand-in receipt printer on a loopback address: prints "escuchando
 // IP:PUERTO" once bound and one line per connection; SIGINT or SIGTERM ends it.
 #include <csignal>
@@ -37,7 +39,18 @@ int main(int argc, char** argv) {
       if (m == "normal") o.modo = impresora_virtual::Modo::Normal;
       else if (m == "cerrada") o.modo = impresora_virtual::Modo::Cerrada;
       else if (m == "sin-leer") o.modo = impresora_virtual::Modo::SinLeer;
+      else if (m == "sin-leer-sistema") o.modo = impresora_virtual::Modo::SinLeerBufferSistema;
       else if (m == "lenta") o.modo = impresora_virtual::Modo::Lenta;
+      else if (m.starts_with("lenta:") && m.find('/') != std::string_view::npos) {
+        o.modo = impresora_virtual::Modo::Lenta;
+        const std::string ritmo(m.substr(6));
+        o.bytes_lentos = std::strtoull(ritmo.c_str(), nullptr, 10);
+        o.pausa_lenta = std::chrono::milliseconds(std::strtoull(ritmo.c_str() + ritmo.find('/') + 1, nullptr, 10));
+      } else if (m == "cierra-tarde") o.modo = impresora_virtual::Modo::CierraTarde;
+      else if (m.starts_with("cierra-tarde:")) {
+        o.modo = impresora_virtual::Modo::CierraTarde;
+        o.espera_cierre = std::chrono::milliseconds(std::strtoull(std::string(m.substr(13)).c_str(), nullptr, 10));
+      }
       else if (m == "cola-llena") o.modo = impresora_virtual::Modo::ColaLlena;
       else if (m == "cierra") o.modo = impresora_virtual::Modo::Cierra;
       else if (m.starts_with("reinicio:")) {

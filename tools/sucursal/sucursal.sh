@@ -68,6 +68,7 @@ pids=()          # every process started, in start order
 espacios=()      # every namespace created
 estado="$salida/estado"
 : >"$estado"
+: >"$salida/reiniciados"  # pids of roles started again during this run
 anotar() { printf '%s\n' "$*" >>"$estado"; }
 
 parar() {
@@ -76,6 +77,10 @@ parar() {
   trap '' INT TERM
   trap - EXIT
   local i pid
+  # A role started again by its "reiniciar" script counts as started here.
+  if [ -f "$salida/reiniciados" ]; then
+    while read -r pid; do [ -n "$pid" ] && pids+=("$pid"); done <"$salida/reiniciados"
+  fi
   # Newest first: the programs, then their printers, clouds and displays.
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     pid=${pids[i]}
@@ -195,6 +200,18 @@ for rol in srv trm kds; do
   pantallas[$rol]=$pantalla_rol
   [ "$pantalla" = xvfb ] && entorno+=(QUOVI_GL_SOFTWARE=1)
   lanzar_en "$ns" "$carpeta/programa.log" env DISPLAY="${pantallas[$rol]}" "${entorno[@]}" "$carpeta/quovi-pos"
+  # The one command that starts this role again, with these same settings,
+  # after its process died (the branch's stop ends it too).
+  {
+    echo '#!/usr/bin/env bash'
+    echo "# Starts ${nombre[$rol]} again in its namespace, as sucursal.sh started it."
+    printf 'ip netns exec %q env DISPLAY=%q' "$ns" "${pantallas[$rol]}"
+    printf ' %q' "${entorno[@]}" "$carpeta/quovi-pos"
+    printf ' >>%q 2>&1 &\n' "$carpeta/programa.log"
+    printf 'echo "$!" >>%q\n' "$salida/reiniciados"
+    printf 'echo "%s: pid $!"\n' "${nombre[$rol]}"
+  } >"$carpeta/reiniciar"
+  chmod +x "$carpeta/reiniciar"
 done
 
 cat <<EOF
@@ -204,6 +221,7 @@ sucursal: en marcha (Ctrl-C para detener todo)
   pantalla cocina ${direccion[kds]}  pantalla ${pantallas[kds]}  carpeta $salida/kds
   tickets (PNG):  $salida/servidor/impresora  $salida/terminal/impresora
   registros:      $salida/*/programa.log, impresora.log, nube.log
+  reiniciar:      sudo $salida/<servidor|terminal|kds>/reiniciar  (un papel cuyo proceso murió)
 EOF
 anotar "listo"
 if [ "$pantalla" = xvfb ]; then

@@ -16,6 +16,7 @@
 #include "modelo/config.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
+#include "sistema/hilos.hpp"
 #include "plataforma/red.hpp"
 #include "plataforma/red_local.hpp"
 #include "sistema/contexto.hpp"
@@ -80,8 +81,6 @@ FilaColumnas fila(std::vector<Celda> celdas) {
 // The ticket logo
 // ---------------------------------------------------------------------------
 
-bool hay_logo(std::string_view logo) { return !logo.empty() && logo != "0"; }
-
 bool nombre_logo_valido(std::string_view logo) {
   if (logo == "." || logo == "..") return false;
   return logo.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
@@ -105,26 +104,7 @@ Resultado<void> imprimir_logo(const sistema::Contexto& ctx, ImpresionEscpos& doc
 // ---------------------------------------------------------------------------
 
 bool lanzar_hilo(const sistema::Contexto& ctx, std::function<void(const sistema::Contexto&)> cuerpo) {
-  try {
-    std::thread([clon = sistema::clonar_contexto(ctx), cuerpo = std::move(cuerpo)]() noexcept {
-      try {
-        cuerpo(clon);
-      } catch (const std::exception& e) {
-        try {
-          rojo(clon, std::string("Pánico: ") + e.what(), mensajes::kVidaCorta);
-        } catch (...) {
-        }
-      } catch (...) {
-        try {
-          rojo(clon, "Pánico: SIN MOTIVO", mensajes::kVidaCorta);
-        } catch (...) {
-        }
-      }
-    }).detach();
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return sistema::lanzar_trabajo(ctx, std::move(cuerpo));
 }
 
 void avisar_falla_almacen(const sistema::Contexto& ctx, const std::string& texto) {
@@ -226,9 +206,9 @@ void imprimir_prueba(const sistema::Contexto& ctx) {
   for (const auto& [est, txt] : muestras)
     doc->columnas(fila({celda(1, txt, 16, 0, est), celda(1, txt, 16, 1, est), celda(1, txt, 16, 2, est)}));
   doc->linea_horizontal();
-  const std::string logo = ctx.sistema.configuracion->bloquear()->config_ticket.logo;
-  if (hay_logo(logo)) {
-    if (auto r = imprimir_logo(ctx, *doc, logo, 1.0); !r) return rojo(ctx, std::move(r.error()), std::nullopt);
+  const auto logo = modelo::config::logo_ticket(ctx.sistema.configuracion->bloquear()->config_ticket);
+  if (logo) {
+    if (auto r = imprimir_logo(ctx, *doc, *logo, 1.0); !r) return rojo(ctx, std::move(r.error()), std::nullopt);
     doc->linea_horizontal();
   }
   const std::string zetas(13, 'Z');

@@ -56,8 +56,6 @@ FilaColumnas fila(std::vector<Celda> celdas);
 // The ticket logo
 // ---------------------------------------------------------------------------
 
-/// The logo setting names a picture: neither empty nor "0".
-bool hay_logo(std::string_view logo);
 /// The logo name is a plain file name (no "/", "\", ":" or NUL, not "." or
 /// ".."). A name that is not is treated as a missing file: nothing printed
 /// and one line on standard error.
@@ -73,8 +71,8 @@ Resultado<void> imprimir_logo(const sistema::Contexto& ctx, ImpresionEscpos& doc
 // Print threads
 // ---------------------------------------------------------------------------
 
-/// Runs `cuerpo` on a detached thread with a clone of the context; nothing
-/// it throws escapes. False when the thread could not be started.
+/// Runs `cuerpo` as a job (`sistema::lanzar_trabajo`): what it throws is
+/// the job's red panic toast. False when the thread could not be started.
 bool lanzar_hilo(const sistema::Contexto& ctx, std::function<void(const sistema::Contexto&)> cuerpo);
 
 /// A store failure that a document does not stop for: a red toast of 6 s

@@ -77,6 +77,7 @@ class EntornoImpresion {
  public:
   using Observador = std::function<void(const Traza&)>;
 
+  // Test seam: poner_observador and poner_parametros.
   void poner_observador(Observador o) {
     std::lock_guard g(m_);
     observador_ = std::move(o);

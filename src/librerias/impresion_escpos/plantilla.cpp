@@ -222,9 +222,9 @@ Resultado<void> imprimir_plantilla(const sistema::Contexto& ctx, std::string_vie
   auto elementos = leer_plantilla(bytes);
   if (!elementos) return falla(std::move(elementos.error()));
   if (con_logo) {
-    const std::string logo = ctx.sistema.configuracion->bloquear()->config_ticket.logo;
-    if (hay_logo(logo)) {
-      if (auto r = imprimir_logo(ctx, *doc, logo, 0.7); !r) return r;
+    const auto logo = modelo::config::logo_ticket(ctx.sistema.configuracion->bloquear()->config_ticket);
+    if (logo) {
+      if (auto r = imprimir_logo(ctx, *doc, *logo, 0.7); !r) return r;
       doc->espacio(1.0f);
     }
   }

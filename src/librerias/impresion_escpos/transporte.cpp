@@ -48,15 +48,20 @@ Resultado<void> enviar_tcp(std::string_view direccion, std::span<const std::uint
   // The write time-out applies to every wait for room in `escribir`.
   if (auto ok = plataforma::poner_sin_retardo(*s); !ok) return falla("Conexión fallida 4: " + ok.error());
   const std::string_view datos(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // A failed send ends with a reset: bytes still queued must not reach the
+  // printer late, beside the copy that is sent again.
   if (auto ok = s->escribir(datos, p.escritura); !ok) {
-    plataforma::apagar(*s);
+    s->abortar();
     return falla("Escritura TCP fallida: " + ok.error());
   }
   // Written is not printed: a printer that closed, reset or stopped taking
   // bytes has not received the job, which then stays to be sent again.
   auto entregado = s->entregar(p.escritura);
+  if (!entregado) {
+    s->abortar();
+    return falla("Escritura TCP fallida: " + entregado.error());
+  }
   plataforma::apagar(*s);
-  if (!entregado) return falla("Escritura TCP fallida: " + entregado.error());
   return {};
 }
 

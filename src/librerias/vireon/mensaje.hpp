@@ -16,6 +16,7 @@
 // shuts the connection down in both directions, so its next use fails at once.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,14 @@ std::string armar_mensaje(std::string_view nombre, std::string cuerpo);
 /// the text is "Escritura TCP fallida: " and the cause.
 Resultado<std::size_t> escribir_mensaje(plataforma::Socket& conexion, std::string mensaje,
                                         std::chrono::milliseconds tiempo = TIEMPO_RED);
+/// The same for a frame that already ends with its end byte (a reply made
+/// once and written to several connections).
+Resultado<std::size_t> escribir_trama(plataforma::Socket& conexion, std::string_view trama,
+                                      std::chrono::milliseconds tiempo = TIEMPO_RED);
+
+/// Asked by a reader before it holds `n` more bytes of a message; false
+/// ends the read (the reader's memory is wanted elsewhere).
+using TomaMemoria = std::function<bool(std::size_t n)>;
 
 /// Reads one message up to its end byte, which is removed. Failures (the
 /// connection is shut down on each):
@@ -65,13 +74,19 @@ Resultado<std::size_t> escribir_mensaje(plataforma::Socket& conexion, std::strin
 ///  - the stream ended before the end byte:
 ///    "Lectura TCP fallida: conexión cerrada antes del fin del mensaje";
 ///  - the time-out passed (counted for the whole message from its first byte)
-///    or the read failed: "Lectura TCP fallida: " and the cause.
-/// The first byte is awaited for `tiempo` as well.
+///    or the read failed: "Lectura TCP fallida: " and the cause;
+///  - `tomar` refused more memory: "Lectura TCP fallida: memoria del servidor
+///    llena".
+/// The first byte is awaited for `tiempo` as well. The message is held in
+/// pieces while it arrives (16 KiB first, doubling up to 1 MiB), each asked
+/// of `tomar` first, and joined once whole, so a long message never needs
+/// twice its size.
 Resultado<std::string> leer_mensaje(plataforma::Socket& conexion, std::size_t limite = LIMITE_MENSAJE,
-                                    std::chrono::milliseconds tiempo = TIEMPO_RED);
+                                    std::chrono::milliseconds tiempo = TIEMPO_RED, const TomaMemoria& tomar = {});
 
-/// Takes a message apart: the bytes before the first TAB are the name, the
-/// rest the body; every TAB is dropped (so TABs inside the body are lost).
+/// Takes a message apart, in its own bytes: the bytes before the first TAB
+/// are the name, the rest the body; every TAB is dropped (so TABs inside the
+/// body are lost).
 /// A name that is not UTF-8 fails with "Error en mensaje rec VN: " and the
 /// fault.
 Resultado<Mensaje> separar_mensaje(std::string mensaje);

@@ -7,12 +7,16 @@
 
 #include <sys/socket.h>
 
+#include <malloc.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <map>
+#include <set>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -34,6 +38,7 @@
 #include "librerias/tiempo.hpp"
 #include "librerias/vireon/cuerpo.hpp"
 #include "librerias/vireon/estado.hpp"
+#include "mensajes/mensajes.hpp"
 #include "modelo/archivos.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/vars.hpp"
@@ -111,10 +116,12 @@ bool par_admitido(const plataforma::DireccionIp& par, const plataforma::Direccio
 namespace {
 
 /// The open connections per peer address and in all, and the order in which
-/// connections closed. When the total is reached, the oldest open connection
-/// that has not completed a request is shut down to admit the new one: idle
-/// peers cannot keep the terminals out, and a terminal being served is never
-/// cut for this.
+/// connections closed. When the total is reached, one open connection is
+/// shut down to admit the new one: the idle one whose last complete request
+/// (or, for one that never completed any, whose opening) is oldest; while
+/// none is idle, the one opened first. A connection reading a request or
+/// busy with one (its handler, its reply) is idle only once it is done, so
+/// peers that asked once and stay silent cannot keep the terminals out.
 class Cupos {
  public:
   Cupos(std::size_t por_par, std::size_t total) : por_par_(por_par), total_(total) {}
@@ -126,15 +133,18 @@ class Cupos {
     if (it != por_ip_.end() && it->second >= por_par_) return 0;
     if (abiertas_.size() >= total_ && !desalojar()) return 0;
     const std::uint64_t n = ++siguiente_;
-    abiertas_.emplace(n, Abierta{ip, fd, {}});
+    abiertas_.emplace(n, Abierta{ip, fd, ++marca_, false});
     ++por_ip_[ip];
     return n;
   }
-  /// The connection's record: once it counts a request read, the connection
-  /// is never cut to admit another.
-  void registrar(std::uint64_t n, sistema::Parte<ClienteServidor> registro) {
+  /// The connection starts reading a request (true) or has answered it
+  /// (false: idle again, its last complete request now the newest).
+  void ocupada(std::uint64_t n, bool si) {
     std::lock_guard<std::mutex> g(m_);
-    if (auto it = abiertas_.find(n); it != abiertas_.end()) it->second.registro = std::move(registro);
+    auto it = abiertas_.find(n);
+    if (it == abiertas_.end()) return;
+    it->second.ocupada = si;
+    if (!si) it->second.ultima = ++marca_;
   }
   /// Frees the place; called before the descriptor is closed, so that a cut
   /// never reaches a descriptor already given to another socket.
@@ -167,7 +177,8 @@ class Cupos {
   struct Abierta {
     std::string ip;
     int fd;
-    sistema::Parte<ClienteServidor> registro;  // null until the thread made it
+    std::uint64_t ultima;  // order of its opening or of its last complete request
+    bool ocupada;          // reading a request, or handling and answering it
   };
   using Mapa = std::map<std::uint64_t, Abierta>;  // by order of acceptance
 
@@ -176,26 +187,225 @@ class Cupos {
     if (p != por_ip_.end() && --p->second == 0) por_ip_.erase(p);
     abiertas_.erase(it);
   }
+  /// Cuts one open connection (see the class); false when none is open.
   bool desalojar() {
-    for (auto it = abiertas_.begin(); it != abiertas_.end(); ++it) {
-      if (it->second.registro) {
-        auto r = it->second.registro->bloquear();
-        if (r->bytes_rec != 0 || r->bytes_env != 0) continue;
-      }
-      ::shutdown(it->second.fd, SHUT_RDWR);  // its thread reads the end and closes it
-      liberar(it);
-      return true;
-    }
-    return false;
+    auto elegida = abiertas_.end();
+    for (auto it = abiertas_.begin(); it != abiertas_.end(); ++it)
+      if (!it->second.ocupada && (elegida == abiertas_.end() || it->second.ultima < elegida->second.ultima))
+        elegida = it;
+    if (elegida == abiertas_.end()) elegida = abiertas_.begin();
+    if (elegida == abiertas_.end()) return false;
+    ::shutdown(elegida->second.fd, SHUT_RDWR);  // its thread reads the end and closes it
+    liberar(elegida);
+    return true;
   }
 
   std::mutex m_;
   std::size_t por_par_;
   std::size_t total_;
   std::uint64_t siguiente_ = 0;
+  std::uint64_t marca_ = 0;  // the order of openings and complete requests
   Mapa abiertas_;
   std::unordered_map<std::string, std::size_t> por_ip_;
   std::deque<std::string> cerradas_;
+};
+
+/// One memory budget for the peer bytes a server run holds in its own
+/// memory: requests being read, the copies made to decode them and replies
+/// waiting to be written. Each connection holds its first `PROPIO` bytes
+/// outside the budget, so small requests and replies never wait. Bytes
+/// beyond that are asked for first (`tomar`); when they would take the sum
+/// past the budget, the connection waits without reading (its bytes stay in
+/// the kernel), unless nothing else is held beyond the allowances: so one
+/// frame larger than what is free is still taken whole. When the budget has
+/// stayed full for a second, the connection holding the most is shut down
+/// (one busy with a complete request only when no other holds anything).
+class Presupuesto {
+ public:
+  static constexpr std::size_t PROPIO = std::size_t{64} << 10;
+  /// Buffers from this size on are mapped on their own (and so given back
+  /// to the system as soon as they are freed).
+  static constexpr std::size_t GRANDE = std::size_t{1} << 20;
+
+  /// What one connection holds.
+  struct Tenencia {
+    int fd = -1;
+    std::size_t propio = 0;   // bytes of its own: the request, its decoded copy, its reply
+    std::size_t comun = 0;    // bytes of a shared reply it is writing (to choose whom to close)
+    std::size_t pico = 0;     // the most it held since its last release
+    bool completa = false;    // its request is whole: it is being handled
+    bool cerrada = false;     // shut down to free the budget
+  };
+
+  explicit Presupuesto(std::size_t total) : total_(total) {}
+
+  void alta(Tenencia& t) {
+    std::lock_guard<std::mutex> g(m_);
+    tenencias_.insert(&t);
+  }
+  /// Releases what `t` holds and forgets it; true when it had held more
+  /// than its allowance (the freed memory is then given back).
+  bool baja(Tenencia& t) {
+    const bool grande = soltar(t);
+    std::lock_guard<std::mutex> g(m_);
+    tenencias_.erase(&t);
+    return grande;
+  }
+
+  /// `n` more bytes for `t`, waiting while the budget is full; false when
+  /// the connection was shut down (to free the budget, or by the stop handle).
+  bool tomar(Tenencia& t, std::size_t n) {
+    std::unique_lock<std::mutex> g(m_);
+    for (;;) {
+      if (t.cerrada) return false;
+      const std::size_t antes = exceso(t.propio);
+      const std::size_t extra = exceso(t.propio + n) - antes;
+      if (extra == 0 || usado_ + extra <= total_ || usado_ == antes) {
+        t.propio += n;
+        t.pico = std::max(t.pico, t.propio);
+        usado_ += extra;
+        if (esperando_ == 0) lleno_desde_.reset();
+        return true;
+      }
+      const auto ahora = std::chrono::steady_clock::now();
+      if (!lleno_desde_) lleno_desde_ = ahora;
+      if (ahora - *lleno_desde_ >= std::chrono::seconds(1)) {
+        cerrar_mayor();
+        lleno_desde_ = ahora;
+        continue;
+      }
+      ++esperando_;
+      cv_.wait_until(g, std::min(*lleno_desde_ + std::chrono::seconds(1), ahora + std::chrono::milliseconds(100)));
+      --esperando_;
+      // The stop handle shuts every connection down: its end is seen here.
+      pollfd p{t.fd, 0, 0};
+      if (t.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+    }
+  }
+  /// `n` more bytes for `t` that it already holds (a reply made): counted
+  /// without waiting.
+  void contar(Tenencia& t, std::size_t n) {
+    std::lock_guard<std::mutex> g(m_);
+    usado_ += exceso(t.propio + n) - exceso(t.propio);
+    t.propio += n;
+    t.pico = std::max(t.pico, t.propio);
+  }
+  /// Marks `t`'s request whole (being handled) or not.
+  void completa(Tenencia& t, bool si) {
+    std::lock_guard<std::mutex> g(m_);
+    t.completa = si;
+  }
+  /// The shared reply `t` writes, or 0 when it is done.
+  void escribe_comun(Tenencia& t, std::size_t n) {
+    std::lock_guard<std::mutex> g(m_);
+    t.comun = n;
+  }
+  /// Releases all `t` holds; true when it had held more than its allowance
+  /// since the last release.
+  bool soltar(Tenencia& t) {
+    bool grande = false;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      usado_ -= exceso(t.propio);
+      grande = t.pico > PROPIO;
+      t.propio = 0;
+      t.pico = 0;
+      t.completa = false;
+    }
+    cv_.notify_all();
+    return grande;
+  }
+  /// A shared reply's bytes, counted once for all the connections writing it.
+  void contar_comun(std::size_t n) {
+    std::lock_guard<std::mutex> g(m_);
+    usado_ += n;
+  }
+  void soltar_comun(std::size_t n) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      usado_ -= std::min(usado_, n);
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  static std::size_t exceso(std::size_t h) { return h > PROPIO ? h - PROPIO : 0; }
+
+  /// Shuts down the connection holding the most (m_ held).
+  void cerrar_mayor() {
+    Tenencia* mayor = nullptr;
+    for (bool tambien_completas : {false, true}) {
+      for (Tenencia* t : tenencias_) {
+        if (t->cerrada || (t->completa && !tambien_completas)) continue;
+        if (mayor == nullptr || t->propio + t->comun > mayor->propio + mayor->comun) mayor = t;
+      }
+      if (mayor != nullptr && mayor->propio + mayor->comun > 0) break;
+      mayor = nullptr;
+    }
+    if (mayor == nullptr) return;
+    mayor->cerrada = true;
+    if (mayor->fd >= 0) ::shutdown(mayor->fd, SHUT_RDWR);  // its thread sees the end and releases
+    cv_.notify_all();
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::size_t total_;
+  std::size_t usado_ = 0;  // beyond the allowances, shared replies included
+  std::set<Tenencia*> tenencias_;
+  std::optional<std::chrono::steady_clock::time_point> lleno_desde_;  // since when a connection waits
+  std::size_t esperando_ = 0;
+};
+
+/// A reply frame (with its end byte) ready to be written; a shared one is
+/// counted once in the budget until the last connection writing it drops it.
+struct Trama {
+  std::string bytes;
+  std::shared_ptr<Presupuesto> comun;  // set: a shared reply, counted there
+  Trama(std::string b, std::shared_ptr<Presupuesto> p) : bytes(std::move(b)), comun(std::move(p)) {
+    if (comun) comun->contar_comun(bytes.capacity());
+  }
+  ~Trama() {
+    if (comun) comun->soltar_comun(bytes.capacity());
+  }
+  Trama(const Trama&) = delete;
+  Trama& operator=(const Trama&) = delete;
+};
+
+/// The "data" replies being written, by key and record version: a peer
+/// asking for a record that another connection is still being sent gets
+/// the same bytes, never a copy of its own.
+class RepartoData {
+ public:
+  /// From this size on a reply is shared.
+  static constexpr std::size_t MIN_COMUN = Presupuesto::PROPIO;
+
+  std::shared_ptr<const Trama> buscar(const std::string& clave, std::uint64_t version) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = hechas_.find(clave);
+    if (it == hechas_.end() || it->second.first != version) return nullptr;
+    return it->second.second.lock();
+  }
+  void guardar(const std::string& clave, std::uint64_t version, const std::shared_ptr<const Trama>& t) {
+    std::lock_guard<std::mutex> g(m_);
+    std::erase_if(hechas_, [](const auto& e) { return e.second.second.expired(); });
+    hechas_[clave] = {version, t};
+  }
+
+  std::mutex turno;  // one large reply is made at a time: the others wait and share it
+
+ private:
+  std::mutex m_;
+  std::map<std::string, std::pair<std::uint64_t, std::weak_ptr<const Trama>>> hechas_;
+};
+
+/// What one server run shares with its connection threads.
+struct Sesion {
+  explicit Sesion(const OpcionesServidor& op)
+      : cupos(op.max_por_par, op.max_total), presupuesto(std::make_shared<Presupuesto>(op.presupuesto)) {}
+  Cupos cupos;
+  std::shared_ptr<Presupuesto> presupuesto;
+  RepartoData data;
 };
 
 tiempo::FechaHora ahora(const sistema::Contexto& ctx) { return tiempo::ahora_local(*ctx.reloj); }
@@ -220,10 +430,13 @@ std::vector<std::string> cerrados_previos(const sistema::Contexto& ctx) {
   return ids;
 }
 
+void atender(plataforma::Socket& conexion, sistema::Compartido<ClienteServidor>& registro,
+             const sistema::Contexto& ctx, const OpcionesServidor& opciones, Sesion* sesion, std::uint64_t cupo);
+
 /// The thread of one accepted connection: its record, the request loop,
 /// the final marks. Nothing escapes it.
 void hilo_conexion(sistema::Contexto ctx, plataforma::Socket conexion, plataforma::DireccionIp par,
-                   std::shared_ptr<Cupos> cupos, std::uint64_t cupo, OpcionesServidor opciones) noexcept {
+                   std::shared_ptr<Sesion> sesion, std::uint64_t cupo, OpcionesServidor opciones) noexcept {
   const int fd = conexion.fd();
   if (opciones.control) opciones.control->registrar(fd);
   try {
@@ -240,24 +453,34 @@ void hilo_conexion(sistema::Contexto ctx, plataforma::Socket conexion, plataform
         auto v = ctx.vireon->bloquear();
         v->clientes->bloquear()->insertar(*id, registro);
       }
-      cupos->registrar(cupo, registro);
       try {
-        atender_conexion(conexion, *registro, ctx, opciones);
+        atender(conexion, *registro, ctx, opciones, sesion.get(), cupo);
       } catch (...) {
         // An abnormal end leaves `desconectado_en` absent; the marks below still run.
       }
       if (opciones.control) opciones.control->quitar(fd);
-      cupos->soltar(cupo);  // the place is free once the record says so
+      sesion->cupos.soltar(cupo);  // the place is free once the record says so
       conexion.cerrar();
       registro->bloquear()->conectado = false;
-      podar_cerrados(ctx, cupos->cerrar(*id, opciones.max_cerrados));
+      podar_cerrados(ctx, sesion->cupos.cerrar(*id, opciones.max_cerrados));
       return;
     }
   } catch (...) {
   }
   if (opciones.control) opciones.control->quitar(fd);
-  cupos->soltar(cupo);
+  sesion->cupos.soltar(cupo);
   conexion.cerrar();
+}
+
+/// The notice of a terminal that stops serving: the configuration that the
+/// download brought names another terminal as the local server.
+void avisar_fin_servicio(const sistema::Contexto& ctx) {
+  const std::int32_t otro = ctx.sistema.configuracion->bloquear()->servidor_local;
+  mensajes::agregar(*ctx.mensajes, mensajes::kRojo,
+                    fmt::format("Esta terminal deja de servir a las demás: la configuración descargada nombra "
+                                "servidor local a la terminal {}",
+                                otro),
+                    std::nullopt, *ctx.reloj);
 }
 
 }  // namespace
@@ -276,25 +499,35 @@ Resultado<void> servir(const sistema::Contexto& ctx, const OpcionesServidor& opc
     if (auto l = escucha->direccion_local()) d = *l;
     opciones.al_escuchar(d);
   }
-  auto cupos = std::make_shared<Cupos>(opciones.max_por_par, opciones.max_total);
-  cupos->cerradas_previas(cerrados_previos(ctx));
+  // Large buffers are mapped on their own and given back when freed, at
+  // a fixed threshold (the allocator's own rises after each large free).
+  static std::once_flag umbral;
+  std::call_once(umbral, [] { ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(Presupuesto::GRANDE)); });
+  auto sesion = std::make_shared<Sesion>(opciones);
+  sesion->cupos.cerradas_previas(cerrados_previos(ctx));
   for (;;) {
     if (opciones.control && opciones.control->detenido()) break;
+    // A terminal that served on its records alone, until the downloaded
+    // configuration named another one.
+    if (!sistema::es_servidor_local(ctx)) {
+      avisar_fin_servicio(ctx);
+      break;
+    }
     auto conexion = plataforma::aceptar(*escucha, std::chrono::milliseconds(200));
     if (!conexion) continue;  // a time-out or a failed accept: the listener goes on
     auto par = conexion->direccion_remota();
     auto local = conexion->direccion_local();
     if (!par || !local) continue;  // closed unrecorded
-    const std::uint64_t cupo = par_admitido(*par, *local) ? cupos->tomar(par->ip, conexion->fd()) : 0;
+    const std::uint64_t cupo = par_admitido(*par, *local) ? sesion->cupos.tomar(par->ip, conexion->fd()) : 0;
     if (cupo == 0) {
       contar_rechazo(ctx);
       continue;  // closed at once, unread
     }
     try {
-      std::thread(hilo_conexion, sistema::clonar_contexto(ctx), std::move(*conexion), *par, cupos, cupo, opciones)
+      std::thread(hilo_conexion, sistema::clonar_contexto(ctx), std::move(*conexion), *par, sesion, cupo, opciones)
           .detach();
     } catch (...) {
-      cupos->soltar(cupo);
+      sesion->cupos.soltar(cupo);
       ctx.vireon->bloquear()->servidor_activo = false;
       throw;  // the supervisor records it and starts the runner again
     }
@@ -325,38 +558,73 @@ bool esperar_peticion(const plataforma::Socket& conexion, const sistema::Context
   }
 }
 
+Resultado<std::size_t> despachar_en(const sistema::Contexto& ctx, plataforma::Socket& conexion, std::string mensaje,
+                                    std::chrono::milliseconds tiempo, Sesion* sesion, Presupuesto::Tenencia* t);
+
+/// Gives freed memory back to the system after a large holding.
+void devolver_memoria(bool grande) {
+  if (grande) ::malloc_trim(0);
+}
+
+/// The request loop. With a server run's `sesion`, it tells the places when
+/// the connection is busy with a request and when it is idle again, and
+/// holds what it reads, decodes and answers within the budget.
+void atender(plataforma::Socket& conexion, sistema::Compartido<ClienteServidor>& registro,
+             const sistema::Contexto& ctx, const OpcionesServidor& opciones, Sesion* sesion, std::uint64_t cupo) {
+  constexpr std::size_t MAX_LOG = 11;
+  Presupuesto::Tenencia tenencia;
+  tenencia.fd = conexion.fd();
+  Presupuesto* presupuesto = sesion ? sesion->presupuesto.get() : nullptr;
+  if (presupuesto) presupuesto->alta(tenencia);
+  struct Baja {
+    Presupuesto* p;
+    Presupuesto::Tenencia& t;
+    ~Baja() {
+      if (p) devolver_memoria(p->baja(t));
+    }
+  } baja{presupuesto, tenencia};
+  TomaMemoria tomar;
+  if (presupuesto) tomar = [&](std::size_t n) { return presupuesto->tomar(tenencia, n); };
+  for (;;) {
+    if (!esperar_peticion(conexion, ctx, opciones.tiempo_lectura) || !sistema::es_servidor_local(ctx)) {
+      conexion.cerrar_ambos();
+      break;
+    }
+    if (sesion) sesion->cupos.ocupada(cupo, true);
+    auto mensaje = leer_mensaje(conexion, opciones.limite_mensaje, opciones.tiempo_lectura, tomar);
+    if (!mensaje) break;
+    if (presupuesto) {
+      // Whole: handled now, and its decoded copy counted before it is made.
+      presupuesto->completa(tenencia, true);
+      if (!presupuesto->tomar(tenencia, mensaje->size())) {
+        conexion.cerrar_ambos();
+        break;
+      }
+    }
+    registro.bloquear()->bytes_rec += static_cast<std::uint32_t>(mensaje->size());
+    auto enviado = despachar_en(ctx, conexion, std::move(*mensaje), opciones.tiempo_escritura, sesion, &tenencia);
+    const tiempo::FechaHora t = ahora(ctx);
+    {
+      auto r = registro.bloquear();
+      r->ult_act = t;
+      if (enviado) {
+        r->bytes_env += static_cast<std::uint32_t>(*enviado);
+      } else {
+        if (r->log.size() >= MAX_LOG) r->log.erase(r->log.begin());
+        r->log.emplace_back(t, std::move(enviado.error()));
+      }
+    }
+    if (presupuesto) devolver_memoria(presupuesto->soltar(tenencia));
+    if (sesion) sesion->cupos.ocupada(cupo, false);
+  }
+  registro.bloquear()->desconectado_en = ahora(ctx);
+}
+
 }  // namespace
 
 void atender_conexion(plataforma::Socket& conexion, sistema::Compartido<ClienteServidor>& registro,
                       const sistema::Contexto& ctx, const OpcionesServidor& opciones) {
-  constexpr std::size_t MAX_LOG = 11;
-  for (;;) {
-    if (!esperar_peticion(conexion, ctx, opciones.tiempo_lectura)) {
-      conexion.cerrar_ambos();
-      break;
-    }
-    auto mensaje = leer_mensaje(conexion, opciones.limite_mensaje, opciones.tiempo_lectura);
-    if (!mensaje) break;
-    registro.bloquear()->bytes_rec += static_cast<std::uint32_t>(mensaje->size());
-    // As `despachar`, but a reply written for a failed request counts too.
-    Respuesta respuesta = responder(ctx, std::move(*mensaje));
-    std::size_t enviado = 0;
-    std::optional<std::string> fallo = std::move(respuesta.falla);
-    if (respuesta.mensaje) {
-      auto escrito = escribir_mensaje(conexion, std::move(*respuesta.mensaje), opciones.tiempo_escritura);
-      if (escrito) enviado = *escrito;
-      else fallo = std::move(escrito.error());
-    }
-    const tiempo::FechaHora t = ahora(ctx);
-    auto r = registro.bloquear();
-    r->ult_act = t;
-    r->bytes_env += static_cast<std::uint32_t>(enviado);
-    if (fallo) {
-      if (r->log.size() >= MAX_LOG) r->log.erase(r->log.begin());
-      r->log.emplace_back(t, std::move(*fallo));
-    }
-  }
-  registro.bloquear()->desconectado_en = ahora(ctx);
+  atender(conexion, registro, ctx, opciones, nullptr, 0);
 }
 
 namespace {
@@ -366,25 +634,19 @@ std::string respuesta_falla(std::string_view texto) {
   return armar_mensaje("0", cuerpo ? std::move(*cuerpo) : std::string("\"\""));
 }
 
-}  // namespace
-
-Respuesta responder(const sistema::Contexto& ctx, std::string mensaje) {
+/// The reply to a message already taken apart (see `responder`).
+Respuesta responder_a(const sistema::Contexto& ctx, Mensaje m) {
   Respuesta r;
-  auto m = separar_mensaje(std::move(mensaje));
-  if (!m) {
-    r.falla = std::move(m.error());
-    return r;
-  }
-  const Metodo metodo = buscar_metodo(m->nombre);
+  const Metodo metodo = buscar_metodo(m.nombre);
   if (metodo == nullptr) {
-    const std::string texto = "Metodo inválido: " + cortar_cita(m->nombre);
+    const std::string texto = "Metodo inválido: " + cortar_cita(m.nombre);
     r.mensaje = respuesta_falla(texto);
     r.falla = texto;
     return r;
   }
   Resultado<std::string> resultado = [&]() -> Resultado<std::string> {
     try {
-      return metodo(ctx, std::move(m->cuerpo));
+      return metodo(ctx, std::move(m.cuerpo));
     } catch (const std::exception& e) {
       return falla(fmt::format("Pánico: {}", e.what()));
     }
@@ -402,14 +664,80 @@ Respuesta responder(const sistema::Contexto& ctx, std::string mensaje) {
   return r;
 }
 
-Resultado<std::size_t> despachar(const sistema::Contexto& ctx, plataforma::Socket& conexion, std::string mensaje,
-                                 std::chrono::milliseconds tiempo) {
-  Respuesta r = responder(ctx, std::move(mensaje));
+Resultado<std::uint64_t> escribir_data(const sistema::Contexto& ctx, const std::string& clave, std::string& destino);
+std::optional<IndiceArchivoLocal> entrada(const sistema::Contexto& ctx, const std::string& clave);
+
+/// The reply frame to "data": made once per record version while some
+/// connection still writes it, and shared by every connection that asks
+/// for it meanwhile; a small reply or a failure is a frame of its own.
+std::shared_ptr<const Trama> trama_data(const sistema::Contexto& ctx, Sesion& sesion, const std::string& cuerpo) {
+  auto clave = deserializar_cuerpo<std::string>(cuerpo);
+  auto propia = [](std::string bytes) {
+    bytes += FIN_MENSAJE;
+    return std::make_shared<const Trama>(std::move(bytes), nullptr);
+  };
+  if (!clave) return propia(respuesta_falla(clave.error()));
+  auto hecha = [&]() -> std::shared_ptr<const Trama> {
+    auto e = entrada(ctx, *clave);
+    return e ? sesion.data.buscar(*clave, e->version_local) : nullptr;
+  };
+  if (auto t = hecha()) return t;
+  std::lock_guard<std::mutex> turno(sesion.data.turno);
+  if (auto t = hecha()) return t;
+  std::string bytes = "1";
+  bytes += SEPARADOR;
+  auto version = escribir_data(ctx, *clave, bytes);
+  if (!version) return propia(respuesta_falla(version.error()));
+  if (bytes.size() + 1 < RepartoData::MIN_COMUN) return propia(std::move(bytes));
+  bytes += FIN_MENSAJE;
+  auto t = std::make_shared<const Trama>(std::move(bytes), sesion.presupuesto);
+  sesion.data.guardar(*clave, *version, t);
+  return t;
+}
+
+Resultado<std::size_t> despachar_en(const sistema::Contexto& ctx, plataforma::Socket& conexion, std::string mensaje,
+                                    std::chrono::milliseconds tiempo, Sesion* sesion, Presupuesto::Tenencia* t) {
+  auto m = separar_mensaje(std::move(mensaje));
+  if (!m) return falla(std::move(m.error()));
+  Presupuesto* presupuesto = sesion && t ? sesion->presupuesto.get() : nullptr;
+  if (presupuesto && m->nombre == "data") {
+    std::shared_ptr<const Trama> trama;
+    try {
+      trama = trama_data(ctx, *sesion, m->cuerpo);
+    } catch (const std::exception& e) {
+      trama = std::make_shared<const Trama>(respuesta_falla(fmt::format("Pánico: {}", e.what())) + FIN_MENSAJE, nullptr);
+    }
+    std::string().swap(m->cuerpo);
+    if (trama->comun) presupuesto->escribe_comun(*t, trama->bytes.size());
+    else presupuesto->contar(*t, trama->bytes.capacity());
+    auto escrito = escribir_trama(conexion, trama->bytes, tiempo);
+    presupuesto->escribe_comun(*t, 0);
+    return escrito;
+  }
+  Respuesta r = responder_a(ctx, std::move(*m));
   if (!r.mensaje) return falla(std::move(*r.falla));
+  if (presupuesto) presupuesto->contar(*t, r.mensaje->capacity());
   auto escrito = escribir_mensaje(conexion, std::move(*r.mensaje), tiempo);
   if (!escrito) return escrito;
   if (r.falla) return falla(std::move(*r.falla));
   return escrito;
+}
+
+}  // namespace
+
+Respuesta responder(const sistema::Contexto& ctx, std::string mensaje) {
+  auto m = separar_mensaje(std::move(mensaje));
+  if (!m) {
+    Respuesta r;
+    r.falla = std::move(m.error());
+    return r;
+  }
+  return responder_a(ctx, std::move(*m));
+}
+
+Resultado<std::size_t> despachar(const sistema::Contexto& ctx, plataforma::Socket& conexion, std::string mensaje,
+                                 std::chrono::milliseconds tiempo) {
+  return despachar_en(ctx, conexion, std::move(mensaje), tiempo, nullptr, nullptr);
 }
 
 // =============================================================================
@@ -442,9 +770,28 @@ std::optional<IndiceArchivoLocal> entrada(const sistema::Contexto& ctx, const st
   return std::nullopt;
 }
 
+/// Appends [entry, record] to `destino` as the body codec writes the pair,
+/// from the record itself (no copy of it is made).
 template <class T>
-Resultado<std::string> par_data(IndiceArchivoLocal e, const T& registro) {
-  return serializar_cuerpo(CuerpoData<T>{std::move(e), registro});
+Resultado<std::uint64_t> par_data(const IndiceArchivoLocal& e, const T& registro, std::string& destino) {
+  try {
+    destino += '[';
+    modelo::serializar(e, destino);
+    destino += ',';
+    modelo::serializar(registro, destino);
+    destino += ']';
+  } catch (const std::exception& x) {
+    return falla(fmt::format("Error al serializar CuerpoVn: {}", x.what()));
+  }
+  return e.version_local;
+}
+
+/// A body decoded; its bytes are freed at once, before the handler's work.
+template <class T>
+Resultado<T> decodificar(std::string& cuerpo) {
+  auto r = deserializar_cuerpo<T>(cuerpo);
+  std::string().swap(cuerpo);
+  return r;
 }
 
 }  // namespace
@@ -500,59 +847,71 @@ Resultado<std::string> metodo_ivloc(const sistema::Contexto& ctx, std::string) {
 Resultado<std::string> metodo_data(const sistema::Contexto& ctx, std::string cuerpo) {
   auto clave = deserializar_cuerpo<std::string>(cuerpo);
   if (!clave) return falla(std::move(clave.error()));
-  auto e = entrada(ctx, *clave);
-  if (!e) return falla(fmt::format("Índice {} no existente", cortar_cita(*clave)));
+  std::string r;
+  if (auto v = escribir_data(ctx, *clave, r); !v) return falla(std::move(v.error()));
+  return r;
+}
+
+namespace {
+
+/// The "data" payload of `clave` appended to `destino`; its result is the
+/// version answered.
+Resultado<std::uint64_t> escribir_data(const sistema::Contexto& ctx, const std::string& clave, std::string& destino) {
+  auto e = entrada(ctx, clave);
+  if (!e) return falla(fmt::format("Índice {} no existente", cortar_cita(clave)));
   // The entry is read again under the record's lock, so the version
   // answered is the one of the record answered.
   auto releer = [&] {
-    if (auto otra = entrada(ctx, *clave)) e = std::move(otra);
+    if (auto otra = entrada(ctx, clave)) e = std::move(otra);
   };
   switch (e->tipo) {
     case TipoArchivoLocal::Volatil: {
       auto s = ctx.sesiones->bloquear();
       releer();
-      return par_data(*e, modelo::volatil::Volatil{*s});
+      return par_data(*e, modelo::volatil::Volatil{*s}, destino);
     }
     case TipoArchivoLocal::Vars: {
       auto v = ctx.sistema.vars->bloquear();
       releer();
-      return par_data(*e, *v);
+      return par_data(*e, *v, destino);
     }
     case TipoArchivoLocal::ConfigInterface: {
       auto c = ctx.sistema.config_interfaces->bloquear();
       releer();
-      return par_data(*e, *c);
+      return par_data(*e, *c, destino);
     }
     case TipoArchivoLocal::DirOrdenes: {
       auto d = ctx.sistema.dir_ordenes->bloquear();
       releer();
-      return par_data(*e, *d);
+      return par_data(*e, *d, destino);
     }
     case TipoArchivoLocal::Cuentas: {
       sistema::Parte<basedatos::cuentas::Cuenta> cuenta;
       {
         auto mapa = ctx.sistema.cuentas->bloquear();
-        if (const auto* p = mapa->buscar(*clave)) cuenta = *p;
+        if (const auto* p = mapa->buscar(clave)) cuenta = *p;
       }
-      if (!cuenta) return falla(fmt::format("Cuenta {} no encontrada", *clave));
+      if (!cuenta) return falla(fmt::format("Cuenta {} no encontrada", clave));
       auto c = cuenta->bloquear();
       releer();
-      return par_data(*e, *c);
+      return par_data(*e, *c, destino);
     }
     case TipoArchivoLocal::Cortes: {
       auto cortes = ctx.sistema.cortes->bloquear();
-      const auto* corte = cortes->buscar(*clave);
-      if (corte == nullptr) return falla(fmt::format("Corte {} no encontrado", *clave));
+      const auto* corte = cortes->buscar(clave);
+      if (corte == nullptr) return falla(fmt::format("Corte {} no encontrado", clave));
       releer();
-      return par_data(*e, *corte);
+      return par_data(*e, *corte, destino);
     }
     default: break;
   }
-  return falla(fmt::format("No soportado para: {}: {} ", basedatos::nombre_tipo(e->tipo), *clave));
+  return falla(fmt::format("No soportado para: {}: {} ", basedatos::nombre_tipo(e->tipo), clave));
 }
 
+}  // namespace
+
 Resultado<std::string> metodo_post_volatil(const sistema::Contexto& ctx, std::string cuerpo) {
-  auto b = deserializar_cuerpo<CuerpoPost<modelo::volatil::Volatil>>(cuerpo);
+  auto b = decodificar<CuerpoPost<modelo::volatil::Volatil>>(cuerpo);
   if (!b) return falla(std::move(b.error()));
   auto s = ctx.sesiones->bloquear();
   *s = std::move(std::get<1>(*b).sesiones_usuarios);
@@ -560,7 +919,7 @@ Resultado<std::string> metodo_post_volatil(const sistema::Contexto& ctx, std::st
 }
 
 Resultado<std::string> metodo_post_vars(const sistema::Contexto& ctx, std::string cuerpo) {
-  auto b = deserializar_cuerpo<CuerpoPost<modelo::vars::VarsLocal>>(cuerpo);
+  auto b = decodificar<CuerpoPost<modelo::vars::VarsLocal>>(cuerpo);
   if (!b) return falla(std::move(b.error()));
   auto v = ctx.sistema.vars->bloquear();
   *v = std::move(std::get<1>(*b));
@@ -568,7 +927,7 @@ Resultado<std::string> metodo_post_vars(const sistema::Contexto& ctx, std::strin
 }
 
 Resultado<std::string> metodo_post_config_interf(const sistema::Contexto& ctx, std::string cuerpo) {
-  auto b = deserializar_cuerpo<CuerpoPost<modelo::interfaz::ConfigsInterfaz>>(cuerpo);
+  auto b = decodificar<CuerpoPost<modelo::interfaz::ConfigsInterfaz>>(cuerpo);
   if (!b) return falla(std::move(b.error()));
   auto c = ctx.sistema.config_interfaces->bloquear();
   *c = std::move(std::get<1>(*b));
@@ -578,7 +937,7 @@ Resultado<std::string> metodo_post_config_interf(const sistema::Contexto& ctx, s
 }
 
 Resultado<std::string> metodo_post_dir_ordenes(const sistema::Contexto& ctx, std::string cuerpo) {
-  auto b = deserializar_cuerpo<CuerpoPost<basedatos::ordenes::DirOrdenes>>(cuerpo);
+  auto b = decodificar<CuerpoPost<basedatos::ordenes::DirOrdenes>>(cuerpo);
   if (!b) return falla(std::move(b.error()));
   auto d = ctx.sistema.dir_ordenes->bloquear();
   auto v = basedatos::guardar(ctx, TipoArchivoLocal::DirOrdenes, "dirord", std::get<1>(*b), std::nullopt);
@@ -587,7 +946,7 @@ Resultado<std::string> metodo_post_dir_ordenes(const sistema::Contexto& ctx, std
 }
 
 Resultado<std::string> metodo_post_cuenta(const sistema::Contexto& ctx, std::string cuerpo) {
-  auto b = deserializar_cuerpo<CuerpoPost<basedatos::cuentas::Cuenta>>(cuerpo);
+  auto b = decodificar<CuerpoPost<basedatos::cuentas::Cuenta>>(cuerpo);
   if (!b) return falla(std::move(b.error()));
   basedatos::cuentas::Cuenta& cuenta = std::get<1>(*b);
   auto clave = revisar_clave(ctx, TipoArchivoLocal::Cuentas, cuenta.id);
@@ -618,17 +977,12 @@ Resultado<std::string> metodo_post_cuenta(const sistema::Contexto& ctx, std::str
   // terminal's own saves take it.
   auto c = abierta->bloquear();
   auto v = basedatos::guardar(ctx, TipoArchivoLocal::Cuentas, cuenta.id, cuenta, expira);
-  if (v) {
-    cuenta.indice_articulos = c->indice_articulos;
-    *c = std::move(cuenta);
-    basedatos::cuentas::reindexar_partidas(*c);
-    basedatos::cuentas::tocar_cuenta(ctx, c->id);
-  }
+  if (v) basedatos::cuentas::reemplazar_cuenta_abierta(ctx, *c, std::move(cuenta));
   return version(std::move(v));
 }
 
 Resultado<std::string> metodo_post_corte(const sistema::Contexto& ctx, std::string cuerpo) {
-  auto b = deserializar_cuerpo<std::tuple<std::string, basedatos::cortes::Corte, bool>>(cuerpo);
+  auto b = decodificar<std::tuple<std::string, basedatos::cortes::Corte, bool>>(cuerpo);
   if (!b) return falla(std::move(b.error()));
   basedatos::cortes::Corte& corte = std::get<1>(*b);
   auto clave = revisar_clave(ctx, TipoArchivoLocal::Cortes, corte.id);
@@ -642,7 +996,7 @@ Resultado<std::string> metodo_post_corte(const sistema::Contexto& ctx, std::stri
 }
 
 Resultado<std::string> metodo_post_orden(const sistema::Contexto& ctx, std::string cuerpo) {
-  auto b = deserializar_cuerpo<CuerpoPost<basedatos::ordenes::Orden>>(cuerpo);
+  auto b = decodificar<CuerpoPost<basedatos::ordenes::Orden>>(cuerpo);
   if (!b) return falla(std::move(b.error()));
   auto clave = revisar_clave(ctx, TipoArchivoLocal::Ordenes, std::get<0>(*b));
   if (!clave) return falla(std::move(clave.error()));
@@ -658,7 +1012,7 @@ Resultado<std::string> metodo_post_orden(const sistema::Contexto& ctx, std::stri
 }
 
 Resultado<std::string> metodo_post_fin_de_dia(const sistema::Contexto& ctx, std::string cuerpo) {
-  auto b = deserializar_cuerpo<CuerpoPost<basedatos::fines_de_dia::FinDeDia>>(cuerpo);
+  auto b = decodificar<CuerpoPost<basedatos::fines_de_dia::FinDeDia>>(cuerpo);
   if (!b) return falla(std::move(b.error()));
   basedatos::fines_de_dia::FinDeDia& fin = std::get<1>(*b);
   auto clave = revisar_clave(ctx, TipoArchivoLocal::FinesDeDia, fin.id);
@@ -669,7 +1023,7 @@ Resultado<std::string> metodo_post_fin_de_dia(const sistema::Contexto& ctx, std:
 }
 
 Resultado<std::string> metodo_post_log(const sistema::Contexto& ctx, std::string cuerpo) {
-  auto b = deserializar_cuerpo<CuerpoPost<basedatos::logs::Log>>(cuerpo);
+  auto b = decodificar<CuerpoPost<basedatos::logs::Log>>(cuerpo);
   if (!b) return falla(std::move(b.error()));
   auto clave = revisar_clave(ctx, TipoArchivoLocal::Logs, std::get<0>(*b));
   if (!clave) return falla(std::move(clave.error()));

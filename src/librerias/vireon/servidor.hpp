@@ -16,13 +16,25 @@
 // Who is served: loopback peers, and peers in the /24 of the local address
 // the connection arrived on (clients only search their own /24). Anyone else
 // is closed at once, unread, and counted in `rechazadas`; so is a connection
-// past the cap per peer address (8 by default). At the cap in all (128) the
-// oldest open connection that has not completed a request is shut down to
-// admit the new one; with none such, the new one is refused. A connection
+// past the cap per peer address (8 by default). At the cap in all (128) one
+// open connection is shut down to admit the new one: the idle one whose
+// last complete request (or, if none, whose opening) is oldest; while every
+// one is reading or answering a request, the one opened first. A connection
 // quiet for 30 s (on the context's clock, and at most as long on the
 // machine's) is closed. `clientes` keeps the open connections and the 256
 // most recently closed. Peer bytes quoted in a reply or a log line are cut
 // to 200 bytes and "…" (`cortar_cita`).
+//
+// Memory: what the server holds for its peers (requests being read, their
+// decoded copies, replies being written) has one budget (`presupuesto`,
+// 64 MiB by default); each connection's first 64 KiB are outside it. A
+// connection that would pass it waits unread; if the budget stays full for
+// 1 s the connection holding the most is shut down. One frame larger than
+// what is free is still taken once nothing else is held beyond the
+// allowances, so a lawful request of the frame limit is never refused. A
+// large "data" reply is made once per record version and shared by the
+// connections that ask for it while it is being written. Large buffers are
+// given back to the system once freed.
 //
 // A "post_" request changes the server's copy and saves it under one hold of
 // the record's lock (the account's own, else the table's), so memory, file
@@ -58,6 +70,8 @@ struct ClienteServidor;
 namespace librerias::vireon::servidor {
 
 inline constexpr std::uint16_t PUERTO = 6453;
+/// The memory budget for what the server holds for its peers, by default.
+inline constexpr std::size_t PRESUPUESTO = std::size_t{64} << 20;
 
 /// Stops a running server: closes its listener and shuts down its open
 /// connections. For tests and tools; the program's server never stops.
@@ -85,6 +99,7 @@ struct OpcionesServidor {
   std::size_t max_total = 128;                         // open connections in all
   std::size_t max_cerrados = 256;                      // closed connections kept in `clientes`
   std::size_t limite_mensaje = LIMITE_MENSAJE;         // longest request read
+  std::size_t presupuesto = PRESUPUESTO;               // bytes held for peers beyond 64 KiB each
   std::shared_ptr<ControlServidor> control;            // stop handle (tests, tools); null: none
   /// Called once the listener is bound, with its address (tools print it).
   std::function<void(const plataforma::DireccionIp&)> al_escuchar;

@@ -24,21 +24,13 @@ std::string linea_estado(const sistema::Contexto& ctx) {
 
 CeldasCliente encabezado_clientes() { return {"", "Cli", "Tiempo", "Ult Act", "Rec", "Env", "Err"}; }
 
-namespace {
-/// Hours (always), two-digit minutes and seconds: "0:00:35", "-1:02:03".
-std::string hms(tiempo::Duracion d) {
-  const auto s = std::chrono::duration_cast<std::chrono::seconds>(d).count();
-  const auto a = s < 0 ? -s : s;
-  return fmt::format("{}{}:{:02}:{:02}", s < 0 ? "-" : "", a / 3600, a / 60 % 60, a % 60);
-}
-}  // namespace
 
 CeldasCliente celdas_cliente(const ClienteServidor& r, const tiempo::FechaHora& ahora) {
   const tiempo::FechaHora ref = r.desconectado_en.value_or(ahora);
   return {r.conectado ? "🔃" : "⚪",
           r.dir,
-          hms(tiempo::duracion_entre(r.conectado_en, ref)),
-          hms(tiempo::duracion_entre(r.ult_act, ref)),
+          tiempo::duracion_hms(tiempo::duracion_entre(r.conectado_en, ref)),
+          tiempo::duracion_hms(tiempo::duracion_entre(r.ult_act, ref)),
           std::to_string(r.bytes_rec),
           std::to_string(r.bytes_env),
           r.log.empty() ? std::string() : "Error: " + r.log.back().second};

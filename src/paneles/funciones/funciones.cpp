@@ -99,8 +99,7 @@ void Funciones::mostrar(const ::sistema::Contexto& ctx) {
     controles_ui::etiqueta(::sistema::texto(ctx, 29), controles_ui::fuentes::kTitulo2);
   });
   ImGui::Separator();
-  ::sistema::Contexto c = ::sistema::clonar_contexto(ctx);
-  controles_ui::area_desplazable(c, "funciones_secciones", [&] { categorias(*this, ctx); });
+  controles_ui::area_desplazable(ctx, "funciones_secciones", [&] { categorias(*this, ctx); });
   if (registro_huellas) {
     registrar_huellas::mostrar(*registro_huellas, ctx);
     if (registro_huellas->cerrar) registro_huellas.reset();

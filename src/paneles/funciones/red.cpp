@@ -95,9 +95,8 @@ void ventana_escaner(Escaner& e, const ::sistema::Contexto& ctx) {
       auto h = e.hosts->bloquear();
       for (const auto& host : *h) lineas.push_back(linea_host(host));
     }
-    ::sistema::Contexto c = ::sistema::clonar_contexto(ctx);
     ImGui::BeginChild("##hosts", ImVec2(0, 300));
-    controles_ui::area_desplazable(c, "hosts", [&] {
+    controles_ui::area_desplazable(ctx, "hosts", [&] {
       for (std::size_t i = 0; i < lineas.size(); ++i) {
         controles_ui::registro::Ambito al(static_cast<int>(i));
         controles_ui::etiqueta(lineas[i]);

@@ -169,8 +169,7 @@ bool fila_titulo(const ::sistema::Contexto& ctx, std::string_view titulo, float 
 }
 
 void lista_impresoras_comandas(const ::sistema::Contexto& ctx, const std::array<float, 7>& anchos) {
-  ::sistema::Contexto c = ::sistema::clonar_contexto(ctx);
-  controles_ui::area_desplazable(c, "lista_impresoras", [&] {
+  controles_ui::area_desplazable(ctx, "lista_impresoras", [&] {
     controles_ui::fuentes::AmbitoFuente fuente(kTamFilasImpresoras);
     // Cells side by side, as in the header band: each starts where its
     // heading starts.
@@ -222,11 +221,10 @@ void cuerpo_logs(EstadoVentana& ventana, const ::sistema::Contexto& ctx) {
       auto v = ctx.vireon->bloquear();
       log = v->log;
     }
-    ::sistema::Contexto c = ::sistema::clonar_contexto(ctx);
     dsp::marco(dsp::Margen{0, 0, 5, 5}, std::nullopt, [&] {
       const float alto = controles_ui::alto_restante_dialogo(controles_ui::kMargenDialogo30, 5);
       ImGui::BeginChild("##cuerpo_logs", ImVec2(0, std::max(1.0f, alto)));
-      controles_ui::area_desplazable(c, "lista_logs", [&] {
+      controles_ui::area_desplazable(ctx, "lista_logs", [&] {
         controles_ui::fuentes::AmbitoFuente fuente(14);
         int i = 0;
         for (const auto& l : log) {

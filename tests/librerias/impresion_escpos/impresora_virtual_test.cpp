@@ -3,6 +3,7 @@
 // draws every element where it came in the stream, a barcode at its height.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -97,6 +98,43 @@ TEST(ImpresoraVirtual, ElDibujoSigueElOrdenDelFlujo) {
   EXPECT_EQ(negros(79), 576);
   EXPECT_EQ(negros(80), 0);
   stbi_image_free(px);
+  std::error_code ec;
+  std::filesystem::remove_all(carpeta, ec);
+}
+
+TEST(ImpresoraVirtual, ReiniciadaSigueLaNumeracionSinPisarDibujos) {
+  const auto carpeta = std::filesystem::temp_directory_path() / ("quovi_iv_num_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(carpeta);
+  Flujo negro;
+  negro.raster(72, 3, 0xFF);
+  negro.cortar();
+  Flujo blanco;
+  blanco.raster(72, 5, 0x00);
+  blanco.cortar();
+  // Each run prints one ticket, as a printer stopped and started again.
+  const auto imprimir = [&](const Flujo& f) {
+    impresora_virtual::Opciones o;
+    o.ip = "127.0.0.43";
+    o.carpeta_png = carpeta;
+    auto p = impresora_virtual::ImpresoraVirtual::iniciar(o);
+    ASSERT_TRUE(p) << p.error();
+    auto s = plataforma::conectar_tcp((*p)->ip(), (*p)->puerto(), std::chrono::seconds(5));
+    ASSERT_TRUE(s) << s.error();
+    const std::string_view datos(reinterpret_cast<const char*>(f.b.data()), f.b.size());
+    ASSERT_TRUE(s->escribir(datos, std::chrono::seconds(5)));
+    ASSERT_TRUE(s->entregar(std::chrono::seconds(5)));
+    ASSERT_TRUE((*p)->esperar_flujos(1, std::chrono::seconds(10)));
+    (*p)->detener();
+  };
+  imprimir(negro);
+  imprimir(blanco);
+  const auto alto = [&](const std::string& nombre) {
+    int w = 0, h = 0, n = 0;
+    return stbi_info((carpeta / nombre).c_str(), &w, &h, &n) ? h : -1;
+  };
+  EXPECT_EQ(alto("c1_documento.png"), 3 + 15);
+  EXPECT_EQ(alto("c2_documento.png"), 5 + 15);
+  EXPECT_EQ(impresora_virtual::ultimo_numero_png(carpeta), 2u);
   std::error_code ec;
   std::filesystem::remove_all(carpeta, ec);
 }

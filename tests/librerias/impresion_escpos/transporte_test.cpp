@@ -36,6 +36,21 @@ Opciones op(std::string ip, Modo modo = Modo::Normal, std::size_t bytes_reinicio
   return o;
 }
 
+/// Closes each connection unread a little after it arrives (within the tests' 500 ms wait).
+Opciones cierra_tarde(std::string ip) {
+  Opciones o = op(std::move(ip), Modo::CierraTarde);
+  o.espera_cierre = 100ms;
+  return o;
+}
+
+/// A slow printer: 2 KiB a second, from a small buffer.
+Opciones lenta(std::string ip) {
+  Opciones o = op(std::move(ip), Modo::Lenta);
+  o.bytes_lentos = 2048;
+  o.pausa_lenta = 1000ms;
+  return o;
+}
+
 std::unique_ptr<ImpresoraVirtual> impresora(Opciones o) {
   auto p = ImpresoraVirtual::iniciar(std::move(o));
   EXPECT_TRUE(p) << (p ? "" : p.error());
@@ -235,6 +250,12 @@ TEST_F(Transporte, ModosQueFallan) {
       {op("127.0.0.36", Modo::Cierra), 0, "Escritura TCP fallida: "},
       {op("127.0.0.37", Modo::Reinicio, 100), 400, "Escritura TCP fallida: "},
       {op("127.0.0.38", Modo::SinLeer), 400, "Escritura TCP fallida: Tiempo agotado al entregar: "},
+      // Taken whole into the buffer, then closed unread: the reset is the failure.
+      {cierra_tarde("127.0.0.39"), 0, "Escritura TCP fallida: Error al escribir: "},
+      // Takes 2 KiB at a time, too slowly: cut with a reset, it never finishes the job.
+      {lenta("127.0.0.40"), 400, "Escritura TCP fallida: Tiempo agotado"},
+      // Never reads, but the job fits the system's buffer: nothing tells it from printed.
+      {op("127.0.0.42", Modo::SinLeerBufferSistema), 400, ""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.opciones.ip);
@@ -249,14 +270,23 @@ TEST_F(Transporte, ModosQueFallan) {
     EXPECT_EQ(log().back(), "Imprimiendo en TCP/IPv4 -> \"" + p->direccion() + "\"");
     if (c.error.empty()) {
       ASSERT_TRUE(r) << r.error();
-      ASSERT_TRUE(p->esperar_flujos(1, 10s));
-      EXPECT_EQ(p->flujos().at(0), bytes);
+      if (c.opciones.modo != Modo::SinLeerBufferSistema) {
+        ASSERT_TRUE(p->esperar_flujos(1, 10s));
+        EXPECT_EQ(p->flujos().at(0), bytes);
+      }
       EXPECT_EQ(avisos().size(), avisos_antes);
     } else {
       ASSERT_FALSE(r) << bytes.size() << " bytes";
       EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
       EXPECT_EQ(avisos().size(), avisos_antes + 1);
       EXPECT_EQ(avisos().back().texto, r.error());
+    }
+    if (c.opciones.modo == Modo::Lenta && !c.error.empty()) {
+      // The reset reaches the printer at its next read: the part it holds is
+      // no document, and no queued byte follows it.
+      ASSERT_TRUE(p->esperar_flujos(1, 10s));
+      EXPECT_EQ(p->cuentas().documentos, 0u);
+      EXPECT_LT(p->flujos().at(0).size(), bytes.size());
     }
     if (c.opciones.modo == Modo::Reinicio) {
       ASSERT_TRUE(p->esperar_flujos(1, 5s));

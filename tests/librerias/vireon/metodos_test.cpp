@@ -17,6 +17,7 @@
 #include "modelo/vars.hpp"
 #include "modelo/volatil.hpp"
 #include "nodo.hpp"
+#include "paneles/ventas/cuenta/impresion/ticket.hpp"
 
 namespace metodos_test {
 
@@ -197,6 +198,29 @@ TEST_F(Metodos, IvlocSoloLoQueDataPuedeServir) {
   for (const char* fuera : {"L1", "C-PERDIDA", "K-PERDIDO", "C-ERROR"}) EXPECT_FALSE(claves.contains(fuera)) << fuera;
   EXPECT_EQ(c.texto("data", "\"C-PERDIDA\""), "0: Cuenta C-PERDIDA no encontrada");
   EXPECT_EQ(c.texto("data", "\"K-PERDIDO\""), "0: Corte K-PERDIDO no encontrado");
+}
+
+TEST_F(Metodos, UnPostDuranteUnaImpresionLaDejaCorriendo) {
+  const auto enviada = cuenta("C1");
+  EXPECT_EQ(post("post_cuenta", "", enviada), "1");
+  const auto held = *n.ctx.sistema.cuentas->bloquear()->buscar("C1");
+  // A ticket print runs on the server: its mark set and its copy counted,
+  // as the print job does before it sends.
+  {
+    auto c = held->bloquear();
+    c->imprimiendo = true;
+    c->num_impr = 1;
+  }
+  // A client posts the copy it pulled before: the content is the client's,
+  // the running print is still the server's.
+  EXPECT_EQ(post("post_cuenta", "", enviada), "2");
+  EXPECT_TRUE(held->bloquear()->imprimiendo);
+  EXPECT_EQ(held->bloquear()->num_impr, 0u);
+  // A second press while it runs starts nothing: the count the print limit
+  // reads stays where the client left it.
+  paneles::ventas::cuenta::impresion::lanzar_impresion_cuenta(n.ctx, held, 1);
+  EXPECT_TRUE(held->bloquear()->imprimiendo);
+  EXPECT_EQ(held->bloquear()->num_impr, 0u);
 }
 
 TEST_F(Metodos, LoImpresoSigueImpreso) {

@@ -116,19 +116,19 @@ TEST(Servidor, LosTopesDeConexiones) {
     abiertos.push_back(std::make_unique<Cliente>(n, o));
     EXPECT_EQ(abiertos.back()->texto("id", "null").size(), 66u) << o;
   }
-  // The third from one address, and the fourth in all, are closed unread.
-  for (const char* o : {"127.0.0.2", "127.0.0.4"}) {
-    Cliente c(n, o);
-    auto r = c.pedir("id", "null");
-    EXPECT_FALSE(r) << o;
+  // The third from one address is closed unread.
+  {
+    Cliente c(n, "127.0.0.2");
+    EXPECT_FALSE(c.pedir("id", "null"));
   }
-  EXPECT_EQ(n.ctx.vireon->bloquear()->rechazadas, 2u);
+  EXPECT_EQ(n.ctx.vireon->bloquear()->rechazadas, 1u);
   EXPECT_EQ(registros(n.ctx).size(), 3u);
-  // A closed one frees its place.
-  abiertos[0].reset();
-  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return !r[0].conectado; }));
-  Cliente otra(n, "127.0.0.2");
-  EXPECT_EQ(otra.texto("id", "null").size(), 66u);
+  // The fourth in all is served: the one idle since the oldest request makes room.
+  Cliente cuarta(n, "127.0.0.4");
+  EXPECT_EQ(cuarta.texto("id", "null").size(), 66u);
+  EXPECT_FALSE(vn::leer_mensaje(abiertos[0]->socket, vn::LIMITE_MENSAJE, 5s));
+  EXPECT_EQ(abiertos[1]->texto("id", "null").size(), 66u);
+  EXPECT_EQ(n.ctx.vireon->bloquear()->rechazadas, 1u);
 }
 
 TEST(Servidor, GuardaSoloLosCerradosMasRecientes) {
@@ -171,8 +171,10 @@ TEST(Servidor, CortaLaConexionQuietaATreintaSegundosDeSuReloj) {
   ASSERT_TRUE(a) << a.error();
   auto b = c.pedir("ID", "null");
   ASSERT_TRUE(b) << b.error();
-  // Each reply counts its status, TAB, body and end byte.
-  const std::size_t enviados = (a->nombre.size() + 1 + a->cuerpo.size() + 1) + (b->nombre.size() + 1 + b->cuerpo.size() + 1);
+  // A reply counts its status, TAB, body and end byte; the reply to a
+  // request that failed (a name that is no method, logged) is not counted.
+  EXPECT_EQ(b->nombre, "0");
+  const std::size_t enviados = a->nombre.size() + 1 + a->cuerpo.size() + 1;
   ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return r[0].log.size() == 1; }));
   EXPECT_EQ(registros(n.ctx)[0].bytes_env, enviados);
   EXPECT_EQ(registros(n.ctx)[0].bytes_rec, 14u);
@@ -192,27 +194,35 @@ TEST(Servidor, CortaLaConexionQuietaATreintaSegundosDeSuReloj) {
 
 TEST(Servidor, LosQuietosNoDejanFueraALasTerminales) {
   Nodo n;
-  // A terminal served before: never cut to make room.
-  Cliente servida(n, "127.0.0.2");
-  EXPECT_EQ(servida.texto("id", "null").size(), 66u);
-  // 200 idle connections from 25 addresses, 8 from each: the per-address cap
-  // is met, and the total of 128 is passed many times over.
-  std::vector<std::unique_ptr<Cliente>> quietas;
-  for (int ip = 0; ip < 25; ++ip)
-    for (int i = 0; i < 8; ++i) quietas.push_back(std::make_unique<Cliente>(n, fmt::format("127.0.1.{}", 10 + ip)));
-  ASSERT_TRUE(esperar(n.ctx, [](const auto& r) { return r.size() == 201; }));
-  EXPECT_EQ(n.ctx.vireon->bloquear()->rechazadas, 0u);
-  // A terminal connects: it is served at once, and so is the one served before.
+  // 200 peers from 25 addresses, 8 from each, each asks "id" once and then
+  // stays silent: the total of 128 is passed many times over.
+  std::vector<std::unique_ptr<Cliente>> pares;
+  auto par = [&](std::size_t i) {
+    auto c = std::make_unique<Cliente>(n, fmt::format("127.0.1.{}", 10 + i % 25));
+    (void)c->pedir("id", "null");
+    return c;
+  };
+  for (std::size_t i = 0; i < 200; ++i) pares.push_back(par(i));
+  // The oldest idle ones made room: the first peer reads the end.
+  EXPECT_FALSE(vn::leer_mensaje(pares.front()->socket, vn::LIMITE_MENSAJE, 5s));
+  // A terminal connects and is served at once.
   Cliente terminal(n, "127.0.0.3");
-  EXPECT_EQ(terminal.texto("id", "null").size(), 66u);
-  EXPECT_EQ(servida.texto("id", "null").size(), 66u);
-  EXPECT_TRUE(esperar(n.ctx, [](const auto& r) {
-    return std::count_if(r.begin(), r.end(), [](const auto& x) { return x.conectado; }) == 128;
-  }));
-  EXPECT_TRUE(registros(n.ctx).front().conectado);
-  // The oldest idle ones went: the first idle connection reads the end.
-  auto fin = vn::leer_mensaje(quietas.front()->socket, vn::LIMITE_MENSAJE, 5s);
-  EXPECT_FALSE(fin);
+  auto servida = [&] {
+    if (!vn::escribir_mensaje(terminal.socket, vn::armar_mensaje("id", "null"))) return false;
+    auto r = vn::leer_mensaje(terminal.socket, vn::LIMITE_MENSAJE, 1s);
+    return r && r->starts_with("1\t");
+  };
+  ASSERT_TRUE(servida());
+  // The peers keep coming back, each asking once more: the terminal, asking
+  // between them, keeps its connection and is served each time.
+  for (std::size_t i = 0; i < 200; ++i) {
+    pares[i] = par(i);
+    if (i % 10 == 0) {
+      ASSERT_TRUE(servida()) << i;
+    }
+  }
+  ASSERT_TRUE(servida());
+  EXPECT_EQ(n.ctx.vireon->bloquear()->rechazadas, 0u);
 }
 
 /// The resident memory of this process, in bytes, once freed memory is

@@ -338,7 +338,7 @@ void acciones_cuenta(VisorCuentaCerrada& visor, sistema::Contexto& ctx) {
     }
   }
   const modelo::Pais pais = ctx.pandora->bloquear()->pais;
-  if ((pais == modelo::Pais::MEX || pais == modelo::Pais::GTM) && sistema::tiene_permiso(ctx, "v.fact_cnt")) {
+  if (modelo::pandora::ofrece_facturar(pais) && sistema::tiene_permiso(ctx, "v.fact_cnt")) {
     separar();
     if (controles_ui::boton(boton_cc(ctx, 326, "facturar"))) ::paneles::facturacion::iniciar_factura(ctx, visor.cuenta);
   }

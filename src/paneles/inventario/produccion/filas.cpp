@@ -36,13 +36,13 @@ std::string texto_receta(const librerias::Decimal& cant_r) {
 
 std::string titulo_usado(const Partida& p) { return fmt::format("{} ({})", p.nom, p.med); }
 
-void celda_usado(sistema::Contexto& ctx, float ancho, Partida& p) {
+void celda_usado(const sistema::Contexto& ctx, float ancho, Partida& p) {
   controles_ui::disposicion::celda(ancho, [&] {
     controles_ui::campo_numerico(ctx, titulo_usado(p), p.cant_u, controles_ui::ModoTeclado::decimal(6));
   });
 }
 
-void filas_partidas(sistema::Contexto& ctx, const AnchosPartidas& w, std::vector<Partida>& partidas, bool editable) {
+void filas_partidas(const sistema::Contexto& ctx, const AnchosPartidas& w, std::vector<Partida>& partidas, bool editable) {
   namespace rep = paneles::reportes;
   rep::EstiloFilas estilo;
   int i = 0;

@@ -39,10 +39,10 @@ std::string titulo_usado(const basedatos::produccion::Partida& p);
 
 /// The "Usado" cell of an editable row: a numeric field over `cant_u` with
 /// the decimal keypad (at most 6 decimals), titled `titulo_usado`.
-void celda_usado(sistema::Contexto& ctx, float ancho, basedatos::produccion::Partida& p);
+void celda_usado(const sistema::Contexto& ctx, float ancho, basedatos::produccion::Partida& p);
 
 /// One row per line of `partidas`, in list order.
-void filas_partidas(sistema::Contexto& ctx, const AnchosPartidas& w, std::vector<basedatos::produccion::Partida>& partidas,
+void filas_partidas(const sistema::Contexto& ctx, const AnchosPartidas& w, std::vector<basedatos::produccion::Partida>& partidas,
                     bool editable);
 /// The rows in a top-down, left-aligned column.
 void columna_partidas(sistema::Contexto& ctx, const AnchosPartidas& w,

@@ -119,10 +119,9 @@ std::optional<NuevaOrden> mostrar_modal_nueva_orden(std::optional<NuevaOrden>& n
       if (controles_ui::boton(fmt::format("{}###crear", sistema::texto(ctx, 354)))) lanzar_crear_orden(n, ctx);
       ImGui::SameLine();
       {
-        sistema::Contexto c = sistema::clonar_contexto(ctx);
         ImGui::BeginGroup();
         ImGui::PushItemWidth(120);
-        controles_ui::campo_numerico(c, sistema::texto(ctx, 355), n.cantidad, controles_ui::ModoTeclado::decimal(2));
+        controles_ui::campo_numerico(ctx, sistema::texto(ctx, 355), n.cantidad, controles_ui::ModoTeclado::decimal(2));
         ImGui::PopItemWidth();
         ImGui::EndGroup();
       }

@@ -137,8 +137,7 @@ void tabla_orden(const sistema::Contexto& ctx, std::string_view id, std::string_
     tabla::celda(w.medida, Alineacion::izquierda, "");
     tabla::celda(w.titulo, Alineacion::izquierda, titulo);
   });
-  sistema::Contexto c = sistema::clonar_contexto(ctx);
-  tabla::cuerpo_desplazable(c, fmt::format("cuerpo {}", id), [&] { filas_partidas(c, w, partidas, editable); });
+  tabla::cuerpo_desplazable(ctx, fmt::format("cuerpo {}", id), [&] { filas_partidas(ctx, w, partidas, editable); });
 }
 
 bool tarjeta_orden(std::string_view id, float ancho, const std::function<void()>& contenido) {

@@ -51,9 +51,7 @@ RejillaTarjetas rejilla_tarjetas(float disponible) {
 }
 
 std::string tiempo_orden(const librerias::tiempo::FechaHora& desde, const librerias::tiempo::FechaHora& ahora) {
-  const std::int64_t s = librerias::tiempo::segundos_desde_epoca(ahora) - librerias::tiempo::segundos_desde_epoca(desde);
-  const std::uint64_t a = s < 0 ? static_cast<std::uint64_t>(-(s + 1)) + 1 : static_cast<std::uint64_t>(s);
-  return fmt::format("{}{}:{:02}:{:02}", s < 0 ? "-" : "", a / 3600, a / 60 % 60, a % 60);
+  return librerias::tiempo::duracion_hms(librerias::tiempo::duracion_entre(desde, ahora));
 }
 
 std::string texto_lotes_tarjeta(const librerias::Decimal& num_lotes) {
@@ -94,8 +92,7 @@ void PanelProduccion::mostrar(controles_ui::disposicion::Rect, const sistema::Co
     if (controles_ui::boton(etiqueta)) (void)lanzar_cargar_grupos(ranuras(), ctx);
   }
   std::optional<std::string> pedida;
-  sistema::Contexto c = sistema::clonar_contexto(ctx);
-  controles_ui::area_desplazable(c, "ordenes_produccion", [&] {
+  controles_ui::area_desplazable(ctx, "ordenes_produccion", [&] {
     ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + 10, ImGui::GetCursorPosY() + 10));
     ImGui::BeginGroup();
     ImGui::PushItemWidth(std::max(1.0f, ImGui::GetContentRegionAvail().x - 10));

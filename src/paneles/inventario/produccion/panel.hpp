@@ -21,7 +21,7 @@ struct RejillaTarjetas {
 };
 RejillaTarjetas rejilla_tarjetas(float disponible);
 
-/// The time since an order opened, "H:MM:SS" ("-0:00:30" ahead of now).
+/// The time since an order opened, as a clock ("1:05:09", "-0:30" ahead of now).
 std::string tiempo_orden(const librerias::tiempo::FechaHora& desde, const librerias::tiempo::FechaHora& ahora);
 /// "x" and the batches, 2 decimals at most, grouped ("x2.5", "x1,234").
 std::string texto_lotes_tarjeta(const librerias::Decimal& num_lotes);

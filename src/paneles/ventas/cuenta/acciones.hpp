@@ -29,6 +29,7 @@ using CambioCuenta = TrabajoCliente;
 void lanzar_accion(const sistema::Contexto& ctx, CambioCuenta cambio);
 
 /// Jobs started and not yet ended.
+// Test seam: acciones_en_curso and esperar_acciones.
 std::size_t acciones_en_curso();
 /// Waits until no job runs, at most `limite`; true when none runs.
 bool esperar_acciones(std::chrono::milliseconds limite);

@@ -16,19 +16,15 @@
 namespace paneles::ventas::cuenta {
 
 namespace {
-
-std::string_view recortado_anular(std::string_view t) {
-  const auto a = t.find_first_not_of(" \t\r\n\f\v");
-  if (a == std::string_view::npos) return {};
-  const auto b = t.find_last_not_of(" \t\r\n\f\v");
-  return t.substr(a, b - a + 1);
+// The dialog keeps 0 for "no reason chosen yet".
+std::optional<std::int32_t> tipo_elegido(const ModalAnularPartidas& m) {
+  return m.tipo == 0 ? std::nullopt : std::optional<std::int32_t>(m.tipo);
 }
-
 }  // namespace
 
 Resultado<void> validar_anulacion(ModalAnularPartidas& m, const sistema::Contexto& ctx) {
-  if (m.tipo == 0) return std::unexpected(std::string(sistema::texto(ctx, 156)));
-  if (recortado_anular(m.motivo).size() < 4) return std::unexpected(std::string(sistema::texto(ctx, 157)));
+  if (const auto rechazo = modelo::anulaciones::rechazo_anulacion(tipo_elegido(m), m.motivo))
+    return std::unexpected(std::string(sistema::texto(ctx, *rechazo)));
   m.cerrado = true;
   m.aceptado = true;
   return {};
@@ -43,14 +39,12 @@ void modal_anular_partidas(sistema::Contexto& ctx, ModalAnularPartidas& m,
   {
     // The type table from the selector to the end of the body.
     auto tipos = ctx.sistema.tipo_anulacion_art->bloquear();
-    const auto* elegido = tipos->buscar(m.tipo);
-    const std::string cara =
-        controles_ui::texto_imgui(elegido ? elegido->nom_tip_an_art : std::string(modelo::anulaciones::SIN_ELEGIR));
+    const std::string etiqueta = modelo::anulaciones::etiqueta_elegida(*tipos, tipo_elegido(m));
+    const std::string cara = controles_ui::texto_imgui(etiqueta);
     ImGui::SetNextItemWidth(300);
     // Its options are tall: the list holds more than Dear ImGui's default.
     const bool abierto = ImGui::BeginCombo("##tipo anulacion", cara.c_str(), ImGuiComboFlags_HeightLarge);
-    reg::anotar_ultimo("tipo anulacion", elegido ? elegido->nom_tip_an_art : std::string(modelo::anulaciones::SIN_ELEGIR),
-                       "combo", ImGui::IsItemClicked());
+    reg::anotar_ultimo("tipo anulacion", etiqueta, "combo", ImGui::IsItemClicked());
     if (abierto) {
       {
         reg::Ambito a("tipo anulacion");

@@ -188,15 +188,14 @@ void filas_partida(const TablaArticulos& articulos, const basedatos::cuentas::Pa
 // --- cancellation types ------------------------------------------------
 
 void opciones_tipo_anulacion(const modelo::anulaciones::TiposAnulacion& tipos, std::int32_t& elegido) {
-  for (const auto& [id, tipo] : tipos) {
-    if (tipo.stat_tip_an_art != 1) continue;
+  for (const auto& [id, nombre] : modelo::anulaciones::razones_ofrecidas(tipos)) {
     ImGui::PushID(id);
-    const std::string t = controles_ui::texto_imgui(tipo.nom_tip_an_art);
-    const bool sel = elegido == tipo.id_tip_an_art;
+    const std::string t = controles_ui::texto_imgui(nombre);
+    const bool sel = elegido == id;
     const bool clic = controles_ui::opcion_lista(t.c_str(), sel);
     if (controles_ui::registro::activo())
-      controles_ui::registro::anotar_ultimo("tipo " + std::to_string(id), tipo.nom_tip_an_art, "opcion", clic);
-    if (clic && !sel) elegido = tipo.id_tip_an_art;
+      controles_ui::registro::anotar_ultimo("tipo " + std::to_string(id), nombre, "opcion", clic);
+    if (clic && !sel) elegido = id;
     ImGui::PopID();
   }
 }

@@ -16,6 +16,7 @@
 #include "controles_ui/registro.hpp"
 #include "controles_ui/widgets.hpp"
 #include "modelo/pandora.hpp"
+#include "modelo/usuarios.hpp"
 #include "paneles/ventas/cuenta/acciones.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "sistema/nombres.hpp"
@@ -65,16 +66,13 @@ std::expected<std::uint32_t, std::uint32_t> leer_comensales(std::string_view tex
 std::vector<std::uint32_t> usuarios_elegibles(const sistema::PorId<modelo::usuarios::Usuario>& usuarios,
                                               const sistema::PorId<modelo::permisos::Permiso>& niveles,
                                               std::uint32_t operador, std::int32_t id_suc) {
-  auto rango = [&](std::int32_t nivel) {
-    const auto* p = niveles.buscar(nivel);
-    return p ? p->rango : 0;
-  };
-  const auto* yo = usuarios.buscar(static_cast<std::int32_t>(operador));
-  const std::int32_t mi_rango = yo ? rango(yo->prm_usu) : 0;
+  using modelo::usuarios::rango_de;
+  const std::int32_t mi_rango = rango_de(usuarios, niveles, static_cast<std::int32_t>(operador));
   std::vector<std::uint32_t> v;
   for (const auto& [id, u] : usuarios) {
     const auto uid = static_cast<std::uint32_t>(id);
-    if (uid == operador || (id >= 2 && u.stat_usu == 1 && u.suc_usu == id_suc && rango(u.prm_usu) > mi_rango))
+    if (uid == operador ||
+        (id >= 2 && u.stat_usu == 1 && u.suc_usu == id_suc && rango_de(usuarios, niveles, id) > mi_rango))
       v.push_back(uid);
   }
   return v;

@@ -249,8 +249,10 @@ Resultado<IntentoPago> nuevo_intento(const ModalPagos& m, const TipoPago& tipo) 
   if (tipo.tipo_cambio <= Decimal()) return falla(std::string(basedatos::cuentas::ERROR_TIPO_CAMBIO));
   Decimal resto;
   {
+    // What the table and the closing count as pending: a difference within
+    // the last payment's rounding is nothing.
     auto g = m.cuenta->bloquear();
-    auto d = g->total.restar(g->monto_pagado);
+    auto d = basedatos::cuentas::pendiente_cuenta(*g);
     if (!d) return falla(d.error());
     resto = *d;
   }
@@ -895,7 +897,7 @@ void barra_cierre(ModalPagos& m, sistema::Contexto& ctx) {
     if (controles_ui::boton(t_pagos(ctx, 26) + "###cerrar cuenta", alto)) cerrar(m, ctx);
   }
   const modelo::Pais pais = ctx.pandora->bloquear()->pais;
-  if ((pais == modelo::Pais::MEX || pais == modelo::Pais::GTM) && sistema::tiene_permiso(ctx, "v.fact_cnt")) {
+  if (modelo::pandora::ofrece_facturar(pais) && sistema::tiene_permiso(ctx, "v.fact_cnt")) {
     ImGui::SameLine(0, 10);
     if (controles_ui::boton(fmt::format("{}  {}###facturar", m.facturar ? "▣" : "☐", sistema::texto(ctx, 326)), alto))
       m.facturar = !m.facturar;

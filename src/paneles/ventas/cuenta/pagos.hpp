@@ -106,8 +106,10 @@ EstiloTipo estilo_tipo(const modelo::catalogo::TipoPago& tipo);
 /// The types offered as buttons, in table order: active and shown.
 std::vector<modelo::catalogo::TipoPago> tipos_ofrecidos(const sistema::Contexto& ctx);
 
-/// A new entry for the type: pending = (total − paid) ÷ rate, 2 places half
-/// to even, read under the account's lock; then one recalculation. A rate
+/// A new entry for the type: pending = the account's pending amount as the
+/// table and the closing count it (`basedatos::cuentas::pendiente_cuenta`,
+/// read under the account's lock) ÷ rate, 2 places half to even; then one
+/// recalculation. A rate
 /// of 0 or below is refused (`basedatos::cuentas::ERROR_TIPO_CAMBIO`).
 Resultado<IntentoPago> nuevo_intento(const ModalPagos& m, const modelo::catalogo::TipoPago& tipo);
 

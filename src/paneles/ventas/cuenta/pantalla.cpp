@@ -9,6 +9,7 @@
 
 #include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/cuentas_montos.hpp"
+#include "basedatos/pagos_cierre.hpp"
 #include "basedatos/partidas_operaciones.hpp"
 #include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/dibujo.hpp"
@@ -27,6 +28,7 @@
 #include "paneles/ventas/cuenta/barras.hpp"
 #include "paneles/ventas/cuenta/catalogo.hpp"
 #include "paneles/ventas/cuenta/marco_cuenta.hpp"
+#include "paneles/ventas/cuenta/pagos.hpp"
 #include "paneles/ventas/cuenta/vista.hpp"
 #include "sistema/contexto.hpp"
 #include "sistema/permisos.hpp"
@@ -104,6 +106,9 @@ bool refusar_cerrada(const sistema::Contexto& ctx, const basedatos::cuentas::Cue
 
 void PantallaCuenta::mostrar(sistema::Contexto& ctx) {
   dsp::panel_central("pantalla cuenta", kPanelComunCuenta, [&] { contenido_central(*this, ctx); });
+  // A closing that leaves this screen on (an app's pre-account) asks here
+  // whether to print its ticket.
+  basedatos::cuentas::atender_modal_impr_ticket(ctx, pagos::acciones(ctx));
 }
 
 bool pertenece(const basedatos::cuentas::Cuenta& cuenta, const std::optional<modelo::pisos::Mesa>& mesa,

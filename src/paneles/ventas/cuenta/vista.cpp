@@ -18,6 +18,7 @@
 #include "modelo/ambitos.hpp"
 #include "modelo/articulos.hpp"
 #include "modelo/interfaz.hpp"
+#include "modelo/modos_orden.hpp"
 #include "modelo/usuarios.hpp"
 #include "paneles/ventas/cuenta/acciones.hpp"
 #include "paneles/ventas/cuenta/barras.hpp"
@@ -116,8 +117,7 @@ void lista_partidas(EstadoVistaCuenta& vista, sistema::Contexto& ctx, Cuenta& cu
         derecha = u ? u->alias_usu : "???";
       }
     } else if (vista.modo_vista == 2) {
-      const auto* m = modos->buscar(p.mod_ord);
-      derecha = m ? m->nom : modelo::ambitos::ModoOrden::marcador().nom;
+      derecha = modelo::modos_orden::modo_cuenta(*modos, p.mod_ord).nom;
     } else {
       derecha = valor_columna(ctx, p, vista.modo_vista == 3 ? 3 : 0, ahora);
     }
@@ -209,7 +209,7 @@ std::string valor_columna(const sistema::Contexto& ctx, const Partida& p, std::u
   (void)ctx;
   if (modo == 3) {
     const auto alta = librerias::tiempo::segundos_desde_epoca(librerias::tiempo::FechaHora{p.registro.fecha, p.registro.hora});
-    return librerias::tiempo::duracion_horas_minutos(ahora_seg - alta);
+    return librerias::tiempo::duracion_hm(std::chrono::seconds(ahora_seg - alta));
   }
   return texto_monto(p.montos.subtotal);
 }

@@ -87,16 +87,11 @@ RejillaApps rejilla_apps(float disponible, float ancho_tarjeta) {
   return RejillaApps{n, w / static_cast<float>(n)};
 }
 
-std::string edad_hms(std::int64_t s) {
-  const std::uint64_t a = s < 0 ? static_cast<std::uint64_t>(-(s + 1)) + 1 : static_cast<std::uint64_t>(s);
-  return fmt::format("{}{}:{:02}:{:02}", s < 0 ? "-" : "", a / 3600, a / 60 % 60, a % 60);
-}
-
 TextoRico edad_precuenta(const FechaHora& desde, const FechaHora& ahora, bool app_con_nombre) {
   const std::int64_t s =
       librerias::tiempo::segundos_desde_epoca(ahora) - librerias::tiempo::segundos_desde_epoca(desde);
   if (app_con_nombre) return TextoRico(librerias::tiempo::duracion_corta(std::chrono::seconds(s)), 15);
-  return TextoRico(edad_hms(s), 18);
+  return TextoRico(librerias::tiempo::duracion_hms(std::chrono::seconds(s)), 18);
 }
 
 AspectoEstado aspecto_estado(modelo::EstadoPrecuenta estado, float nivel) {
@@ -197,7 +192,7 @@ void texto_prepago(const bpre::Prepago& p, const FechaHora& ahora, const sistema
   const std::int64_t s =
       librerias::tiempo::segundos_desde_epoca(ahora) - librerias::tiempo::segundos_desde_epoca(p.fecha_hora);
   controles_ui::fila_etiqueta(TextoRico(p.nom_app, 16, std::nullopt, fuentes::Familia::ubuntu_bold),
-                              TextoRico(edad_hms(s), 18));
+                              TextoRico(librerias::tiempo::duracion_hms(std::chrono::seconds(s)), 18));
   controles_ui::espacio(6);
   linea_centrada_appex(TextoRico(linea_cuenta_prepago(ctx, p.c_prp)), ancho);
   controles_ui::espacio(6);
@@ -256,9 +251,8 @@ void PanelApps::mostrar(controles_ui::disposicion::Rect, const sistema::Contexto
     controles_ui::etiqueta(sistema::texto(ctx, 225), fuentes::kTitulo2);
     ImGui::EndGroup();
   });
-  sistema::Contexto c = sistema::clonar_contexto(ctx);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-  controles_ui::area_desplazable(c, "lista_apps", [&] {
+  controles_ui::area_desplazable(ctx, "lista_apps", [&] {
     ImGui::BeginGroup();
     {
       auto pre = ctx.sistema.prepagos->bloquear();

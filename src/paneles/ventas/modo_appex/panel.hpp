@@ -68,8 +68,6 @@ struct RejillaApps {
 };
 RejillaApps rejilla_apps(float disponible, float ancho_tarjeta = kAnchoTarjeta);
 
-/// Hours, two-digit minutes and seconds: "0:05:09", "-0:00:30".
-std::string edad_hms(std::int64_t segundos);
 /// The age on a pre-account card: under a named app "{n} d/h/m" at 15
 /// points; under an unnamed one (apps mixed) "H:MM:SS" at 18.
 controles_ui::TextoRico edad_precuenta(const FechaHora& desde, const FechaHora& ahora, bool app_con_nombre);

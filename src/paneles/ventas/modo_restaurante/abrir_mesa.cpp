@@ -52,21 +52,19 @@ void juntar_mesas(const sistema::Contexto& ctx, const Mesa& m, const Mesa& c) {
     for (const auto& [id, parte] : *mapa) de_la_mesa.push_back(parte);
   }
   for (const auto& parte : de_la_mesa) {
-    std::optional<basedatos::cuentas::Cuenta> copia;
-    {
-      auto cuenta = parte->bloquear();
-      // A closed account keeps its table: it is history, not a seat.
-      if (cuenta->ms != c.id || cuenta->cerrado) continue;
-      basedatos::cuentas::InfoTrasladosMesa traslado;
-      traslado.registro = basedatos::cuentas::nuevo_sello(ctx);
-      traslado.ms = c.id;
-      traslado.nom_ms = c.nom;
-      cuenta->ms = m.id;
-      cuenta->nom_ms = m.nom;
-      cuenta->traslados_mesa.push_back(std::move(traslado));
-      copia = *cuenta;
-    }
-    if (auto r = basedatos::cuentas::guardar_cuenta(ctx, *copia); !r) aviso_piso(ctx, r.error());
+    // Saved under its lock, as every save of an account: a save of the same
+    // account in between can never be overwritten by an older copy.
+    auto cuenta = parte->bloquear();
+    // A closed account keeps its table: it is history, not a seat.
+    if (cuenta->ms != c.id || cuenta->cerrado) continue;
+    basedatos::cuentas::InfoTrasladosMesa traslado;
+    traslado.registro = basedatos::cuentas::nuevo_sello(ctx);
+    traslado.ms = c.id;
+    traslado.nom_ms = c.nom;
+    cuenta->ms = m.id;
+    cuenta->nom_ms = m.nom;
+    cuenta->traslados_mesa.push_back(std::move(traslado));
+    if (auto r = basedatos::cuentas::guardar_cuenta(ctx, *cuenta); !r) aviso_piso(ctx, r.error());
   }
   auto vars = ctx.sistema.vars->bloquear();
   vars->agrupacion_mesas.insertar(c.id, m.id);

@@ -8,12 +8,14 @@
 #include <utility>
 
 #include "basedatos/ordenes_logica.hpp"
+#include "basedatos/pagos_cierre.hpp"
 #include "basedatos/partidas_operaciones.hpp"
 #include "librerias/formateos.hpp"
 #include "librerias/impresion_escpos/documentos.hpp"
 #include "librerias/tiempo.hpp"
 #include "modelo/catalogo.hpp"
 #include "modelo/clientes.hpp"
+#include "modelo/config.hpp"
 #include "modelo/menus.hpp"
 #include "paneles/ventas/cuenta/impresion/ticket.hpp"
 #include "sistema/nombres.hpp"
@@ -92,8 +94,8 @@ class Maquetador {
         }
     }
     // Logo, or the trade name.
-    if (librerias::impresion_escpos::hay_logo(cfg.logo)) {
-      if (auto r = librerias::impresion_escpos::imprimir_logo(ctx_, doc_, cfg.logo, 0.7); !r) return r;
+    if (const auto logo = modelo::config::logo_ticket(cfg)) {
+      if (auto r = librerias::impresion_escpos::imprimir_logo(ctx_, doc_, *logo, 0.7); !r) return r;
       doc_.espacio(1.0f);
     } else if (!id.nom_comer_cntrb.empty()) {
       p(id.nom_comer_cntrb, 22, 1, 1);
@@ -271,7 +273,9 @@ class Maquetador {
       }
     }
     doc_.linea_horizontal();
-    const auto d = c_.total.restar(c_.monto_pagado);
+    // The pending amount the closing counts: a difference within the last
+    // payment's rounding prints as nothing pending.
+    const auto d = basedatos::cuentas::pendiente_cuenta(c_);
     if (!d || !d->es_cero()) {
       doc_.espacio(0.5f);
       par(tx(d && d->es_negativo() ? 191 : 107), d ? monto_corto(d->absoluto()) : monto_corto(d), 20, 1);
