@@ -104,6 +104,9 @@ class Fila {
   Fila& operator=(const Fila&) = delete;
 
   void item(const std::function<void()>& cuerpo);
+  /// Right to left: the x left of the items placed so far and the spacing
+  /// before them, up to which the row's left end is free.
+  float libre_hasta() const { return x_; }
 
  private:
   Direccion dir_;

@@ -118,6 +118,17 @@ void cuerpo_dialogo(float margen, const std::function<void()>& contenido) {
   disposicion::marco(disposicion::Margen::igual(margen), std::nullopt, contenido);
 }
 
+float alto_restante_dialogo(float margen, float debajo) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  // From the top of the body's frame, whatever the window's place and scroll.
+  const float usado = w->DC.CursorPos.y - (w->Pos.y - w->Scroll.y + w->WindowPadding.y + margen);
+  // Dear ImGui fits a window to its content within the display less its
+  // safe-area padding.
+  const float alto = disposicion::pantalla().alto() - 2 * ImGui::GetStyle().DisplaySafeAreaPadding.y -
+                     2 * (margen + w->WindowPadding.y);
+  return std::max(0.0f, alto - usado - debajo);
+}
+
 void primer_plano(ImGuiID ventana) { primeros().push_back(ventana); }
 
 void elevar_capas(CapasModal& capas) {

@@ -64,6 +64,12 @@ void modal(CapasModal& capas, std::string_view id, const std::function<void()>& 
 /// A dialog body inside its invisible frame of `margen` points on every side.
 void cuerpo_dialogo(float margen, const std::function<void()>& contenido);
 
+/// Drawn in a dialog's window, in a body framed by `margen`: the height from
+/// the cursor down to the frame's bottom edge of the dialog grown to the
+/// screen's height (the most a dialog takes), less `debajo` for what
+/// follows (at least 0). What a list takes to fill the rest of its dialog.
+float alto_restante_dialogo(float margen, float debajo = 0);
+
 /// Marks a window to be raised above the dialogs at the end of this frame
 /// (the toast area). Cleared by `elevar_capas`.
 void primer_plano(ImGuiID ventana);

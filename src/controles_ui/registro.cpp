@@ -161,6 +161,10 @@ void dentro_de(std::string_view ruta) {
   if (estado().activo && !estado().rev_actual.empty()) estado().rev_actual.back().dentro_de = std::string(ruta);
 }
 
+void celda(float ancho) {
+  if (estado().activo && !estado().rev_actual.empty()) estado().rev_actual.back().ancho_celda = ancho;
+}
+
 void excepcion(std::string_view motivo) {
   if (estado().activo && !estado().rev_actual.empty()) estado().rev_actual.back().excepcion = std::string(motivo);
 }

@@ -28,6 +28,7 @@ struct Revision {
   std::string area_ventana;
   bool area_x = false, area_y = false;
   bool midiendo = false;  // drawn unseen, measuring itself (`AmbitoMedida`)
+  float ancho_celda = -1;  // the text of a table cell: the width inside its margins (-1 not one)
 };
 
 /// The checks' data of the entries of the frame being drawn and of the last
@@ -39,6 +40,9 @@ const std::vector<Revision>& revisiones_anterior();
 /// The last entry noted is drawn inside the item at `ruta` (a badge on a
 /// tile): the two may overlap.
 void dentro_de(std::string_view ruta);
+/// The last entry noted is the text of a table cell `ancho` wide inside
+/// its margins: a text wider than that widens its column past its heading.
+void celda(float ancho);
 /// The last entry noted is exempt from the layout check, for `motivo`.
 void excepcion(std::string_view motivo);
 /// For its lifetime, what is drawn is clipped away, measuring itself

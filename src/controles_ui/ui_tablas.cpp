@@ -11,6 +11,7 @@
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 #include "controles_ui/ui_etiquetas.hpp"
 #include "controles_ui/widgets.hpp"
 #include "modelo/interfaz.hpp"
@@ -89,6 +90,7 @@ void celda_generica(float ancho, Alineacion alineacion, const TextoRico& texto) 
     const float interior = std::max(0.0f, ancho - 10.0f);
     disposicion::ancho_minimo(interior);
     contenido_celda(alineacion, texto, interior);
+    registro::celda(interior);
   });
   ImGui::EndGroup();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <imgui_internal.h>
 
@@ -25,6 +26,28 @@ std::string texto_imgui(std::string_view s) {
   if (id != std::string_view::npos && s.size() - id <= kSufijoMaximo)
     return simbolos::texto(librerias::utf8::recortar(s.substr(0, id)) + std::string(s.substr(id)));
   return simbolos::texto(librerias::utf8::recortar(s));
+}
+
+std::string cortar_a_ancho(std::string_view texto, float ancho) {
+  const auto mide = [](std::string_view t) {
+    const std::string s = texto_imgui(t);
+    return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x;
+  };
+  if (mide(texto) <= ancho) return std::string(texto);
+  // The ends of the characters, then the longest start that fits with "…".
+  std::vector<std::size_t> cortes;
+  for (std::size_t i = 1; i < texto.size(); ++i)
+    if ((static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80) cortes.push_back(i);
+  std::size_t bajo = 0, alto = cortes.size();  // cortes[0, bajo) fit
+  while (bajo < alto) {
+    const std::size_t medio = (bajo + alto + 1) / 2;
+    if (mide(std::string(texto.substr(0, cortes[medio - 1])) + "…") <= ancho)
+      bajo = medio;
+    else
+      alto = medio - 1;
+  }
+  if (bajo > 0) return std::string(texto.substr(0, cortes[bajo - 1])) + "…";
+  return mide("…") <= ancho ? std::string("…") : std::string();
 }
 
 bool boton(std::string_view etiqueta, ImVec2 tam) {

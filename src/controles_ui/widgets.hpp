@@ -75,4 +75,9 @@ void spinner_de_fila(float tam, float espacio);
 /// Converts a label for Dear ImGui (symbols beyond U+FFFF mapped).
 std::string texto_imgui(std::string_view s);
 
+/// `texto` as it fits `ancho` points in the current font: whole when it
+/// fits, else its longest start (whole characters) followed by "…"; "…"
+/// alone when nothing more fits, and empty when not even that does.
+std::string cortar_a_ancho(std::string_view texto, float ancho);
+
 }  // namespace controles_ui

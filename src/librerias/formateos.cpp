@@ -4,6 +4,8 @@
 
 namespace librerias::formateos {
 
+std::string monto_sin_ceros(const Decimal& monto) { return monto_con_miles(monto.redondear(2).normalizado()); }
+
 std::string monto_con_miles(const Decimal& monto) {
   std::string texto = monto.a_texto();
   // Below a thousand no integer part has more than three digits: nothing to

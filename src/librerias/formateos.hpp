@@ -15,6 +15,11 @@ namespace librerias::formateos {
 /// The decimals shown are the value's scale, unchanged.
 std::string monto_con_miles(const Decimal& monto);
 
+/// The amount rounded half to even to 2 places, its trailing zeros
+/// stripped, grouped as `monto_con_miles` does: 1500.50 gives "1,500.5",
+/// 100.00 gives "100".
+std::string monto_sin_ceros(const Decimal& monto);
+
 /// "--" for a zero amount (whatever its scale or sign); otherwise the amount
 /// rounded half to even to `decimales` places, padded with zeros to exactly
 /// that many, and grouped as `monto_con_miles` does. A non-zero amount that

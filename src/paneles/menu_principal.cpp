@@ -269,6 +269,7 @@ void barra_estado(const sistema::Contexto& ctx) {
   const auto textos = textos_barra_estado(ctx);
   controles_ui::fuentes::AmbitoFuente f(controles_ui::fuentes::kCuerpo - 5);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(15, 3));
+  float libre = 0;
   {
     dsp::Fila fila("barra_estado", dsp::Direccion::derecha_izquierda);
     for (std::size_t i = 0; i + 1 < textos.size(); ++i) {
@@ -277,10 +278,13 @@ void barra_estado(const sistema::Contexto& ctx) {
         controles_ui::etiqueta(textos[i]);
       });
     }
+    libre = fila.libre_hasta();
   }
   ImGui::SameLine(0, 0);
   ImGui::SetCursorPosX(ImGui::GetCursorStartPos().x);
-  controles_ui::etiqueta(textos[5]);
+  // The left label has what the right-hand labels leave, cut to it.
+  const float ancho = libre - ImGui::GetCursorScreenPos().x;
+  controles_ui::etiqueta(controles_ui::cortar_a_ancho(textos[5], ancho));
   ImGui::PopStyleVar();
 }
 

@@ -97,11 +97,11 @@ Galeria* galeria() {
 // put through the layout check. The list is tests/ui/revision_pendiente.txt,
 // one test suite, full test name ("Suite.Test/param") or prefix ending in
 // "*" a line, "#" comments; each entry goes once its screens are mended.
-std::vector<std::string> lista_pendiente() {
+std::vector<std::string> lista_pendiente(const char* archivo) {
   std::vector<std::string> v;
   // Beside the fixtures' folder, whatever the working folder: some programs
   // include this file through a relative path.
-  std::ifstream f(std::filesystem::path(QUOVI_FIXTURES).parent_path() / "ui" / "revision_pendiente.txt");
+  std::ifstream f(std::filesystem::path(QUOVI_FIXTURES).parent_path() / "ui" / archivo);
   for (std::string l; std::getline(f, l);) {
     while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
     if (!l.empty() && l[0] != '#') v.push_back(l);
@@ -109,13 +109,12 @@ std::vector<std::string> lista_pendiente() {
   return v;
 }
 
-bool revision_pendiente() {
+bool en_lista(const std::vector<std::string>& lista) {
   const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
   if (!t) return false;
   // QUOVI_REVISAR_TODO=1 checks every test, listed or not: how a developer
   // sees what is left to mend on a listed screen.
   if (const char* c = std::getenv("QUOVI_REVISAR_TODO"); c && *c == '1') return false;
-  static const std::vector<std::string> lista = lista_pendiente();
   const std::string suite = t->test_suite_name();
   const std::string completo = suite + "." + t->name();
   for (const std::string& s : lista) {
@@ -123,6 +122,19 @@ bool revision_pendiente() {
     if (s.back() == '*' && completo.starts_with(std::string_view(s).substr(0, s.size() - 1))) return true;
   }
   return false;
+}
+
+bool revision_pendiente() {
+  static const std::vector<std::string> lista = lista_pendiente("revision_pendiente.txt");
+  return en_lista(lista);
+}
+
+// Tests whose screens still draw text over text or a cell's text past its
+// cell: the other checks run on them, these two not yet
+// (tests/ui/revision_textos_pendiente.txt, the same form).
+bool revision_textos_pendiente() {
+  static const std::vector<std::string> lista = lista_pendiente("revision_textos_pendiente.txt");
+  return en_lista(lista);
 }
 
 ImVec2 centro(const controles_ui::registro::Entrada& e) {
@@ -261,7 +273,7 @@ float contraste(ImVec4 a, ImVec4 b) {
 }
 
 std::string revisar_disposicion(const std::vector<Entrada>& entradas, const std::vector<Revision>& revisiones,
-                                ImGuiContext& ctx) {
+                                ImGuiContext& ctx, bool textos) {
   ImGuiContext& g = ctx;
   const ImVec2 pantalla = g.IO.DisplaySize;
   std::string r;
@@ -281,6 +293,7 @@ std::string revisar_disposicion(const std::vector<Entrada>& entradas, const std:
     const Revision* v;
   };
   std::map<std::string, std::vector<Par>> por_ventana;
+  std::map<std::string, std::vector<Par>> etiquetas;  // labels with something to read, by window
   const Areas areas = areas_desplazables(revisiones);
   for (std::size_t i = 0; i < entradas.size(); ++i) {
     const Entrada& e = entradas[i];
@@ -315,7 +328,11 @@ std::string revisar_disposicion(const std::vector<Entrada>& entradas, const std:
         r += fmt::format("{} outside the shown area {} of \"{}\"{}{}{}{}\n", nombre(e), rect(v), e.ventana,
                          izq ? " (left)" : "", der ? " (right)" : "", arr ? " (top)" : "", aba ? " (bottom)" : "");
     }
+    // A cell's text wider than its cell widens the column past its heading.
+    if (textos && rv.ancho_celda >= 0 && b.GetWidth() > rv.ancho_celda + 1)
+      r += fmt::format("text {:.0f} px wide in a cell {:.0f} px wide in {}\n", b.GetWidth(), rv.ancho_celda, nombre(e));
     if (interactivo(e)) por_ventana[e.ventana].push_back({&e, &rv});
+    if (textos && e.clase == "etiqueta" && !en_blanco(e.etiqueta).empty()) etiquetas[e.ventana].push_back({&e, &rv});
   }
   // Interactive items of one window that overlap.
   for (const auto& [ventana, es] : por_ventana)
@@ -328,6 +345,18 @@ std::string revisar_disposicion(const std::vector<Entrada>& entradas, const std:
         x.ClipWithFull(visible(b, *es[j].v));
         if (x.GetWidth() > 1 && x.GetHeight() > 1)
           r += fmt::format("{} overlaps {} by {}\n", nombre(a), nombre(b), rect(x));
+      }
+  // Text drawn over other text of the same window: neither can be read.
+  for (const auto& [ventana, es] : etiquetas)
+    for (std::size_t i = 0; i < es.size(); ++i)
+      for (std::size_t j = i + 1; j < es.size(); ++j) {
+        const Entrada& a = *es[i].e;
+        const Entrada& b = *es[j].e;
+        if (es[i].v->dentro_de == b.ruta || es[j].v->dentro_de == a.ruta) continue;
+        ImRect x = visible(a, *es[i].v);
+        x.ClipWithFull(visible(b, *es[j].v));
+        if (x.GetWidth() > 1 && x.GetHeight() > 1)
+          r += fmt::format("text {} drawn over text {} by {}\n", nombre(a), nombre(b), rect(x));
       }
   return r;
 }
@@ -462,6 +491,7 @@ Arnes::Arnes(ImVec2 pantalla) : reloj(std::make_shared<librerias::RelojFijo>(ini
   controles_ui::eventos::limpiar();
   if (galeria()) ImGui_ImplOpenGL3_Init("#version 130");
   revisar = !revision_pendiente();
+  revisar_textos = !revision_textos_pendiente();
 }
 
 Arnes::~Arnes() {
@@ -498,8 +528,8 @@ void Arnes::cuadro(int n) {
     const std::string repetidos = ids_repetidos(controles_ui::registro::actual());
     EXPECT_EQ(repetidos, "") << "ids drawn twice in frame " << cuadros_;
     if (revisar) {
-      const std::string disposicion = revisar_disposicion(controles_ui::registro::actual(),
-                                                          controles_ui::registro::revisiones_actual(), *ctx_);
+      const std::string disposicion = revisar_disposicion(
+          controles_ui::registro::actual(), controles_ui::registro::revisiones_actual(), *ctx_, revisar_textos);
       EXPECT_EQ(disposicion, "") << "layout faults in frame " << cuadros_;
     }
   }

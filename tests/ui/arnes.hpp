@@ -82,8 +82,10 @@ class Arnes {
   /// there); nothing otherwise.
   void foto(const std::string& nombre);
 
-  /// Whether every frame stepped is put through the layout check.
+  /// Whether every frame stepped is put through the layout check, and
+  /// whether that check looks for text over text and cut cells too.
   bool revisar = true;
+  bool revisar_textos = true;
 
   /// A click at a point of the screen, in three frames.
   void clic_en(ImVec2 p);
@@ -124,15 +126,20 @@ std::string ids_repetidos(const std::vector<controles_ui::registro::Entrada>& en
 /// ("" when none).
 ///  - two interactive items of one window overlapping by more than 1 px,
 ///    unless one is declared drawn inside the other;
+///  - two labels of one window overlapping in the same way (text over text);
+///  - a table cell's text wider than its cell (it pushes its column past
+///    the heading's);
 ///  - an item partly outside the area its window shows, where no window
 ///    around it can scroll to it;
 ///  - a button's label wider than the button (cut text);
 ///  - a character with no glyph in the font it was drawn with;
 ///  - text against its own fill below a contrast ratio of 3:1;
 ///  - a window larger than the display or partly off it.
-/// An entry that declares an exception (its reason) is not checked.
+/// An entry that declares an exception (its reason) is not checked; without
+/// `textos` the two text findings are left out.
 std::string revisar_disposicion(const std::vector<controles_ui::registro::Entrada>& entradas,
-                                const std::vector<controles_ui::registro::Revision>& revisiones, ImGuiContext& ctx);
+                                const std::vector<controles_ui::registro::Revision>& revisiones, ImGuiContext& ctx,
+                                bool textos = true);
 
 /// WCAG's contrast ratio of two opaque colours (1 to 21).
 float contraste(ImVec4 a, ImVec4 b);

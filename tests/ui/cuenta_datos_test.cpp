@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "datos_demo/demo.hpp"
+#include "interface/aplicacion.hpp"
 #include "interface/pantalla.hpp"
 #include "mensajes/confirmacion.hpp"
 #include "modelo/menus.hpp"
@@ -227,8 +229,10 @@ TEST_F(DialogosDatos, DescuentosListaAnulaYAgrega) {
   EXPECT_TRUE(nuevo.es_manual);
   EXPECT_EQ(nuevo.persp, modelo::Perspectiva::Porc);
   EXPECT_EQ(nuevo.valor_persp, Decimal(100));
-  // A closed account takes no discount.
+  // A closed account takes no discount. (The applied table has grown by a
+  // row: the dialog settles at its new size over a frame.)
   parte->bloquear()->cerrado = true;
+  b.a.cuadro(2);
   ASSERT_TRUE(b.a.clic("def 3/elegir"));
   EXPECT_EQ(ultimo_aviso(ctx), "Cuenta cerrada");
   EXPECT_FALSE(m.nuevo);
@@ -343,7 +347,9 @@ TEST_F(DialogosDatos, ServiciosExtrasFijoEditableYDuplicado) {
     EXPECT_EQ(s.persp, modelo::Perspectiva::Monto);
     EXPECT_EQ(s.valor_persp, Decimal(25));
   }
-  // Cancelled, it stays listed and may be added again.
+  // Cancelled, it stays listed and may be added again (the dialog settled
+  // at the size of its new row first).
+  b.a.cuadro(2);
   const std::string clave = parte->bloquear()->servicios_extras.begin()->first;
   ASSERT_TRUE(b.a.clic("servicio " + clave + "/anular"));
   aceptar_confirmacion();
@@ -412,5 +418,125 @@ TEST_F(DialogosDatos, InformacionComensalesYUsuario) {
   ASSERT_TRUE(b.a.clic("info cuenta/regresar"));
   EXPECT_TRUE(m.regresar);
 }
+
+}  // namespace cuenta_datos_test
+
+namespace cuenta_datos_test {
+
+// The demo's account discounts (three, with the free one allowed) and its
+// two service extras, one of each applied: at the smallest window and at
+// 1280 × 800 every offered entry lies inside the dialog's visible area and
+// inside its list, with no scrolling.
+struct OfrecidosALaVista : ::testing::TestWithParam<ImVec2> {
+  widgets_prueba::Banco b{GetParam()};
+  sistema::Contexto& ctx = b.ctx;
+  sistema::Parte<Cuenta> parte;
+
+  OfrecidosALaVista() {
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});
+    const datos_demo::Catalogo demo = datos_demo::catalogo();
+    *ctx.sistema.descuentos->bloquear() = demo.descuentos;
+    *ctx.sistema.servicios_extras->bloquear() = demo.servicios_extras;
+    *ctx.sistema.articulos->bloquear() = demo.articulos;
+    modelo::usuarios::Usuario u;
+    u.id_usu = 5;
+    u.prm_usu = 2;
+    u.stat_usu = 1;
+    ctx.sistema.usuarios->bloquear()->insertar(5, u);
+    modelo::permisos::Permiso nivel;
+    nivel.id = 2;
+    nivel.stat = true;
+    for (const char* k : {"v", "v.desc", "v.desc.libre", "v.srvex"}) nivel.mapas.insertar(k, "true");
+    ctx.sistema.permisos->bloquear()->insertar(2, nivel);
+    ctx.usuario->poner(5);
+    Cuenta c;
+    c.id = "a1";
+    basedatos::cuentas::Descuento d;
+    d.activo = true;
+    d.id_trans = "d1";
+    d.nom = "Cupón $50";
+    d.es_manual = true;
+    d.descr = "cliente frecuente";
+    d.tipo = modelo::TipoDescuento::C;
+    d.persp = modelo::Perspectiva::Monto;
+    d.valor_persp = Decimal(50);
+    c.descuentos.insertar("d1", d);
+    basedatos::cuentas::ServExtra s;
+    s.activo = true;
+    s.id_srvex = 1;
+    s.id_art = demo.servicios_extras.buscar(1)->id_art;
+    s.persp = modelo::Perspectiva::Porc;
+    s.valor_persp = Decimal(10);
+    c.servicios_extras.insertar("s1", s);
+    parte = sistema::nueva_parte<Cuenta>(std::move(c));
+  }
+
+  /// Every offered button of the dialog `ventana` whole inside the dialog
+  /// window and inside the list `lista` as drawn, with the list unscrolled.
+  void todos_a_la_vista(const std::string& ventana, const std::string& lista, std::size_t esperados) {
+    ImGuiWindow* w = ImGui::FindWindowByName(("ventana_" + ventana).c_str());
+    ASSERT_NE(w, nullptr) << ventana;
+    const auto* area = b.a.buscar(lista);
+    ASSERT_NE(area, nullptr) << lista;
+    std::size_t vistos = 0;
+    for (const auto& e : b.a.entradas()) {
+      if (e.clase != "boton" || !e.ruta.ends_with("/elegir") || e.ruta.find(lista) == std::string::npos) continue;
+      ++vistos;
+      EXPECT_GE(e.min.y, area->min.y - 0.5f) << e.etiqueta;
+      EXPECT_LE(e.max.y, area->max.y + 0.5f) << e.etiqueta << " out of its list";
+      EXPECT_GE(e.min.y, w->Pos.y) << e.etiqueta;
+      EXPECT_LE(e.max.y, w->Pos.y + w->Size.y) << e.etiqueta << " out of the dialog";
+    }
+    EXPECT_EQ(vistos, esperados);
+    for (ImGuiWindow* v : ImGui::GetCurrentContext()->Windows) {
+      if (std::string_view(v->Name).starts_with(w->Name)) {
+        EXPECT_EQ(v->Scroll.y, 0.0f) << v->Name;
+      }
+    }
+  }
+};
+
+TEST_P(OfrecidosALaVista, DescuentosYServiciosSinDesplazar) {
+  auto m = cuenta::nuevo_modal_descuentos(parte);
+  b.dibujar = [&] { cuenta::mostrar_modal_descuentos(m, ctx); };
+  b.a.cuadro(4);
+  EXPECT_TRUE(b.a.existe("descuento d1/anular"));
+  todos_a_la_vista("modal descuentos", "catalogo descuentos/lista", 3);
+  // The applied table is as high as its one row needs, not a fixed block.
+  const auto* fila = b.a.buscar("descuento d1/anular");
+  ASSERT_NE(fila, nullptr);
+  ImGuiWindow* bloque = nullptr;
+  for (ImGuiWindow* v : ImGui::GetCurrentContext()->Windows)
+    if (std::string_view(v->Name).find("bloque descuentos") != std::string_view::npos) bloque = v;
+  ASSERT_NE(bloque, nullptr);
+  EXPECT_LT(bloque->Size.y, 200.0f);
+
+  // The dialogs' frames have a margin of 30.
+  const auto margen = [&](const char* ventana, const char* boton) {
+    ImGuiWindow* w = ImGui::FindWindowByName(ventana);
+    const auto* e = b.a.buscar(boton);
+    return w && e ? e->min.x - w->Pos.x - w->WindowPadding.x : -1.0f;
+  };
+  EXPECT_NEAR(margen("ventana_modal descuentos", "descuentos/regresar"), 30, 0.5f);
+  ASSERT_TRUE(b.a.clic("def 4/elegir"));
+  b.a.cuadro(3);
+  EXPECT_NEAR(margen("ventana_modal descuentos nuevo", "descuento nuevo/regresar"), 30, 0.5f);
+
+  auto s = cuenta::nuevo_modal_servicios_extras(parte);
+  b.dibujar = [&] { cuenta::mostrar_modal_servicios_extras(s, ctx); };
+  b.a.cuadro(4);
+  todos_a_la_vista("modal servicios extras", "catalogo servicios/lista", 2);
+  EXPECT_NEAR(margen("ventana_modal servicios extras", "servicios/regresar"), 30, 0.5f);
+  parte->bloquear()->servicios_extras = {};
+  ASSERT_TRUE(b.a.clic("def 1/elegir"));
+  b.a.cuadro(3);
+  EXPECT_NEAR(margen("ventana_modal servicio extra nuevo", "servicio nuevo/regresar"), 30, 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tamanos, OfrecidosALaVista, ::testing::Values(ImVec2(1024, 700), ImVec2(1280, 800)),
+                         [](const auto& i) {
+                           return std::to_string(static_cast<int>(i.param.x)) + "x" +
+                                  std::to_string(static_cast<int>(i.param.y));
+                         });
 
 }  // namespace cuenta_datos_test

@@ -26,7 +26,9 @@
 #include "paneles/ventas/cuenta/nueva_cuenta.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
 #include "paneles/ventas/cuenta/trasladar.hpp"
+#include "paneles/ventas/modo_restaurante/mapa.hpp"
 #include "paneles/ventas/modo_restaurante/pisos.hpp"
+#include "datos_demo/demo.hpp"
 #include "sistema/contadores.hpp"
 #include "widgets_comun.hpp"
 
@@ -251,6 +253,20 @@ TEST_F(Dialogos, ModificadoresAnidadoAceptarYEditar) {
   EXPECT_EQ(e.sub_partidas.back().id, l.sub_partidas.back().id);
   EXPECT_EQ(e.notas, l.notas);
   EXPECT_EQ(arnes::ids_repetidos(b.a.entradas()), "");
+}
+
+// An unsent line of an article without modifiers: the refusal leaves the
+// view in the mode it was in.
+TEST_F(Dialogos, ModificarSinModificadoresDejaElModoDeVista) {
+  auto parte = abrir("a1", 0);
+  parte->bloquear()->partidas = {linea("l1", false, true)};
+  parte->bloquear()->partidas[0].id_art = 999;  // no recipe entry
+  cargar("a1", std::nullopt);
+  p.cargada->vista.modo_vista = 2;
+  ASSERT_TRUE(b.a.clic("modificar"));
+  EXPECT_EQ(avisos(), (std::vector<std::string>{"El artículo no tiene modificadores"}));
+  EXPECT_FALSE(p.cargada->modal_modificadores);
+  EXPECT_EQ(p.cargada->vista.modo_vista, 2);
 }
 
 TEST_F(Dialogos, ArticuloSinNadaQueElegirSeAgregaSinDialogo) {
@@ -542,8 +558,8 @@ TEST_F(Dialogos, PlanoUnidasCandadoYTintes) {
   ASSERT_TRUE(p.cargada->modal_trasladar);
   EXPECT_EQ(p.cargada->modal_trasladar->piso, 1);
   b.a.cuadro();
-  EXPECT_TRUE(b.a.existe("candado 3"));
-  EXPECT_FALSE(b.a.existe("candado 1"));
+  EXPECT_TRUE(b.a.existe("plano/3/candado"));
+  EXPECT_FALSE(b.a.existe("plano/1/candado"));
   ASSERT_TRUE(b.a.clic("Terraza"));
   EXPECT_EQ(p.cargada->modal_trasladar->piso, 2);
   EXPECT_TRUE(b.a.existe("mesa 5"));
@@ -753,5 +769,70 @@ TEST_F(Dialogos, TrasladoALaMismaCuentaYCrearCuentaEnElSelector) {
   EXPECT_EQ((*nueva)->bloquear()->ms, 3);
   EXPECT_EQ((*nueva)->bloquear()->num_comensales, 2u);
 }
+
+// The move dialog's floor beside the floor map, the demo's floors in two
+// areas of the same size: each table covers the same share of its area and
+// shows its name at the same place on it.
+class PlanoComoElMapa : public ::testing::TestWithParam<ImVec2> {};
+
+TEST_P(PlanoComoElMapa, CadaMesaEnElMismoLugarConSuNombre) {
+  namespace mr = paneles::ventas::modo_restaurante;
+  widgets_prueba::Banco b{GetParam()};
+  sistema::Contexto& ctx = b.ctx;
+  *ctx.sistema.pisos->bloquear() = datos_demo::catalogo().pisos;
+  Cuenta c;
+  c.id = "a1";
+  c.ms = 1;
+  auto parte = sistema::nueva_parte<Cuenta>(std::move(c));
+  cuenta::ModalTrasladar m = cuenta::nuevo_modal_trasladar(ctx, parte);
+  mr::ModoRestaurante estado = mr::nuevo_modo_restaurante(ctx);
+  ASSERT_EQ(m.piso, estado.piso);
+  const ImVec2 tam(GetParam().x * 0.45f, GetParam().y * 0.6f);
+  ImVec2 origen_mapa, origen_plano;
+  b.dibujar = [&] {
+    ImGui::BeginChild("area mapa", tam);
+    origen_mapa = ImGui::GetCursorScreenPos();
+    mr::mapa_mesas(ctx, estado.piso, estado);
+    ImGui::EndChild();
+    ImGui::SameLine();
+    ImGui::BeginChild("area plano", tam);
+    origen_plano = ImGui::GetCursorScreenPos();
+    cuenta::plano_destino(ctx, m);
+    ImGui::EndChild();
+  };
+  b.a.cuadro(2);
+  const auto parte_de = [&](const std::string& ruta, ImVec2 origen, ImVec2& min, ImVec2& max) {
+    const auto* e = b.a.buscar(ruta);
+    if (!e) return false;
+    min = ImVec2((e->min.x - origen.x) / tam.x, (e->min.y - origen.y) / tam.y);
+    max = ImVec2((e->max.x - origen.x) / tam.x, (e->max.y - origen.y) / tam.y);
+    return true;
+  };
+  std::size_t mesas = 0;
+  const auto pisos = ctx.sistema.pisos->copia();
+  const auto* piso = pisos.buscar(estado.piso);
+  ASSERT_NE(piso, nullptr);
+  for (const auto& [id, mesa] : piso->mesas) {
+    ++mesas;
+    for (const char* pieza : {"icono", "nombre"}) {
+      ImVec2 a0, a1, b0, b1;
+      const std::string n = std::to_string(id) + "/" + pieza;
+      ASSERT_TRUE(parte_de("mapa/" + n, origen_mapa, a0, a1)) << n;
+      ASSERT_TRUE(parte_de("plano/" + n, origen_plano, b0, b1)) << "the dialog draws no " << n;
+      EXPECT_NEAR(a0.x, b0.x, 0.002f) << n;
+      EXPECT_NEAR(a0.y, b0.y, 0.002f) << n;
+      EXPECT_NEAR(a1.x, b1.x, 0.002f) << n;
+      EXPECT_NEAR(a1.y, b1.y, 0.002f) << n;
+    }
+    EXPECT_EQ(b.a.buscar("plano/" + std::to_string(id) + "/nombre")->etiqueta, mesa.nom);
+  }
+  EXPECT_GE(mesas, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tamanos, PlanoComoElMapa, ::testing::Values(ImVec2(1024, 700), ImVec2(1280, 800)),
+                         [](const auto& i) {
+                           return std::to_string(static_cast<int>(i.param.x)) + "x" +
+                                  std::to_string(static_cast<int>(i.param.y));
+                         });
 
 }  // namespace cuenta_dialogos_test

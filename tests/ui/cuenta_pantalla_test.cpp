@@ -202,7 +202,7 @@ constexpr std::int32_t kTerminalCuenta = 1;
 
 struct Pantalla : ::testing::Test {
   // Tall enough for the whole toolbar without scrolling.
-  widgets_prueba::Banco b{ImVec2(1024, 1100)};
+  widgets_prueba::Banco b;
   sistema::Contexto& ctx = b.ctx;
   std::shared_ptr<std::vector<std::pair<modelo::TipoArchivoLocal, std::string>>> guardados =
       std::make_shared<std::vector<std::pair<modelo::TipoArchivoLocal, std::string>>>();
@@ -212,7 +212,7 @@ struct Pantalla : ::testing::Test {
   // A screen left pending holds a copy of the context that holds it.
   ~Pantalla() override { ctx.pantalla_pendiente->bloquear()->reset(); }
 
-  Pantalla() {
+  explicit Pantalla(ImVec2 tam = ImVec2(1024, 1100)) : b(tam) {
     auto e = std::make_shared<sistema::Enlaces>(*ctx.enlaces);
     e->guardar_registro = [g = guardados](const sistema::Contexto&, modelo::TipoArchivoLocal tipo,
                                           std::string_view clave, std::optional<std::uint64_t>,
@@ -481,6 +481,41 @@ TEST_F(Pantalla, PestanaRecargaYComensales) {
   parte->bloquear()->num_comensales = 1;
   b.a.cuadro(2);
   EXPECT_FALSE(b.a.existe("comensales"));
+}
+
+// At the smallest window the edit bar scrolls: scrolled down on one
+// account, it opens at its start on the next.
+struct PantallaBaja : Pantalla {
+  PantallaBaja() : Pantalla(ImVec2(1024, 700)) {}
+};
+
+TEST_F(PantallaBaja, LaBarraDeEdicionAbreAlInicioEnCadaCuenta) {
+  abrir("a1", 4);
+  abrir("a2", 4);
+  modelo::pisos::Mesa mesa;
+  mesa.id = 4;
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), mesa, false);
+  b.a.cuadro(3);
+  ASSERT_TRUE(p.cargada);
+  ASSERT_EQ(p.cargada->id_cuenta, "a1");
+  const auto desplazada = [&] {
+    const auto* area = b.a.buscar("edicion/barra");
+    const auto* enviar = b.a.buscar("edicion/barra/edicion/enviar");
+    return area && enviar ? area->min.y - enviar->min.y : -1.0f;
+  };
+  ASSERT_EQ(desplazada(), 0.0f);
+  const auto* area = b.a.buscar("edicion/barra");
+  ASSERT_NE(area, nullptr);
+  b.a.mover(ImVec2((area->min.x + area->max.x) / 2, (area->min.y + area->max.y) / 2));
+  for (int i = 0; i < 10; ++i) {
+    b.a.rueda(-1.0f);
+    b.a.cuadro(2);
+  }
+  ASSERT_GT(desplazada(), 20.0f) << "the bar scrolls at this size";
+  p.id_por_cargar = "a2";
+  b.a.cuadro(3);
+  ASSERT_EQ(p.cargada->id_cuenta, "a2");
+  EXPECT_EQ(desplazada(), 0.0f) << "the send button out of sight";
 }
 
 TEST_F(Pantalla, ToqueDeArticuloAgregaYCuentaMultiplicadores) {

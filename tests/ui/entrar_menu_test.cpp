@@ -14,6 +14,7 @@
 #include "arnes.hpp"
 #include "basedatos/precuentas.hpp"
 #include "interface/aplicacion.hpp"
+#include "interface/etiqueta_version.hpp"
 #include "librerias/tiempo.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/archivos.hpp"
@@ -37,8 +38,8 @@ struct Terminal {
   sistema::prueba::Prueba p;
   std::unique_ptr<interface::Pantalla> pantalla;
 
-  explicit Terminal(bool sin_teclado = false)
-      : p(sistema::prueba::contexto_de_prueba(a.reloj, datos_login::opciones(true))) {
+  explicit Terminal(bool sin_teclado = false, ImVec2 tam = ImVec2(1280, 800))
+      : a(tam), p(sistema::prueba::contexto_de_prueba(a.reloj, datos_login::opciones(true))) {
     // The program's own style, as the window draws the screens.
     interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});
     datos_login::preparar(p.ctx);
@@ -279,6 +280,35 @@ TEST(MenuUi, MosaicosRetornoYSalida) {
 }  // namespace
 
 namespace entrar_menu_test {
+
+TEST(MenuUi, LaEtiquetaIzquierdaDeLaBarraSeCortaAntesDeLasDeLaDerecha) {
+  // A long failure of the synchronizer at the smallest window: the label
+  // takes the room the right-hand labels leave, cut with "…".
+  interface::poner_reloj([](const sistema::Contexto&, bool) {
+    return std::string("🕐 ⚠ Respuesta HTTP 501 Not Implemented del servidor de la nube en \"aY0jQ7xKp2LmNv9RtUw\" "
+                       "al subir los registros de la sucursal");
+  });
+  Terminal t(false, ImVec2(1024, 700));
+  t.a.escribir("1111");
+  t.a.cuadro();
+  t.a.pulsar(SDL_SCANCODE_RETURN);
+  t.a.cuadro(4);
+  ASSERT_TRUE(t.actual<mp::PantallaMenu>());
+  const controles_ui::registro::Entrada* izquierda = nullptr;
+  float borde = 1e9f;
+  for (const auto& e : t.a.entradas()) {
+    if (e.clase != "etiqueta" || e.ventana.find("barra_estado") == std::string::npos) continue;
+    if (e.etiqueta.starts_with("Quovi"))
+      izquierda = &e;
+    else
+      borde = std::min(borde, e.min.x);
+  }
+  interface::poner_reloj({});
+  ASSERT_NE(izquierda, nullptr);
+  EXPECT_TRUE(izquierda->etiqueta.ends_with("…")) << izquierda->etiqueta;
+  EXPECT_LE(izquierda->max.x, borde) << "drawn under the branch's name";
+  EXPECT_GT(izquierda->max.x, borde - 60) << "the room left is used";
+}
 
 TEST(MenuUi, AppsExternasMuestraSuInsigniaYAlElegirlaPideLasListas) {
   Terminal t;

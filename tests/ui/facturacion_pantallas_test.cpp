@@ -108,6 +108,21 @@ TEST_F(VentanaFactura800, PorHacerSiguiendoLaBanderaYDeAnchoSetentaPorCiento) {
   EXPECT_TRUE(m.cerrar);
 }
 
+// The heading stands at the row's left end, in the column left of the
+// buttons, not against them.
+TEST_F(VentanaFactura800, ElTituloALaIzquierdaDeSuFila) {
+  mex();
+  b.a.cuadro(5);
+  const auto* titulo = b.a.buscar("Facturar");
+  const auto* boton = b.a.buscar("facturar");
+  const auto* area = b.a.buscar("campos");
+  ASSERT_TRUE(titulo && boton && area);
+  EXPECT_NE(titulo, boton);
+  EXPECT_NEAR(titulo->min.x, area->min.x, 0.5f);
+  EXPECT_LE(titulo->max.x, boton->min.x - 8);
+  EXPECT_GE(area->min.y, titulo->max.y) << "the form below the heading";
+}
+
 TEST_F(VentanaFactura, FacturarYRegresarConUnaPeticionEnCurso) {
   mex();
   b.a.cuadro(5);

@@ -104,7 +104,12 @@ TEST_F(Caja, LineasDeSaldosYTiposDePago) {
 
   ctx.sistema.tipos_pago->bloquear()->insertar(1, ventas2::tipo_pago(1, modelo::ClasePago::F));
   basedatos::cortes::TipoPago tp{1, dec("1500.50"), dec("100.00"), 3};
-  EXPECT_EQ(cz::celdas_tipo_pago(ctx, tp), (std::array<std::string, 5>{"Efectivo", "1,500.50", "100.00", "1,600.50", "3"}));
+  // The payment types to 2 places without trailing zeros.
+  EXPECT_EQ(cz::celdas_tipo_pago(ctx, tp), (std::array<std::string, 5>{"Efectivo", "1,500.5", "100", "1,600.5", "3"}));
+  tp.venta = dec("0.125");
+  tp.prop = dec("2499.999");
+  EXPECT_EQ(cz::celdas_tipo_pago(ctx, tp)[1], "0.12") << "half to even";
+  EXPECT_EQ(cz::celdas_tipo_pago(ctx, tp)[2], "2,500");
   tp.id_tp = 9;
   EXPECT_EQ(cz::celdas_tipo_pago(ctx, tp)[0], "???");
 }
@@ -228,7 +233,7 @@ TEST(CortesTablas, LasFilasDeTiposDePagoSeTocanConSeparadoresClaros) {
   // the next row.
   std::vector<const controles_ui::registro::Entrada*> cuentas;
   for (const auto& e : a.entradas())
-    if (e.clase == "etiqueta" && (e.etiqueta == "2" || e.etiqueta == "1") && e.min.x > 450) cuentas.push_back(&e);
+    if (e.clase == "etiqueta" && (e.etiqueta == "2" || e.etiqueta == "1") && e.min.x > 500) cuentas.push_back(&e);
   ASSERT_EQ(cuentas.size(), 2u);
   EXPECT_NEAR(cuentas[1]->min.y - cuentas[0]->max.y, 8.0f, 1.0f);
   // No totals: no row.

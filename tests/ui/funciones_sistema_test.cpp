@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <imgui_internal.h>
+
 #include "arnes.hpp"
 #include "interface/aplicacion.hpp"
 #include "controles_ui/disposicion.hpp"
@@ -28,6 +30,7 @@
 #include "paneles/funciones/sistema.hpp"
 #include "sistema/enlaces.hpp"
 #include "sistema/prueba.hpp"
+#include "sistema/textos.hpp"
 
 namespace funciones_sistema_test {
 
@@ -374,5 +377,80 @@ TEST_F(SeccionDibujada, ElEscanerMuestraLosHostsYEscaneaUnaVez) {
   a.clic("escaner/regresar");
   EXPECT_FALSE(f.escaner);
 }
+
+// The kitchen printers at the smallest window, in each language: the status
+// word fits its column, each row's cells start under their headings, and the
+// list reaches down to the dialog's bottom margin.
+struct ImpresorasPequena : Sistema, ::testing::WithParamInterface<std::uint32_t> {
+  arnes::Arnes a{ImVec2(1024, 700)};
+  fn::Funciones f = fn::Funciones::nuevo(ctx);
+  ImpresorasPequena() {
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});
+    for (std::int32_t id : {1, 2}) {
+      modelo::impresoras::Impresora i;
+      i.id = id;
+      i.activo = true;
+      i.nom = "Cocina " + std::to_string(id);
+      i.metodo_com = MetodoCom::TcpIpv4;
+      i.direccion = "127.0.0." + std::to_string(id);
+      {
+        auto e = i.estado->bloquear();
+        e->imprimiendo = id == 1;
+        if (id == 2) e->error = "Connection refused: no answer from 127.0.0.2:9100 after 3 attempts";
+      }
+      ctx.sistema.impresoras->bloquear()->insertar(id, std::move(i));
+    }
+    a.dibujar = [this] {
+      controles_ui::disposicion::panel_central("p", {}, [&] { fn::sistema::mostrar(f, ctx); });
+      controles_ui::elevar_capas(*ctx.capas_modal);
+      ancho_estado = fn::sistema::ancho_estado_impresoras();  // measured in a frame
+    };
+  }
+  float ancho_estado = 0;
+};
+
+TEST_P(ImpresorasPequena, ElEstadoCabeYLasFilasBajoSusTitulos) {
+  *ctx.idioma->bloquear() = GetParam();
+  f.ventana_impresoras_comandas = fn::EstadoVentana::Abierta;
+  a.cuadro(4);
+  ASSERT_EQ(f.ventana_impresoras_comandas, fn::EstadoVentana::Abierta);
+  const std::string estado(sistema::texto(ctx, 267));
+  const controles_ui::registro::Entrada* palabra = nullptr;
+  std::vector<const controles_ui::registro::Entrada*> titulos, celdas;
+  for (const auto& e : a.entradas()) {
+    if (e.clase != "etiqueta") continue;
+    if (e.ruta.find("tabla impresoras de comandas") != std::string::npos && !e.etiqueta.empty()) titulos.push_back(&e);
+    if (e.ruta.find("lista_impresoras/0/") != std::string::npos) celdas.push_back(&e);
+    if (e.etiqueta == estado && e.ruta.find("lista_impresoras") != std::string::npos) palabra = &e;
+  }
+  ASSERT_NE(palabra, nullptr) << estado;
+  const auto anchos = fn::sistema::anchos_impresoras(std::max(600.0f, 0.7f * 1024), ancho_estado);
+  EXPECT_LE(palabra->max.x - palabra->min.x, anchos[2] - 10 + 0.5f) << estado;
+  // The headings' texts and the first row's, column by column: a left-aligned
+  // cell's text starts at the cell's left margin in both.
+  ASSERT_EQ(titulos.size(), 5u);
+  ASSERT_GE(celdas.size(), 7u);
+  EXPECT_NEAR(celdas[1]->min.x, titulos[0]->min.x, 0.5f) << "name";
+  EXPECT_NEAR(celdas[2]->min.x, titulos[1]->min.x, 0.5f) << "status";
+  EXPECT_NEAR(celdas[4]->min.x, titulos[3]->min.x, 0.5f) << "method";
+  EXPECT_NEAR(celdas[5]->min.x, titulos[4]->min.x, 0.5f) << "address";
+  // The long error is cut inside its cell.
+  bool cortado = false;
+  for (const auto& e : a.entradas())
+    if (e.ruta.find("lista_impresoras/1/") != std::string::npos && e.etiqueta.starts_with("Connection"))
+      cortado = e.etiqueta.ends_with("…") && e.max.x - e.min.x <= anchos[6] - 10 + 0.5f;
+  EXPECT_TRUE(cortado);
+  // Not half the screen: the list fills the dialog down to its margins.
+  const auto* lista = a.buscar("lista_impresoras");
+  ASSERT_NE(lista, nullptr);
+  ImGuiWindow* w = ImGui::FindWindowByName("ventana_modal impresoras comandas");
+  ASSERT_NE(w, nullptr);
+  EXPECT_NEAR(w->Size.y, 700 - 2 * ImGui::GetStyle().DisplaySafeAreaPadding.y, 1.0f);
+  EXPECT_EQ(w->Scroll.y, 0.0f);
+  EXPECT_NEAR(lista->max.y, w->Pos.y + w->Size.y - w->WindowPadding.y - 30 - 5, 1.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Idiomas, ImpresorasPequena,
+                         ::testing::Values(sistema::IDIOMA_ESPANOL, sistema::IDIOMA_FRANCES, sistema::IDIOMA_ITALIANO));
 
 }  // namespace funciones_sistema_test

@@ -47,7 +47,7 @@ TEST(VistaServidor, CeldasDeUnaConexion) {
   r.bytes_env = 999;
   librerias::subhilo::anotar(r.log, "Escritura TCP fallida: x", *librerias::reloj_actual());
   EXPECT_EQ(srv::celdas_cliente(r, en(13, 0, 0)),
-            (srv::CeldasCliente{"⚪", "127.0.0.5:40000", "2:00:00", "0:30", "1,234,567", "999",
+            (srv::CeldasCliente{"⚪", "127.0.0.5:40000", "2:00:00", "0:30", "1234567", "999",
                                 "Error: Escritura TCP fallida: x"}));
   // An abnormal end: disconnected, no time of it, the durations keep growing.
   r.desconectado_en.reset();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <cmath>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -336,6 +338,27 @@ TEST_F(Barra, MesaYCrearCuenta) {
   // The central content calls the screen's own panel.
   cuenta::contenido_central(p, b.ctx);
   EXPECT_EQ(p.paneles, 1);
+}
+
+// More tabs than the strip holds, on a screen that is not resistive: the
+// toolkit's scroll bar under the tabs (dragging scrolls too), the tabs whole
+// above it.
+TEST_F(Barra, LaFranjaLlenaMuestraSuBarraSinSerResistiva) {
+  p.cuentas = 30;
+  b.a.cuadro(4);
+  const auto* area = b.a.buscar("franja");
+  ASSERT_NE(area, nullptr);
+  ImGuiWindow* w = nullptr;
+  for (ImGuiWindow* v : GImGui->Windows)
+    if ((v->Flags & ImGuiWindowFlags_ChildWindow) && v->Active && std::abs(v->Pos.x - area->min.x) < 0.5f &&
+        std::abs(v->Pos.y - area->min.y) < 0.5f)
+      w = v;
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->ScrollbarX) << "a touch screen shows the bar too";
+  EXPECT_GT(w->ScrollMax.x, 0);
+  const auto* tab = b.a.buscar("cuenta 0");
+  ASSERT_NE(tab, nullptr);
+  EXPECT_LE(tab->max.y, area->max.y - ImGui::GetStyle().ScrollbarSize + 0.5f) << "the bar over the tabs";
 }
 
 TEST_F(Barra, BarraEstrecha) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -133,6 +134,7 @@ TEST_F(Tabla, CeldasDeAnchoFijo) {
 
 TEST(Celda, UnTextoMasAnchoEnsanchaLaCelda) {
   widgets_prueba::Banco b;
+  b.a.revisar_textos = false;  // the widened cell is what this test draws
   float fin = 0;
   b.dibujar = [&] {
     tabla::fila([&] {
@@ -391,6 +393,73 @@ TEST(AreaDesplazable, LaRevisionAlcanzaLoQueElAreaDesplaza) {
       EXPECT_EQ(r.find("29/fila") != std::string::npos, c.cortado) << "frame " << cuadro << ": " << r;
     }
   }
+}
+
+// Text drawn over other text, and a cell's text wider than its cell, are
+// findings of the layout check; side by side, or cut to the cell with "…",
+// they are not.
+TEST(RevisionTextos, TextoSobreTextoYCeldaDesbordada) {
+  struct Caso {
+    const char* nombre;
+    std::function<void()> dibujar;
+    const char* hallazgo;  // "" none
+  };
+  const std::string largo = "Impression en cours sur la cuisine";
+  const Caso casos[] = {
+      {"encima",
+       [] {
+         const ImVec2 p = ImGui::GetCursorScreenPos();
+         controles_ui::etiqueta("Sucursal Centro (3)");
+         ImGui::SetCursorScreenPos(ImVec2(p.x + 20, p.y));
+         controles_ui::etiqueta("Quovi v2.0.7 ⚠ Respuesta HTTP 501");
+       },
+       "drawn over text"},
+      {"al lado",
+       [] {
+         controles_ui::etiqueta("Sucursal Centro (3)");
+         ImGui::SameLine();
+         controles_ui::etiqueta("Quovi v2.0.7");
+       },
+       ""},
+      {"celda ancha", [&] { tabla::fila([&] { tabla::celda(70, Alineacion::izquierda, largo); }); }, "in a cell"},
+      {"celda cortada",
+       [&] { tabla::fila([&] { tabla::celda(70, Alineacion::izquierda, controles_ui::cortar_a_ancho(largo, 60)); }); },
+       ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    widgets_prueba::Banco b(ImVec2(400, 300));
+    b.a.revisar = false;
+    b.dibujar = c.dibujar;
+    b.a.cuadro(2);
+    const std::string r =
+        arnes::revisar_disposicion(b.a.entradas(), controles_ui::registro::revisiones_anterior(), *b.a.contexto());
+    if (*c.hallazgo)
+      EXPECT_NE(r.find(c.hallazgo), std::string::npos) << r;
+    else
+      EXPECT_EQ(r, "");
+  }
+}
+
+TEST(CortarAAncho, EnteroOCortadoConPuntos) {
+  widgets_prueba::Banco b;
+  std::string corto, cortado, nada, cero;
+  float ancho_cortado = 0, ancho_limite = 0;
+  b.dibujar = [&] {
+    corto = controles_ui::cortar_a_ancho("Stampa", 200);
+    cortado = controles_ui::cortar_a_ancho("Impression en cours", 60);
+    ancho_cortado = ImGui::CalcTextSize(controles_ui::texto_imgui(cortado).c_str()).x;
+    ancho_limite = 60;
+    nada = controles_ui::cortar_a_ancho("Impression", ImGui::CalcTextSize("…").x + 1);
+    cero = controles_ui::cortar_a_ancho("Impression", 1);
+  };
+  b.a.cuadro();
+  EXPECT_EQ(corto, "Stampa");
+  EXPECT_TRUE(cortado.ends_with("…")) << cortado;
+  EXPECT_TRUE(cortado.starts_with("Impr")) << cortado;
+  EXPECT_LE(ancho_cortado, ancho_limite);
+  EXPECT_EQ(nada, "…");
+  EXPECT_EQ(cero, "");
 }
 
 TEST(TituloGris, EspacioYGris) {

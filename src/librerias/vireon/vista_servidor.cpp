@@ -24,15 +24,6 @@ std::string linea_estado(const sistema::Contexto& ctx) {
 
 CeldasCliente encabezado_clientes() { return {"", "Cli", "Tiempo", "Ult Act", "Rec", "Env", "Err"}; }
 
-std::string con_miles(std::uint64_t n) {
-  const std::string d = std::to_string(n);
-  std::string r;
-  for (std::size_t i = 0; i < d.size(); ++i) {
-    if (i > 0 && (d.size() - i) % 3 == 0) r += ',';
-    r += d[i];
-  }
-  return r;
-}
 
 CeldasCliente celdas_cliente(const ClienteServidor& r, const tiempo::FechaHora& ahora) {
   const tiempo::FechaHora ref = r.desconectado_en.value_or(ahora);
@@ -40,8 +31,8 @@ CeldasCliente celdas_cliente(const ClienteServidor& r, const tiempo::FechaHora& 
           r.dir,
           tiempo::duracion_hms(tiempo::duracion_entre(r.conectado_en, ref)),
           tiempo::duracion_hms(tiempo::duracion_entre(r.ult_act, ref)),
-          con_miles(r.bytes_rec),
-          con_miles(r.bytes_env),
+          std::to_string(r.bytes_rec),
+          std::to_string(r.bytes_env),
           r.log.empty() ? std::string() : "Error: " + r.log.back().second};
 }
 

@@ -31,12 +31,9 @@ CeldasCliente encabezado_clientes();
 
 /// "🔃" while connected, "⚪" after; the address; the time since it connected
 /// and since its last request (measured against its disconnection once it
-/// has one, else against `ahora`); the byte counters with thousands commas;
+/// has one, else against `ahora`); the byte counters in plain decimal;
 /// "Error: " and its last transport failure, or nothing.
 CeldasCliente celdas_cliente(const ClienteServidor& registro, const tiempo::FechaHora& ahora);
-
-/// A count with "," between groups of three digits: "1,234,567".
-std::string con_miles(std::uint64_t n);
 
 /// The seven column widths from the available width w: w − 50 shared as
 /// 5, 27, 12, 12, 14, 14 and 16 %.

@@ -1,6 +1,7 @@
 #include "paneles/facturacion/ventana.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include "basedatos/cuentas.hpp"
+#include "controles_ui/dibujo.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
@@ -52,17 +54,32 @@ void cuerpo_por_hacer(sistema::Contexto& ctx, ModalFacturacion& m) {
   dsp::ancho_minimo(ancho);
   ImGui::PushItemWidth(ancho);
   {
-    dsp::Fila fila("encabezado", dsp::Direccion::derecha_izquierda);
-    fila.item([&] {
-      if (controles_ui::boton(boton_factura(ctx, 6, "regresar"))) m.cerrar = true;
-    });
-    fila.item([&] {
-      if (controles_ui::boton(boton_factura(ctx, 326, "facturar")) && m.dialogo) m.dialogo->facturar(ctx, m.facturado);
-    });
-    // A gap as an item of its own: no SameLine inside a row's item, which
-    // would carry the row's width over to the next frame.
-    fila.item([&] { ImGui::Dummy(ImVec2(8, 1)); });
-    fila.item([&] { titulo_facturar(ctx); });
+    const ImVec2 inicio = ImGui::GetCursorScreenPos();
+    float libre = inicio.x;
+    {
+      dsp::Fila fila("encabezado", dsp::Direccion::derecha_izquierda);
+      fila.item([&] {
+        if (controles_ui::boton(boton_factura(ctx, 6, "regresar"))) m.cerrar = true;
+      });
+      fila.item([&] {
+        if (controles_ui::boton(boton_factura(ctx, 326, "facturar")) && m.dialogo) m.dialogo->facturar(ctx, m.facturado);
+      });
+      // A gap as an item of its own: no SameLine inside a row's item, which
+      // would carry the row's width over to the next frame.
+      fila.item([&] { ImGui::Dummy(ImVec2(8, 1)); });
+      libre = fila.libre_hasta();
+    }
+    // The heading in a left-aligned column over the rest of the row.
+    const ImVec2 debajo = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(inicio);
+    ImGui::BeginGroup();
+    {
+      controles_ui::dibujo::Estrechar e(std::max(inicio.x + 1, libre), FLT_MAX);
+      titulo_facturar(ctx);
+    }
+    ImGui::EndGroup();
+    const float fin = std::max(debajo.y, ImGui::GetItemRectMax().y + ImGui::GetStyle().ItemSpacing.y);
+    ImGui::SetCursorScreenPos(ImVec2(debajo.x, fin));
   }
   // The form scrolls inside what is left of the height limit; the area is
   // as high as its content was last frame, within that limit. Until it is

@@ -1,5 +1,6 @@
 #include "paneles/funciones/sistema.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -32,6 +33,11 @@ namespace paneles::funciones::sistema {
 
 namespace dsp = controles_ui::disposicion;
 
+namespace {
+// The text size of the kitchen printers' rows.
+constexpr float kTamFilasImpresoras = 15;
+}  // namespace
+
 std::array<std::string, 2> celdas_log(const librerias::subhilo::Anotacion& linea) {
   return {librerias::tiempo::con_formato(linea.first, "%F %T"), linea.second};
 }
@@ -54,10 +60,13 @@ std::vector<std::string> textos_encabezado_impresoras(const ::sistema::Contexto&
 void encabezado_impresoras(const ::sistema::Contexto& ctx, const std::vector<float>& anchos) {
   const auto textos = textos_encabezado_impresoras(ctx);
   controles_ui::tabla::fila([&] {
-    for (std::size_t i = 0; i < textos.size(); ++i)
-      controles_ui::tabla::celda(i < anchos.size() ? anchos[i] : 0.0f,
+    for (std::size_t i = 0; i < textos.size(); ++i) {
+      const float ancho = i < anchos.size() ? anchos[i] : 0.0f;
+      // A heading longer than its column is cut inside its cell.
+      controles_ui::tabla::celda(ancho,
                                  i == 0 || i == 3 ? controles_ui::Alineacion::centro : controles_ui::Alineacion::izquierda,
-                                 textos[i]);
+                                 controles_ui::cortar_a_ancho(textos[i], ancho - 10));
+    }
   });
 }
 
@@ -112,9 +121,27 @@ std::vector<FilaImpresora> filas_impresoras_comandas(const ::sistema::Contexto& 
   return v;
 }
 
-std::array<float, 7> anchos_impresoras(float disponible) {
+std::array<float, 7> anchos_impresoras(float disponible, float estado) {
   const float w = disponible - 50;
-  return {0.05f * w, 0.25f * w, 0.12f * w, 0.12f * w, 0.10f * w, 0.16f * w, 0.20f * w};
+  std::array<float, 7> a{0.05f * w, 0.25f * w, 0.12f * w, 0.12f * w, 0.10f * w, 0.16f * w, 0.20f * w};
+  // The status column takes what its words need from the error column,
+  // which cuts its long texts.
+  const float falta = std::clamp(estado - a[2], 0.0f, a[6]);
+  a[2] += falta;
+  a[6] -= falta;
+  return a;
+}
+
+float ancho_estado_impresoras() {
+  // The rows' size; the cell's margins of 5 on either side.
+  controles_ui::fuentes::AmbitoFuente f(kTamFilasImpresoras);
+  float w = 0;
+  for (std::uint32_t idioma = 0; idioma < ::sistema::NUM_IDIOMAS; ++idioma)
+    for (std::uint32_t id : {267u, 315u, 316u}) {
+      const std::string t = controles_ui::texto_imgui(::sistema::texto_en(idioma, id));
+      w = std::max(w, ImGui::CalcTextSize(t.data(), t.data() + t.size()).x);
+    }
+  return w + 10;
 }
 
 bool fila_titulo(const ::sistema::Contexto& ctx, std::string_view titulo, float ancho) {
@@ -143,7 +170,10 @@ bool fila_titulo(const ::sistema::Contexto& ctx, std::string_view titulo, float 
 
 void lista_impresoras_comandas(const ::sistema::Contexto& ctx, const std::array<float, 7>& anchos) {
   controles_ui::area_desplazable(ctx, "lista_impresoras", [&] {
-    controles_ui::fuentes::AmbitoFuente fuente(15);
+    controles_ui::fuentes::AmbitoFuente fuente(kTamFilasImpresoras);
+    // Cells side by side, as in the header band: each starts where its
+    // heading starts.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, ImGui::GetStyle().ItemSpacing.y));
     int i = 0;
     for (const FilaImpresora& f : filas_impresoras_comandas(ctx)) {
       controles_ui::registro::Ambito af(i++);
@@ -151,9 +181,10 @@ void lista_impresoras_comandas(const ::sistema::Contexto& ctx, const std::array<
         for (std::size_t k = 0; k < 7; ++k)
           controles_ui::tabla::celda(anchos[k], k == 0 || k == 3 ? controles_ui::Alineacion::centro
                                                                  : controles_ui::Alineacion::izquierda,
-                                     f[k]);
+                                     controles_ui::cortar_a_ancho(f[k], anchos[k] - 10));
       });
     }
+    ImGui::PopStyleVar();
   });
 }
 
@@ -165,12 +196,16 @@ void cuerpo_impresoras_comandas(EstadoVentana& ventana, const ::sistema::Context
     const float ancho = std::max(600.0f, 0.7f * dsp::pantalla().ancho());
     ImGui::Dummy(ImVec2(ancho, 0));
     if (fila_titulo(ctx, ::sistema::texto(ctx, 313), ancho)) ventana = EstadoVentana::Cerrar;
-    const auto anchos = anchos_impresoras(ancho);
+    const auto anchos = anchos_impresoras(ancho, ancho_estado_impresoras());
     controles_ui::tabla::encabezado("tabla impresoras de comandas", std::nullopt,
                                     [&] { encabezado_impresoras(ctx, std::vector<float>(anchos.begin(), anchos.end())); });
-    ImGui::BeginChild("##cuerpo_impresoras", ImVec2(0, 0.5f * dsp::pantalla().alto()));
-    lista_impresoras_comandas(ctx, anchos);
-    ImGui::EndChild();
+    // The rest of the dialog, 5 points kept above and below the list.
+    dsp::marco(dsp::Margen{0, 0, 5, 5}, std::nullopt, [&] {
+      const float alto = controles_ui::alto_restante_dialogo(controles_ui::kMargenDialogo30, 5);
+      ImGui::BeginChild("##cuerpo_impresoras", ImVec2(0, std::max(1.0f, alto)));
+      lista_impresoras_comandas(ctx, anchos);
+      ImGui::EndChild();
+    });
   });
 }
 
@@ -186,16 +221,19 @@ void cuerpo_logs(EstadoVentana& ventana, const ::sistema::Contexto& ctx) {
       auto v = ctx.vireon->bloquear();
       log = v->log;
     }
-    ImGui::BeginChild("##cuerpo_logs", ImVec2(0, 0.5f * dsp::pantalla().alto()));
-    controles_ui::area_desplazable(ctx, "lista_logs", [&] {
-      controles_ui::fuentes::AmbitoFuente fuente(14);
-      int i = 0;
-      for (const auto& l : log) {
-        controles_ui::registro::Ambito af(i++);
-        fila_log(l, 140, ancho_texto);
-      }
+    dsp::marco(dsp::Margen{0, 0, 5, 5}, std::nullopt, [&] {
+      const float alto = controles_ui::alto_restante_dialogo(controles_ui::kMargenDialogo30, 5);
+      ImGui::BeginChild("##cuerpo_logs", ImVec2(0, std::max(1.0f, alto)));
+      controles_ui::area_desplazable(ctx, "lista_logs", [&] {
+        controles_ui::fuentes::AmbitoFuente fuente(14);
+        int i = 0;
+        for (const auto& l : log) {
+          controles_ui::registro::Ambito af(i++);
+          fila_log(l, 140, ancho_texto);
+        }
+      });
+      ImGui::EndChild();
     });
-    ImGui::EndChild();
   });
 }
 

@@ -41,8 +41,12 @@ using FilaImpresora = std::array<std::string, 7>;
 std::vector<FilaImpresora> filas_impresoras_comandas(const ::sistema::Contexto& ctx);
 
 /// The seven column widths from the available width w: w − 50 shared as
-/// 5, 25, 12, 12, 10, 16 and 20 %.
-std::array<float, 7> anchos_impresoras(float disponible);
+/// 5, 25, 12, 12, 10, 16 and 20 %; the status column (the third) at least
+/// `estado` wide, what it takes more taken from the last.
+std::array<float, 7> anchos_impresoras(float disponible, float estado = 0);
+/// The width of the status column: its widest word (texts 267, 315 and 316
+/// in the five languages at the rows' size) within the cell's margins.
+float ancho_estado_impresoras();
 
 /// The kitchen printers dialog's body and its list.
 void cuerpo_impresoras_comandas(EstadoVentana& ventana, const ::sistema::Contexto& ctx);

@@ -142,9 +142,10 @@ std::vector<LineaSaldo> lineas_saldos(const ::sistema::Contexto& ctx, const Cort
 
 std::array<std::string, 5> celdas_tipo_pago(const ::sistema::Contexto& ctx, const basedatos::cortes::TipoPago& tp) {
   auto total = tp.venta.sumar(tp.prop);
-  // Amounts with two decimals always, as the balances beside them.
-  return {basedatos::cuentas::obt_nom_catalogo(ctx, tp.id_tp), monto_fijo(tp.venta), monto_fijo(tp.prop),
-          total ? monto_fijo(*total) : std::string(librerias::impresion_escpos::INCALCULABLE),
+  // Amounts to 2 places without trailing zeros ("1,500.5", "100").
+  using librerias::formateos::monto_sin_ceros;
+  return {basedatos::cuentas::obt_nom_catalogo(ctx, tp.id_tp), monto_sin_ceros(tp.venta), monto_sin_ceros(tp.prop),
+          total ? monto_sin_ceros(*total) : std::string(librerias::impresion_escpos::INCALCULABLE),
           std::to_string(tp.num_trans)};
 }
 
@@ -491,7 +492,17 @@ void caja_tipos_pago(::sistema::Contexto& c, const ::sistema::Contexto& ctx, con
     controles_ui::registro::Ambito a("tipos_pago");
     controles_ui::etiqueta(::sistema::texto(ctx, 78), 25);
     const float w = ImGui::GetContentRegionAvail().x - 20;
-    const std::array<float, 5> anchos{0.3f * w, 0.2f * w, 0.2f * w, 0.2f * w, 0.1f * w};
+    std::array<float, 5> anchos{0.3f * w, 0.2f * w, 0.2f * w, 0.2f * w, 0.1f * w};
+    // The count column as wide as its heading in any language (within the
+    // cell's margins), taken from the name column.
+    float titulo = 0;
+    for (std::uint32_t idioma = 0; idioma < ::sistema::NUM_IDIOMAS; ++idioma) {
+      const std::string t = controles_ui::texto_imgui(::sistema::texto_en(idioma, 81));
+      titulo = std::max(titulo, ImGui::CalcTextSize(t.data(), t.data() + t.size()).x + 10);
+    }
+    const float falta = std::clamp(titulo - anchos[4], 0.0f, 0.5f * anchos[0]);
+    anchos[4] += falta;
+    anchos[0] -= falta;
     const std::array<std::string, 5> titulos{"", std::string(::sistema::texto(ctx, 73)),
                                              std::string(::sistema::texto(ctx, 205)),
                                              std::string(::sistema::texto(ctx, 80)), std::string(::sistema::texto(ctx, 81))};

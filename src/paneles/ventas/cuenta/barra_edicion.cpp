@@ -307,9 +307,13 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
         }
       }
     }
+    // The view mode goes back to 0 only when the dialog opens: an article
+    // without modifiers is refused (text 35) with the view as it was.
     if (datos) {
-      c.vista.modo_vista = 0;
-      if (auto pp = modificadores::para_articulo(ctx, std::move(*datos), existente)) c.modal_modificadores = std::move(pp);
+      if (auto pp = modificadores::para_articulo(ctx, std::move(*datos), existente)) {
+        c.vista.modo_vista = 0;
+        c.modal_modificadores = std::move(pp);
+      }
     }
   }
   // 10. Free line discount: definition 1 copied, its table released

@@ -78,7 +78,7 @@ std::optional<std::string> motivo_valido(std::string_view motivo) {
 }
 
 std::string monto_dialogo(const Decimal& d) {
-  return librerias::formateos::monto_con_miles(d.redondear(2).normalizado());
+  return librerias::formateos::monto_sin_ceros(d);
 }
 
 void celda_registrada(float ancho, Alineacion al, std::string texto, bool activo) {
@@ -151,16 +151,39 @@ void tabla_descuentos(ModalDescuentos& m, sistema::Contexto& ctx) {
   }
 }
 
-void lista_catalogo_dialogo(const sistema::Contexto& ctx, std::string_view id, std::size_t n, float inicio_y,
+float alto_lista_catalogo(std::size_t n) {
+  if (n == 0) return 0;
+  const float sep = ImGui::GetStyle().ItemSpacing.y;
+  return static_cast<float>(n) * (controles_ui::kAltoToque + sep) - sep;
+}
+
+namespace {
+// Below the offered list: 10 points and "Regresar".
+float bajo_lista() { return ImGui::GetStyle().ItemSpacing.y + 10 + controles_ui::kAltoToque; }
+}  // namespace
+
+float alto_tabla_aplicados(std::size_t filas, std::size_t ofrecidos) {
+  const ImGuiStyle& st = ImGui::GetStyle();
+  // A text cell is a line and 4 points above and below; a row with its
+  // cancel button is as high as the button.
+  const float celda = ImGui::GetTextLineHeight() + 8;
+  const float fila = std::max(celda, ImGui::GetFrameHeight());
+  const float bandas = std::max(20.0f, celda + 10) + st.ItemSpacing.y + std::max(20.0f, celda + 16);
+  const float n = static_cast<float>(filas);
+  const float cuerpo = 10 + (filas ? n * fila + (n - 1) * st.ItemSpacing.y : 0.0f);
+  const float necesita = bandas + cuerpo + 2;
+  // The offered list keeps its whole height where the dialog has room;
+  // the table keeps at least one row in view.
+  const float debajo = st.ItemSpacing.y + 10 + alto_lista_catalogo(ofrecidos) + bajo_lista();
+  const float resto = controles_ui::alto_restante_dialogo(controles_ui::kMargenDialogo30, debajo);
+  return std::max(bandas + 10 + fila, std::min(necesita, resto));
+}
+
+void lista_catalogo_dialogo(const sistema::Contexto& ctx, std::string_view id, std::size_t n,
                             const std::function<void(float ancho)>& botones) {
   if (n == 0) return;
-  const ImGuiStyle& st = ImGui::GetStyle();
-  const float contenido = static_cast<float>(n) * (controles_ui::kAltoToque + st.ItemSpacing.y) - st.ItemSpacing.y;
-  // What the display leaves: the dialog's frame above and below, what it
-  // drew so far, and under the list 10 points and "Regresar".
-  const float usado = ImGui::GetCursorScreenPos().y - inicio_y;
-  const float resto = ImGui::GetIO().DisplaySize.y - 2 * (controles_ui::kMargenDialogo40 + st.WindowPadding.y) - usado -
-                      (10 + controles_ui::kAltoToque + 3 * st.ItemSpacing.y);
+  const float contenido = alto_lista_catalogo(n);
+  const float resto = controles_ui::alto_restante_dialogo(controles_ui::kMargenDialogo30, bajo_lista());
   const float alto = std::min(contenido, std::max(controles_ui::kAltoToque, resto));
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const float ancho = std::max(190.0f, ImGui::GetContentRegionAvail().x);
@@ -171,20 +194,23 @@ void lista_catalogo_dialogo(const sistema::Contexto& ctx, std::string_view id, s
   controles_ui::desplazamiento::area(id, op, [&] { botones(ImGui::GetContentRegionAvail().x); });
 }
 
-void descuentos_catalogo(ModalDescuentos& m, sistema::Contexto& ctx) {
-  controles_ui::registro::Ambito a("catalogo descuentos");
+std::vector<std::pair<std::int32_t, modelo::descuentos::Descuento>> descuentos_ofrecidos(const sistema::Contexto& ctx) {
   const bool libre = sistema::tiene_permiso(ctx, "v.desc.libre");
-  std::optional<modelo::descuentos::Descuento> elegido;
   std::vector<std::pair<std::int32_t, modelo::descuentos::Descuento>> lista;
-  {
-    auto tabla_cat = ctx.sistema.descuentos->bloquear();
-    for (const auto& [id, d] : *tabla_cat) {
-      if (id <= 0 || !d.activo || d.tipo != modelo::TipoDescuento::C) continue;
-      if ((id == 1 || id == 2) && !libre) continue;
-      lista.emplace_back(id, d);
-    }
+  auto tabla_cat = ctx.sistema.descuentos->bloquear();
+  for (const auto& [id, d] : *tabla_cat) {
+    if (id <= 0 || !d.activo || d.tipo != modelo::TipoDescuento::C) continue;
+    if ((id == 1 || id == 2) && !libre) continue;
+    lista.emplace_back(id, d);
   }
-  lista_catalogo_dialogo(ctx, "lista", lista.size(), m.inicio_y, [&](float ancho) {
+  return lista;
+}
+
+void descuentos_catalogo(ModalDescuentos& m, sistema::Contexto& ctx,
+                         const std::vector<std::pair<std::int32_t, modelo::descuentos::Descuento>>& lista) {
+  controles_ui::registro::Ambito a("catalogo descuentos");
+  std::optional<modelo::descuentos::Descuento> elegido;
+  lista_catalogo_dialogo(ctx, "lista", lista.size(), [&](float ancho) {
     for (const auto& [id, d] : lista) {
       controles_ui::registro::Ambito b("def " + std::to_string(id));
       if (controles_ui::boton(d.nom + "###elegir", ImVec2(ancho, controles_ui::kAltoToque))) elegido = d;
@@ -201,16 +227,18 @@ void descuentos_catalogo(ModalDescuentos& m, sistema::Contexto& ctx) {
 void cuerpo_descuentos(ModalDescuentos& m, sistema::Contexto& ctx) {
   const float pantalla = ImGui::GetIO().DisplaySize.x;
   const float ancho = std::clamp(0.7f * pantalla, 600.0f, 1024.0f);
-  m.inicio_y = ImGui::GetCursorScreenPos().y;
+  const auto ofrecidos = descuentos_ofrecidos(ctx);
+  const std::size_t aplicados = m.cuenta->bloquear()->descuentos.size();
   ImGui::Dummy(ImVec2(ancho, 0));
   controles_ui::etiqueta(sistema::texto(ctx, 28), controles_ui::fuentes::kTitulo2);
   ImGui::Separator();
   controles_ui::espacio(10);
-  ImGui::BeginChild("bloque descuentos", ImVec2(ancho, 350), false, ImGuiWindowFlags_NoScrollbar);
+  ImGui::BeginChild("bloque descuentos", ImVec2(ancho, alto_tabla_aplicados(aplicados, ofrecidos.size())), false,
+                    ImGuiWindowFlags_NoScrollbar);
   tabla_descuentos(m, ctx);
   ImGui::EndChild();
   controles_ui::espacio(10);
-  descuentos_catalogo(m, ctx);
+  descuentos_catalogo(m, ctx, ofrecidos);
   controles_ui::espacio(10);
   if (controles_ui::boton(t_desc(ctx, 6) + "###regresar", ImVec2(0, controles_ui::kAltoToque))) m.regresar = true;
 }
@@ -218,7 +246,7 @@ void cuerpo_descuentos(ModalDescuentos& m, sistema::Contexto& ctx) {
 void mostrar_modal_descuentos(ModalDescuentos& m, sistema::Contexto& ctx) {
   controles_ui::modal(*ctx.capas_modal, "modal descuentos", [&] {
     controles_ui::registro::Ambito a("descuentos");
-    controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo40, [&] { cuerpo_descuentos(m, ctx); });
+    controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo30, [&] { cuerpo_descuentos(m, ctx); });
   });
   if (m.nuevo) {
     mostrar_modal_descuento_nuevo(*m.nuevo, ctx);
@@ -270,7 +298,7 @@ void botones_descuento_nuevo(ModalDescuentoNuevo& n, sistema::Contexto& ctx) {
 void mostrar_modal_descuento_nuevo(ModalDescuentoNuevo& n, sistema::Contexto& ctx) {
   controles_ui::modal(*ctx.capas_modal, "modal descuentos nuevo", [&] {
     controles_ui::registro::Ambito a("descuento nuevo");
-    controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo40, [&] { cuerpo_descuento_nuevo(n, ctx); });
+    controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo30, [&] { cuerpo_descuento_nuevo(n, ctx); });
   });
 }
 

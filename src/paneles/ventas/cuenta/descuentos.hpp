@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "basedatos/cuentas.hpp"
 #include "controles_ui/colores.hpp"
@@ -49,7 +51,6 @@ struct ModalDescuentos {
   CuentaCompartida cuenta;
   std::string seleccionado;  // key of the discount whose cancellation is asked
   bool regresar = false;     // "Regresar": the screen drops the state
-  float inicio_y = 0;        // where this frame's body began on the screen
 };
 
 ModalDescuentos nuevo_modal_descuentos(CuentaCompartida cuenta);
@@ -77,13 +78,24 @@ void selector_modalidad(sistema::Contexto& ctx, bool& porcentaje);
 void mostrar_modal_descuentos(ModalDescuentos& m, sistema::Contexto& ctx);
 void cuerpo_descuentos(ModalDescuentos& m, sistema::Contexto& ctx);
 void tabla_descuentos(ModalDescuentos& m, sistema::Contexto& ctx);
-void descuentos_catalogo(ModalDescuentos& m, sistema::Contexto& ctx);
+/// The catalogue's account discounts the operator may apply ("v.desc.libre"
+/// for the free ones, 1 and 2), in the catalogue's order.
+std::vector<std::pair<std::int32_t, modelo::descuentos::Descuento>> descuentos_ofrecidos(const sistema::Contexto& ctx);
+void descuentos_catalogo(ModalDescuentos& m, sistema::Contexto& ctx,
+                         const std::vector<std::pair<std::int32_t, modelo::descuentos::Descuento>>& ofrecidos);
+
+/// The height of `n` offered buttons, one under the other.
+float alto_lista_catalogo(std::size_t n);
+/// The height of a dialog's table of applied discounts or service extras
+/// (header, `filas` rows, footer), drawn at the cursor: what its rows need,
+/// less where the list of `ofrecidos` below it would not show whole; never
+/// less than one row.
+float alto_tabla_aplicados(std::size_t filas, std::size_t ofrecidos);
 
 /// The list of those buttons: `n` of them, top to bottom, scrolling (by
-/// dragging unless the screen is resistive) within the height the display
-/// leaves under what the dialog drew since `inicio_y` and above its
-/// "Regresar"; `botones(ancho)` draws them `ancho` wide.
-void lista_catalogo_dialogo(const sistema::Contexto& ctx, std::string_view id, std::size_t n, float inicio_y,
+/// dragging unless the screen is resistive) within the height the dialog
+/// has left above its "Regresar"; `botones(ancho)` draws them `ancho` wide.
+void lista_catalogo_dialogo(const sistema::Contexto& ctx, std::string_view id, std::size_t n,
                             const std::function<void(float ancho)>& botones);
 
 /// The entry dialog for this frame (also the toolbar's slot).

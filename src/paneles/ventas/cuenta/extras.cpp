@@ -99,16 +99,19 @@ void tabla_servicios_extras(ModalServiciosExtras& m, sistema::Contexto& ctx) {
   }
 }
 
-void servicios_extras_catalogo(ModalServiciosExtras& m, sistema::Contexto& ctx) {
+std::vector<std::pair<std::int32_t, modelo::servicios::ServExtra>> servicios_ofrecidos(const sistema::Contexto& ctx) {
+  std::vector<std::pair<std::int32_t, modelo::servicios::ServExtra>> activos;
+  auto cat = ctx.sistema.servicios_extras->bloquear();
+  for (const auto& [id, s] : *cat)
+    if (s.activo) activos.emplace_back(static_cast<std::int32_t>(id), s);
+  return activos;
+}
+
+void servicios_extras_catalogo(ModalServiciosExtras& m, sistema::Contexto& ctx,
+                               const std::vector<std::pair<std::int32_t, modelo::servicios::ServExtra>>& activos) {
   controles_ui::registro::Ambito a("catalogo servicios");
   std::optional<std::pair<std::int32_t, modelo::servicios::ServExtra>> elegido;
-  std::vector<std::pair<std::int32_t, modelo::servicios::ServExtra>> activos;
-  {
-    auto cat = ctx.sistema.servicios_extras->bloquear();
-    for (const auto& [id, s] : *cat)
-      if (s.activo) activos.emplace_back(static_cast<std::int32_t>(id), s);
-  }
-  lista_catalogo_dialogo(ctx, "lista", activos.size(), m.inicio_y, [&](float ancho) {
+  lista_catalogo_dialogo(ctx, "lista", activos.size(), [&](float ancho) {
     for (const auto& [id, s] : activos) {
       controles_ui::registro::Ambito b("def " + std::to_string(id));
       if (controles_ui::boton(sistema::nombre_articulo(ctx, s.id_art) + "###elegir", ImVec2(ancho, controles_ui::kAltoToque)))
@@ -145,16 +148,18 @@ void lanzar_agregar_servicio_extra_catalogo(ModalServiciosExtras& m, const siste
 void cuerpo_servicios_extras(ModalServiciosExtras& m, sistema::Contexto& ctx) {
   const float pantalla = ImGui::GetIO().DisplaySize.x;
   const float ancho = std::clamp(0.7f * pantalla, 600.0f, 1024.0f);
-  m.inicio_y = ImGui::GetCursorScreenPos().y;
+  const auto ofrecidos = servicios_ofrecidos(ctx);
+  const std::size_t aplicados = m.cuenta->bloquear()->servicios_extras.size();
   ImGui::Dummy(ImVec2(ancho, 0));
   controles_ui::etiqueta(sistema::texto(ctx, 380), controles_ui::fuentes::kTitulo2);
   ImGui::Separator();
   controles_ui::espacio(10);
-  ImGui::BeginChild("bloque servicios", ImVec2(ancho, 350), false, ImGuiWindowFlags_NoScrollbar);
+  ImGui::BeginChild("bloque servicios", ImVec2(ancho, alto_tabla_aplicados(aplicados, ofrecidos.size())), false,
+                    ImGuiWindowFlags_NoScrollbar);
   tabla_servicios_extras(m, ctx);
   ImGui::EndChild();
   controles_ui::espacio(10);
-  servicios_extras_catalogo(m, ctx);
+  servicios_extras_catalogo(m, ctx, ofrecidos);
   controles_ui::espacio(10);
   if (controles_ui::boton(t_srvex(ctx, 6) + "###regresar", ImVec2(0, controles_ui::kAltoToque))) m.regresar = true;
 }
@@ -200,7 +205,7 @@ void mostrar_modal_servicio_extra_nuevo(ModalServiciosExtras& m, sistema::Contex
   if (!m.nuevo) return;
   controles_ui::modal(*ctx.capas_modal, "modal servicio extra nuevo", [&] {
     controles_ui::registro::Ambito a("servicio nuevo");
-    controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo40, [&] { cuerpo_servicio_extra_nuevo(*m.nuevo, ctx); });
+    controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo30, [&] { cuerpo_servicio_extra_nuevo(*m.nuevo, ctx); });
   });
   if (*m.nuevo->cerrar->bloquear()) m.nuevo.reset();
 }
@@ -208,7 +213,7 @@ void mostrar_modal_servicio_extra_nuevo(ModalServiciosExtras& m, sistema::Contex
 void mostrar_modal_servicios_extras(ModalServiciosExtras& m, sistema::Contexto& ctx) {
   controles_ui::modal(*ctx.capas_modal, "modal servicios extras", [&] {
     controles_ui::registro::Ambito a("servicios");
-    controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo40, [&] { cuerpo_servicios_extras(m, ctx); });
+    controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo30, [&] { cuerpo_servicios_extras(m, ctx); });
   });
   mostrar_modal_servicio_extra_nuevo(m, ctx);
   if (mensajes::respuesta_confirmacion(*ctx.confirmacion, ID_CONFIRMAR_ANULAR_SERVICIO) == 2) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "basedatos/cuentas.hpp"
 #include "modelo/servicios.hpp"
@@ -42,7 +44,6 @@ struct ModalServiciosExtras {
   std::optional<ModalServicioExtraNuevo> nuevo;
   CuentaCompartida cuenta;
   bool regresar = false;               // "Regresar": the screen drops the state
-  float inicio_y = 0;        // where this frame's body began on the screen
 };
 
 ModalServiciosExtras nuevo_modal_servicios_extras(CuentaCompartida cuenta);
@@ -54,7 +55,10 @@ bool servicio_registrado(const basedatos::cuentas::Cuenta& cuenta, std::int32_t 
 void mostrar_modal_servicios_extras(ModalServiciosExtras& m, sistema::Contexto& ctx);
 void cuerpo_servicios_extras(ModalServiciosExtras& m, sistema::Contexto& ctx);
 void tabla_servicios_extras(ModalServiciosExtras& m, sistema::Contexto& ctx);
-void servicios_extras_catalogo(ModalServiciosExtras& m, sistema::Contexto& ctx);
+/// The catalogue's active service extras, in the catalogue's order.
+std::vector<std::pair<std::int32_t, modelo::servicios::ServExtra>> servicios_ofrecidos(const sistema::Contexto& ctx);
+void servicios_extras_catalogo(ModalServiciosExtras& m, sistema::Contexto& ctx,
+                               const std::vector<std::pair<std::int32_t, modelo::servicios::ServExtra>>& ofrecidos);
 
 /// A catalogue tap: refused when already active; an editable one opens the
 /// entry dialog; a fixed one is added at once (background account action).

@@ -54,8 +54,8 @@ bool resistiva_barra(const sistema::Contexto& ctx) {
 
 }  // namespace
 
-float alto_barra_inferior(bool resistiva) {
-  const float franja = controles_ui::kAltoToque + (resistiva ? ImGui::GetStyle().ScrollbarSize : 0.0f);
+float alto_barra_inferior() {
+  const float franja = controles_ui::kAltoToque + ImGui::GetStyle().ScrollbarSize;
   return std::max(kMargenLateral.arriba + kMargenLateral.abajo + controles_ui::kAltoToque,
                   kMargenCentral.arriba + kMargenCentral.abajo + franja);
 }
@@ -65,15 +65,15 @@ void franja_cuentas(sistema::Contexto& ctx, const std::function<void(FilaHorizon
   controles_ui::desplazamiento::Opciones op;
   op.horizontal = true;
   op.vertical = false;
+  // Dragging scrolls it, except on a resistive screen; the toolkit's bar
+  // and the wheel always do. The scrolled size keeps the area's least
+  // 64 × 64.
   op.arrastre = !resistiva;
-  // Dragging scrolls it on a touch screen; a resistive one keeps the bar.
-  op.barras = resistiva;
-  // What is left to it, however little: the tabs scroll into it.
-  op.minimo = ImVec2(1, 1);
-  // As high as a row of tabs from the first frame on, never fitted to what
-  // the last frame measured: the bar under it is laid out by that height.
+  // As high as a row of tabs and the bar from the first frame on, never
+  // fitted to what the last frame measured: the bar under it is laid out by
+  // that height.
   const ImVec2 p = ImGui::GetCursorScreenPos();
-  const float alto = controles_ui::kAltoToque + (resistiva ? ImGui::GetStyle().ScrollbarSize : 0.0f);
+  const float alto = controles_ui::kAltoToque + ImGui::GetStyle().ScrollbarSize;
   controles_ui::dibujo::Estrechar e(FLT_MAX, p.y + alto);
   controles_ui::desplazamiento::area("franja", op, [&] {
     FilaHorizontal f;

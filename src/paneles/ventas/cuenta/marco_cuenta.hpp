@@ -34,9 +34,9 @@ inline constexpr std::string_view kPanelCrear = "barra cuenta crear";
 inline constexpr float kAnchoLateral = 200;
 inline constexpr float kAnchoLateralMin = 96;
 
-/// The bar's height as `distribuir_barra_inferior` lays it out (a resistive
-/// screen adds the strip's scroll bar, since it cannot be dragged).
-float alto_barra_inferior(bool resistiva);
+/// The bar's height as `distribuir_barra_inferior` lays it out: a row of
+/// tabs and the strip's scroll bar under it.
+float alto_barra_inferior();
 
 /// Text 18 "Mesa", ": " and the table's name, in a row.
 void etiqueta_mesa(sistema::Contexto& ctx, std::string_view nombre_mesa);

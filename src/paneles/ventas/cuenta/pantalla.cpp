@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/cuentas_montos.hpp"
@@ -179,7 +180,7 @@ void panel(PantallaCuenta& pantalla, sistema::Contexto& ctx) {
   // Until it is measured, the strip is as high as its parts are laid out.
   const float previo = mem->GetFloat(
       clave, kMargenBarraCuenta.arriba + kMargenBarraCuenta.abajo +
-                 alto_barra_inferior(ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva));
+                 alto_barra_inferior());
   const ImVec2 inicio = ImGui::GetCursorScreenPos();
   const ImVec2 disp = ImGui::GetContentRegionAvail();
   const float alto = std::clamp(previo, kAltoMinimoBarraCuenta, std::max(kAltoMinimoBarraCuenta, disp.y));
@@ -298,6 +299,12 @@ void cuerpo(CuentaEnPantalla& c, sistema::Contexto& ctx) {
   hijo_cuenta("edicion", ImVec2(ancho_barra_edicion(), alto), 5, [&] {
     controles_ui::desplazamiento::Opciones op;
     op.arrastre = arrastre_cuenta(ctx);
+    // Every account opens its bar at the start (the send button in view),
+    // wherever the last account left it.
+    if (c.barra_al_inicio) {
+      ImGui::SetNextWindowScroll(ImVec2(0, 0));
+      c.barra_al_inicio = false;
+    }
     controles_ui::desplazamiento::area("barra", op, [&] { barra_edicion(ctx, c); });
   });
   x += ancho_barra_edicion();

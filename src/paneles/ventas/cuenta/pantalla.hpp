@@ -85,6 +85,7 @@ struct CuentaEnPantalla {
   bool busqueda_cambio = false;                      // the search text changed in this frame
   float reserva_catalogo = 0;                        // width of the diner and course columns not shown now
   bool prepartida_del_cuadro = false;                // `modal_modificadores` came from a tap of this frame
+  bool barra_al_inicio = true;                       // the edit bar not drawn yet: it opens at its start
 };
 
 /// The account screen.

@@ -188,11 +188,17 @@ void plano_destino(sistema::Contexto& ctx, ModalTrasladar& m) {
   const std::int32_t usu = usuario_traslado(ctx);
   reg::Ambito a("plano");
   for (const MesaPlano& mp : mesas_plano(ctx, m.piso)) {
-    const auto r = modo_restaurante::rect_mesa(mp.dibujada, x0, area.x, area.y);
-    std::optional<controles_ui::Color> tinte;
+    // Each table as the floor map draws it: its own shape and place, the
+    // name of the table it stands for.
+    reg::Ambito am(static_cast<int>(mp.dibujada.id));
+    modo_restaurante::DibujoMesa d;
+    d.nombre = mp.elegida.nom;
+    modo_restaurante::icono_de_mesa(ctx, mp.dibujada, d);
     if (mp.usuario_cuenta)
-      tinte = *mp.usuario_cuenta == usu ? modo_restaurante::kTinteMesaPropia : modo_restaurante::kTinteMesaAjena;
-    if (modo_restaurante::boton_mesa(ctx, mp.dibujada, mp.elegida.nom, r, tinte, mp.candado))
+      d.tinte = *mp.usuario_cuenta == usu ? modo_restaurante::kTinteMesaPropia : modo_restaurante::kTinteMesaAjena;
+    d.retenida = mp.candado;
+    const auto r = modo_restaurante::rect_mesa(mp.dibujada, x0, area.x, area.y);
+    if (modo_restaurante::dibujar_mesa(ctx, d, r, fmt::format("mesa {}", mp.dibujada.id)))
       lanzar_elegir_mesa_destino(ctx, ArgsElegirMesa{mp.elegida, m.selector, m.cuenta});
   }
   ImGui::SetCursorScreenPos(x0);

@@ -38,13 +38,6 @@ using controles_ui::Color;
 using modelo::pisos::Mesa;
 using modelo::pisos::Piso;
 
-constexpr float kTamBadge = 24;
-constexpr float kTamTextoMesa = 15;
-constexpr std::string_view kIconoRespaldo = "mesas/a-1.svg";
-constexpr std::string_view kIconoCandado = "sistema/ico_candado.svg";
-constexpr std::string_view kIconoCorona = "sistema/ico_corona.svg";
-constexpr std::string_view kIconoVinculo = "sistema/ico_vinculo.svg";
-
 /// The main menu's sub-panel around the state.
 class PanelRestaurante final : public menu_principal::PanelMenu {
  public:
@@ -57,54 +50,6 @@ class PanelRestaurante final : public menu_principal::PanelMenu {
  private:
   ModoRestaurante estado_;
 };
-
-std::shared_ptr<void> textura_piso(const sistema::Contexto& ctx, std::string_view nombre) {
-  auto t = ctx.texturas->bloquear();
-  const auto* e = t->texturas.buscar(std::string(nombre));
-  return e ? e->manejador : nullptr;
-}
-
-void imagen_piso(ImDrawList* dl, const std::shared_ptr<void>& textura, ImVec2 min, ImVec2 max,
-                 std::optional<Color> tinte) {
-  if (!textura) return;
-  dl->AddImage(sistema::texturas::id_textura(textura), min, max, ImVec2(0, 0), ImVec2(1, 1),
-               tinte ? controles_ui::imgui(*tinte) : IM_COL32_WHITE);
-}
-
-/// Notes a drawn piece of the map in the widget record (tests only).
-void anotar_pieza(std::string_view segmento, std::string_view etiqueta, ImVec2 min, ImVec2 max) {
-  if (!reg::activo()) return;
-  reg::Entrada e;
-  const std::string ruta = reg::ruta_actual();
-  e.ruta = ruta.empty() ? std::string(segmento) : fmt::format("{}/{}", ruta, segmento);
-  e.etiqueta = std::string(etiqueta);
-  e.clase = "pieza";
-  e.min = min;
-  e.max = max;
-  reg::anotar_entrada(std::move(e));
-}
-
-/// A text in a font at a size; its size is measured with the same font.
-struct TextoMapa {
-  fnt::FuenteEscalada f;
-  float tam = 0;
-  std::string s;
-  ImVec2 medida() const {
-    if (!f.fuente) return ImVec2(0, 0);
-    return f.fuente->CalcTextSizeA(tam, FLT_MAX, 0, s.c_str());
-  }
-  void dibujar(ImDrawList* dl, ImVec2 pos, ImU32 color) const {
-    if (f.fuente) dl->AddText(f.fuente, tam, pos, color, s.c_str());
-  }
-};
-
-TextoMapa texto_mapa(fnt::Familia familia, float tam, std::string_view s) {
-  TextoMapa t;
-  t.f = fnt::fuente(familia, tam);
-  t.tam = tam;
-  t.s = controles_ui::texto_imgui(s);
-  return t;
-}
 
 /// The group of `mesa` on `piso`: the main table, or none.
 std::optional<Mesa> grupo_de(const sistema::Contexto& ctx, const Piso& piso, const Mesa& mesa) {
@@ -134,78 +79,25 @@ bool retenida_por_alguien(const sistema::Contexto& ctx, std::int32_t mesa) {
   return false;
 }
 
-/// One table of the map: icon, name, account texts and badges, then the
-/// click area over the whole rectangle.
+/// One table of the map: its view drawn as every plan draws a table; a tap
+/// opens it.
 void dibujar_mesa(ModoRestaurante& estado, const sistema::Contexto& ctx, const Piso& piso, const Mesa& t,
                   ImVec2 origen, ImVec2 tam) {
   reg::Ambito ambito(static_cast<int>(t.id));
   const VistaMesa v = vista_mesa(estado, ctx, piso, t);
-  const RectMesa r = rect_mesa(t, origen, tam.x, tam.y);
-  const float w = r.max.x - r.min.x;
-  const float h = r.max.y - r.min.y;
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  const ImU32 color_texto = ImGui::GetColorU32(ImGuiCol_Text);
-
-  // Icon filling the rectangle.
-  imagen_piso(dl, v.icono, r.min, r.max, v.tinte);
-  anotar_pieza("icono", v.textura, r.min, r.max);
-
-  // Name, centred.
-  {
-    const TextoMapa n = texto_mapa(fnt::Familia::ubuntu_bold, ImGui::GetFontSize(), v.mostrada.nom);
-    const ImVec2 m = n.medida();
-    const ImVec2 p(r.min.x + (w - m.x) * 0.5f, r.min.y + (h - m.y) * 0.5f);
-    n.dibujar(dl, p, color_texto);
-    anotar_pieza("nombre", v.mostrada.nom, p, ImVec2(p.x + m.x, p.y + m.y));
-  }
-
-  if (v.cuenta) {
-    // Opener just above the 38 % line, time just below the 62 % line.
-    const TextoMapa u = texto_mapa(fnt::Familia::proporcional, kTamTextoMesa, v.usuario);
-    const ImVec2 mu = u.medida();
-    const ImVec2 pu(r.min.x + (w - mu.x) * 0.5f, r.min.y + h * 0.38f - mu.y);
-    u.dibujar(dl, pu, color_texto);
-    anotar_pieza("usuario", v.usuario, pu, ImVec2(pu.x + mu.x, pu.y + mu.y));
-    const TextoMapa d = texto_mapa(fnt::Familia::proporcional, kTamTextoMesa, v.tiempo);
-    const ImVec2 md = d.medida();
-    const ImVec2 pd(r.min.x + (w - md.x) * 0.5f, r.min.y + h * 0.62f);
-    d.dibujar(dl, pd, color_texto);
-    anotar_pieza("tiempo", v.tiempo, pd, ImVec2(pd.x + md.x, pd.y + md.y));
-
-    if (v.cuenta->num_impr != 0) {
-      // Print count in the top right corner.
-      const std::string n = std::to_string(v.cuenta->num_impr);
-      const TextoMapa c = texto_mapa(fnt::Familia::proporcional, kTamTextoMesa, n);
-      const ImVec2 mc = c.medida();
-      const ImVec2 max(r.max.x, r.min.y + mc.y + 8);
-      const ImVec2 min(r.max.x - mc.x - 20, r.min.y);
-      dl->AddRectFilled(min, max, controles_ui::imgui(kFondoImpresiones), 10);
-      c.dibujar(dl, ImVec2(min.x + 10, min.y + 4), IM_COL32_WHITE);
-      anotar_pieza("impresiones", n, min, max);
-    }
-  }
-
-  if (v.retenida) {
-    // Lock in the bottom right corner.
-    const ImVec2 min(r.max.x - kTamBadge - 4, r.max.y - kTamBadge - 4);
-    dl->AddRectFilled(min, r.max, controles_ui::imgui(kFondoCandado), 10);
-    imagen_piso(dl, textura_piso(ctx, kIconoCandado), ImVec2(min.x + 2, min.y + 2),
-                ImVec2(min.x + 2 + kTamBadge, min.y + 2 + kTamBadge), std::nullopt);
-    anotar_pieza("candado", kIconoCandado, min, r.max);
-  }
-
-  if (v.agrupada) {
-    // Crown or link in the top left corner.
-    const std::string_view icono = v.principal ? kIconoCorona : kIconoVinculo;
-    const ImVec2 max(r.min.x + kTamBadge, r.min.y + kTamBadge);
-    imagen_piso(dl, textura_piso(ctx, icono), r.min, max, kTinteGrupo);
-    anotar_pieza("grupo", icono, r.min, max);
-  }
-
-  ImGui::SetCursorScreenPos(r.min);
-  const bool clic = ImGui::InvisibleButton("mesa", ImVec2(std::max(1.0f, w), std::max(1.0f, h)));
-  reg::anotar_ultimo("mesa", v.mostrada.nom, "boton", clic);
-  if (clic) abrir_mesa(estado, ctx, v.mostrada, t, v.agrupada);
+  DibujoMesa d;
+  d.nombre = v.mostrada.nom;
+  d.textura = v.textura;
+  d.icono = v.icono;
+  d.tinte = v.tinte;
+  d.con_cuenta = v.cuenta.has_value();
+  d.usuario = v.usuario;
+  d.tiempo = v.tiempo;
+  d.impresiones = v.cuenta ? v.cuenta->num_impr : 0;
+  d.retenida = v.retenida;
+  if (v.agrupada) d.principal = v.principal;
+  if (modo_restaurante::dibujar_mesa(ctx, d, rect_mesa(t, origen, tam.x, tam.y), "mesa"))
+    abrir_mesa(estado, ctx, v.mostrada, t, v.agrupada);
 }
 
 /// The lost-table list: one button per lost table, wrapping, in an area
@@ -301,12 +193,10 @@ VistaMesa vista_mesa(const ModoRestaurante& estado, const sistema::Contexto& ctx
   if (const auto* c = estado.cuentas_mesa.buscar(v.mostrada.id)) v.cuenta = *c;
   v.retenida = retenida_por_alguien(ctx, v.mostrada.id);
   // The clicked table's own shape, even when it shows its group's data.
-  v.textura = icono_mesa(mesa);
-  v.icono = textura_piso(ctx, v.textura);
-  if (!v.icono) {
-    v.textura = std::string(kIconoRespaldo);
-    v.icono = textura_piso(ctx, v.textura);
-  }
+  DibujoMesa forma;
+  icono_de_mesa(ctx, mesa, forma);
+  v.textura = std::move(forma.textura);
+  v.icono = std::move(forma.icono);
   if (v.cuenta) {
     const auto yo = static_cast<std::int32_t>(ctx.usuario->copia());
     v.tinte = v.cuenta->usu == yo ? kTintePropia : kTinteAjena;

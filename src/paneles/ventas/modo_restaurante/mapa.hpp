@@ -23,6 +23,7 @@
 #include "librerias/tiempo.hpp"
 #include "modelo/pisos.hpp"
 #include "paneles/menu_principal.hpp"
+#include "paneles/ventas/modo_restaurante/pisos.hpp"
 #include "paneles/ventas/cuenta/ranuras.hpp"
 #include "sistema/compartido.hpp"
 #include "sistema/contexto.hpp"
@@ -32,11 +33,11 @@ namespace paneles::ventas::modo_restaurante {
 /// Fills of the map frame, icon tints and badge colours.
 inline constexpr controles_ui::Color kFondoMapa = controles_ui::rgb(0xF0, 0xF0, 0xF0);
 inline constexpr controles_ui::Color kFondoMapaJunsep = controles_ui::rgb(0xFA, 0xE1, 0xE1);
-inline constexpr controles_ui::Color kTintePropia = controles_ui::rgb(0xB4, 0xDD, 0xFE);
-inline constexpr controles_ui::Color kTinteAjena = controles_ui::rgb(0xCB, 0xD3, 0xDA);
-inline constexpr controles_ui::Color kFondoImpresiones = controles_ui::rgb(0xB6, 0x3C, 0x3C);
-inline constexpr controles_ui::Color kFondoCandado = controles_ui::rgb(0xAA, 0x00, 0x00);
-inline constexpr controles_ui::Color kTinteGrupo = controles_ui::rgb(0x00, 0x00, 0x8B);
+inline constexpr controles_ui::Color kTintePropia = kTinteMesaPropia;
+inline constexpr controles_ui::Color kTinteAjena = kTinteMesaAjena;
+inline constexpr controles_ui::Color kFondoImpresiones = kFondoImpresionesMesa;
+inline constexpr controles_ui::Color kFondoCandado = kFondoCandadoMesa;
+inline constexpr controles_ui::Color kTinteGrupo = kTinteGrupoMesa;
 
 /// The view's state, created by the main menu when the restaurant view is
 /// chosen and dropped with it.

@@ -1,6 +1,7 @@
 #include "paneles/ventas/modo_restaurante/pisos.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
+#include "controles_ui/colores.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/widgets.hpp"
@@ -73,33 +75,142 @@ std::string icono_mesa(const modelo::pisos::Mesa& mesa) {
   return fmt::format("mesas/{}.svg", mesa.img.empty() ? "a-1" : mesa.img);
 }
 
-bool boton_mesa(const sistema::Contexto& ctx, const modelo::pisos::Mesa& dibujada, std::string_view nom,
-                const RectMesa& r, std::optional<controles_ui::Color> tinte, bool candado) {
-  const ImVec2 tam(std::max(1.0f, r.max.x - r.min.x), std::max(1.0f, r.max.y - r.min.y));
-  ImGui::PushID(dibujada.id);
-  ImGui::SetCursorScreenPos(r.min);
-  const bool clic = ImGui::InvisibleButton("##mesa", tam);
-  controles_ui::registro::anotar_ultimo(fmt::format("mesa {}", dibujada.id), nom, "boton", clic);
-  ImGui::SetCursorScreenPos(r.min);
-  sistema::imagen_textura_opc(ctx, modelo::pisos::textura_mesa(dibujada), tam, tinte);
+namespace {
+
+namespace fnt = controles_ui::fuentes;
+namespace reg = controles_ui::registro;
+
+constexpr float kTamBadge = 24;
+constexpr float kTamTextoMesa = 15;
+constexpr std::string_view kIconoRespaldo = "mesas/a-1.svg";
+constexpr std::string_view kIconoCandado = "sistema/ico_candado.svg";
+constexpr std::string_view kIconoCorona = "sistema/ico_corona.svg";
+constexpr std::string_view kIconoVinculo = "sistema/ico_vinculo.svg";
+
+std::shared_ptr<void> textura_plano(const sistema::Contexto& ctx, std::string_view nombre) {
+  auto t = ctx.texturas->bloquear();
+  const auto* e = t->texturas.buscar(std::string(nombre));
+  return e ? e->manejador : nullptr;
+}
+
+void imagen_plano(ImDrawList* dl, const std::shared_ptr<void>& textura, ImVec2 min, ImVec2 max,
+                  std::optional<controles_ui::Color> tinte) {
+  if (!textura) return;
+  dl->AddImage(sistema::texturas::id_textura(textura), min, max, ImVec2(0, 0), ImVec2(1, 1),
+               tinte ? controles_ui::imgui(*tinte) : IM_COL32_WHITE);
+}
+
+/// A text in a font at a size; its size is measured with the same font.
+struct TextoPlano {
+  fnt::FuenteEscalada f;
+  float tam = 0;
+  std::string s;
+  ImVec2 medida() const {
+    if (!f.fuente) return ImVec2(0, 0);
+    return f.fuente->CalcTextSizeA(tam, FLT_MAX, 0, s.c_str());
+  }
+  void dibujar(ImDrawList* dl, ImVec2 pos, ImU32 color) const {
+    if (f.fuente) dl->AddText(f.fuente, tam, pos, color, s.c_str());
+  }
+};
+
+TextoPlano texto_plano(fnt::Familia familia, float tam, std::string_view s) {
+  TextoPlano t;
+  t.f = fnt::fuente(familia, tam);
+  t.tam = tam;
+  t.s = controles_ui::texto_imgui(s);
+  return t;
+}
+
+}  // namespace
+
+void anotar_pieza(std::string_view segmento, std::string_view etiqueta, ImVec2 min, ImVec2 max) {
+  if (!reg::activo()) return;
+  reg::Entrada e;
+  const std::string ruta = reg::ruta_actual();
+  e.ruta = ruta.empty() ? std::string(segmento) : fmt::format("{}/{}", ruta, segmento);
+  e.etiqueta = std::string(etiqueta);
+  e.clase = "pieza";
+  e.min = min;
+  e.max = max;
+  reg::anotar_entrada(std::move(e));
+}
+
+void icono_de_mesa(const sistema::Contexto& ctx, const modelo::pisos::Mesa& forma, DibujoMesa& d) {
+  d.textura = icono_mesa(forma);
+  d.icono = textura_plano(ctx, d.textura);
+  if (!d.icono) {
+    d.textura = std::string(kIconoRespaldo);
+    d.icono = textura_plano(ctx, d.textura);
+  }
+}
+
+bool dibujar_mesa(const sistema::Contexto& ctx, const DibujoMesa& d, const RectMesa& r, std::string_view segmento) {
+  const float w = r.max.x - r.min.x;
+  const float h = r.max.y - r.min.y;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 color_texto = ImGui::GetColorU32(ImGuiCol_Text);
+
+  // Icon filling the rectangle.
+  imagen_plano(dl, d.icono, r.min, r.max, d.tinte);
+  anotar_pieza("icono", d.textura, r.min, r.max);
+
+  // Name, centred.
   {
-    controles_ui::fuentes::AmbitoFuente f(controles_ui::fuentes::kCuerpo, controles_ui::fuentes::Familia::ubuntu_bold);
-    const std::string t = controles_ui::texto_imgui(nom);
-    const ImVec2 mt = ImGui::CalcTextSize(t.c_str());
-    ImGui::GetWindowDrawList()->AddText(ImVec2(r.min.x + (tam.x - mt.x) / 2, r.min.y + (tam.y - mt.y) / 2),
-                                        IM_COL32(0, 0, 0, 255), t.c_str());
+    const TextoPlano n = texto_plano(fnt::Familia::ubuntu_bold, ImGui::GetFontSize(), d.nombre);
+    const ImVec2 m = n.medida();
+    const ImVec2 p(r.min.x + (w - m.x) * 0.5f, r.min.y + (h - m.y) * 0.5f);
+    n.dibujar(dl, p, color_texto);
+    anotar_pieza("nombre", d.nombre, p, ImVec2(p.x + m.x, p.y + m.y));
   }
-  if (candado) {
-    const ImVec2 p(r.min.x + 2, r.min.y + 2);
-    ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + 28, p.y + 28), IM_COL32(0xAA, 0, 0, 255), 10);
-    ImGui::SetCursorScreenPos(ImVec2(p.x + 2, p.y + 2));
-    sistema::imagen_textura_opc(ctx, "sistema/ico_candado.svg", ImVec2(24, 24));
-    // The badge as an item of its own (no input) for the widget record.
-    const ImRect rb(p, ImVec2(p.x + 28, p.y + 28));
-    ImGui::ItemAdd(rb, ImGui::GetID("##candado"), nullptr, ImGuiItemFlags_Disabled);
-    controles_ui::registro::anotar_ultimo(fmt::format("candado {}", dibujada.id), nom, "insignia", false);
+
+  if (d.con_cuenta) {
+    // Opener just above the 38 % line, time just below the 62 % line.
+    const TextoPlano u = texto_plano(fnt::Familia::proporcional, kTamTextoMesa, d.usuario);
+    const ImVec2 mu = u.medida();
+    const ImVec2 pu(r.min.x + (w - mu.x) * 0.5f, r.min.y + h * 0.38f - mu.y);
+    u.dibujar(dl, pu, color_texto);
+    anotar_pieza("usuario", d.usuario, pu, ImVec2(pu.x + mu.x, pu.y + mu.y));
+    const TextoPlano t = texto_plano(fnt::Familia::proporcional, kTamTextoMesa, d.tiempo);
+    const ImVec2 mt = t.medida();
+    const ImVec2 pt(r.min.x + (w - mt.x) * 0.5f, r.min.y + h * 0.62f);
+    t.dibujar(dl, pt, color_texto);
+    anotar_pieza("tiempo", d.tiempo, pt, ImVec2(pt.x + mt.x, pt.y + mt.y));
+
+    if (d.impresiones != 0) {
+      // Print count in the top right corner.
+      const std::string n = std::to_string(d.impresiones);
+      const TextoPlano c = texto_plano(fnt::Familia::proporcional, kTamTextoMesa, n);
+      const ImVec2 mc = c.medida();
+      const ImVec2 max(r.max.x, r.min.y + mc.y + 8);
+      const ImVec2 min(r.max.x - mc.x - 20, r.min.y);
+      dl->AddRectFilled(min, max, controles_ui::imgui(kFondoImpresionesMesa), 10);
+      c.dibujar(dl, ImVec2(min.x + 10, min.y + 4), IM_COL32_WHITE);
+      anotar_pieza("impresiones", n, min, max);
+    }
   }
-  ImGui::PopID();
+
+  if (d.retenida) {
+    // Lock in the bottom right corner.
+    const ImVec2 min(r.max.x - kTamBadge - 4, r.max.y - kTamBadge - 4);
+    dl->AddRectFilled(min, r.max, controles_ui::imgui(kFondoCandadoMesa), 10);
+    imagen_plano(dl, textura_plano(ctx, kIconoCandado), ImVec2(min.x + 2, min.y + 2),
+                 ImVec2(min.x + 2 + kTamBadge, min.y + 2 + kTamBadge), std::nullopt);
+    anotar_pieza("candado", kIconoCandado, min, r.max);
+  }
+
+  if (d.principal) {
+    // Crown or link in the top left corner.
+    const std::string_view icono = *d.principal ? kIconoCorona : kIconoVinculo;
+    const ImVec2 max(r.min.x + kTamBadge, r.min.y + kTamBadge);
+    imagen_plano(dl, textura_plano(ctx, icono), r.min, max, kTinteGrupoMesa);
+    anotar_pieza("grupo", icono, r.min, max);
+  }
+
+  ImGui::SetCursorScreenPos(r.min);
+  const std::string id(segmento);
+  const bool clic = ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(1.0f, w), std::max(1.0f, h)));
+  reg::anotar_ultimo(segmento, d.nombre, "boton", clic);
   return clic;
 }
 

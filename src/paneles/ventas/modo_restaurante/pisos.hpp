@@ -4,7 +4,9 @@
 // the map, and the drawing of one table.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <imgui.h>
@@ -46,12 +48,40 @@ std::string icono_mesa(const modelo::pisos::Mesa& mesa);
 inline constexpr controles_ui::Color kTinteMesaPropia = controles_ui::rgb(0xB4, 0xDD, 0xFE);
 inline constexpr controles_ui::Color kTinteMesaAjena = controles_ui::rgb(0xCB, 0xD3, 0xDA);
 
-/// One table on a plan, in `r`: the icon of `dibujada` (`textura_mesa`)
-/// sized to the rectangle and tinted when `tinte` is given, `nom` over it
-/// in the bold face, and, with `candado`, the lock badge (the icon
-/// "sistema/ico_candado.svg" 24 × 24 on #AA0000, rounding 10, margin 2).
-/// The rectangle takes taps: true when tapped. Noted as "mesa <id>".
-bool boton_mesa(const sistema::Contexto& ctx, const modelo::pisos::Mesa& dibujada, std::string_view nom,
-                const RectMesa& r, std::optional<controles_ui::Color> tinte, bool candado);
+/// Fills and badges of a table on a plan.
+inline constexpr controles_ui::Color kFondoImpresionesMesa = controles_ui::rgb(0xB6, 0x3C, 0x3C);
+inline constexpr controles_ui::Color kFondoCandadoMesa = controles_ui::rgb(0xAA, 0x00, 0x00);
+inline constexpr controles_ui::Color kTinteGrupoMesa = controles_ui::rgb(0x00, 0x00, 0x8B);
+
+/// What a plan shows of one table.
+struct DibujoMesa {
+  std::string nombre;                        // centred, in the bold face
+  std::string textura;                       // the icon's texture name, as drawn
+  std::shared_ptr<void> icono;               // that texture's handle; null: no icon
+  std::optional<controles_ui::Color> tinte;  // none: untinted
+  bool con_cuenta = false;                   // an open account: the two texts below
+  std::string usuario;                       // its opener's short name, just above the 38 % line
+  std::string tiempo;                        // its age ("5 m"), just below the 62 % line
+  std::uint32_t impresiones = 0;             // tickets printed: a badge top right when not 0
+  bool retenida = false;                     // a session holds it: the lock badge bottom right
+  std::optional<bool> principal;             // in a group: the crown (main table) or the link, top left
+};
+
+/// Notes a drawn piece of a plan (a table's name, a badge, the map's
+/// frame) in the widget record, under the current path; nothing when the
+/// record is off.
+void anotar_pieza(std::string_view segmento, std::string_view etiqueta, ImVec2 min, ImVec2 max);
+
+/// The icon of the table shape `forma` (`icono_mesa`) for `d`: its texture
+/// name and handle, "mesas/a-1.svg"'s when the shape has no texture.
+void icono_de_mesa(const sistema::Contexto& ctx, const modelo::pisos::Mesa& forma, DibujoMesa& d);
+
+/// One table on a plan, in `r`, as the floor map and the move dialog draw
+/// it: the icon filling the rectangle, the name centred, the account's
+/// texts and the badges, then the tap area over the whole rectangle, noted
+/// as `segmento` with the name as its label; each piece is noted beside it
+/// ("icono", "nombre", "usuario", "tiempo", "impresiones", "candado",
+/// "grupo"). True when tapped.
+bool dibujar_mesa(const sistema::Contexto& ctx, const DibujoMesa& d, const RectMesa& r, std::string_view segmento);
 
 }  // namespace paneles::ventas::modo_restaurante
