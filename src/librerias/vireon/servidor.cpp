@@ -634,13 +634,7 @@ std::string respuesta_falla(std::string_view texto) {
   return armar_mensaje("0", cuerpo ? std::move(*cuerpo) : std::string("\"\""));
 }
 
-/// What one request produces.
-struct Respuesta {
-  std::optional<std::string> mensaje;  // the reply to write (name, TAB, body); none: nothing is written
-  std::optional<std::string> falla;    // a failure for the connection's log
-};
-
-/// The reply to a message taken apart (see `despachar`).
+/// The reply to a message already taken apart (see `responder`).
 Respuesta responder_a(const sistema::Contexto& ctx, Mensaje m) {
   Respuesta r;
   const Metodo metodo = buscar_metodo(m.nombre);
@@ -730,6 +724,16 @@ Resultado<std::size_t> despachar_en(const sistema::Contexto& ctx, plataforma::So
 }
 
 }  // namespace
+
+Respuesta responder(const sistema::Contexto& ctx, std::string mensaje) {
+  auto m = separar_mensaje(std::move(mensaje));
+  if (!m) {
+    Respuesta r;
+    r.falla = std::move(m.error());
+    return r;
+  }
+  return responder_a(ctx, std::move(*m));
+}
 
 Resultado<std::size_t> despachar(const sistema::Contexto& ctx, plataforma::Socket& conexion, std::string mensaje,
                                  std::chrono::milliseconds tiempo) {

@@ -10,6 +10,7 @@
 //                                  accepts until the stop handle (if any) stops it
 //   atender_conexion(...)          the request loop of one connection
 //   despachar(ctx, conexion, m)    one request: the handler's reply written
+//   responder(ctx, m)              the same without a socket (the reply bytes)
 //   metodo_…(ctx, cuerpo)          the handlers; payload JSON or a failure text
 //
 // Who is served: loopback peers, and peers in the /24 of the local address
@@ -119,12 +120,20 @@ Resultado<void> servir(const sistema::Contexto& ctx, const OpcionesServidor& opc
 void atender_conexion(plataforma::Socket& conexion, sistema::Compartido<ClienteServidor>& registro,
                       const sistema::Contexto& ctx, const OpcionesServidor& opciones = {});
 
-/// One request taken apart and answered: a name that is not UTF-8 gives no
+/// What one request produces.
+struct Respuesta {
+  std::optional<std::string> mensaje;  // the reply to write (name, TAB, body); none: nothing is written
+  std::optional<std::string> falla;    // a failure for the connection's log
+};
+
+/// The reply to one received message: a name that is not UTF-8 gives no
 /// reply and its failure; a name that is not a method gives "0" with
 /// "Metodo inválido: {name}" and the same failure; a handler's result gives
-/// "1" with its payload or "0" with its text (not logged). The result is
-/// the bytes written, or the failure text (nothing written, or the write
-/// failed, or the request failed after its reply).
+/// "1" with its payload or "0" with its text (not logged).
+Respuesta responder(const sistema::Contexto& ctx, std::string mensaje);
+
+/// `responder`, then the reply written: the bytes written, or the failure
+/// text (nothing written, or the write failed).
 Resultado<std::size_t> despachar(const sistema::Contexto& ctx, plataforma::Socket& conexion, std::string mensaje,
                                  std::chrono::milliseconds tiempo = TIEMPO_RED);
 
