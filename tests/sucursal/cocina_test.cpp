@@ -111,15 +111,7 @@ TEST_P(Cocina, UnaAnulacionLlegaALaCocinaComoAnulacion) {
   const std::string titulo(sistema::texto_en(idioma, TEXTO_ANULACION));
   entrar(idioma);
   crear_corte();
-  ASSERT_TRUE(clic(mp::OPCION_RESTAURANTE));
-  ASSERT_TRUE(clic("Terraza"));
-  ASSERT_TRUE(clic("T7"));
-  ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe("nueva_cuenta_comensales/comensales"); })) << dibujado();
-  a_.cuadro();
-  a_.escribir("2");
-  a_.cuadro();
-  ASSERT_TRUE(clic("crear nueva cuenta"));
-  ASSERT_TRUE(hasta_pantalla<paneles::ventas::cuenta::PantallaCuenta>()) << avisos();
+  abrir_mesa("Terraza", "T7", "2");
   // The second line a copy of the first (the new line is the selected one).
   tacos_dorados();
   ASSERT_TRUE(a_.cuadros_hasta([&] { return cuenta_en_pantalla().partidas[0].seleccionada; }));

@@ -63,16 +63,7 @@ class ServidorCaido : public RamaEnPantallas {
     a_.cuadro();
     a_.pulsar(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos();
-    ASSERT_TRUE(clic(mp::OPCION_RESTAURANTE));
-    ASSERT_TRUE(clic("Terraza"));
-    ASSERT_TRUE(clic("T7"));
-    ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe("nueva_cuenta_comensales/comensales"); })) << dibujado();
-    a_.cuadro();
-    a_.escribir("2");
-    a_.cuadro();
-    ASSERT_TRUE(clic("crear nueva cuenta"));
-    ASSERT_TRUE(hasta_pantalla<paneles::ventas::cuenta::PantallaCuenta>()) << avisos();
-    ASSERT_TRUE(a_.cuadros_hasta([&] { return !cuenta_en_pantalla().id.empty(); }));
+    abrir_mesa("Terraza", "T7", "2");
   }
 
   /// The lines of account `id` as the server holds it.

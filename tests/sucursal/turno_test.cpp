@@ -89,21 +89,6 @@ class Turno : public RamaEnPantallas {
     a_.cuadro();
   }
 
-  /// The restaurant tile, the floor, the table, the diners typed and
-  /// "Crear cuenta": the new account's screen.
-  void abrir_mesa(const char* piso, const char* mesa, const char* comensales) {
-    ASSERT_TRUE(clic(mp::OPCION_RESTAURANTE));
-    ASSERT_TRUE(clic(piso));
-    ASSERT_TRUE(clic(mesa));
-    ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe("nueva_cuenta_comensales/comensales"); })) << dibujado();
-    a_.cuadro();
-    a_.escribir(comensales);
-    a_.cuadro();
-    ASSERT_TRUE(clic("crear nueva cuenta"));
-    ASSERT_TRUE(hasta_pantalla<paneles::ventas::cuenta::PantallaCuenta>()) << avisos();
-    ASSERT_TRUE(a_.cuadros_hasta([&] { return !cuenta_en_pantalla().id.empty(); }));
-  }
-
   /// "Orden de tacos" with its defaults ("Tacos" first, from the top).
   void tacos() {
     ASSERT_TRUE(clic("Tacos"));

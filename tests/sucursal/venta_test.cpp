@@ -68,17 +68,9 @@ TEST_F(Venta, UnaVentaEnteraPorLasPantallasDeLaTerminal) {
   // Funciones → Cortes → Crear corte.
   crear_corte();
 
-  // The floor: "Terraza", table "T7", the diners, the account screen.
-  ASSERT_TRUE(clic(mp::OPCION_RESTAURANTE));
-  ASSERT_TRUE(clic("Terraza"));
-  ASSERT_TRUE(clic("T7"));
-  // This terminal has a keyboard: the diners are typed into the field.
-  ASSERT_TRUE(a_.cuadros_hasta([&] { return a_.existe("nueva_cuenta_comensales/comensales"); })) << dibujado();
-  a_.cuadro();
-  a_.escribir("2");
-  a_.cuadro();
-  ASSERT_TRUE(clic("crear nueva cuenta"));
-  ASSERT_TRUE(hasta_pantalla<paneles::ventas::cuenta::PantallaCuenta>()) << avisos();
+  // The floor: "Terraza", table "T7", the diners (this terminal has a
+  // keyboard: they are typed into the field), the account screen.
+  abrir_mesa("Terraza", "T7", "2");
 
   // Tacos with flour tortilla, green sauce and a note; the soup of the day.
   ASSERT_TRUE(clic("Tacos"));

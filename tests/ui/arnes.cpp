@@ -334,30 +334,27 @@ std::string revisar_disposicion(const std::vector<Entrada>& entradas, const std:
     if (interactivo(e)) por_ventana[e.ventana].push_back({&e, &rv});
     if (textos && e.clase == "etiqueta" && !en_blanco(e.etiqueta).empty()) etiquetas[e.ventana].push_back({&e, &rv});
   }
-  // Interactive items of one window that overlap.
-  for (const auto& [ventana, es] : por_ventana)
-    for (std::size_t i = 0; i < es.size(); ++i)
-      for (std::size_t j = i + 1; j < es.size(); ++j) {
-        const Entrada& a = *es[i].e;
-        const Entrada& b = *es[j].e;
-        if (es[i].v->dentro_de == b.ruta || es[j].v->dentro_de == a.ruta) continue;
-        ImRect x = visible(a, *es[i].v);
-        x.ClipWithFull(visible(b, *es[j].v));
-        if (x.GetWidth() > 1 && x.GetHeight() > 1)
-          r += fmt::format("{} overlaps {} by {}\n", nombre(a), nombre(b), rect(x));
-      }
+  // Two entries of one window that overlap (neither inside the other).
+  auto solapes = [&](const auto& grupos, const auto& linea) {
+    for (const auto& [ventana, es] : grupos)
+      for (std::size_t i = 0; i < es.size(); ++i)
+        for (std::size_t j = i + 1; j < es.size(); ++j) {
+          const Entrada& a = *es[i].e;
+          const Entrada& b = *es[j].e;
+          if (es[i].v->dentro_de == b.ruta || es[j].v->dentro_de == a.ruta) continue;
+          ImRect x = visible(a, *es[i].v);
+          x.ClipWithFull(visible(b, *es[j].v));
+          if (x.GetWidth() > 1 && x.GetHeight() > 1) r += linea(a, b, x);
+        }
+  };
+  // Interactive items that overlap.
+  solapes(por_ventana, [&](const Entrada& a, const Entrada& b, const ImRect& x) {
+    return fmt::format("{} overlaps {} by {}\n", nombre(a), nombre(b), rect(x));
+  });
   // Text drawn over other text of the same window: neither can be read.
-  for (const auto& [ventana, es] : etiquetas)
-    for (std::size_t i = 0; i < es.size(); ++i)
-      for (std::size_t j = i + 1; j < es.size(); ++j) {
-        const Entrada& a = *es[i].e;
-        const Entrada& b = *es[j].e;
-        if (es[i].v->dentro_de == b.ruta || es[j].v->dentro_de == a.ruta) continue;
-        ImRect x = visible(a, *es[i].v);
-        x.ClipWithFull(visible(b, *es[j].v));
-        if (x.GetWidth() > 1 && x.GetHeight() > 1)
-          r += fmt::format("text {} drawn over text {} by {}\n", nombre(a), nombre(b), rect(x));
-      }
+  solapes(etiquetas, [&](const Entrada& a, const Entrada& b, const ImRect& x) {
+    return fmt::format("text {} drawn over text {} by {}\n", nombre(a), nombre(b), rect(x));
+  });
   return r;
 }
 
