@@ -277,18 +277,24 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   if ((!op.vertical && !op.horizontal) || !op.barras) flags |= ImGuiWindowFlags_NoScrollbar;
 
   const std::string segmento(id);
-  // The bars' track in the foreground colour, 0.4 opaque while the area is
-  // active and 0.7 under the pointer (none at rest, the style's own): Dear
-  // ImGui draws the bars as the area begins, so by last frame's state.
+  // The bars in the foreground colour: the track 0 / 0.4 / 0.7 opaque and
+  // the handle 0 / 0.6 / 1.0 at rest, while the area is active and under
+  // the pointer. Dear ImGui draws the bars as the area begins, so by last
+  // frame's state.
   const ImGuiID clave_barras = ImHashData(&kEstadoBarras, sizeof(ImGuiID), id_area);
   const int barras_previo = mem->GetInt(clave_barras, kReposo);
-  if (barras_previo != kReposo) {
-    ImVec4 pista = ImGui::GetStyleColorVec4(ImGuiCol_Text);
-    pista.w = barras_previo == kBajoPuntero ? 0.7f : 0.4f;
-    ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, pista);
+  {
+    constexpr float kPista[] = {0.0f, 0.4f, 0.7f};
+    constexpr float kAsa[] = {0.0f, 0.6f, 1.0f};
+    const ImVec4 frente = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+    const auto opaco = [&](float a) { return ImVec4(frente.x, frente.y, frente.z, a); };
+    ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, opaco(kPista[barras_previo]));
+    ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, opaco(kAsa[barras_previo]));
+    ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabHovered, opaco(kAsa[kBajoPuntero]));
+    ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabActive, opaco(kAsa[kBajoPuntero]));
   }
   ImGui::BeginChild(id_area, tam, false, flags);
-  if (barras_previo != kReposo) ImGui::PopStyleColor();
+  ImGui::PopStyleColor(4);
   // An area fitted to its content measures it in its first frame and shows
   // from the next, as Dear ImGui does with a window fitted to its content:
   // until then it has no size to show it in.

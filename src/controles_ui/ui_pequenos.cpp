@@ -9,6 +9,7 @@
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/ui_tablas.hpp"
 #include "controles_ui/widgets.hpp"
 #include "modelo/interfaz.hpp"
 #include "sistema/contexto.hpp"
@@ -21,65 +22,41 @@ namespace {
 constexpr float kTamSpinner = 18;
 constexpr float kTamCuenta = 12;
 
-// Keeps the layout state of the current window, so that something drawn
-// over an earlier widget leaves the flow as it found it.
-class GuardarCursor {
- public:
-  GuardarCursor()
-      : w_(ImGui::GetCurrentWindow()),
-        pos_(w_->DC.CursorPos),
-        previa_(w_->DC.CursorPosPrevLine),
-        max_(w_->DC.CursorMaxPos),
-        linea_(w_->DC.CurrLineSize),
-        linea_previa_(w_->DC.PrevLineSize),
-        base_(w_->DC.CurrLineTextBaseOffset),
-        base_previa_(w_->DC.PrevLineTextBaseOffset),
-        ultimo_(GImGui->LastItemData) {}
-  ~GuardarCursor() {
-    w_->DC.CursorPos = pos_;
-    w_->DC.CursorPosPrevLine = previa_;
-    w_->DC.CurrLineSize = linea_;
-    w_->DC.PrevLineSize = linea_previa_;
-    w_->DC.CurrLineTextBaseOffset = base_;
-    w_->DC.PrevLineTextBaseOffset = base_previa_;
-    w_->DC.CursorMaxPos = ImMax(max_, w_->DC.CursorMaxPos);
-    GImGui->LastItemData = ultimo_;
-  }
-  GuardarCursor(const GuardarCursor&) = delete;
-  GuardarCursor& operator=(const GuardarCursor&) = delete;
-
- private:
-  ImGuiWindow* w_;
-  ImVec2 pos_, previa_, max_, linea_, linea_previa_;
-  float base_, base_previa_;
-  ImGuiLastItemData ultimo_;
-};
-
 }  // namespace
 
 void insignia_numero(ImVec2 min, ImVec2 max, std::uint32_t cuenta, Color relleno, bool ocupado) {
   if (cuenta == 0) return;
-  GuardarCursor guardar;
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const float base = w->DC.PrevLineTextBaseOffset;
   if (ocupado) {
     ImGui::SetCursorScreenPos(ImVec2(max.x - kTamSpinner, max.y - kTamSpinner));
     spinner(kTamSpinner);
-    return;
+  } else {
+    const std::string texto = std::to_string(cuenta);
+    const TextoRico numero(texto, kTamCuenta, rgb(255, 255, 255), fuentes::Familia::ubuntu_bold);
+    ImVec2 tam_texto;
+    {
+      fuentes::AmbitoFuente f(kTamCuenta, numero.familia);
+      tam_texto = ImGui::CalcTextSize(texto.c_str());
+    }
+    const disposicion::Margen m{6, 6, 0.7f, 0.7f};
+    constexpr float kExterior = 2;
+    const ImVec2 tam(tam_texto.x + m.izquierda + m.derecha, tam_texto.y + m.arriba + m.abajo);
+    const ImVec2 pos(std::max(min.x, max.x - kExterior - tam.x), std::max(min.y, max.y - kExterior - tam.y));
+    ImGui::SetCursorScreenPos(pos);
+    registro::Ambito ambito("insignia");
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+    disposicion::marco(m, relleno, [&] { etiqueta_rica(numero); }, 5);
+    ImGui::PopStyleVar();
   }
-  const std::string texto = std::to_string(cuenta);
-  ImVec2 tam_texto;
-  {
-    fuentes::AmbitoFuente f(kTamCuenta);
-    tam_texto = ImGui::CalcTextSize(texto.c_str());
-  }
-  const disposicion::Margen m{6, 6, 0.7f, 0.7f};
-  constexpr float kExterior = 2;
-  const ImVec2 tam(tam_texto.x + m.izquierda + m.derecha, tam_texto.y + m.arriba + m.abajo);
-  const ImVec2 pos(std::max(min.x, max.x - kExterior - tam.x), std::max(min.y, max.y - kExterior - tam.y));
-  ImGui::SetCursorScreenPos(pos);
-  registro::Ambito ambito("insignia");
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-  disposicion::marco(m, relleno, [&] { etiqueta(texto, kTamCuenta, rgb(255, 255, 255)); }, 5);
-  ImGui::PopStyleVar();
+  // The badge's region is the rectangle it decorates: the flow goes on past
+  // it, as after any item there, and it answers hovering only.
+  const ImRect region(min, max);
+  ImGui::SetCursorScreenPos(min);
+  w->DC.CurrLineSize = ImVec2(0, 0);
+  w->DC.CurrLineTextBaseOffset = 0;
+  ImGui::ItemSize(region.GetSize(), base);
+  ImGui::ItemAdd(region, 0);
 }
 
 void marco_borde(const std::function<void()>& contenido) {

@@ -2,6 +2,7 @@
 // modifiers (with a nested dialog), cancelling lines, the new-account
 // dialog and moving lines to another table's account.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <string>
 #include <vector>
@@ -257,6 +258,26 @@ TEST_F(Dialogos, ModificadoresAnidadoAceptarYEditar) {
 
 // An unsent line of an article without modifiers: the refusal leaves the
 // view in the mode it was in.
+// The pre-line list's white frame sits over a light shadow: faint black
+// just outside its edge.
+TEST_F(Dialogos, ListaDePrepartidaConSombraLigera) {
+  abrir("a1", 0);
+  cargar("a1", std::nullopt);
+  ASSERT_TRUE(tocar("catalogo", "Hamburguesa"));
+  b.a.cuadro(2);
+  ImGui::SetCurrentContext(b.a.contexto());
+  const ImGuiWindow* lista = nullptr;
+  for (const ImGuiWindow* w : GImGui->Windows)
+    if (w->WasActive && std::string_view(w->Name).find("lista prepartida") != std::string_view::npos) lista = w;
+  ASSERT_NE(lista, nullptr);
+  // The frame is the list's child window with 5 of margin.
+  const float izquierda = lista->Pos.x - 5, medio = lista->Pos.y + lista->Size.y / 2;
+  bool sombra = false;
+  for (const auto& [r, g, bl, a] : widgets_prueba::rellenos_en(ImVec2(izquierda - 2, medio)))
+    sombra = sombra || (r == 0 && g == 0 && bl == 0 && a > 0 && a < 60);
+  EXPECT_TRUE(sombra);
+}
+
 TEST_F(Dialogos, ModificarSinModificadoresDejaElModoDeVista) {
   auto parte = abrir("a1", 0);
   parte->bloquear()->partidas = {linea("l1", false, true)};

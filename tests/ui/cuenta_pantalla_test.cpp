@@ -377,6 +377,34 @@ TEST_F(Pantalla, LaRejillaNoCambiaDeColumnasCuandoSeVaLaColumnaDeComensales) {
   EXPECT_LT(despues[1].first - despues[0].first, 2 * 151.0f) << "still two columns, each wider";
 }
 
+// The diner buttons are rounded by 12: the chosen one's fill covers its
+// middle and leaves its corners; a tap moves the choice and keeps the ids.
+TEST_F(Pantalla, BotonesDeComensalRedondeados) {
+  auto parte = abrir("a1", 0, 2);
+  parte->bloquear()->usa_sep_comensales = true;
+  p = cuenta::nueva_pantalla(ctx, std::string("a1"), std::nullopt, false);
+  b.a.cuadro(3);
+  ASSERT_TRUE(p.cargada);
+  ASSERT_EQ(p.cargada->comensal_actual, 1u);
+  const widgets_prueba::Rgba elegido = widgets_prueba::rgba(controles_ui::rgb(206, 221, 244));
+  const auto relleno = [&](const char* ruta, bool esquina) {
+    ImGui::SetCurrentContext(b.a.contexto());
+    const auto* e = b.a.buscar(ruta);
+    EXPECT_NE(e, nullptr) << ruta;
+    if (e == nullptr) return false;
+    const ImVec2 punto = esquina ? ImVec2(e->min.x + 1.5f, e->min.y + 1.5f)
+                                 : ImVec2((e->min.x + e->max.x) / 2, (e->min.y + e->max.y) / 2);
+    return widgets_prueba::rellenos_en(punto).contains(elegido);
+  };
+  EXPECT_TRUE(relleno("comensal 1/1", false));
+  EXPECT_FALSE(relleno("comensal 1/1", true)) << "the corner is rounded off";
+  EXPECT_FALSE(relleno("comensal 2/2", false));
+  ASSERT_TRUE(b.a.clic("comensal 2/2"));
+  b.a.cuadro(1);
+  EXPECT_EQ(p.cargada->comensal_actual, 2u);
+  EXPECT_FALSE(relleno("comensal 1/1", false));
+}
+
 // Each tile's fill ends where its cell does: an article tile with its price
 // does not run on under the tile beside it.
 TEST_F(Pantalla, CadaMosaicoSeQuedaEnSuCelda) {

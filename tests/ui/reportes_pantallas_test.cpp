@@ -225,7 +225,8 @@ TEST_F(Pantallas, VisorYSusAcciones) {
   ASSERT_TRUE(b.a.clic("ver"));
   b.a.cuadro(3);
   ASSERT_TRUE(p.modales->bloquear()->has_value());
-  const auto* insignia = b.a.buscar("acciones/insignia");
+  // The print badge's own count, as the badge draws it.
+  const auto* insignia = b.a.buscar("acciones/insignia/3");
   ASSERT_NE(insignia, nullptr);
   EXPECT_EQ(insignia->etiqueta, "3");
   EXPECT_TRUE(b.a.existe("imprimir"));
@@ -302,13 +303,13 @@ TEST_F(Pantallas, ElVisorEsLaVistaDeCuentaEnteraEnUnaPantallaChica) {
   EXPECT_LE(regresar->max.y, 700.0f);
   EXPECT_GE(total->min.y, 0.0f);
   // The print badge: the count, a spinner while a print runs.
-  ASSERT_TRUE(b.a.existe("acciones/insignia"));
+  ASSERT_TRUE(b.a.existe("acciones/insignia/2"));
   parte->bloquear()->imprimiendo = true;
   b.a.cuadro();
-  EXPECT_FALSE(b.a.existe("acciones/insignia"));
+  EXPECT_FALSE(b.a.existe("acciones/insignia/2"));
   parte->bloquear()->imprimiendo = false;
   b.a.cuadro();
-  EXPECT_TRUE(b.a.existe("acciones/insignia"));
+  EXPECT_TRUE(b.a.existe("acciones/insignia/2"));
 }
 
 TEST_F(Pantallas, SinClavesSoloRegresarYUnaPrecuentaNoSeReabre) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "controles_ui/desplazamiento.hpp"
+#include "controles_ui/fuentes.hpp"
 #include "controles_ui/ui_pequenos.hpp"
 #include "controles_ui/ui_tablas.hpp"
 #include "controles_ui/widgets.hpp"
@@ -247,6 +248,39 @@ TEST(Insignia, CuentaOcupadoYCero) {
   EXPECT_FLOAT_EQ(b.a.buscar("despues")->min.y, despues_y);
 }
 
+// The count is written in the strong face; the flow goes on past the
+// decorated rectangle, which is then the last item.
+TEST(Insignia, CaraFuerteYFlujoTrasElRectangulo) {
+  widgets_prueba::Banco b;
+  ImVec2 origen, ultimo_min, ultimo_max;
+  float fuerte = 0, normal = 0;
+  b.dibujar = [&] {
+    {
+      controles_ui::fuentes::AmbitoFuente f(12, controles_ui::fuentes::Familia::ubuntu_bold);
+      fuerte = ImGui::CalcTextSize("1234").x;
+    }
+    {
+      controles_ui::fuentes::AmbitoFuente f(12);
+      normal = ImGui::CalcTextSize("1234").x;
+    }
+    origen = ImGui::GetCursorScreenPos();
+    controles_ui::insignia_numero(origen, ImVec2(origen.x + 120, origen.y + 60), 1234, controles_ui::rgb(0, 0, 0), false);
+    ultimo_min = ImGui::GetItemRectMin();
+    ultimo_max = ImGui::GetItemRectMax();
+    controles_ui::boton("Despues###despues");
+  };
+  b.a.cuadro(2);
+  ASSERT_NE(fuerte, normal);
+  const auto* n = b.a.buscar("insignia/1234");
+  ASSERT_NE(n, nullptr);
+  EXPECT_NEAR(n->max.x - n->min.x, fuerte, 0.5f);
+  EXPECT_NEAR(n->max.x + 6 + 2, origen.x + 120, 0.5f);
+  EXPECT_FLOAT_EQ(ultimo_min.x, origen.x);
+  EXPECT_FLOAT_EQ(ultimo_max.y, origen.y + 60);
+  EXPECT_GE(b.a.buscar("despues")->min.y, origen.y + 60);
+  EXPECT_FLOAT_EQ(b.a.buscar("despues")->min.x, origen.x);
+}
+
 TEST(AreaDesplazable, ResistivaNoArrastra) {
   widgets_prueba::Banco b(ImVec2(400, 300));
   b.dibujar = [&] {
@@ -308,9 +342,10 @@ TEST(AreaDesplazable, OtroContextoNoHeredaElArrastre) {
   EXPECT_NEAR(arrastrar(), 60, 1);
 }
 
-// The scroll bar's track: none at rest, the foreground colour at 0.4 while
-// the pointer is over the area, at 0.7 while it is over the bar.
-TEST(AreaDesplazable, LaPistaDeLaBarraSigueAlPuntero) {
+// The scroll bar in the foreground colour: track and handle invisible at
+// rest, 0.4 and 0.6 opaque while the pointer is over the area, 0.7 and 1.0
+// while it is over the bar.
+TEST(AreaDesplazable, LaBarraSigueAlPuntero) {
   widgets_prueba::Banco b(ImVec2(400, 300));
   b.dibujar = [&] {
     controles_ui::area_desplazable(b.ctx, [&] {
@@ -321,30 +356,24 @@ TEST(AreaDesplazable, LaPistaDeLaBarraSigueAlPuntero) {
   const controles_ui::registro::Entrada area = *b.a.buscar("area_desplazable");
   const float barra = ImGui::GetStyle().ScrollbarSize;
   const ImVec2 pista_min(area.max.x - barra, area.min.y);
-  // The track's colours drawn in the last frame: black at some opacity.
-  auto pista = [&] {
+  // The bar's colours drawn in the last frame: black at some opacity,
+  // leaving out the transparent fringes of anti-aliased shapes.
+  auto barra_alfas = [&] {
     std::set<int> alfas;
     for (const auto& [r, g, bl, a] : widgets_prueba::colores_en(pista_min, area.max))
-      if (r == 0 && g == 0 && bl == 0) alfas.insert(a);
+      if (r == 0 && g == 0 && bl == 0 && a != 0) alfas.insert(a);
     return alfas;
   };
-  // Leaving out the handle (0.6 of black in every state), text, and the
-  // transparent fringes of anti-aliased shapes.
-  auto sin_mango = [&] {
-    std::set<int> a = pista();
-    for (int otro : {153, 255, 0}) a.erase(otro);
-    return a;
-  };
-  EXPECT_EQ(sin_mango(), std::set<int>{});
+  EXPECT_EQ(barra_alfas(), std::set<int>{});
   b.a.mover(ImVec2(50, 100));
   b.a.cuadro(2);
-  EXPECT_EQ(sin_mango(), std::set<int>{102});
+  EXPECT_EQ(barra_alfas(), (std::set<int>{102, 153}));
   b.a.mover(ImVec2(area.max.x - barra / 2, area.max.y - 5));
   b.a.cuadro(2);
-  EXPECT_EQ(sin_mango(), std::set<int>{179});
+  EXPECT_EQ(barra_alfas(), (std::set<int>{179, 255}));
   b.a.mover(ImVec2(-100, -100));
   b.a.cuadro(2);
-  EXPECT_EQ(sin_mango(), std::set<int>{});
+  EXPECT_EQ(barra_alfas(), std::set<int>{});
 }
 
 // The layout check reaches what a scroll area holds from the area's first

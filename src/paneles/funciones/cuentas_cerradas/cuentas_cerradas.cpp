@@ -322,20 +322,6 @@ void acciones_cuenta(VisorCuentaCerrada& visor, sistema::Contexto& ctx) {
     if (controles_ui::boton(boton_cc(ctx, 27, "imprimir")))
       paneles::ventas::cuenta::impresion::lanzar_impresion_cuenta(ctx, visor.cuenta, 1);
     paneles::ventas::cuenta::insignia_impresiones(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), visor.cuenta);
-    std::uint32_t impresiones = 0;
-    bool imprimiendo = false;
-    {
-      auto g = visor.cuenta->bloquear();
-      impresiones = g->num_impr;
-      imprimiendo = g->imprimiendo;
-    }
-    if (impresiones != 0 && !imprimiendo) {
-      controles_ui::registro::Entrada e;
-      e.ruta = controles_ui::registro::ruta_actual() + "/insignia";
-      e.etiqueta = std::to_string(impresiones);
-      e.clase = "insignia";
-      controles_ui::registro::anotar_entrada(std::move(e));
-    }
   }
   const modelo::Pais pais = ctx.pandora->bloquear()->pais;
   if (modelo::pandora::ofrece_facturar(pais) && sistema::tiene_permiso(ctx, "v.fact_cnt")) {

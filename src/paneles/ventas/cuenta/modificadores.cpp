@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "basedatos/cuentas_abiertas.hpp"
+#include "controles_ui/dibujo.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
@@ -328,6 +329,8 @@ namespace reg = controles_ui::registro;
 
 constexpr float kAnchoMosaicoMod = 160;
 constexpr float kAnchoListaMod = 250;
+// The pre-line list's light shadow: wide and faint, all round the frame.
+const controles_ui::dibujo::Sombra kSombraLista{ImVec2(0, 0), 16, 0, controles_ui::Color{0, 0, 0, 20}};
 
 bool arrastre_mod(const sistema::Contexto& ctx) {
   return !ctx.sistema.config_interfaz->bloquear()->pantalla_resistiva;
@@ -520,6 +523,12 @@ void lista_prepartida(sistema::Contexto& ctx, Prepartida& pp, const TablaArticul
   controles_ui::desplazamiento::Opciones op;
   op.arrastre = arrastre_mod(ctx);
   std::optional<std::size_t> sub, nota;
+  // The white frame over a light shadow: the frame is drawn first on the
+  // upper layer, then the shadow under it once its size is known.
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImDrawListSplitter capas;
+  capas.Split(dl, 2);
+  capas.SetCurrentChannel(dl, 1);
   dsp::marco(dsp::Margen::igual(5), controles_ui::rgb(255, 255, 255), [&] {
     ImGui::BeginChild("lista prepartida", ImVec2(kAnchoListaMod, std::max(20.0f, ImGui::GetContentRegionAvail().y - 10)));
     controles_ui::desplazamiento::area("prepartida", op, [&] {
@@ -558,6 +567,9 @@ void lista_prepartida(sistema::Contexto& ctx, Prepartida& pp, const TablaArticul
     });
     ImGui::EndChild();
   });
+  capas.SetCurrentChannel(dl, 0);
+  controles_ui::dibujo::sombra(dl, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), 0, kSombraLista);
+  capas.Merge(dl);
   if (sub) alternar_sub_partida(pp, *sub);
   if (nota) quitar_nota(pp, *nota);
 }

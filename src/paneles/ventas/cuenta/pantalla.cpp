@@ -70,6 +70,21 @@ bool seleccionable_cuenta(const std::string& etiqueta, bool elegido) {
   return clic;
 }
 
+// A selectable label drawn as a frameless button, so that its corners take
+// the style's frame rounding (a selectable ignores it): the selection's
+// colours when chosen, only the hover and press colours otherwise.
+bool boton_redondeado(const std::string& etiqueta, bool elegido, ImVec2 tam) {
+  ImGui::PushStyleColor(ImGuiCol_Button, elegido ? ImGui::GetStyleColorVec4(ImGuiCol_Header) : ImVec4(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::GetStyleColorVec4(ImGuiCol_HeaderHovered));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImGui::GetStyleColorVec4(ImGuiCol_HeaderActive));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(0, 0.5f));
+  const bool clic = ImGui::Button(etiqueta.c_str(), tam);
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(3);
+  return clic;
+}
+
 // A child window `tam` large at the cursor, noted as a panel; the cursor
 // moves to its right.
 void hijo_cuenta(const char* id, ImVec2 tam, float margen, const std::function<void()>& cuerpo) {
@@ -482,7 +497,7 @@ void selector_comensal(sistema::Contexto& ctx, CuentaEnPantalla& c) {
   for (std::uint32_t i = 1; i <= n; ++i) {
     controles_ui::registro::Ambito a("comensal " + std::to_string(i));
     const std::string t = std::to_string(i);
-    const bool clic = ImGui::Selectable(t.c_str(), i == c.comensal_actual, 0, ImVec2(w, ImGui::GetFrameHeight()));
+    const bool clic = boton_redondeado(t, i == c.comensal_actual, ImVec2(w, ImGui::GetFrameHeight()));
     controles_ui::registro::anotar(t, "opcion", clic);
     if (clic) c.comensal_actual = i;
   }
