@@ -245,8 +245,9 @@ std::vector<TipoPago> tipos_ofrecidos(const sistema::Contexto& ctx) {
   return v;
 }
 
-Resultado<IntentoPago> nuevo_intento(const ModalPagos& m, const TipoPago& tipo) {
-  if (tipo.tipo_cambio <= Decimal()) return falla(std::string(basedatos::cuentas::ERROR_TIPO_CAMBIO));
+Resultado<IntentoPago> nuevo_intento(const ModalPagos& m, const TipoPago& tipo, const sistema::Contexto& ctx) {
+  if (tipo.tipo_cambio <= Decimal())
+    return falla(std::string(sistema::texto_propio(ctx, sistema::TextoPropio::TipoCambioNoValido)));
   Decimal resto;
   {
     // What the table and the closing count as pending: a difference within
@@ -672,7 +673,7 @@ void botones_tipos_pago(ModalPagos& m, sistema::Contexto& ctx) {
     }
   }
   if (!elegido) return;
-  auto e = nuevo_intento(m, *elegido);
+  auto e = nuevo_intento(m, *elegido, ctx);
   if (!e) {
     aviso_texto(ctx, e.error());
     return;
