@@ -19,6 +19,7 @@
 #include "basedatos/pagos_cierre.hpp"
 #include "basedatos/pagos_nube.hpp"
 #include "basedatos/peticion_ws.hpp"
+#include "controles_ui/ancho_celdas.hpp"
 #include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
@@ -777,7 +778,14 @@ void tabla_pagos(ModalPagos& m, sistema::Contexto& ctx) {
   controles_ui::registro::Ambito ambito("tabla pagos");
   // Each cell adds its margins (5 on either side) to its width.
   const float w = std::max(1.0f, ImGui::GetContentRegionAvail().x - 40 - 6 * 10);
-  const float c0 = 0.37f * w, c1 = 0.18f * w, c2 = 0.15f * w, c3 = 0.18f * w, c4 = 0.06f * w;
+  float c0 = 0.37f * w;
+  const float c1 = 0.18f * w, c3 = 0.18f * w, c4 = 0.06f * w;
+  // The tip column holds its heading in every language: what it needs beyond
+  // its share comes from the unused 6 % and then from the type column.
+  float c2 = 0.15f * w;
+  const float falta = std::max(0.0f, tabla::ancho_celda_idiomas({79}, 16) - c2);
+  c2 += falta;
+  c0 -= std::clamp(falta - 0.06f * w, 0.0f, 0.5f * c0);
   std::optional<std::string> anular;
   std::optional<std::string> reimprimir;
   bool cerrada = false;
