@@ -86,7 +86,7 @@ Resultado<void> registrar_pago(Cuenta& cuenta, const sistema::Contexto& ctx, con
                                std::string id, const modelo::catalogo::TipoPago& tipo, const DatosPago& datos) {
   // Amounts in a currency are divided by its rate: a rate of 0 or below
   // would divide by zero or turn the amount's sign.
-  if (!(tipo.tipo_cambio > Decimal())) return falla(std::string(ERROR_TIPO_CAMBIO));
+  if (!(tipo.tipo_cambio > Decimal())) return falla(std::string(sistema::texto_propio(ctx, sistema::TextoPropio::TipoCambioNoValido)));
   if (tipo.tipo == ClasePago::F && modelo::config::efectivo_excedido(previa.maximo_efectivo, previa.saldo_fs_fin))
     return falla(std::string(sistema::texto(ctx, TEXTO_MAXIMO_EFECTIVO)));
 
@@ -214,7 +214,7 @@ CierreCuenta cerrar_cuenta(const sistema::Contexto& ctx, const sistema::Parte<Cu
   {
     auto c = cuenta->bloquear();
     if (c->cerrado) {
-      aviso_rojo(ctx, std::string(ERROR_CUENTA_CERRADA));
+      aviso_rojo(ctx, std::string(sistema::texto_propio(ctx, sistema::TextoPropio::CuentaCerrada)));
       return res;
     }
     // Everything is worked out on a copy: a refusal or an amount beyond the

@@ -42,12 +42,6 @@ inline constexpr std::string_view ID_PREGUNTA_TICKET = "7aa7b126-4401-418f-935a-
 /// The notice that an account was closed.
 inline constexpr std::string_view ID_AVISO_CIERRE = "ef8ca867-10b2-48ef-ba00-fca131fdfb0d";
 
-/// A payment type whose exchange rate is 0 or negative, which no amount may
-/// be divided by.
-inline constexpr std::string_view ERROR_TIPO_CAMBIO = "El tipo de pago tiene un tipo de cambio no válido";
-/// An account that is closed already: it keeps its folio and change.
-inline constexpr std::string_view ERROR_CUENTA_CERRADA = "La cuenta ya está cerrada";
-
 /// What registering a payment reads before it locks the account.
 struct PreviaPago {
   std::string id_corte;                // this terminal's open cut

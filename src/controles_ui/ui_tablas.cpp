@@ -1,4 +1,5 @@
 #include "controles_ui/ui_tablas.hpp"
+#include "controles_ui/ancho_celdas.hpp"
 
 #include <algorithm>
 #include <string>
@@ -16,6 +17,7 @@
 #include "controles_ui/widgets.hpp"
 #include "modelo/interfaz.hpp"
 #include "sistema/contexto.hpp"
+#include "sistema/textos.hpp"
 
 namespace controles_ui {
 
@@ -122,6 +124,15 @@ void celda(float ancho, Alineacion alineacion, std::string_view texto) {
 
 void celda_rica(float ancho, Alineacion alineacion, const TextoRico& texto) {
   celda_generica(ancho, alineacion, texto);
+}
+
+float ancho_celda_idiomas(std::initializer_list<std::uint32_t> filas, float tam) {
+  float w = 0;
+  for (std::uint32_t idioma = 0; idioma < sistema::NUM_IDIOMAS; ++idioma)
+    for (std::uint32_t fila : filas)
+      w = std::max(w, ancho_texto(TextoRico(std::string(sistema::texto_en(idioma, fila)), tam)));
+  // The cell's margins: 5 on either side.
+  return w + 10;
 }
 
 void encabezado(std::string_view id, std::optional<Color> relleno, const std::function<void()>& contenido) {

@@ -32,4 +32,27 @@ std::string_view texto(const Contexto& ctx, std::uint32_t fila) { return texto(*
 
 void siguiente_idioma(const Contexto& ctx) { siguiente_idioma(*ctx.idioma); }
 
+namespace detalle {
+
+constinit const std::array<FilaTextos, NUM_TEXTOS_PROPIOS> TABLA_TEXTOS_PROPIOS = {{
+    /* CuentaCerrada */
+    {"La cuenta ya está cerrada", "The account is already closed", "A conta já está fechada",
+     "Le compte est déjà clôturé", "Il conto è già chiuso"},
+    /* TipoCambioNoValido */
+    {"El tipo de pago tiene un tipo de cambio no válido", "The payment type has an invalid exchange rate",
+     "A forma de pagamento tem uma taxa de câmbio inválida", "Le mode de paiement a un taux de change non valide",
+     "Il tipo di pagamento ha un tasso di cambio non valido"},
+}};
+
+}  // namespace detalle
+
+std::string_view texto_propio_en(std::uint32_t idioma, TextoPropio t) noexcept {
+  const auto fila = static_cast<std::uint32_t>(t);
+  if (fila >= NUM_TEXTOS_PROPIOS || idioma >= NUM_IDIOMAS) return "";
+  const detalle::FilaTextos& celdas = detalle::TABLA_TEXTOS_PROPIOS[fila];
+  return celdas[idioma].empty() ? celdas[IDIOMA_ESPANOL] : celdas[idioma];
+}
+
+std::string_view texto_propio(const Contexto& ctx, TextoPropio t) { return texto_propio_en(ctx.idioma->copia(), t); }
+
 }  // namespace sistema

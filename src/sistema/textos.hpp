@@ -59,6 +59,26 @@ struct Contexto;
 /// Steps the context's language to the next one.
 void siguiente_idioma(const Contexto& ctx);
 
+// --- the program's own texts -------------------------------------------------
+// Refusals this program shows beyond the fixed table above, which keeps its
+// rows as they are. Same guarantees: constant, in the program image, every
+// view NUL-terminated, an empty cell gives the Spanish one.
+
+/// The program's own texts, one per refusal.
+enum class TextoPropio : std::uint32_t {
+  CuentaCerrada,       // "La cuenta ya está cerrada"
+  TipoCambioNoValido,  // "El tipo de pago tiene un tipo de cambio no válido"
+};
+/// How many there are.
+inline constexpr std::uint32_t NUM_TEXTOS_PROPIOS = 2;
+
+/// An own text in a given language, else its Spanish cell; "" for a value
+/// outside the enum or a language of NUM_IDIOMAS or more.
+[[nodiscard]] std::string_view texto_propio_en(std::uint32_t idioma, TextoPropio t) noexcept;
+
+/// An own text in the context's current language.
+[[nodiscard]] std::string_view texto_propio(const Contexto& ctx, TextoPropio t);
+
 namespace detalle {
 
 /// One row of the table: a cell per language, in language order.
@@ -66,6 +86,9 @@ using FilaTextos = std::array<std::string_view, NUM_IDIOMAS>;
 
 /// The table itself, cells as written; read it through texto_en.
 extern constinit const std::array<FilaTextos, NUM_TEXTOS> TABLA_TEXTOS;
+
+/// The own texts, by `TextoPropio`; read them through texto_propio_en.
+extern constinit const std::array<FilaTextos, NUM_TEXTOS_PROPIOS> TABLA_TEXTOS_PROPIOS;
 
 }  // namespace detalle
 

@@ -236,6 +236,10 @@ TEST(VentasPagos, UnaCuentaCerradaNoSeCierraOtraVez) {
   EXPECT_EQ(cerrada.folio, 1u);
   EXPECT_EQ(e.toasts(), (std::vector<std::string>{"La cuenta ya está cerrada"}));
   EXPECT_EQ(confirmacion(e).id, std::nullopt);
+  // The refusal is shown in the operator's language.
+  e.ctx.idioma->poner(sistema::IDIOMA_INGLES);
+  EXPECT_FALSE(basedatos::cuentas::cerrar_cuenta(e.ctx, cuenta).cerrada);
+  EXPECT_EQ(e.toasts(), (std::vector<std::string>{"La cuenta ya está cerrada", "The account is already closed"}));
 }
 
 TEST(VentasPagos, UnaCuentaReabiertaConservaElCambioQueYaDio) {
@@ -415,7 +419,7 @@ TEST(VentasPagos, RechazosQueNoCambianNada) {
   for (const char* cambio : {"0", "-1", "0.000"}) {
     auto r = basedatos::cuentas::registrar_pago(e.ctx, cuenta, "P1", tipo_pago(1, ClasePago::F, cambio), datos("10"));
     ASSERT_FALSE(r) << cambio;
-    EXPECT_EQ(r.error(), basedatos::cuentas::ERROR_TIPO_CAMBIO);
+    EXPECT_EQ(r.error(), "El tipo de pago tiene un tipo de cambio no válido");
   }
   // A sum beyond the decimal type.
   cuenta->bloquear()->pagos.insertar("X", pago("X", ClasePago::L, "79228162514264337593543950335"));

@@ -125,6 +125,32 @@ TEST(Textos, TraduccionesConservanCamposYPuntuacion) {
   }
 }
 
+// The program's own texts: every cell filled, NUL-terminated, with the
+// Spanish cell's fields; a value outside the enum gives "".
+TEST(Textos, TextosPropiosEnLosCincoIdiomas) {
+  for (std::uint32_t fila = 0; fila < sistema::NUM_TEXTOS_PROPIOS; ++fila) {
+    const auto t_propio = static_cast<sistema::TextoPropio>(fila);
+    const auto es = sistema::texto_propio_en(sistema::IDIOMA_ESPANOL, t_propio);
+    for (std::uint32_t idioma = 0; idioma < NUM_IDIOMAS; ++idioma) {
+      SCOPED_TRACE(testing::Message() << "fila " << fila << ", idioma " << idioma);
+      EXPECT_FALSE(sistema::detalle::TABLA_TEXTOS_PROPIOS[fila][idioma].empty());
+      const auto t = sistema::texto_propio_en(idioma, t_propio);
+      EXPECT_EQ(t.data()[t.size()], '\0');
+      EXPECT_EQ(campos(t), campos(es));
+      if (idioma != sistema::IDIOMA_ESPANOL) {
+        EXPECT_NE(t, es);
+      }
+    }
+  }
+  EXPECT_EQ(sistema::texto_propio_en(sistema::IDIOMA_INGLES, sistema::TextoPropio::CuentaCerrada),
+            "The account is already closed");
+  const auto fuera = sistema::texto_propio_en(NUM_IDIOMAS, sistema::TextoPropio::CuentaCerrada);
+  EXPECT_TRUE(fuera.empty());
+  EXPECT_EQ(fuera.data()[0], '\0');
+  const auto fila_fuera = sistema::texto_propio_en(0, static_cast<sistema::TextoPropio>(sistema::NUM_TEXTOS_PROPIOS));
+  EXPECT_TRUE(fila_fuera.empty());
+}
+
 // A cell left empty is drawn with the Spanish cell: through the lookup by
 // language and through the current language; a row empty in Spanish too
 // stays empty, and a translated row is never replaced by the Spanish.

@@ -65,7 +65,7 @@ TEST_F(Cliente, UnPagoDelClienteLlegaAlServidorUnaVez) {
   efectivo.activo = true;
   efectivo.tipo = modelo::ClasePago::F;
   efectivo.tipo_cambio = librerias::Decimal(1);
-  auto e = cuenta::pagos::nuevo_intento(m, efectivo);
+  auto e = cuenta::pagos::nuevo_intento(m, efectivo, t->ctx);
   ASSERT_TRUE(e);
   e->monto = "25";
   cuenta::pagos::recalcular_entrada(*e);

@@ -95,7 +95,7 @@ struct Nube : ::testing::Test {
     t.tipo = modelo::ClasePago::L;
     t.tipo_cambio = Decimal(1);
     t.appag = modelo::catalogo::TipoPagoAppag{"XYZ", "", "", "", ""};
-    auto e = pagos::nuevo_intento(m, t);
+    auto e = pagos::nuevo_intento(m, t, ctx);
     EXPECT_TRUE(e);
     e->monto = "40";
     pagos::recalcular_entrada(*e);

@@ -169,7 +169,7 @@ struct Banco : ::testing::Test {
   }
   pagos::IntentoPago intento(std::int32_t id_tipo, const char* monto, const char* propina = "") {
     auto t = ctx.sistema.tipos_pago->bloquear()->buscar(id_tipo);
-    auto e = pagos::nuevo_intento(m, *t);
+    auto e = pagos::nuevo_intento(m, *t, ctx);
     EXPECT_TRUE(e);
     e->monto = monto;
     e->propina = propina;
@@ -184,7 +184,7 @@ TEST_F(Banco, PendienteEnLaMonedaDelTipo) {
   cuenta->bloquear()->monto_pagado = dec("100");
   auto dolar = tipo(3, "Dólar", modelo::ClasePago::F, "20");
   dolar.moneda = "USD";
-  auto e = pagos::nuevo_intento(m, dolar);
+  auto e = pagos::nuevo_intento(m, dolar, ctx);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->pendiente, dec("2.50"));
   EXPECT_TRUE(e->redondear);
@@ -194,9 +194,9 @@ TEST_F(Banco, PendienteEnLaMonedaDelTipo) {
   EXPECT_EQ(e->valor_monto, e->pendiente);
   for (const char* cambio : {"0", "-1"}) {
     dolar.tipo_cambio = dec(cambio);
-    auto r = pagos::nuevo_intento(m, dolar);
+    auto r = pagos::nuevo_intento(m, dolar, ctx);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), basedatos::cuentas::ERROR_TIPO_CAMBIO);
+    EXPECT_EQ(r.error(), "El tipo de pago tiene un tipo de cambio no válido");
   }
   // The window shows the exchange line for a foreign currency.
   ctx.sistema.tipos_pago->bloquear()->insertar(3, tipo(3, "Dólar", modelo::ClasePago::F, "20"));
@@ -365,7 +365,7 @@ TEST_F(Banco, ExactoEnMonedaExtranjeraCierraLaCuenta) {
 TEST_F(Banco, CuerpoDelPagoIntegrado) {
   auto t = tipo(7, "App", modelo::ClasePago::L);
   t.appag = modelo::catalogo::TipoPagoAppag{"XYZ", "c", "u", "d", "cfg"};
-  auto e = pagos::nuevo_intento(m, t);
+  auto e = pagos::nuevo_intento(m, t, ctx);
   ASSERT_TRUE(e);
   e->monto = "12.5";
   pagos::recalcular_entrada(*e);

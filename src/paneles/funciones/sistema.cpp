@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "controles_ui/ancho_celdas.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/dibujo.hpp"
 #include "controles_ui/fuentes.hpp"
@@ -133,15 +134,8 @@ std::array<float, 7> anchos_impresoras(float disponible, float estado) {
 }
 
 float ancho_estado_impresoras() {
-  // The rows' size; the cell's margins of 5 on either side.
-  controles_ui::fuentes::AmbitoFuente f(kTamFilasImpresoras);
-  float w = 0;
-  for (std::uint32_t idioma = 0; idioma < ::sistema::NUM_IDIOMAS; ++idioma)
-    for (std::uint32_t id : {267u, 315u, 316u}) {
-      const std::string t = controles_ui::texto_imgui(::sistema::texto_en(idioma, id));
-      w = std::max(w, ImGui::CalcTextSize(t.data(), t.data() + t.size()).x);
-    }
-  return w + 10;
+  // At the rows' size.
+  return controles_ui::tabla::ancho_celda_idiomas({267, 315, 316}, kTamFilasImpresoras);
 }
 
 bool fila_titulo(const ::sistema::Contexto& ctx, std::string_view titulo, float ancho) {

@@ -9,6 +9,7 @@
 
 #include "basedatos/cuentas.hpp"
 #include "basedatos/indice_cerradas.hpp"
+#include "controles_ui/ancho_celdas.hpp"
 #include "controles_ui/piezas.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_tablas.hpp"
@@ -137,7 +138,14 @@ void ProductosVendidos::mostrar(sistema::Contexto& ctx) {
     ImGui::SameLine(0, 15);
     tarjeta("tabla", std::nullopt, std::max(1.0f, alto), [&] {
       const float w = ImGui::GetContentRegionAvail().x - 80;
-      const float c[5] = {w * 0.25f, w * 0.35f, w * 0.16f, w * 0.16f, w * 0.08f};
+      float c[5] = {w * 0.25f, w * 0.35f, w * 0.16f, w * 0.16f, w * 0.08f};
+      // The status column holds its heading and both its words in every
+      // language; what it needs beyond its share comes from the article's.
+      const float ancho_estado = std::max(controles_ui::tabla::ancho_celda_idiomas({339}, 16),
+                                    controles_ui::tabla::ancho_celda_idiomas({254, 340}));
+      const float falta = std::clamp(ancho_estado - c[4], 0.0f, 0.5f * c[1]);
+      c[4] += falta;
+      c[1] -= falta;
       tabla::encabezado("tabla enca productos vendidos", std::nullopt, [&] {
         celda_titulo(c[0], 0, sistema::texto(ctx, 241));
         celda_titulo(c[1], 0, sistema::texto(ctx, 337));

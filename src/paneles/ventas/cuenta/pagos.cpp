@@ -19,6 +19,7 @@
 #include "basedatos/pagos_cierre.hpp"
 #include "basedatos/pagos_nube.hpp"
 #include "basedatos/peticion_ws.hpp"
+#include "controles_ui/ancho_celdas.hpp"
 #include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
@@ -245,8 +246,9 @@ std::vector<TipoPago> tipos_ofrecidos(const sistema::Contexto& ctx) {
   return v;
 }
 
-Resultado<IntentoPago> nuevo_intento(const ModalPagos& m, const TipoPago& tipo) {
-  if (tipo.tipo_cambio <= Decimal()) return falla(std::string(basedatos::cuentas::ERROR_TIPO_CAMBIO));
+Resultado<IntentoPago> nuevo_intento(const ModalPagos& m, const TipoPago& tipo, const sistema::Contexto& ctx) {
+  if (tipo.tipo_cambio <= Decimal())
+    return falla(std::string(sistema::texto_propio(ctx, sistema::TextoPropio::TipoCambioNoValido)));
   Decimal resto;
   {
     // What the table and the closing count as pending: a difference within
@@ -672,7 +674,7 @@ void botones_tipos_pago(ModalPagos& m, sistema::Contexto& ctx) {
     }
   }
   if (!elegido) return;
-  auto e = nuevo_intento(m, *elegido);
+  auto e = nuevo_intento(m, *elegido, ctx);
   if (!e) {
     aviso_texto(ctx, e.error());
     return;
@@ -776,7 +778,14 @@ void tabla_pagos(ModalPagos& m, sistema::Contexto& ctx) {
   controles_ui::registro::Ambito ambito("tabla pagos");
   // Each cell adds its margins (5 on either side) to its width.
   const float w = std::max(1.0f, ImGui::GetContentRegionAvail().x - 40 - 6 * 10);
-  const float c0 = 0.37f * w, c1 = 0.18f * w, c2 = 0.15f * w, c3 = 0.18f * w, c4 = 0.06f * w;
+  float c0 = 0.37f * w;
+  const float c1 = 0.18f * w, c3 = 0.18f * w, c4 = 0.06f * w;
+  // The tip column holds its heading in every language: what it needs beyond
+  // its share comes from the unused 6 % and then from the type column.
+  float c2 = 0.15f * w;
+  const float falta = std::max(0.0f, tabla::ancho_celda_idiomas({79}, 16) - c2);
+  c2 += falta;
+  c0 -= std::clamp(falta - 0.06f * w, 0.0f, 0.5f * c0);
   std::optional<std::string> anular;
   std::optional<std::string> reimprimir;
   bool cerrada = false;

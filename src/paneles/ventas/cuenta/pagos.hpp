@@ -110,8 +110,9 @@ std::vector<modelo::catalogo::TipoPago> tipos_ofrecidos(const sistema::Contexto&
 /// table and the closing count it (`basedatos::cuentas::pendiente_cuenta`,
 /// read under the account's lock) ÷ rate, 2 places half to even; then one
 /// recalculation. A rate
-/// of 0 or below is refused (`basedatos::cuentas::ERROR_TIPO_CAMBIO`).
-Resultado<IntentoPago> nuevo_intento(const ModalPagos& m, const modelo::catalogo::TipoPago& tipo);
+/// of 0 or below is refused, in the current language.
+Resultado<IntentoPago> nuevo_intento(const ModalPagos& m, const modelo::catalogo::TipoPago& tipo,
+                                     const sistema::Contexto& ctx);
 
 /// The recalculation after a field changed.
 void recalcular_entrada(IntentoPago& e);
