@@ -162,9 +162,13 @@ class MemoriaNodo : public ::testing::Test {
     } while (seguir());
     return fallidas;
   }
-  /// Waits (bounded) until the node is back within `margen` of `base`.
+  /// Waits (bounded) until the node is back within `margen` of `base`. A
+  /// connection that waits unread for the budget learns that its peer has
+  /// gone only when the budget frees or when it is the one closed (one a
+  /// second while the budget stays full): after 128 such peers that can take
+  /// two minutes on a loaded machine.
   bool de_vuelta(std::size_t base, std::size_t margen) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 3600; ++i) {
       if (nodo_.residente() <= base + margen) return true;
       std::this_thread::sleep_for(50ms);
     }
