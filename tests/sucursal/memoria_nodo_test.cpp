@@ -125,6 +125,11 @@ class Pico {
 class MemoriaNodo : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's shadow memory needs far more address space than the
+    // node's data limit: the node's memory is measured in the release build.
+    GTEST_SKIP() << "measured without a sanitizer";
+#endif
     dir_ = prueba_sucursal::carpeta_nueva("quovi_memoria_");
     ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
     // The node's cloud synchronizer talks to a closed loopback port.
