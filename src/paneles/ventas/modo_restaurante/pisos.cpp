@@ -54,26 +54,12 @@ float holgura_derecha_selectables() {
   return sp - std::floor(sp * 0.5f);
 }
 
-namespace {
-
-float a_float_mesa(const librerias::Decimal& d) {
-  const double v = d.a_double();
-  return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
-}
-
-}  // namespace
-
 RectMesa rect_mesa(const modelo::pisos::Mesa& mesa, ImVec2 min, float ancho, float alto) {
-  const float x = min.x + a_float_mesa(mesa.cor_x) * ancho / 100.0f;
-  const float y = min.y + a_float_mesa(mesa.cor_y) * alto / 100.0f;
-  const float w = a_float_mesa(mesa.cor_w) * ancho / 100.0f;
-  const float h = a_float_mesa(mesa.cor_h) * alto / 100.0f;
-  return RectMesa{ImVec2(x, y), ImVec2(x + w, y + h)};
+  const modelo::pisos::Rect r = modelo::pisos::rect_mesa(mesa, {min.x, min.y, ancho, alto});
+  return RectMesa{ImVec2(r.x, r.y), ImVec2(r.x + r.ancho, r.y + r.alto)};
 }
 
-std::string icono_mesa(const modelo::pisos::Mesa& mesa) {
-  return fmt::format("mesas/{}.svg", mesa.img.empty() ? "a-1" : mesa.img);
-}
+std::string icono_mesa(const modelo::pisos::Mesa& mesa) { return modelo::pisos::textura_mesa(mesa); }
 
 namespace {
 

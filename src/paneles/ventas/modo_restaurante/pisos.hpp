@@ -33,14 +33,14 @@ float holgura_derecha_selectables();
 
 /// The rectangle of a table in a map area from `min`, `ancho` × `alto`:
 /// its position and size are percentages of the area (a value that cannot
-/// be converted counts as 0; nothing is clamped).
+/// be converted counts as 0; nothing is clamped), `modelo::pisos::rect_mesa`.
 struct RectMesa {
   ImVec2 min, max;
 };
 RectMesa rect_mesa(const modelo::pisos::Mesa& mesa, ImVec2 min, float ancho, float alto);
 
-/// The icon of a table shape: "mesas/{img}.svg", "mesas/a-1.svg" for an
-/// empty `img`.
+/// The icon of a table shape (`modelo::pisos::textura_mesa`): a built-in
+/// shape's "mesas/{img}.svg", any other "mesas/a-1.svg".
 std::string icono_mesa(const modelo::pisos::Mesa& mesa);
 
 /// Tints of a table on a plan: its open account is the current user's, or
