@@ -130,6 +130,7 @@ struct Respuesta {
 /// reply and its failure; a name that is not a method gives "0" with
 /// "Metodo inválido: {name}" and the same failure; a handler's result gives
 /// "1" with its payload or "0" with its text (not logged).
+// The fuzz target of the sync wire answers frames through it, with no socket.
 Respuesta responder(const sistema::Contexto& ctx, std::string mensaje);
 
 /// `responder`, then the reply written: the bytes written, or the failure
