@@ -37,21 +37,6 @@ constexpr std::uint32_t TEXTO_MOTIVO = 155;
 
 class Cocina : public RamaEnPantallas, public ::testing::WithParamInterface<std::uint32_t> {
  protected:
-  /// The login screen in the operator's language (the language button
-  /// stepped to it), the code typed and Enter: the main menu.
-  void entrar(std::uint32_t idioma) {
-    a_.paso = 250ms;
-    ASSERT_TRUE(hasta_pantalla<paneles::entrar::Entrar>()) << avisos();
-    a_.paso = 16ms;
-    for (std::uint32_t i = 0; i < idioma; ++i) ASSERT_TRUE(clic("idioma"));
-    ASSERT_EQ(trm().idioma->copia(), idioma);
-    a_.cuadro();
-    a_.escribir("1111");
-    a_.cuadro();
-    a_.pulsar(SDL_SCANCODE_RETURN);
-    ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos();
-    a_.cuadro();
-  }
 
   /// Tacos with flour tortilla, green sauce and the note "Bien dorados".
   void tacos_dorados() {
@@ -109,7 +94,7 @@ class Cocina : public RamaEnPantallas, public ::testing::WithParamInterface<std:
 TEST_P(Cocina, UnaAnulacionLlegaALaCocinaComoAnulacion) {
   const std::uint32_t idioma = GetParam();
   const std::string titulo(sistema::texto_en(idioma, TEXTO_ANULACION));
-  entrar(idioma);
+  entrar("1111", idioma);
   crear_corte();
   abrir_mesa("Terraza", "T7", "2");
   // The second line a copy of the first (the new line is the selected one).

@@ -249,6 +249,22 @@ class RamaEnPantallas : public ::testing::Test {
     return pantalla;
   }
 
+  /// The login screen, its language button stepped to `idioma`, the code
+  /// typed and Enter: the main menu.
+  void entrar(const char* codigo, std::uint32_t idioma = 0) {
+    a_.paso = 250ms;
+    ASSERT_TRUE(hasta_pantalla<paneles::entrar::Entrar>()) << avisos();
+    a_.paso = 16ms;
+    for (std::uint32_t i = 0; i < idioma; ++i) ASSERT_TRUE(clic("idioma"));
+    ASSERT_EQ(trm().idioma->copia(), idioma);
+    a_.cuadro();
+    a_.escribir(codigo);
+    a_.cuadro();
+    a_.pulsar(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos();
+    a_.cuadro();
+  }
+
   /// From the menu: the restaurant tile, the floor, the table, the diners typed and
   /// "Crear cuenta": the new account's screen.
   void abrir_mesa(const char* piso, const char* mesa, const char* comensales) {

@@ -55,14 +55,7 @@ class ServidorCaido : public RamaEnPantallas {
   }
 
   void entrar_y_abrir_mesa() {
-    a_.paso = 250ms;
-    ASSERT_TRUE(hasta_pantalla<paneles::entrar::Entrar>()) << avisos();
-    a_.paso = 16ms;
-    a_.cuadro();
-    a_.escribir("1111");
-    a_.cuadro();
-    a_.pulsar(SDL_SCANCODE_RETURN);
-    ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos();
+    entrar("1111");
     abrir_mesa("Terraza", "T7", "2");
   }
 

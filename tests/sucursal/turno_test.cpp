@@ -76,18 +76,6 @@ class Turno : public RamaEnPantallas {
   }
 
 
-  /// Types the code and Enter on the login screen; the main menu follows.
-  void entrar(const char* codigo) {
-    a_.paso = 250ms;
-    ASSERT_TRUE(hasta_pantalla<paneles::entrar::Entrar>()) << avisos();
-    a_.paso = 16ms;
-    a_.cuadro();
-    a_.escribir(codigo);
-    a_.cuadro();
-    a_.pulsar(SDL_SCANCODE_RETURN);
-    ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos();
-    a_.cuadro();
-  }
 
   /// "Orden de tacos" with its defaults ("Tacos" first, from the top).
   void tacos() {

@@ -54,15 +54,7 @@ using namespace rama_pantallas;
 class Venta : public RamaEnPantallas {};
 
 TEST_F(Venta, UnaVentaEnteraPorLasPantallasDeLaTerminal) {
-  a_.paso = 250ms;
-  ASSERT_TRUE(hasta_pantalla<paneles::entrar::Entrar>()) << avisos();
-  a_.paso = 16ms;
-  a_.cuadro();
-  a_.escribir("1111");
-  a_.cuadro();
-  a_.pulsar(SDL_SCANCODE_RETURN);
-  ASSERT_TRUE(hasta_pantalla<mp::PantallaMenu>()) << avisos();
-  a_.cuadro();
+  entrar("1111");
   EXPECT_TRUE(a_.existe("🖵  Barra")) << "the status bar names this terminal";
 
   // Funciones → Cortes → Crear corte.
