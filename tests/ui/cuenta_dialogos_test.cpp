@@ -23,6 +23,7 @@
 #include "modelo/vars.hpp"
 #include "modelo/volatil.hpp"
 #include "paneles/ventas/cuenta/anular.hpp"
+#include "paneles/ventas/cuenta/barra_edicion.hpp"
 #include "paneles/ventas/cuenta/modificadores.hpp"
 #include "paneles/ventas/cuenta/nueva_cuenta.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
@@ -31,6 +32,7 @@
 #include "paneles/ventas/modo_restaurante/pisos.hpp"
 #include "datos_demo/demo.hpp"
 #include "sistema/contadores.hpp"
+#include "sistema/texturas.hpp"
 #include "widgets_comun.hpp"
 
 namespace cuenta_dialogos_test {
@@ -276,6 +278,24 @@ TEST_F(Dialogos, ListaDePrepartidaConSombraLigera) {
   for (const auto& [r, g, bl, a] : widgets_prueba::rellenos_en(ImVec2(izquierda - 2, medio)))
     sombra = sombra || (r == 0 && g == 0 && bl == 0 && a > 0 && a < 60);
   EXPECT_TRUE(sombra);
+}
+
+// The pre-line list's icons show on its white: tinted as the toolbar's,
+// never the white of the untinted shape.
+TEST_F(Dialogos, IconosDeLaPrepartidaSeVen) {
+  sistema::texturas::registrar_iconos(*b.ctx.texturas);
+  abrir("a1", 0);
+  cargar("a1", std::nullopt);
+  ASSERT_TRUE(tocar("catalogo", "Hamburguesa"));
+  b.a.cuadro(2);
+  const controles_ui::registro::Entrada* icono = nullptr;
+  for (const auto& e : b.a.entradas())
+    if (e.ruta.find("lista prepartida/sub 0/icono") != std::string::npos) icono = &e;
+  ASSERT_NE(icono, nullptr);
+  ImGui::SetCurrentContext(b.a.contexto());
+  const auto colores = widgets_prueba::colores_en(icono->min, icono->max);
+  EXPECT_TRUE(colores.count(widgets_prueba::rgba(paneles::ventas::cuenta::kTinteIconosCuenta)));
+  EXPECT_FALSE(colores.count(widgets_prueba::Rgba{255, 255, 255, 255}));
 }
 
 TEST_F(Dialogos, ModificarSinModificadoresDejaElModoDeVista) {

@@ -606,6 +606,40 @@ TEST_F(Banco, FilasDePagos) {
   EXPECT_EQ(mensajes::respuesta_confirmacion(*ctx.confirmacion, pagos::ID_CONFIRMAR_ANULAR_PAGO), 0);
 }
 
+// A payment's amounts sit under their headings and over the totals: each
+// column's right edge is the same in the heading, the rows and the footer.
+TEST_F(Banco, LasFilasQuedanBajoSusColumnas) {
+  {
+    auto g = cuenta->bloquear();
+    Pago p;
+    p.id = "p1";
+    p.tipo = 1;
+    p.estado = modelo::EstadoPago::A;
+    p.venta = dec("50");
+    p.prop = dec("7");
+    g->pagos.insertar("p1", p);
+    g->monto_pagado = dec("50");
+    g->monto_prop = dec("7");
+  }
+  b.a.cuadro(3);
+  auto derecha = [&](std::string_view ruta) {
+    const auto* e = b.a.buscar(ruta);
+    EXPECT_NE(e, nullptr) << ruta;
+    return e ? e->max.x : 0.0f;
+  };
+  const struct {
+    const char *titulo, *fila, *total;
+  } columnas[] = {
+      {"tabla_pagos_cabecera_2/Venta", "pago p1/50.00", "tabla_pagos_totales_2/50.00"},
+      {"tabla_pagos_cabecera_2/Propina", "pago p1/7.00", "tabla_pagos_totales_2/7.00"},
+      {"tabla_pagos_cabecera_2/Total", "pago p1/57.00", "tabla_pagos_totales_2/57.00"},
+  };
+  for (const auto& c : columnas) {
+    EXPECT_NEAR(derecha(c.fila), derecha(c.titulo), 1.0f) << c.fila;
+    EXPECT_NEAR(derecha(c.fila), derecha(c.total), 1.0f) << c.fila;
+  }
+}
+
 TEST_F(Banco, CerrarConFacturarArrancaLaFacturaUnaVez) {
   std::atomic<int> facturas{0};
   paneles::facturacion::poner_lanzar_factura([&](const sistema::Contexto&,

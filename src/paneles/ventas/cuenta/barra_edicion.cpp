@@ -33,7 +33,6 @@ using librerias::Decimal;
 
 namespace {
 
-constexpr Color kTinteBarraEdicion = controles_ui::rgb(0x45, 0x5d, 0x7e);
 constexpr Color kTinteEnviar = controles_ui::rgb(0xD8, 0x8A, 0x04);
 
 // The frame of a toolbar button around `contenido`; true when tapped.
@@ -208,15 +207,15 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
   controles_ui::espacio(10);
   // 2, 3. Quantity and multiplier.
   if (permiso("v.camb_cant")) {
-    if (boton_barra(ctx, "cantidad", "modif_ticket/ico_cant_decimal.svg", 29, kTinteBarraEdicion))
+    if (boton_barra(ctx, "cantidad", "modif_ticket/ico_cant_decimal.svg", 29, kTinteIconosCuenta))
       abrir_valor(ctx, c, kEditarCantidad, 249, &Partida::cant, controles_ui::ModoTeclado::decimal(7));
     dialogo_valor(ctx, c, kEditarCantidad, CampoValor::cantidad);
-    if (boton_barra(ctx, "multiplicador", "modif_ticket/ico_multiplicador.svg", 25, kTinteBarraEdicion))
+    if (boton_barra(ctx, "multiplicador", "modif_ticket/ico_multiplicador.svg", 25, kTinteIconosCuenta))
       abrir_valor(ctx, c, kEditarMultiplicador, 147, &Partida::mult, controles_ui::ModoTeclado::entero());
     dialogo_valor(ctx, c, kEditarMultiplicador, CampoValor::multiplicador);
   }
   // 4. Duplicate.
-  if (boton_barra(ctx, "duplicar", "modif_ticket/ico_duplicar.svg", 24, kTinteBarraEdicion)) {
+  if (boton_barra(ctx, "duplicar", "modif_ticket/ico_duplicar.svg", 24, kTinteIconosCuenta)) {
     auto g = c.cuenta->bloquear();
     if (!refusar_cerrada(ctx, *g)) {
       auto r = basedatos::cuentas::duplicar_partidas(*g, ctx);
@@ -230,7 +229,7 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
   }
   // 5. Select all / none. Selecting changes no record, so a closed account
   // takes it too (its lines can still be looked at line by line).
-  if (boton_barra(ctx, "seleccionar todo", "modif_ticket/ico_selecc_todo.svg", 24, kTinteBarraEdicion)) {
+  if (boton_barra(ctx, "seleccionar todo", "modif_ticket/ico_selecc_todo.svg", 24, kTinteIconosCuenta)) {
     auto g = c.cuenta->bloquear();
     const bool alguna_libre =
         std::any_of(g->partidas.begin(), g->partidas.end(), [](const Partida& p) { return p.activo && !p.seleccionada; });
@@ -238,7 +237,7 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
       if (p.activo) p.seleccionada = alguna_libre;
   }
   // 6. Delete unsent selected lines.
-  if (permiso("v.borr_prod") && boton_barra(ctx, "borrar", "sistema/ico_borrar.svg", 27, kTinteBarraEdicion)) {
+  if (permiso("v.borr_prod") && boton_barra(ctx, "borrar", "sistema/ico_borrar.svg", 27, kTinteIconosCuenta)) {
     auto g = c.cuenta->bloquear();
     if (!refusar_cerrada(ctx, *g)) {
       basedatos::cuentas::Cuenta copia = *g;
@@ -258,7 +257,7 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
     }
   }
   // 7. Cancel lines.
-  if (permiso("v.can_prod") && boton_barra(ctx, "anular", "modif_ticket/ico_anular.svg", 22, kTinteBarraEdicion)) {
+  if (permiso("v.can_prod") && boton_barra(ctx, "anular", "modif_ticket/ico_anular.svg", 22, kTinteIconosCuenta)) {
     std::optional<std::uint32_t> rechazo;
     {
       auto g = c.cuenta->bloquear();
@@ -276,7 +275,7 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
     if (!rechazo) c.modal_anular = ModalAnularPartidas{};
   }
   // 8. Note.
-  if (boton_barra(ctx, "nota", "modif_ticket/ico_nota.svg", 22, kTinteBarraEdicion)) {
+  if (boton_barra(ctx, "nota", "modif_ticket/ico_nota.svg", 22, kTinteIconosCuenta)) {
     auto g = c.cuenta->bloquear();
     if (!refusar_cerrada(ctx, *g)) {
       if (Partida* p = linea_unica(ctx, *g, true)) {
@@ -293,7 +292,7 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
   }
   dialogo_nota(ctx, c);
   // 9. Modifiers.
-  if (boton_barra(ctx, "modificar", "modif_ticket/ico_modificar.svg", 24, kTinteBarraEdicion)) {
+  if (boton_barra(ctx, "modificar", "modif_ticket/ico_modificar.svg", 24, kTinteIconosCuenta)) {
     // The line's values copied under the account's lock; the dialog is
     // built after it (article, ambit and recipe tables).
     std::optional<modificadores::DatosLinea> datos;
@@ -319,7 +318,7 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
   // 10. Free line discount: definition 1 copied, its table released
   // before the account is locked.
   if (permiso("v.desc") && permiso("v.desc.libre") &&
-      boton_barra(ctx, "descuento", "modif_ticket/ico_desc_indiv.svg", 25, kTinteBarraEdicion)) {
+      boton_barra(ctx, "descuento", "modif_ticket/ico_desc_indiv.svg", 25, kTinteIconosCuenta)) {
     std::optional<modelo::descuentos::Descuento> def;
     {
       auto descuentos = ctx.sistema.descuentos->bloquear();
@@ -351,14 +350,14 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
           controles_ui::fuentes::AmbitoFuente f(12);
           const ImVec2 t = ImGui::CalcTextSize("Camb U");
           ImGui::SetCursorScreenPos(ImVec2(min.x + 30 - t.x / 2, min.y + 26.5f - t.y / 2));
-          controles_ui::etiqueta("Camb U", 12, kTinteBarraEdicion);
+          controles_ui::etiqueta("Camb U", 12, kTinteIconosCuenta);
         }))
       abrir_valor(ctx, c, kEditarPrecio, 149, &Partida::pu, controles_ui::ModoTeclado::decimal(7));
     dialogo_valor(ctx, c, kEditarPrecio, CampoValor::precio);
   }
   // 12. Move lines (tables only).
   if (permiso("v.mov_prod") && c.cuenta->bloquear()->ms != 0 &&
-      boton_barra(ctx, "trasladar", "sistema/ico_transferir.svg", 32, kTinteBarraEdicion)) {
+      boton_barra(ctx, "trasladar", "sistema/ico_transferir.svg", 32, kTinteIconosCuenta)) {
     bool valido = false;
     {
       auto g = c.cuenta->bloquear();
@@ -376,7 +375,7 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
     if (valido) c.modal_trasladar = nuevo_modal_trasladar(ctx, c.cuenta);
   }
   // 13. View mode.
-  if (boton_barra(ctx, "vista", "modif_ticket/ico_vista.svg", 28, kTinteBarraEdicion))
+  if (boton_barra(ctx, "vista", "modif_ticket/ico_vista.svg", 28, kTinteIconosCuenta))
     c.vista.modo_vista = static_cast<std::uint8_t>((c.vista.modo_vista + 1) % 4);
   if (c.vista.modo_vista != 0) {
     static constexpr const char* kLetrasVista[] = {"", "U", "O", "T"};
@@ -389,7 +388,7 @@ void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c) {
     ImGui::SetCursorScreenPos(fin);
   }
   // 14. Information.
-  if (boton_barra(ctx, "informacion", "sistema/ico_info.svg", 32, kTinteBarraEdicion))
+  if (boton_barra(ctx, "informacion", "sistema/ico_info.svg", 32, kTinteIconosCuenta))
     c.modales_datos = nuevo_modal_info(c.cuenta);
 }
 

@@ -25,6 +25,10 @@ inline constexpr std::string_view kEditarMultiplicador = "editar multiplicador";
 inline constexpr std::string_view kEditarPrecio = "editar precio unitario";
 inline constexpr std::string_view kEditarNota = "editar nota";
 
+/// The colour of the account screen's icons: the toolbar's and the
+/// modifiers dialog's (the built-in icons are white shapes made to be tinted).
+inline constexpr controles_ui::Color kTinteIconosCuenta = controles_ui::rgb(0x45, 0x5d, 0x7e);
+
 /// The toolbar, every frame.
 void barra_edicion(sistema::Contexto& ctx, CuentaEnPantalla& c);
 

@@ -16,6 +16,7 @@
 #include "mensajes/mensajes.hpp"
 #include "modelo/ambitos.hpp"
 #include "modelo/interfaz.hpp"
+#include "paneles/ventas/cuenta/barra_edicion.hpp"
 #include "paneles/ventas/cuenta/catalogo.hpp"
 #include "paneles/ventas/cuenta/filas_detalle.hpp"
 #include "paneles/ventas/cuenta/pantalla.hpp"
@@ -385,7 +386,9 @@ void icono_mod(sistema::Contexto& ctx, std::string_view id, std::string_view ima
   reg::anotar_ultimo(id, "", "boton", clic);
   const ImVec2 fin = ImGui::GetCursorScreenPos();
   ImGui::SetCursorScreenPos(ImVec2(p.x + 4.5f, p.y));
-  sistema::imagen_textura_opc(ctx, imagen, ImVec2(26, 26), std::nullopt);
+  // Tinted as the toolbar's icons: untinted, the white shape vanishes on
+  // the list's white.
+  sistema::imagen_textura_opc(ctx, imagen, ImVec2(26, 26), kTinteIconosCuenta);
   ImGui::SetCursorScreenPos(fin);
 }
 

@@ -829,10 +829,11 @@ void tabla_pagos(ModalPagos& m, sistema::Contexto& ctx) {
       const TipoPago* t = tipos->buscar(p.tipo);
       const bool integrado = t && t->appag.has_value();
       // Every column at its own offset from the row's start, whatever its
-      // cell drew.
+      // cell drew: a cell is as wide as its column, margins included, as in
+      // the heading and the footer, so the amounts sit under their titles.
       const ImVec2 inicio = ImGui::GetCursorScreenPos();
       float fondo = inicio.y;
-      const float x1 = inicio.x + c0 + 10, x2 = x1 + c1 + 10, x3 = x2 + c2 + 10, x4 = x3 + c3 + 10;
+      const float x1 = inicio.x + c0, x2 = x1 + c1, x3 = x2 + c2, x4 = x3 + c3;
       auto en = [&](float x) { ImGui::SetCursorScreenPos(ImVec2(x, inicio.y)); };
       auto medir = [&] { fondo = std::max(fondo, ImGui::GetItemRectMax().y); };
       ImGui::BeginGroup();
