@@ -248,6 +248,50 @@ ImGuiID id_automatico(std::string_view base) {
   return indice == 0 ? clave : ImHashData(&indice, sizeof(indice), clave);
 }
 
+namespace {
+
+// The bars in the foreground colour: the track 0 / 0.4 / 0.7 opaque and the
+// handle 0 / 0.6 / 1.0 at rest, while the child is active and under the
+// pointer. Dear ImGui draws the bars as the child begins, so by last
+// frame's state, which the parent keeps under the child's id. Returns that
+// state; the caller begins the child and pops the four colours.
+int empujar_barras(ImGuiID id_hijo) {
+  ImGuiStorage* mem = &ImGui::GetCurrentWindow()->StateStorage;
+  const ImGuiID clave = ImHashData(&kEstadoBarras, sizeof(ImGuiID), id_hijo);
+  const int previo = mem->GetInt(clave, kReposo);
+  constexpr float kPista[] = {0.0f, 0.4f, 0.7f};
+  constexpr float kAsa[] = {0.0f, 0.6f, 1.0f};
+  const ImVec4 frente = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+  const auto opaco = [&](float a) { return ImVec4(frente.x, frente.y, frente.z, a); };
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, opaco(kPista[previo]));
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, opaco(kAsa[previo]));
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabHovered, opaco(kAsa[kBajoPuntero]));
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabActive, opaco(kAsa[kBajoPuntero]));
+  return previo;
+}
+
+// Inside the child, after its content: its bars' state for the next frame
+// (`mem` is the parent's storage), and a redraw when it changed.
+void anotar_barras(ImGuiStorage* mem, ImGuiID id_hijo, int previo) {
+  if (const int barras = estado_barras(ImGui::GetCurrentWindow()); barras != previo) {
+    mem->SetInt(ImHashData(&kEstadoBarras, sizeof(ImGuiID), id_hijo), barras);
+    redibujo::pedir(std::chrono::milliseconds(0));
+  }
+}
+
+}  // namespace
+
+void hijo(const char* id, ImVec2 tam, bool borde, ImGuiWindowFlags flags, const std::function<void()>& cuerpo) {
+  ImGuiStorage* mem = &ImGui::GetCurrentWindow()->StateStorage;
+  const ImGuiID id_hijo = ImGui::GetID(id);
+  const int previo = empujar_barras(id_hijo);
+  ImGui::BeginChild(id, tam, borde, flags);
+  ImGui::PopStyleColor(4);
+  cuerpo();
+  anotar_barras(mem, id_hijo, previo);
+  ImGui::EndChild();
+}
+
 void area(std::string_view id, const Opciones& op, const std::function<void()>& cuerpo) {
   ImGuiWindow* padre = ImGui::GetCurrentWindow();
   const ImGuiID id_area = ImGui::GetID(id.data(), id.data() + id.size());
@@ -277,22 +321,7 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
   if ((!op.vertical && !op.horizontal) || !op.barras) flags |= ImGuiWindowFlags_NoScrollbar;
 
   const std::string segmento(id);
-  // The bars in the foreground colour: the track 0 / 0.4 / 0.7 opaque and
-  // the handle 0 / 0.6 / 1.0 at rest, while the area is active and under
-  // the pointer. Dear ImGui draws the bars as the area begins, so by last
-  // frame's state.
-  const ImGuiID clave_barras = ImHashData(&kEstadoBarras, sizeof(ImGuiID), id_area);
-  const int barras_previo = mem->GetInt(clave_barras, kReposo);
-  {
-    constexpr float kPista[] = {0.0f, 0.4f, 0.7f};
-    constexpr float kAsa[] = {0.0f, 0.6f, 1.0f};
-    const ImVec4 frente = ImGui::GetStyleColorVec4(ImGuiCol_Text);
-    const auto opaco = [&](float a) { return ImVec4(frente.x, frente.y, frente.z, a); };
-    ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, opaco(kPista[barras_previo]));
-    ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, opaco(kAsa[barras_previo]));
-    ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabHovered, opaco(kAsa[kBajoPuntero]));
-    ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabActive, opaco(kAsa[kBajoPuntero]));
-  }
+  const int barras_previo = empujar_barras(id_area);
   ImGui::BeginChild(id_area, tam, false, flags);
   ImGui::PopStyleColor(4);
   // An area fitted to its content measures it in its first frame and shows
@@ -313,10 +342,7 @@ void area(std::string_view id, const Opciones& op, const std::function<void()>& 
     if (rueda != 0) ImGui::SetScrollX(w->Scroll.x - rueda * 5.0f * ImGui::GetFontSize());
   }
   arrastrar(op);
-  if (const int barras = estado_barras(w); barras != barras_previo) {
-    mem->SetInt(clave_barras, barras);
-    redibujo::pedir(std::chrono::milliseconds(0));
-  }
+  anotar_barras(mem, id_area, barras_previo);
   const ImVec2 medido(w->DC.CursorMaxPos.x - w->DC.CursorStartPos.x,
                       w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y);
   const std::string nombre_ventana = w->Name;

@@ -38,6 +38,12 @@ struct Opciones {
 /// `cuerpo` inside. It is noted in the widget record as class "area".
 void area(std::string_view id, const Opciones& op, const std::function<void()>& cuerpo);
 
+/// A child window `id` of Dear ImGui's own (`BeginChild` with `borde` and
+/// `flags`) drawing `cuerpo` inside, whose scroll bars show as an area's
+/// do: hidden at rest, half-shown while it is active, full under the
+/// pointer. For a panel that scrolls by Dear ImGui's means alone.
+void hijo(const char* id, ImVec2 tam, bool borde, ImGuiWindowFlags flags, const std::function<void()>& cuerpo);
+
 /// The drag step of the current window itself (a window of Dear ImGui's
 /// that scrolls, such as a dialog's), run after its content: a press in it
 /// that moves past `kUmbralArrastre` along an axis given scrolls it, as in

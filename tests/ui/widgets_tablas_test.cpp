@@ -346,34 +346,45 @@ TEST(AreaDesplazable, OtroContextoNoHeredaElArrastre) {
 // rest, 0.4 and 0.6 opaque while the pointer is over the area, 0.7 and 1.0
 // while it is over the bar.
 TEST(AreaDesplazable, LaBarraSigueAlPuntero) {
-  widgets_prueba::Banco b(ImVec2(400, 300));
-  b.dibujar = [&] {
-    controles_ui::area_desplazable(b.ctx, [&] {
-      for (int i = 0; i < 50; ++i) controles_ui::etiqueta(std::to_string(i));
-    });
-  };
-  b.a.cuadro(3);
-  const controles_ui::registro::Entrada area = *b.a.buscar("area_desplazable");
-  const float barra = ImGui::GetStyle().ScrollbarSize;
-  const ImVec2 pista_min(area.max.x - barra, area.min.y);
-  // The bar's colours drawn in the last frame: black at some opacity,
-  // leaving out the transparent fringes of anti-aliased shapes.
-  auto barra_alfas = [&] {
-    std::set<int> alfas;
-    for (const auto& [r, g, bl, a] : widgets_prueba::colores_en(pista_min, area.max))
-      if (r == 0 && g == 0 && bl == 0 && a != 0) alfas.insert(a);
-    return alfas;
-  };
-  EXPECT_EQ(barra_alfas(), std::set<int>{});
-  b.a.mover(ImVec2(50, 100));
-  b.a.cuadro(2);
-  EXPECT_EQ(barra_alfas(), (std::set<int>{102, 153}));
-  b.a.mover(ImVec2(area.max.x - barra / 2, area.max.y - 5));
-  b.a.cuadro(2);
-  EXPECT_EQ(barra_alfas(), (std::set<int>{179, 255}));
-  b.a.mover(ImVec2(-100, -100));
-  b.a.cuadro(2);
-  EXPECT_EQ(barra_alfas(), std::set<int>{});
+  // A scroll area, and a child window of Dear ImGui's that scrolls by its
+  // own means: both bars behave alike.
+  for (const bool propio : {false, true}) {
+    SCOPED_TRACE(propio ? "hijo" : "area");
+    widgets_prueba::Banco b(ImVec2(400, 300));
+    ImVec2 min, max;
+    b.dibujar = [&] {
+      auto lineas = [&] {
+        for (int i = 0; i < 50; ++i) controles_ui::etiqueta(std::to_string(i));
+      };
+      if (propio)
+        controles_ui::desplazamiento::hijo("hijo", ImVec2(300, 200), false, 0, lineas);
+      else
+        controles_ui::area_desplazable(b.ctx, lineas);
+      min = ImGui::GetItemRectMin();
+      max = ImGui::GetItemRectMax();
+    };
+    b.a.cuadro(3);
+    const float barra = ImGui::GetStyle().ScrollbarSize;
+    const ImVec2 pista_min(max.x - barra, min.y);
+    // The bar's colours drawn in the last frame: black at some opacity,
+    // leaving out the transparent fringes of anti-aliased shapes.
+    auto barra_alfas = [&] {
+      std::set<int> alfas;
+      for (const auto& [r, g, bl, a] : widgets_prueba::colores_en(pista_min, max))
+        if (r == 0 && g == 0 && bl == 0 && a != 0) alfas.insert(a);
+      return alfas;
+    };
+    EXPECT_EQ(barra_alfas(), std::set<int>{});
+    b.a.mover(ImVec2(50, 100));
+    b.a.cuadro(2);
+    EXPECT_EQ(barra_alfas(), (std::set<int>{102, 153}));
+    b.a.mover(ImVec2(max.x - barra / 2, max.y - 5));
+    b.a.cuadro(2);
+    EXPECT_EQ(barra_alfas(), (std::set<int>{179, 255}));
+    b.a.mover(ImVec2(-100, -100));
+    b.a.cuadro(2);
+    EXPECT_EQ(barra_alfas(), std::set<int>{});
+  }
 }
 
 // The layout check reaches what a scroll area holds from the area's first

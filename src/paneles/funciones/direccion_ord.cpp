@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/colores.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/dibujo.hpp"
@@ -221,46 +222,46 @@ void celdas_terminales(const ::sistema::Contexto& ctx, DireccionOrd& d) {
     for (const auto& [id, term] : *t)
       if (term.activo) activas.push_back(term);
   }
-  ImGui::BeginChild("terminales", ImVec2(0, 0), false);
-  reg::empujar_segmento("terminales");
-  const float w = ImGui::GetContentRegionAvail().x;
-  const int columnas = std::max(1, static_cast<int>(std::floor((w - 5) / 190)));
-  const float ancho = (w - 5) / static_cast<float>(columnas);
-  const ImVec2 origen = ImGui::GetCursorScreenPos();
-  float y_fila = origen.y;   // top of the current row
-  float fondo_fila = origen.y;  // bottom of the tallest cell of the row
-  for (std::size_t i = 0; i < activas.size(); ++i) {
-    const auto& t = activas[i];
-    reg::Ambito a(static_cast<int>(t.id));
-    const std::size_t columna = i % static_cast<std::size_t>(columnas);
-    if (columna == 0 && i > 0) y_fila = fondo_fila;
-    const Origen o = Origen::term(t.id);
-    const bool sel = seleccionado(d.seleccion, o);
-    // The cell less its outer margin of 5.
-    const ImVec2 min(origen.x + static_cast<float>(columna) * ancho + 5, y_fila + 5);
-    ImGui::SetCursorScreenPos(min);
-    ImGui::BeginGroup();
-    controles_ui::dibujo::marco_con_borde(dsp::Margen::igual(16), std::nullopt, 1.0f, rgb(0xBE, 0xBE, 0xBE), 4.0f,
-                                          [&] {
-                                            dsp::ancho_minimo(std::max(1.0f, ancho - 10 - 32));
-                                            controles_ui::etiqueta(marca(sel, t.nom));
-                                            mostrar_destino(ctx, d, o);
-                                          });
-    ImGui::EndGroup();
-    const ImVec2 fin(std::max(ImGui::GetItemRectMax().x, min.x + ancho - 10), ImGui::GetItemRectMax().y);
-    ImGui::SetCursorScreenPos(min);
-    const bool clic = ImGui::InvisibleButton("celda", ImVec2(std::max(1.0f, fin.x - min.x), std::max(1.0f, fin.y - min.y)));
-    reg::anotar_ultimo("celda", t.nom, "boton", clic);
-    const bool encima = ImGui::IsItemHovered();
-    if (encima || sel)
-      ImGui::GetWindowDrawList()->AddRectFilled(min, fin, IM_COL32(0, 0, 0, encima ? 100 : 20), 4.0f);
-    if (clic) alternar(d.seleccion, o);
-    fondo_fila = std::max(fondo_fila, fin.y + 5);
-  }
-  ImGui::SetCursorScreenPos(ImVec2(origen.x, fondo_fila));
-  ImGui::Dummy(ImVec2(0, 0));
-  reg::sacar_segmento();
-  ImGui::EndChild();
+  controles_ui::desplazamiento::hijo("terminales", ImVec2(0, 0), false, 0, [&] {
+    reg::empujar_segmento("terminales");
+    const float w = ImGui::GetContentRegionAvail().x;
+    const int columnas = std::max(1, static_cast<int>(std::floor((w - 5) / 190)));
+    const float ancho = (w - 5) / static_cast<float>(columnas);
+    const ImVec2 origen = ImGui::GetCursorScreenPos();
+    float y_fila = origen.y;   // top of the current row
+    float fondo_fila = origen.y;  // bottom of the tallest cell of the row
+    for (std::size_t i = 0; i < activas.size(); ++i) {
+      const auto& t = activas[i];
+      reg::Ambito a(static_cast<int>(t.id));
+      const std::size_t columna = i % static_cast<std::size_t>(columnas);
+      if (columna == 0 && i > 0) y_fila = fondo_fila;
+      const Origen o = Origen::term(t.id);
+      const bool sel = seleccionado(d.seleccion, o);
+      // The cell less its outer margin of 5.
+      const ImVec2 min(origen.x + static_cast<float>(columna) * ancho + 5, y_fila + 5);
+      ImGui::SetCursorScreenPos(min);
+      ImGui::BeginGroup();
+      controles_ui::dibujo::marco_con_borde(dsp::Margen::igual(16), std::nullopt, 1.0f, rgb(0xBE, 0xBE, 0xBE), 4.0f,
+                                            [&] {
+                                              dsp::ancho_minimo(std::max(1.0f, ancho - 10 - 32));
+                                              controles_ui::etiqueta(marca(sel, t.nom));
+                                              mostrar_destino(ctx, d, o);
+                                            });
+      ImGui::EndGroup();
+      const ImVec2 fin(std::max(ImGui::GetItemRectMax().x, min.x + ancho - 10), ImGui::GetItemRectMax().y);
+      ImGui::SetCursorScreenPos(min);
+      const bool clic = ImGui::InvisibleButton("celda", ImVec2(std::max(1.0f, fin.x - min.x), std::max(1.0f, fin.y - min.y)));
+      reg::anotar_ultimo("celda", t.nom, "boton", clic);
+      const bool encima = ImGui::IsItemHovered();
+      if (encima || sel)
+        ImGui::GetWindowDrawList()->AddRectFilled(min, fin, IM_COL32(0, 0, 0, encima ? 100 : 20), 4.0f);
+      if (clic) alternar(d.seleccion, o);
+      fondo_fila = std::max(fondo_fila, fin.y + 5);
+    }
+    ImGui::SetCursorScreenPos(ImVec2(origen.x, fondo_fila));
+    ImGui::Dummy(ImVec2(0, 0));
+    reg::sacar_segmento();
+  });
 }
 
 /// A table's icon filling its rectangle, tinted #C8C8C8 when selected; an

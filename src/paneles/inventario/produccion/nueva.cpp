@@ -131,17 +131,13 @@ std::optional<NuevaOrden> mostrar_modal_nueva_orden(std::optional<NuevaOrden>& n
       controles_ui::etiqueta(sistema::texto(ctx, 353), controles_ui::fuentes::kTitulo2);
       const float alto = std::max(64.0f, 0.8f * pantalla.y - (ImGui::GetCursorScreenPos().y - inicio.y));
       const auto op = opciones_nueva(ctx);
-      ImGui::BeginChild("grupos", ImVec2(200, alto));
-      controles_ui::desplazamiento::area("area_grupos", op, [&] { selector_grupos(n); });
-      ImGui::EndChild();
+      namespace dsz = controles_ui::desplazamiento;
+      dsz::hijo("grupos", ImVec2(200, alto), false, 0,
+                [&] { dsz::area("area_grupos", op, [&] { selector_grupos(n); }); });
       ImGui::SameLine();
-      ImGui::BeginChild("lotes", ImVec2(200, alto));
-      controles_ui::desplazamiento::area("area_lotes", op, [&] { selector_lotes(n); });
-      ImGui::EndChild();
+      dsz::hijo("lotes", ImVec2(200, alto), false, 0, [&] { dsz::area("area_lotes", op, [&] { selector_lotes(n); }); });
       ImGui::SameLine(0, 10);
-      ImGui::BeginChild("vista", ImVec2(0, alto));
-      vista_previa_lote(n, ctx);
-      ImGui::EndChild();
+      dsz::hijo("vista", ImVec2(0, alto), false, 0, [&] { vista_previa_lote(n, ctx); });
     });
   });
   if (!*n.cerrar->bloquear()) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/dibujo.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
@@ -112,15 +113,16 @@ void modal_visor_orden(VisorOrden& visor, const sistema::Contexto& ctx) {
       const float usado = ImGui::GetCursorScreenPos().y - inicio.y;
       const float alto = std::max(200.0f, alto_min - usado);
       const float ancho = (std::max(0.0f, pantalla.x - 160) - 10) / 2;
-      ImGui::BeginChild("panel_ingredientes", ImVec2(ancho, alto));
-      tabla_orden(ctx, "8e1f3eb7-38bd-4cae-b57b-45e6619d413d", sistema::texto(ctx, 351), d.ingredientes,
-                  o.editar_ingredientes);
-      ImGui::EndChild();
+      namespace dsz = controles_ui::desplazamiento;
+      dsz::hijo("panel_ingredientes", ImVec2(ancho, alto), false, 0, [&] {
+        tabla_orden(ctx, "8e1f3eb7-38bd-4cae-b57b-45e6619d413d", sistema::texto(ctx, 351), d.ingredientes,
+                    o.editar_ingredientes);
+      });
       ImGui::SameLine(0, 10);
-      ImGui::BeginChild("panel_resultados", ImVec2(ancho, alto));
-      tabla_orden(ctx, "acb309df-a01e-40a9-b6b4-e95e8a1c136d", sistema::texto(ctx, 352), d.resultados,
-                  o.editar_resultados);
-      ImGui::EndChild();
+      dsz::hijo("panel_resultados", ImVec2(ancho, alto), false, 0, [&] {
+        tabla_orden(ctx, "acb309df-a01e-40a9-b6b4-e95e8a1c136d", sistema::texto(ctx, 352), d.resultados,
+                    o.editar_resultados);
+      });
     });
   });
 }

@@ -15,6 +15,7 @@
 #include "basedatos/partidas_operaciones.hpp"
 #include "basedatos/peticion_ws.hpp"
 #include "basedatos/precuentas_nube.hpp"
+#include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/id_estable.hpp"
 #include "controles_ui/modal.hpp"
@@ -254,19 +255,18 @@ void cuerpo_visor(VisorPrecuenta& v, const DetallePrecuenta& d, sistema::Context
   ImGui::BeginChild("visor", ImVec2(ancho, alto), false, ImGuiWindowFlags_NoScrollbar);
   encabezado_visor(v, ctx);
   const float resto = std::max(20.0f, ImGui::GetContentRegionAvail().y);
-  ImGui::BeginChild("tarjeta", ImVec2(310, resto), true);
-  const float alto_totales = (d.descuento.es_cero() ? 1 : 3) * (ImGui::GetTextLineHeightWithSpacing() + 2) + 14;
-  ImGui::BeginChild("articulos", ImVec2(0, std::max(20.0f, ImGui::GetContentRegionAvail().y - alto_totales)));
-  lista_articulos(d, ctx);
-  ImGui::EndChild();
-  totales(d, ctx);
-  ImGui::EndChild();
+  namespace dsz = controles_ui::desplazamiento;
+  dsz::hijo("tarjeta", ImVec2(310, resto), true, 0, [&] {
+    const float alto_totales = (d.descuento.es_cero() ? 1 : 3) * (ImGui::GetTextLineHeightWithSpacing() + 2) + 14;
+    dsz::hijo("articulos", ImVec2(0, std::max(20.0f, ImGui::GetContentRegionAvail().y - alto_totales)), false, 0,
+              [&] { lista_articulos(d, ctx); });
+    totales(d, ctx);
+  });
   ImGui::SameLine(0, 10);
   ImGui::BeginGroup();
   visor(v, d, ctx);
-  ImGui::BeginChild("datos pedido", ImVec2(0, std::max(20.0f, ImGui::GetContentRegionAvail().y)));
-  datos_pedido(v, d, ctx);
-  ImGui::EndChild();
+  dsz::hijo("datos pedido", ImVec2(0, std::max(20.0f, ImGui::GetContentRegionAvail().y)), false, 0,
+            [&] { datos_pedido(v, d, ctx); });
   ImGui::EndGroup();
   ImGui::EndChild();
 }
