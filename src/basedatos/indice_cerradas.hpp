@@ -17,7 +17,9 @@
 // posted account call it. An account added to the map by other means (the
 // load at start) is found by position: the map only grows, in insertion
 // order, and the index learns its new entries as uncertain at the next walk.
-// A map that shrank or whose entries moved is indexed again from scratch.
+// A map whose entries may have moved (its generation changed: an entry
+// taken out, the map cleared or replaced) is indexed again from scratch, so
+// a walk trusts every position it remembers without comparing one key.
 //
 // Built in cuentas_abiertas.cpp, beside the map's other operations.
 //
