@@ -73,7 +73,7 @@ void tocar_cuenta(const sistema::Contexto& ctx, const std::string& id);
 /// filed (after the load at start; any walk would do it too).
 void reconstruir_indice_cerradas(const sistema::Contexto& ctx);
 
-/// What the index holds, for tests: accounts met, firm, uncertain.
+// Test seam: what the index holds (accounts met, firm, uncertain).
 struct EstadoIndiceCerradas {
   std::size_t conocidas = 0;
   std::size_t firmes = 0;
