@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -299,18 +298,28 @@ std::uint64_t nuevo_sello_indice() {
 }
 
 struct EntradaIndice {
-  std::string id;              // the map's key at this position
   std::optional<Fecha> firme;  // set: seen closed on that date, listed under it
   std::uint64_t marca = 0;     // a fresh stamp at every change reported
+  bool incierta = false;       // listed among the uncertain ones
 };
 
-/// The index of one account map. Positions are the map's.
+/// A firm account under its date: its map position and its stamp (a firm
+/// account's stamp cannot change without it leaving the list first).
+struct Firme {
+  std::size_t pos = 0;
+  std::uint64_t marca = 0;
+};
+
+/// The index of one account map. Positions are the map's; every list is
+/// sorted by position, so a walk goes through the map in its order and
+/// reads nothing but its own date's list and the uncertain ones.
 struct IndiceCerradas {
   std::mutex cerrojo;
+  std::uint64_t generacion = 0;  // the map's, when the entries were learned
   std::vector<EntradaIndice> entradas;
   std::unordered_map<std::string, std::size_t> posiciones;
-  std::map<Fecha, std::set<std::size_t>> por_fecha;  // firm accounts by date
-  std::set<std::size_t> inciertas;
+  std::map<Fecha, std::vector<Firme>> por_fecha;  // firm accounts by date
+  std::vector<std::size_t> inciertas;
   std::size_t firmes = 0;
 };
 
@@ -344,8 +353,10 @@ void quitar_de_fecha(IndiceCerradas& ix, std::size_t pos) {
   EntradaIndice& e = ix.entradas[pos];
   if (!e.firme) return;
   if (auto it = ix.por_fecha.find(*e.firme); it != ix.por_fecha.end()) {
-    it->second.erase(pos);
-    if (it->second.empty()) ix.por_fecha.erase(it);
+    auto& lista = it->second;
+    const auto f = std::ranges::lower_bound(lista, pos, {}, &Firme::pos);
+    if (f != lista.end() && f->pos == pos) lista.erase(f);
+    if (lista.empty()) ix.por_fecha.erase(it);
   }
   e.firme.reset();
   --ix.firmes;
@@ -353,17 +364,10 @@ void quitar_de_fecha(IndiceCerradas& ix, std::size_t pos) {
 
 void volver_incierta(IndiceCerradas& ix, std::size_t pos) {
   quitar_de_fecha(ix, pos);
-  ix.inciertas.insert(pos);
-}
-
-void archivar(IndiceCerradas& ix, std::size_t pos, Fecha fecha) {
   EntradaIndice& e = ix.entradas[pos];
-  if (e.firme && *e.firme == fecha) return;
-  quitar_de_fecha(ix, pos);
-  ix.inciertas.erase(pos);
-  ix.por_fecha[fecha].insert(pos);
-  e.firme = fecha;
-  ++ix.firmes;
+  if (e.incierta) return;
+  e.incierta = true;
+  ix.inciertas.insert(std::ranges::lower_bound(ix.inciertas, pos), pos);
 }
 
 void reiniciar(IndiceCerradas& ix) {
@@ -374,15 +378,20 @@ void reiniciar(IndiceCerradas& ix) {
   ix.firmes = 0;
 }
 
-/// Learns the map's new entries (uncertain); a map that shrank or whose last
-/// known entry moved is indexed again from scratch. Map and index locked.
+/// Learns the map's new entries (uncertain); a map whose entries may have
+/// moved (its generation changed) is indexed again from scratch. Map and
+/// index locked.
 void sincronizar(IndiceCerradas& ix, const MapaCuentas& mapa) {
-  const std::size_t n = ix.entradas.size();
-  if (mapa.size() < n || (n > 0 && mapa.en(n - 1).first != ix.entradas.back().id)) reiniciar(ix);
-  for (std::size_t p = ix.entradas.size(); p < mapa.size(); ++p) {
-    ix.entradas.push_back(EntradaIndice{mapa.en(p).first, std::nullopt, nuevo_sello_indice()});
+  if (mapa.generacion() != ix.generacion || mapa.size() < ix.entradas.size()) {
+    reiniciar(ix);
+    ix.generacion = mapa.generacion();
+  }
+  const std::size_t n = mapa.size();
+  ix.entradas.reserve(n);
+  for (std::size_t p = ix.entradas.size(); p < n; ++p) {
+    ix.entradas.push_back(EntradaIndice{std::nullopt, nuevo_sello_indice(), true});
     ix.posiciones[mapa.en(p).first] = p;
-    ix.inciertas.insert(p);
+    ix.inciertas.push_back(p);  // every known position is below p: still sorted
   }
 }
 
@@ -401,24 +410,61 @@ struct Vista {
 };
 
 /// The accounts to check for `fecha` (none: only the uncertain ones), in map
-/// order; false when an entry no longer matches its map position.
-bool candidatas(IndiceCerradas& ix, const MapaCuentas& mapa, const std::optional<Fecha>& fecha,
-                std::vector<Candidata>& salida) {
+/// order. Index synchronised with the map and locked.
+void candidatas(const IndiceCerradas& ix, const std::optional<Fecha>& fecha, std::vector<Candidata>& salida) {
   salida.clear();
-  static const std::set<std::size_t> ninguna;
-  const std::set<std::size_t>* firmes = &ninguna;
+  static const std::vector<Firme> ninguna;
+  const std::vector<Firme>* firmes = &ninguna;
   if (fecha)
     if (auto it = ix.por_fecha.find(*fecha); it != ix.por_fecha.end()) firmes = &it->second;
   salida.reserve(firmes->size() + ix.inciertas.size());
   auto a = firmes->begin();
   auto b = ix.inciertas.begin();
   while (a != firmes->end() || b != ix.inciertas.end()) {
-    const bool de_b = a == firmes->end() || (b != ix.inciertas.end() && *b < *a);
-    const std::size_t pos = de_b ? *b++ : *a++;
-    if (mapa.en(pos).first != ix.entradas[pos].id) return false;
-    salida.push_back(Candidata{pos, ix.entradas[pos].marca, de_b});
+    if (b == ix.inciertas.end() || (a != firmes->end() && a->pos < *b)) {
+      salida.push_back(Candidata{a->pos, a->marca, false});
+      ++a;
+    } else {
+      salida.push_back(Candidata{*b, ix.entradas[*b].marca, true});
+      ++b;
+    }
   }
-  return true;
+}
+
+/// Files what a walk saw, in map order: closed ones under their date,
+/// open ones among the uncertain. An account changed since it was read
+/// stays to be checked again. Index locked.
+void archivar(IndiceCerradas& ix, const std::vector<Vista>& vistas) {
+  // A date list takes the new positions at its end, in map order: two
+  // sorted runs, merged once at the end.
+  std::vector<Fecha> tocadas;
+  bool sin_inciertas = false;  // some entry left the uncertain ones
+  for (const Vista& v : vistas) {
+    EntradaIndice& e = ix.entradas[v.pos];
+    if (e.marca != v.marca) continue;
+    if (!v.cerrado) {
+      volver_incierta(ix, v.pos);
+      continue;
+    }
+    if (e.firme && *e.firme == v.dob) continue;
+    quitar_de_fecha(ix, v.pos);
+    if (e.incierta) {
+      e.incierta = false;
+      sin_inciertas = true;
+    }
+    ix.por_fecha[v.dob].push_back(Firme{v.pos, v.marca});
+    if (std::ranges::find(tocadas, v.dob) == tocadas.end()) tocadas.push_back(v.dob);
+    e.firme = v.dob;
+    ++ix.firmes;
+  }
+  const auto antes = [](const Firme& x, const Firme& y) { return x.pos < y.pos; };
+  for (const Fecha& f : tocadas) {
+    const auto it = ix.por_fecha.find(f);
+    if (it == ix.por_fecha.end()) continue;
+    auto& lista = it->second;
+    std::inplace_merge(lista.begin(), std::is_sorted_until(lista.begin(), lista.end(), antes), lista.end(), antes);
+  }
+  if (sin_inciertas) std::erase_if(ix.inciertas, [&](std::size_t p) { return !ix.entradas[p].incierta; });
 }
 
 /// The walk behind both public ones. `guardada` (may be empty): the caller
@@ -435,11 +481,7 @@ void recorrer(const sistema::Contexto& ctx, const std::optional<Fecha>& fecha, b
     std::lock_guard g(ix->cerrojo);
     if (desde_cero) reiniciar(*ix);
     sincronizar(*ix, *mapa);
-    if (!candidatas(*ix, *mapa, fecha, lista)) {
-      reiniciar(*ix);
-      sincronizar(*ix, *mapa);
-      (void)candidatas(*ix, *mapa, fecha, lista);
-    }
+    candidatas(*ix, fecha, lista);
   }
   std::vector<Vista> vistas;
   for (const Candidata& cand : lista) {
@@ -456,14 +498,7 @@ void recorrer(const sistema::Contexto& ctx, const std::optional<Fecha>& fecha, b
   }
   if (vistas.empty()) return;
   std::lock_guard g(ix->cerrojo);
-  for (const Vista& v : vistas) {
-    // Changed since it was read: it stays to be checked again.
-    if (ix->entradas[v.pos].marca != v.marca) continue;
-    if (v.cerrado)
-      archivar(*ix, v.pos, v.dob);
-    else
-      volver_incierta(*ix, v.pos);
-  }
+  archivar(*ix, vistas);
 }
 
 }  // namespace indice_cerradas_detalle

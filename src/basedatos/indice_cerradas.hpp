@@ -17,7 +17,9 @@
 // posted account call it. An account added to the map by other means (the
 // load at start) is found by position: the map only grows, in insertion
 // order, and the index learns its new entries as uncertain at the next walk.
-// A map that shrank or whose entries moved is indexed again from scratch.
+// A map whose entries may have moved (its generation changed: an entry
+// taken out, the map cleared or replaced) is indexed again from scratch, so
+// a walk trusts every position it remembers without comparing one key.
 //
 // Built in cuentas_abiertas.cpp, beside the map's other operations.
 //
@@ -71,7 +73,7 @@ void tocar_cuenta(const sistema::Contexto& ctx, const std::string& id);
 /// filed (after the load at start; any walk would do it too).
 void reconstruir_indice_cerradas(const sistema::Contexto& ctx);
 
-/// What the index holds, for tests: accounts met, firm, uncertain.
+// Test seam: what the index holds (accounts met, firm, uncertain).
 struct EstadoIndiceCerradas {
   std::size_t conocidas = 0;
   std::size_t firmes = 0;

@@ -18,6 +18,13 @@
 //
 // Text keys (std::string) are looked up by std::string_view, so a caller
 // holding a view or a literal never builds a string to ask.
+//
+// `generacion()` changes whenever an entry may have left its position (a
+// removal, a clear, the whole map assigned or moved away) and never comes
+// back to a value it had; appending and replacing a value keep it. While it
+// stays, position p holds the key it held, so a caller that remembered
+// positions needs to compare no key to trust them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -54,6 +61,29 @@ std::uint32_t hash_sembrado(const Q& k) noexcept {
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   return static_cast<std::uint32_t>(z ^ (z >> 31));
 }
+
+/// A map's generation: it only grows, past both sides' values whenever one
+/// map's entries take the place of another's.
+class Generacion {
+ public:
+  Generacion() = default;
+  Generacion(const Generacion&) noexcept {}
+  Generacion(Generacion&& o) noexcept { o.avanzar(); }
+  Generacion& operator=(const Generacion& o) noexcept {
+    n_ = std::max(n_, o.n_) + 1;
+    return *this;
+  }
+  Generacion& operator=(Generacion&& o) noexcept {
+    n_ = std::max(n_, o.n_) + 1;
+    o.avanzar();
+    return *this;
+  }
+  void avanzar() noexcept { ++n_; }
+  std::uint64_t valor() const noexcept { return n_; }
+
+ private:
+  std::uint64_t n_ = 0;
+};
 }  // namespace detalle
 
 template <class K, class V>
@@ -103,6 +133,7 @@ class MapaOrdenado {
     if (i == NADA) return std::nullopt;
     const std::uint32_t pos = casillas_[i].pos;
     std::optional<V> valor(std::move(entradas_[pos].second));
+    generacion_.avanzar();
     vaciar_casilla(i);
     entradas_.erase(entradas_.begin() + static_cast<std::ptrdiff_t>(pos));
     correr_posiciones(pos);
@@ -147,6 +178,7 @@ class MapaOrdenado {
   std::size_t size() const noexcept { return entradas_.size(); }
   bool empty() const noexcept { return entradas_.empty(); }
   void clear() noexcept {
+    generacion_.avanzar();
     entradas_.clear();
     for (auto& c : casillas_) c = Casilla{};
   }
@@ -162,6 +194,9 @@ class MapaOrdenado {
 
   const value_type& en(std::size_t pos) const { return entradas_.at(pos); }
   value_type& en(std::size_t pos) { return entradas_.at(pos); }
+
+  /// See the header comment: stays while every position keeps its key.
+  std::uint64_t generacion() const noexcept { return generacion_.valor(); }
 
   /// Equal when both hold the same entries in the same order.
   friend bool operator==(const MapaOrdenado& a, const MapaOrdenado& b) {
@@ -264,6 +299,7 @@ class MapaOrdenado {
 
   std::vector<value_type> entradas_;  // in insertion order
   std::vector<Casilla> casillas_;     // empty, or a power of two of slots
+  detalle::Generacion generacion_;    // see generacion()
 };
 
 }  // namespace librerias

@@ -195,6 +195,26 @@ TEST_F(IndiceCerradas, UnMapaQueYaNoCoincideSeIndexaDeNuevo) {
   }
   EXPECT_EQ(a_mano(e.ctx, kD1), (V{"B", "X", "C"}));
   mismo_recorrido(e.ctx, "entries moved");
+
+  // The whole map replaced by copies of its accounts, the same ids in the
+  // same order, X open in it: a walk that keeps what every firm account
+  // gave must still not take X for the closed account it was.
+  {
+    auto mapa = e.ctx.sistema.cuentas->bloquear();
+    sistema::CuentasAbiertas copia;
+    for (const auto& [id, parte] : *mapa) {
+      Cuenta c = parte->copia();
+      if (id == "X") c.cerrado = false;
+      copia.insertar(id, sistema::nueva_parte<Cuenta>(std::move(c)));
+    }
+    *mapa = std::move(copia);
+  }
+  V guardando_todo;
+  basedatos::cuentas::recorrer_cerradas_con_sellos(
+      e.ctx, kD1, [](std::size_t, std::uint64_t) { return true; },
+      [&](std::size_t, std::uint64_t, const std::string& id, const Cuenta*) { guardando_todo.push_back(id); });
+  EXPECT_EQ(guardando_todo, (V{"B", "C"}));
+  mismo_recorrido(e.ctx, "the map replaced");
 }
 
 TEST_F(IndiceCerradas, CambiosYRecorridosALaVezTerminanIgualQueTodoElMapa) {

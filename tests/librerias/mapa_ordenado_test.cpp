@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -184,6 +185,45 @@ TEST(MapaOrdenado, TextosSeBuscanPorVistaYEnterosPorSuValor) {
   for (std::int32_t i = 0; i < 2000; i += 3) ASSERT_EQ(ids.quitar(i * 1024 - 1000000), std::optional<int>(i));
   for (std::int32_t i = 0; i < 2000; ++i) ASSERT_EQ(ids.contiene(i * 1024 - 1000000), i % 3 != 0) << i;
   EXPECT_EQ(ids.en(0).first, 1 * 1024 - 1000000);
+}
+
+/// The generation stays while every position keeps its key, and changes to
+/// a value it never had before whenever an entry may have moved: a reader
+/// that remembered positions trusts them by one comparison.
+TEST(MapaOrdenado, LaGeneracionCambiaSoloSiUnaEntradaPuedeMoverse) {
+  using M = MapaOrdenado<std::string, int>;
+  M m{{"a", 1}, {"b", 2}};
+  M otro{{"x", 1}, {"y", 2}};
+  for (int i = 0; i < 5; ++i) otro.quitar(otro.en(0).first), otro.insertar("x", 1);  // ahead of m's
+  std::vector<std::uint64_t> vistas{m.generacion()};
+  struct Paso {
+    const char* nombre;
+    std::function<void()> hacer;
+    bool mueve;
+  };
+  const std::vector<Paso> pasos = {
+      {"a new key appended", [&] { m.insertar("c", 3); }, false},
+      {"a value replaced", [&] { m.insertar("a", 9); }, false},
+      {"a value through emplazar and []", [&] { *m.emplazar("a").first = 4, m["d"] = 5; }, false},
+      {"an absent key taken out", [&] { m.quitar("zz"); }, false},
+      {"reserve", [&] { m.reserve(500); }, false},
+      {"a key taken out", [&] { m.quitar("b"); }, true},
+      {"cleared", [&] { m.clear(); }, true},
+      {"another map assigned", [&] { m = otro; }, true},
+      {"a map with an older generation assigned", [&] { m = M{{"a", 1}}; }, true},
+      {"moved from", [&] { M lejos(std::move(m)); }, true},
+      {"another map moved in", [&] { m = std::move(otro); }, true},
+  };
+  for (const Paso& p : pasos) {
+    const std::uint64_t antes = m.generacion();
+    p.hacer();
+    if (!p.mueve) {
+      EXPECT_EQ(m.generacion(), antes) << p.nombre;
+      continue;
+    }
+    EXPECT_EQ(std::ranges::count(vistas, m.generacion()), 0) << p.nombre << ": a generation came back";
+    vistas.push_back(m.generacion());
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <imgui.h>
 
 #include "basedatos/cuentas.hpp"
+#include "basedatos/cuentas_montos.hpp"
 #include "basedatos/indice_cerradas.hpp"
 #include "basedatos/partidas_operaciones.hpp"
 #include "controles_ui/registro.hpp"
@@ -31,7 +32,6 @@ namespace paneles::reportes::ventas_generales {
 namespace tabla = controles_ui::tabla;
 using basedatos::cuentas::Cuenta;
 using basedatos::cuentas::Partida;
-using basedatos::cuentas::SubPartida;
 using librerias::formateos::monto_o_guiones;
 
 namespace {
@@ -72,14 +72,6 @@ struct AporteVg {
   std::vector<TerminoVg> terminos;
   std::vector<std::string> nombres;  // the discounts' own names
 };
-
-void sumar_sub_partidas_vg(Decimal& suma, const std::vector<SubPartida>& subs) {
-  for (const SubPartida& sp : subs) {
-    if (sp.mu.es_cero()) continue;
-    sumar(suma, sp.montos.total);
-    sumar_sub_partidas_vg(suma, sp.sub_partidas);
-  }
-}
 
 /// Fills `a` (its position and stamp left alone) with what the closed
 /// account `c` adds to the figures of `fecha`.
@@ -387,7 +379,7 @@ std::string numero_vg(std::uint32_t n) { return std::to_string(n); }
 
 Decimal monto_partida(const Partida& p) {
   Decimal suma = p.montos.total;
-  sumar_sub_partidas_vg(suma, p.sub_partidas);
+  sumar(suma, basedatos::cuentas::sumar_montos_cuentas(p).total);
   return suma;
 }
 

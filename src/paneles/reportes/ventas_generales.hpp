@@ -55,9 +55,9 @@ struct ResumenVentasGenerales {
   MapaOrdenado<std::int32_t, MontoConcepto> anulaciones; // by cancellation type
 };
 
-/// A line's amount: its total plus, at every depth, the totals of its priced
-/// sub-lines (`mu` not zero); an unpriced sub-line adds nothing, and neither
-/// do the sub-lines below it.
+/// A line's amount: its total plus the total of its sub-lines as
+/// `basedatos::cuentas::sumar_montos_cuentas` sums them (the priced ones, at
+/// every depth; an unpriced sub-line adds nothing, nor do those below it).
 Decimal monto_partida(const basedatos::cuentas::Partida& p);
 
 /// The figures of `fecha` from the closed accounts of that business date.

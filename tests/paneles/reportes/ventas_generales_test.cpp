@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -366,6 +367,24 @@ TEST_F(VentasGenerales, LoGuardadoEntreRecorridosEsLoDeUnRecorridoNuevo) {
          }());
        }},
       {"an account gone from the map", [&] { (void)c.sistema.cuentas->bloquear()->quitar("C0"); }},
+      {"the map replaced by copies of its accounts, in its order, one of them open",
+       [&] {
+         {
+           auto mapa = c.sistema.cuentas->bloquear();
+           sistema::CuentasAbiertas otro;
+           for (const auto& [id, parte] : *mapa) {
+             Cuenta a = parte->copia();
+             if (id == "C3") a.cerrado = false;
+             auto nueva = sistema::nueva_parte<Cuenta>(std::move(a));
+             std::ranges::replace(partes, parte, nueva);
+             otro.insertar(id, std::move(nueva));
+           }
+           *mapa = std::move(otro);
+         }
+         // Summed up before any fresh walk has read the reopened account.
+         const std::string guardado = volcado(vg::agregar(c, kAyer));
+         EXPECT_EQ(guardado, volcado(vg::agregar_sin_cache(c, kAyer)));
+       }},
       {"the reopened account closed again", [&] { cambiar(2, [](Cuenta& a) { a.cerrado = true; }); }},
   };
   const auto fresco = [&] { return volcado(vg::agregar_sin_cache(c, kHoy)) + volcado(vg::agregar_sin_cache(c, kAyer)); };
