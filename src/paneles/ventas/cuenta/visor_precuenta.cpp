@@ -254,13 +254,17 @@ void cuerpo_visor(VisorPrecuenta& v, const DetallePrecuenta& d, sistema::Context
   ImGui::BeginChild("visor", ImVec2(ancho, alto), false, ImGuiWindowFlags_NoScrollbar);
   encabezado_visor(v, ctx);
   const float resto = std::max(20.0f, ImGui::GetContentRegionAvail().y);
-  ImGui::BeginChild("tarjeta", ImVec2(310, resto), true);
-  const float alto_totales = (d.descuento.es_cero() ? 1 : 3) * (ImGui::GetTextLineHeightWithSpacing() + 2) + 14;
-  ImGui::BeginChild("articulos", ImVec2(0, std::max(20.0f, ImGui::GetContentRegionAvail().y - alto_totales)));
-  lista_articulos(d, ctx);
-  ImGui::EndChild();
-  totales(d, ctx);
-  ImGui::EndChild();
+  ImGui::BeginGroup();
+  controles_ui::marco_borde([&] {
+    ImGui::BeginChild("tarjeta", ImVec2(310, resto), false);
+    const float alto_totales = (d.descuento.es_cero() ? 1 : 3) * (ImGui::GetTextLineHeightWithSpacing() + 2) + 14;
+    ImGui::BeginChild("articulos", ImVec2(0, std::max(20.0f, ImGui::GetContentRegionAvail().y - alto_totales)));
+    lista_articulos(d, ctx);
+    ImGui::EndChild();
+    totales(d, ctx);
+    ImGui::EndChild();
+  });
+  ImGui::EndGroup();
   ImGui::SameLine(0, 10);
   ImGui::BeginGroup();
   visor(v, d, ctx);
