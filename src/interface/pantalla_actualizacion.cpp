@@ -1,5 +1,6 @@
 #include "interface/pantalla_actualizacion.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -79,7 +80,12 @@ void pantalla_actualizacion(sistema::Contexto& ctx) {
       c.item([&] { etiqueta(sistema::texto(ctx, 130), fuentes::kTitulo); });
       espacio(20);
       const std::string version = ctx.pandora->bloquear()->version_aplicacion;
-      c.item([&] { etiqueta(partir_a_ancho(fmt::format("{} {}", sistema::texto(ctx, 343), version), ancho)); });
+      // A message wider than the area goes on more lines, each centred.
+      const std::string mensaje = partir_a_ancho(fmt::format("{} {}", sistema::texto(ctx, 343), version), ancho);
+      for (std::size_t i = 0, fin = 0; i <= mensaje.size(); i = fin + 1) {
+        fin = std::min(mensaje.find('\n', i), mensaje.size());
+        c.item([&] { etiqueta(std::string_view(mensaje).substr(i, fin - i)); });
+      }
       if (!ctx.subhilo.hilo->bloquear()->has_value()) {
         espacio(20);
         c.item([&] {

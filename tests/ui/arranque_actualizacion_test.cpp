@@ -65,12 +65,21 @@ TEST(PantallaActualizacion, MuestraLaVersionYElBotonEnLugarDeLaPantalla) {
 // down by half of what the button took. Each line is centred across, and
 // the identity line in the bottom bar.
 TEST(PantallaActualizacion, ElAvisoQuedaCentrado) {
-  for (const ImVec2 pantalla : {ImVec2(1280, 800), ImVec2(1024, 700)}) {
-    SCOPED_TRACE(pantalla.x);
+  struct Caso {
+    ImVec2 pantalla;
+    std::uint32_t idioma;
+    const char* foto;
+  };
+  for (const Caso c : {Caso{ImVec2(1280, 800), sistema::IDIOMA_ESPANOL, "1280x800/es/90-actualizacion"},
+                       Caso{ImVec2(1024, 700), sistema::IDIOMA_FRANCES, "1024x700/fr/90-actualizacion"}}) {
+    const ImVec2 pantalla = c.pantalla;
+    SCOPED_TRACE(c.foto);
     Escena e(pantalla);
+    e.p.ctx.idioma->poner(c.idioma);
     e.p.ctx.pandora->bloquear()->version_aplicacion = "2.1.0";
     e.a.cuadro(3);
-    const auto* titulo = e.a.buscar("Nueva versión disponible");
+    e.a.foto(c.foto);
+    const auto* titulo = e.a.buscar(sistema::texto_en(c.idioma, 130));
     const auto* boton = e.a.buscar("actualizar_ahora");
     const auto* identidad = e.a.buscar(modelo::pandora::linea_identidad(e.p.ctx.sistema.identidad->copia()));
     ASSERT_TRUE(titulo && boton && identidad);
@@ -83,7 +92,7 @@ TEST(PantallaActualizacion, ElAvisoQuedaCentrado) {
     }));
     e.a.cuadro(3);
     EXPECT_FALSE(e.a.existe("actualizar_ahora"));
-    const auto* solo = e.a.buscar("Nueva versión disponible");
+    const auto* solo = e.a.buscar(sistema::texto_en(c.idioma, 130));
     ASSERT_NE(solo, nullptr);
     EXPECT_NEAR(solo->min.y - con_boton, alto_boton / 2, 1);
     soltar->store(true);

@@ -256,7 +256,7 @@ void cuerpo_visor(VisorPrecuenta& v, const DetallePrecuenta& d, sistema::Context
   const float resto = std::max(20.0f, ImGui::GetContentRegionAvail().y);
   ImGui::BeginGroup();
   controles_ui::marco_borde([&] {
-    ImGui::BeginChild("tarjeta", ImVec2(310, resto), false);
+    ImGui::BeginChild("tarjeta", ImVec2(310, resto), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
     const float alto_totales = (d.descuento.es_cero() ? 1 : 3) * (ImGui::GetTextLineHeightWithSpacing() + 2) + 14;
     ImGui::BeginChild("articulos", ImVec2(0, std::max(20.0f, ImGui::GetContentRegionAvail().y - alto_totales)));
     lista_articulos(d, ctx);
