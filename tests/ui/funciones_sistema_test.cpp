@@ -136,7 +136,8 @@ TEST_F(Sistema, LosDeslizadoresDelBloqueInterfaz) {
   ASSERT_TRUE(a.clic("resistiva"));
   a.cuadro();
   ASSERT_TRUE(f.pantalla_resistiva);
-  const auto barra = std::make_unique<controles_ui::registro::Entrada>(*a.buscar("interfaz/ancho_barra_scroll"));
+  const auto* barra = a.buscar("interfaz/ancho_barra_scroll");
+  ASSERT_NE(barra, nullptr);
   EXPECT_FLOAT_EQ(barra->max.x - barra->min.x, zoom->max.x - zoom->min.x);
   for (float x : {0.0f, 0.31f, 0.5f, 0.93f, 1.0f}) {
     a.clic_en(ImVec2(barra->min.x + x * (barra->max.x - barra->min.x - 1), (barra->min.y + barra->max.y) / 2));
