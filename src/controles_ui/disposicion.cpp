@@ -215,6 +215,21 @@ void celda(float ancho, const std::function<void()>& cuerpo) {
   ImGui::Dummy(ImVec2(ancho, alto));
 }
 
+void region(float ancho, const std::function<void()>& cuerpo) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const ImVec2 inicio = ImGui::GetCursorScreenPos();
+  const float derecha = std::max(0.0f, w->ContentRegionRect.Max.x - (inicio.x + ancho));
+  ImGui::BeginGroup();
+  {
+    Recorte recorte(derecha, 0);
+    cuerpo();
+  }
+  ImGui::EndGroup();
+  const float alto = ImGui::GetItemRectSize().y;
+  ImGui::SetCursorScreenPos(inicio);
+  ImGui::Dummy(ImVec2(ancho, alto));
+}
+
 // --- rows --------------------------------------------------------------
 
 namespace {

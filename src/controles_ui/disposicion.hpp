@@ -84,6 +84,10 @@ void columna_limitada(float ancho_max, const std::function<void()>& cuerpo);
 /// above and below.
 void celda(float ancho, const std::function<void()>& cuerpo);
 
+/// A region `ancho` wide at the cursor, as high as its content: the
+/// available width inside is `ancho`, and the region is one item that wide.
+void region(float ancho, const std::function<void()>& cuerpo);
+
 enum class Direccion {
   derecha_izquierda,  // the first item at the right edge, the next to its left
   centrada,           // items left to right, the whole row centred

@@ -10,6 +10,7 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
+#include "controles_ui/registro_disposicion.hpp"
 #include "controles_ui/widgets.hpp"
 #include "modelo/articulos.hpp"
 #include "modelo/interfaz.hpp"
@@ -45,14 +46,20 @@ ColumnaCentrada::~ColumnaCentrada() { ImGui::EndGroup(); }
 void ColumnaCentrada::item(const std::function<void()>& cuerpo) {
   ImGuiStorage* mem = ImGui::GetStateStorage();
   const ImGuiID clave = ImHashData(&indice_, sizeof(indice_), id_);
-  const float previo = mem->GetFloat(clave, 0.0f);
+  // An item never measured is drawn unseen this frame, as a row's is.
+  const bool medido = mem->GetFloat(clave, -1.0f) >= 0;
+  const float previo = std::max(0.0f, mem->GetFloat(clave, 0.0f));
   ImGui::SetCursorScreenPos(ImVec2(izquierda_ + std::max(0.0f, (ancho_ - previo) * 0.5f),
                                    ImGui::GetCursorScreenPos().y));
   ImGui::PushID(indice_);
-  grupo(cuerpo);
+  {
+    std::optional<registro::AmbitoMedida> medida;
+    if (!medido) medida.emplace();
+    grupo(cuerpo);
+  }
   ImGui::PopID();
   const float ancho = ImGui::GetItemRectSize().x;
-  if (ancho != previo) {
+  if (!medido || ancho != previo) {
     mem->SetFloat(clave, ancho);
     redibujo::pedir(std::chrono::milliseconds(0));
   }
@@ -63,12 +70,9 @@ void lista_categorias(const std::function<void()>& contenido) { grupo(contenido)
 void saldos_corte(const std::function<void()>& contenido) { grupo(contenido); }
 void movimientos_corte(const std::function<void()>& contenido) { grupo(contenido); }
 
-void barra_cortes(const std::function<void(Fila&)>& botones) {
+void barra_cortes(const std::function<void()>& fila) {
   espacio(10);
-  {
-    Fila fila("barra_cortes", disposicion::Direccion::derecha_izquierda);
-    botones(fila);
-  }
+  grupo(fila);
   espacio(8);
 }
 
@@ -86,12 +90,16 @@ void centro_actualizacion(const std::function<void(ColumnaCentrada&)>& contenido
   // The whole region, the content centred in it by its height last frame.
   ImGuiStorage* mem = ImGui::GetStateStorage();
   const ImGuiID clave = ImGui::GetID("##alto_centro_actualizacion");
-  const float previo = mem->GetFloat(clave, 0.0f);
+  const bool medido = mem->GetFloat(clave, -1.0f) >= 0;
+  const float previo = std::max(0.0f, mem->GetFloat(clave, 0.0f));
   const ImVec2 inicio = ImGui::GetCursorScreenPos();
   const ImVec2 disp = ImGui::GetContentRegionAvail();
   ImGui::SetCursorScreenPos(ImVec2(inicio.x, inicio.y + std::max(0.0f, (disp.y - previo) * 0.5f)));
   float alto = 0;
   {
+    // Never measured: drawn unseen this frame, placed from the next.
+    std::optional<registro::AmbitoMedida> medida;
+    if (!medido) medida.emplace();
     ImGui::BeginGroup();
     {
       ColumnaCentrada c("centro_actualizacion");
@@ -100,7 +108,7 @@ void centro_actualizacion(const std::function<void(ColumnaCentrada&)>& contenido
     ImGui::EndGroup();
     alto = ImGui::GetItemRectSize().y;
   }
-  if (alto != previo) {
+  if (!medido || alto != previo) {
     mem->SetFloat(clave, alto);
     redibujo::pedir(std::chrono::milliseconds(0));
   }
@@ -115,13 +123,15 @@ void fila_mesas_perdidas(const std::function<void(Fila&)>& botones) {
 
 // --- functions panel ---------------------------------------------------
 
-void boton_entrada(bool& clic, sistema::Contexto& ctx, std::uint32_t id_texto) {
-  const std::string etiqueta = std::string(sistema::texto(ctx, id_texto)) + "###entrada " + std::to_string(id_texto);
+void boton_entrada(bool& clic, const sistema::Contexto& ctx, std::uint32_t id_texto) {
   fuentes::AmbitoFuente f(16);
-  clic = boton(etiqueta, ImVec2(std::max(1.0f, ImGui::GetContentRegionAvail().x), 0));
+  const float ancho = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+  const std::string leyenda =
+      partir_a_ancho(sistema::texto(ctx, id_texto), ancho - 2 * ImGui::GetStyle().FramePadding.x);
+  clic = boton(leyenda + "###entrada" + std::to_string(id_texto), ImVec2(ancho, 0));
 }
 
-void region_entrada(bool& clic, sistema::Contexto& ctx, std::uint32_t id_texto) {
+void region_entrada(bool& clic, const sistema::Contexto& ctx, std::uint32_t id_texto) {
   grupo([&] { boton_entrada(clic, ctx, id_texto); });
 }
 
@@ -139,6 +149,11 @@ double adaptador_valor(float& ajuste, std::optional<double> valor) {
   return static_cast<double>(ajuste);
 }
 
+double en_pasos(double valor, double minimo, double maximo, double paso) {
+  const double pasos = std::round((valor - minimo) / paso);
+  return std::clamp(minimo + pasos * paso, minimo, maximo);
+}
+
 bool deslizador(std::string_view id, float ancho, float& ajuste, double minimo, double maximo, double paso) {
   const double leido = adaptador_valor(ajuste, std::nullopt);
   double v = std::isnan(leido) ? minimo : std::clamp(leido, minimo, maximo);
@@ -152,9 +167,7 @@ bool deslizador(std::string_view id, float ancho, float& ajuste, double minimo, 
                                           formato.c_str(), ImGuiSliderFlags_AlwaysClamp);
   registro::anotar(etiqueta, "deslizador", movido);
   if (!movido) return false;
-  const double pasos = std::round((v - minimo) / paso);
-  const double nuevo = std::clamp(minimo + pasos * paso, minimo, maximo);
-  adaptador_valor(ajuste, nuevo);
+  adaptador_valor(ajuste, en_pasos(v, minimo, maximo, paso));
   return true;
 }
 
@@ -201,11 +214,13 @@ void filtro_categorias(sistema::Contexto& ctx) {
   desplazamiento::area("filtro_categorias", op, [&] { filas_categorias(ctx); });
 }
 
-void bloque_id_orden(std::string_view id) {
+void bloque_titulado(std::string_view titulo, std::string_view valor) {
   ImGui::BeginGroup();
-  etiqueta("Id", fuentes::kCuerpo, kGris);
-  etiqueta(id);
+  etiqueta(titulo, fuentes::kCuerpo, kGris);
+  etiqueta(valor);
   ImGui::EndGroup();
 }
+
+void bloque_id_orden(std::string_view id) { bloque_titulado("Id", id); }
 
 }  // namespace controles_ui::piezas

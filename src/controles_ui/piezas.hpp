@@ -44,9 +44,9 @@ void lista_categorias(const std::function<void()>& contenido);
 void saldos_corte(const std::function<void()>& contenido);
 void movimientos_corte(const std::function<void()>& contenido);
 
-/// The cash-cut top bar: 10 points, the buttons from the right edge,
-/// vertically centred, 8 points.
-void barra_cortes(const std::function<void(Fila&)>& botones);
+/// The cash-cut top bar: 10 points, its one row of buttons, heading and
+/// list of cuts, 8 points.
+void barra_cortes(const std::function<void()>& fila);
 
 /// The attendance report's top bar: its content from the right edge.
 void barra_asistencias(const std::function<void(Fila&)>& contenido);
@@ -64,10 +64,11 @@ void fila_mesas_perdidas(const std::function<void(Fila&)>& botones);
 // --- functions panel ---------------------------------------------------
 
 /// The entry region of a functions-panel entry: its button across the full
-/// width, captioned with text `id_texto` at size 16. `clic` is set to
-/// whether the button was clicked in this frame.
-void region_entrada(bool& clic, sistema::Contexto& ctx, std::uint32_t id_texto);
-void boton_entrada(bool& clic, sistema::Contexto& ctx, std::uint32_t id_texto);
+/// width, captioned with text `id_texto` at size 16, on as many lines as
+/// the caption needs to fit that width. `clic` is set to whether the button
+/// was clicked in this frame.
+void region_entrada(bool& clic, const sistema::Contexto& ctx, std::uint32_t id_texto);
+void boton_entrada(bool& clic, const sistema::Contexto& ctx, std::uint32_t id_texto);
 
 /// The default-printer block: the title at size 20, 15 points, and a row
 /// of the controls.
@@ -81,6 +82,10 @@ float ancho_deslizadores(float disponible);
 /// it as a 32-bit float and answers the stored value; without, answers the
 /// setting.
 double adaptador_valor(float& ajuste, std::optional<double> valor);
+
+/// `valor` moved to the nearest of `minimo` plus a whole number of `paso`,
+/// within `minimo` to `maximo`: what a slider stores where a drag left it.
+double en_pasos(double valor, double minimo, double maximo, double paso);
 
 /// A horizontal slider `ancho` wide over `ajuste` through the adapter, from
 /// `minimo` to `maximo` in steps of `paso`: it shows a stored value outside
@@ -110,7 +115,9 @@ void encabezado_cuentas_cerradas(sistema::Contexto& ctx, SelectorFecha& fecha);
 void filtro_categorias(sistema::Contexto& ctx);
 void filas_categorias(sistema::Contexto& ctx);
 
-/// "Id" in grey above the production order's id.
+/// A block of the production order viewer's header: `titulo` in grey above
+/// `valor`; the order id block is "Id" above the order's id.
+void bloque_titulado(std::string_view titulo, std::string_view valor);
 void bloque_id_orden(std::string_view id);
 
 }  // namespace controles_ui::piezas

@@ -35,12 +35,6 @@ struct ModoTeclado {
   static constexpr ModoTeclado libre() { return {Tipo::Libre, 0}; }
   static constexpr ModoTeclado entero() { return {Tipo::Entero, 0}; }
   static constexpr ModoTeclado decimal(std::uint32_t n) { return {Tipo::Decimal, n}; }
-  /// From its two words; a kind code other than 1 or 2 is `Libre`.
-  static constexpr ModoTeclado de_palabras(std::uint32_t codigo, std::uint32_t segunda) {
-    if (codigo == 1) return entero();
-    if (codigo == 2) return decimal(segunda);
-    return libre();
-  }
   friend bool operator==(const ModoTeclado&, const ModoTeclado&) = default;
 };
 

@@ -50,6 +50,31 @@ std::string cortar_a_ancho(std::string_view texto, float ancho) {
   return mide("…") <= ancho ? std::string("…") : std::string();
 }
 
+std::string partir_a_ancho(std::string_view texto, float ancho) {
+  const auto mide = [](std::string_view t) {
+    const std::string s = texto_imgui(t);
+    return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x;
+  };
+  if (mide(texto) <= ancho) return std::string(texto);
+  std::string salida, linea;
+  std::size_t i = 0;
+  while (i < texto.size()) {
+    const std::size_t fin = std::min(texto.find(' ', i), texto.size());
+    const std::string_view palabra = texto.substr(i, fin - i);
+    i = fin + 1;
+    if (palabra.empty()) continue;
+    if (linea.empty()) {
+      linea = palabra;
+    } else if (const std::string junta = linea + " " + std::string(palabra); mide(junta) <= ancho) {
+      linea = junta;
+    } else {
+      salida += linea + "\n";
+      linea = palabra;
+    }
+  }
+  return salida + linea;
+}
+
 bool boton(std::string_view etiqueta, ImVec2 tam) {
   const std::string t = texto_imgui(etiqueta);
   const bool clic = ImGui::Button(t.c_str(), tam);

@@ -80,4 +80,9 @@ std::string texto_imgui(std::string_view s);
 /// alone when nothing more fits, and empty when not even that does.
 std::string cortar_a_ancho(std::string_view texto, float ancho);
 
+/// `texto` broken into lines at its blanks so that each line fits `ancho`
+/// points in the current font, the lines joined by line feeds; a word
+/// wider than `ancho` stands on a line of its own.
+std::string partir_a_ancho(std::string_view texto, float ancho);
+
 }  // namespace controles_ui

@@ -65,9 +65,11 @@ struct FuncionesTextura {
   bool completas() const { return gen && del && bind && param && image; }
 };
 
+}  // namespace
+
 // An id freed may come back holding another picture, which the frame's draw
 // data cannot tell: hence the count of textures made and freed.
-sistema::texturas::FabricaTexturas fabrica_gl(std::shared_ptr<std::uint64_t> cambios) {
+sistema::texturas::FabricaTexturas fabrica_texturas_gl(std::shared_ptr<std::uint64_t> cambios) {
   const FuncionesTextura t;
   auto store = gl<FnPixelStorei>("glPixelStorei");
   if (!t.completas() || !store) return {};
@@ -94,6 +96,8 @@ sistema::texturas::FabricaTexturas fabrica_gl(std::shared_ptr<std::uint64_t> cam
   };
   return f;
 }
+
+namespace {
 
 bool software_permitido() {
   const char* v = std::getenv("QUOVI_GL_SOFTWARE");
@@ -266,10 +270,6 @@ class Lienzo {
 
 }  // namespace
 
-sistema::texturas::FabricaTexturas fabrica_texturas_gl(std::shared_ptr<std::uint64_t> cambios) {
-  return fabrica_gl(std::move(cambios));
-}
-
 bool renderer_software(std::string_view r) {
   for (std::string_view s : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR "})
     if (r.find(s) != std::string_view::npos) return true;
@@ -340,7 +340,7 @@ int ejecutar(const OpcionesVentana& op, const std::function<std::unique_ptr<Apli
   sdl.imgui_gl = true;
 
   const auto texturas_cambiadas = std::make_shared<std::uint64_t>(0);
-  sistema::texturas::poner_fabrica(fabrica_gl(texturas_cambiadas));
+  sistema::texturas::poner_fabrica(fabrica_texturas_gl(texturas_cambiadas));
   std::unique_ptr<Aplicacion> app = fabrica();
   if (!app) return fallo("sin aplicación");
 

@@ -31,7 +31,6 @@ struct OpcionesVentana {
 /// edges (a repeating texture's filter would bleed one edge of an icon into
 /// the other). Each texture made or freed adds one to `cambios`. Empty when
 /// the context lacks an entry point.
-// Test seam: the headless harness makes GL textures through it.
 sistema::texturas::FabricaTexturas fabrica_texturas_gl(std::shared_ptr<std::uint64_t> cambios);
 
 /// Whether the OpenGL renderer named `renderer` rasterises in software.

@@ -224,12 +224,6 @@ std::vector<Zona> zonas_cambiadas(const std::optional<Firma>& previa, const Firm
   return zonas;
 }
 
-Zona zona_cambiada(const std::optional<Firma>& previa, const Firma& nueva) {
-  Zona todo;
-  for (const Zona& z : zonas_cambiadas(previa, nueva)) todo = unir(todo, z);
-  return todo;
-}
-
 void recortar(ImDrawData& datos, const Zona& zona) {
   const ImVec4 r(static_cast<float>(zona.x0), static_cast<float>(zona.y0), static_cast<float>(zona.x1),
                  static_cast<float>(zona.y1));

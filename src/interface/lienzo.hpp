@@ -58,18 +58,15 @@ void a_pixeles(ImDrawData& datos);
 /// The signature of a rendered frame's draw data.
 Firma firmar(const ImDrawData& datos);
 
-/// The zone where a frame signed `nueva` may differ from one signed
-/// `previa`: empty when nothing changed; the whole framebuffer when there is
-/// no previous picture, the size changed, a list was added or removed, or
-/// either frame cannot be redrawn in part. A list whose commands and
-/// indices stayed adds the box of the triangles that use a vertex that
-/// changed (a spinner turning in a dialog: the spinner); another list that
-/// changed adds its zones of both frames.
-Zona zona_cambiada(const std::optional<Firma>& previa, const Firma& nueva);
-
-/// The same zone as apart pieces that do not touch (a dialog's spinner and
-/// the status bar's text: two small zones, not the box round both), at most
-/// `kMaxZonas` (beyond, their union); none when nothing changed.
+/// The zones where a frame signed `nueva` may differ from one signed
+/// `previa`, as apart pieces that do not touch (a dialog's spinner and the
+/// status bar's text: two small zones, not the box round both), at most
+/// `kMaxZonas` (beyond, their union); none when nothing changed. The whole
+/// framebuffer when there is no previous picture, the size changed, a list
+/// was added or removed, or either frame cannot be redrawn in part. A list
+/// whose commands and indices stayed adds the box of the triangles that use
+/// a vertex that changed (a spinner turning in a dialog: the spinner);
+/// another list that changed adds its zones of both frames.
 inline constexpr std::size_t kMaxZonas = 4;
 std::vector<Zona> zonas_cambiadas(const std::optional<Firma>& previa, const Firma& nueva);
 

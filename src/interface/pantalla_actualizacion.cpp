@@ -1,5 +1,6 @@
 #include "interface/pantalla_actualizacion.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -9,6 +10,7 @@
 
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
+#include "controles_ui/piezas.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/aplicacion.hpp"
 #include "mensajes/mensajes.hpp"
@@ -36,15 +38,26 @@ void poner_actualizador(Actualizador a) {
   actualizador() = std::move(a);
 }
 
-std::string texto_identidad(const sistema::Contexto& ctx) {
-  const modelo::pandora::Identidad id = ctx.sistema.identidad->copia();
-  return fmt::format("v{}     ⛃ {}  🏢 {} ({})  🖵  {}", kVersion, id.nom_comer_cntrb, id.nom_ex_suc, id.id_suc,
-                     id.nom_trm);
+void etiqueta_identidad(const sistema::Contexto& ctx) {
+  controles_ui::etiqueta(modelo::pandora::linea_identidad(ctx.sistema.identidad->copia()), 12,
+                         controles_ui::rgb(150, 150, 150));
 }
 
-void etiqueta_identidad(const sistema::Contexto& ctx) {
-  controles_ui::etiqueta(texto_identidad(ctx), 12, controles_ui::rgb(150, 150, 150));
+namespace {
+
+void lanzar_actualizacion(sistema::Contexto& ctx) {
+  ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 134), [](const sistema::Contexto& c, sistema::Parte<std::string>) {
+    Actualizador a;
+    {
+      std::lock_guard g(mutex_actualizador());
+      a = actualizador();
+    }
+    Resultado<void> r = a ? a(c) : Resultado<void>(falla(kSinActualizador));
+    if (!r) mensajes::agregar(*c.mensajes, mensajes::kRojo, r.error(), mensajes::kVidaCorta, *c.reloj);
+  });
 }
+
+}  // namespace
 
 void pantalla_actualizacion(sistema::Contexto& ctx) {
   using namespace controles_ui;
@@ -57,46 +70,26 @@ void pantalla_actualizacion(sistema::Contexto& ctx) {
     linea = ImGui::GetTextLineHeight();
   }
   disposicion::panel_inferior("pie_actualizacion", {fondo, disposicion::Margen::igual(10), 20 + linea}, [&] {
-    disposicion::Fila f("identidad", disposicion::Direccion::centrada);
-    f.item([&] { etiqueta_identidad(ctx); });
+    piezas::barra_actualizacion([&](piezas::ColumnaCentrada& c) { c.item([&] { etiqueta_identidad(ctx); }); });
   });
   disposicion::panel_central("actualizacion", {fondo, disposicion::Margen::igual(55), 20}, [&] {
-    const float alto = disposicion::disponible().alto();
-    espacio(std::max(0.0f, alto * 0.25f));
-    disposicion::columna_limitada(disposicion::disponible().ancho(), [&] {
-      {
-        disposicion::Fila f("icono", disposicion::Direccion::centrada);
-        f.item([&] {
-          sistema::imagen_textura_opc(ctx, "sistema/ico_descargar.svg", ImVec2(80, 80), rgb(0, 100, 0));
-        });
-      }
+    const float ancho = ImGui::GetContentRegionAvail().x;
+    piezas::centro_actualizacion([&](piezas::ColumnaCentrada& c) {
+      c.item([&] { sistema::imagen_textura_opc(ctx, "sistema/ico_descargar.svg", ImVec2(80, 80), rgb(0, 100, 0)); });
       espacio(15);
-      {
-        disposicion::Fila f("titulo", disposicion::Direccion::centrada);
-        f.item([&] { etiqueta(sistema::texto(ctx, 130), 30); });
-      }
+      c.item([&] { etiqueta(sistema::texto(ctx, 130), fuentes::kTitulo); });
       espacio(20);
       const std::string version = ctx.pandora->bloquear()->version_aplicacion;
-      etiqueta_envuelta(fmt::format("{} {}", sistema::texto(ctx, 343), version));
-      const bool libre = !ctx.subhilo.hilo->bloquear()->has_value();
-      if (libre) {
+      // A message wider than the area goes on more lines, each centred.
+      const std::string mensaje = partir_a_ancho(fmt::format("{} {}", sistema::texto(ctx, 343), version), ancho);
+      for (std::size_t i = 0, fin = 0; i <= mensaje.size(); i = fin + 1) {
+        fin = std::min(mensaje.find('\n', i), mensaje.size());
+        c.item([&] { etiqueta(std::string_view(mensaje).substr(i, fin - i)); });
+      }
+      if (!ctx.subhilo.hilo->bloquear()->has_value()) {
         espacio(20);
-        disposicion::Fila f("boton", disposicion::Direccion::centrada);
-        f.item([&] {
-          if (boton(fmt::format("🔃  {}###actualizar_ahora", sistema::texto(ctx, 131)))) {
-            ctx.subhilo.iniciar(ctx, sistema::texto(ctx, 134),
-                                [](const sistema::Contexto& c, sistema::Parte<std::string>) {
-                                  Actualizador a;
-                                  {
-                                    std::lock_guard g(mutex_actualizador());
-                                    a = actualizador();
-                                  }
-                                  Resultado<void> r = a ? a(c) : Resultado<void>(falla(kSinActualizador));
-                                  if (!r)
-                                    mensajes::agregar(*c.mensajes, mensajes::kRojo, r.error(), mensajes::kVidaCorta,
-                                                      *c.reloj);
-                                });
-          }
+        c.item([&] {
+          if (boton(fmt::format("🔃  {}###actualizar_ahora", sistema::texto(ctx, 131)))) lanzar_actualizacion(ctx);
         });
       }
     });

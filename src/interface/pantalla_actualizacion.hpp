@@ -13,10 +13,9 @@ namespace interface {
 /// Draws one frame of the screen.
 void pantalla_actualizacion(sistema::Contexto& ctx);
 
-/// The bottom bar's identity label: version, trade name, branch and terminal.
+/// The bottom bar's identity label: version, trade name, branch and terminal
+/// (`modelo::pandora::linea_identidad`).
 void etiqueta_identidad(const sistema::Contexto& ctx);
-/// Its text.
-std::string texto_identidad(const sistema::Contexto& ctx);
 
 /// The job that launches the updater (the cloud client plugs it in); a
 /// failure is shown as a red toast. Without one, the job reports that no

@@ -514,13 +514,14 @@ std::vector<std::string> nombres_iconos() {
 }
 
 void registrar_iconos(Compartido<EstadoTexturas>& texturas) {
+  const std::vector<std::string> nombres = nombres_iconos();
   auto g = texturas.bloquear();
-  for (const char* n : kIconos) {
-    const std::string svg = svg_icono(n);
+  for (std::size_t i = 0; i < nombres.size(); ++i) {
+    const std::string svg = documento_icono(kIconos[i]);
     auto img = librerias::img::cargar_memoria(
         kFormato, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
     if (!img) continue;
-    g->texturas.insertar(fmt::format("{}.{}", n, kFormato), Textura{nueva_textura(std::move(*img)), "", true, true});
+    g->texturas.insertar(nombres[i], Textura{nueva_textura(std::move(*img)), "", true, true});
   }
 }
 

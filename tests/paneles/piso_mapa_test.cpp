@@ -208,8 +208,12 @@ TEST_F(Piso, MesasPerdidas) {
   a.cuadro(2);
   std::vector<std::string> botones;
   for (const auto& x : a.entradas())
-    if (x.ruta.ends_with("/perdida")) botones.push_back(x.etiqueta);
+    if (x.ruta.ends_with("/perdida")) {
+      botones.push_back(x.etiqueta);
+      EXPECT_GE(x.max.y - x.min.y, 28 + 2 * ImGui::GetStyle().FramePadding.y) << "captioned at size 28";
+    }
   EXPECT_EQ(botones, (std::vector<std::string>{"⚠  Mesa 90", "⚠  Mesa 91"}));
+  a.foto("piso/es/mesas-perdidas");
   EXPECT_FALSE(a.existe("juntar"));  // no toggles on the lost-table list
 
   // A lost table opens like any table, its screen without new accounts.

@@ -151,12 +151,16 @@ TEST_F(PanelAppex, DosClicsDejanElSegundoVisor) {
   // While a worker runs, a viewer still without its detail draws nothing
   // and stays open: the second card's click replaces it.
   ocupar();
+  ASSERT_NE(panel.contexto, nullptr) << "the viewer was drawn";
+  const sistema::Contexto* propio = panel.contexto.get();
+  EXPECT_EQ(propio->mensajes, b.ctx.mensajes) << "the panel's handle shares the parts";
   ASSERT_TRUE(b.a.clic("lista_apps/0/1/precuenta/tarjeta"));
   ASSERT_TRUE(panel.visor.has_value());
   EXPECT_EQ(panel.visor->entrada.id_prc, 12);
   b.a.cuadro();
   ASSERT_TRUE(panel.visor.has_value());
   EXPECT_EQ(panel.visor->entrada.id_prc, 12);
+  EXPECT_EQ(panel.contexto.get(), propio) << "one handle for the panel, not one a frame";
   // The panel draws the account screens' viewer: once no worker runs, a
   // viewer whose detail never came closes on its own.
   soltar->store(true);

@@ -1,6 +1,9 @@
 // The update-required screen replaces the current screen in mode 1.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -25,7 +28,7 @@ struct Escena {
   arnes::Arnes a;
   sistema::prueba::Prueba p;
   std::unique_ptr<interface::Aplicacion> app;
-  Escena() : p(sistema::prueba::contexto_de_prueba(a.reloj)) {
+  explicit Escena(ImVec2 pantalla = ImVec2(1280, 800)) : a(pantalla), p(sistema::prueba::contexto_de_prueba(a.reloj)) {
     // No updater plugged in, whatever an application built before left.
     interface::poner_actualizador({});
     app = std::make_unique<interface::Aplicacion>(p.ctx, std::make_unique<PantallaVacia>());
@@ -55,6 +58,45 @@ TEST(PantallaActualizacion, MuestraLaVersionYElBotonEnLugarDeLaPantalla) {
   EXPECT_TRUE(e.a.existe(std::string(sistema::texto_en(0, 343)) + " 2.1.0"));
   EXPECT_TRUE(e.a.existe("actualizar_ahora"));
   EXPECT_TRUE(e.a.existe("v2.0.7     ⛃ Tacos  🏢 Centro (7)  🖵  Caja 1"));
+}
+
+// The message block stands in the middle of the central area: when the
+// button goes while a worker runs, the block re-centres, its title moving
+// down by half of what the button took. Each line is centred across, and
+// the identity line in the bottom bar.
+TEST(PantallaActualizacion, ElAvisoQuedaCentrado) {
+  struct Caso {
+    ImVec2 pantalla;
+    std::uint32_t idioma;
+    const char* foto;
+  };
+  for (const Caso c : {Caso{ImVec2(1280, 800), sistema::IDIOMA_ESPANOL, "1280x800/es/90-actualizacion"},
+                       Caso{ImVec2(1024, 700), sistema::IDIOMA_FRANCES, "1024x700/fr/90-actualizacion"}}) {
+    const ImVec2 pantalla = c.pantalla;
+    SCOPED_TRACE(c.foto);
+    Escena e(pantalla);
+    e.p.ctx.idioma->poner(c.idioma);
+    e.p.ctx.pandora->bloquear()->version_aplicacion = "2.1.0";
+    e.a.cuadro(3);
+    e.a.foto(c.foto);
+    const auto* titulo = e.a.buscar(sistema::texto_en(c.idioma, 130));
+    const auto* boton = e.a.buscar("actualizar_ahora");
+    const auto* identidad = e.a.buscar(modelo::pandora::linea_identidad(e.p.ctx.sistema.identidad->copia()));
+    ASSERT_TRUE(titulo && boton && identidad);
+    for (const auto* c : {titulo, boton, identidad}) EXPECT_NEAR((c->min.x + c->max.x) / 2, pantalla.x / 2, 1) << c->ruta;
+    const float con_boton = titulo->min.y;
+    const float alto_boton = ImGui::GetStyle().ItemSpacing.y + 20 + (boton->max.y - boton->min.y);
+    auto soltar = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_TRUE(e.p.ctx.subhilo.iniciar(e.p.ctx, "Ocupado", [s = soltar](const sistema::Contexto&, sistema::Parte<std::string>) {
+      while (!*s) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }));
+    e.a.cuadro(3);
+    EXPECT_FALSE(e.a.existe("actualizar_ahora"));
+    const auto* solo = e.a.buscar(sistema::texto_en(c.idioma, 130));
+    ASSERT_NE(solo, nullptr);
+    EXPECT_NEAR(solo->min.y - con_boton, alto_boton / 2, 1);
+    soltar->store(true);
+  }
 }
 
 TEST(PantallaActualizacion, EnOtroIdiomaElAvisoVaEnEseIdioma) {

@@ -84,6 +84,31 @@ TEST_F(Panel, ElPanelDibujaSoloLoConcedido) {
   EXPECT_EQ(arnes::ids_repetidos(a.entradas()), "");
 }
 
+// Each entry is a 175-point region whose button spans it; a caption too long
+// for it goes on more lines, in any language, and the next entry follows
+// the region.
+TEST_F(Panel, UnaLeyendaLargaQuedaEnSuRegionDe175) {
+  operador({{"fn.usu", "1"}, {"fn.usu.reghll_usu", "1"}, {"fn.usu.reghll_emp", "1"}});
+  for (std::uint32_t idioma : {sistema::IDIOMA_ESPANOL, sistema::IDIOMA_FRANCES}) {
+    SCOPED_TRACE(idioma);
+    ctx.idioma->poner(idioma);
+    arnes::Arnes a(ImVec2(1024, 700));
+    fn::Funciones f = fn::Funciones::nuevo(ctx);
+    a.dibujar = [&] {
+      controles_ui::disposicion::panel_central("pantalla", {}, [&] { f.mostrar(ctx); });
+      controles_ui::elevar_capas(*ctx.capas_modal);
+    };
+    a.cuadro(3);
+    const auto* usuarios = a.buscar("entrada65");
+    const auto* empleados = a.buscar("entrada66");
+    ASSERT_TRUE(usuarios && empleados);
+    EXPECT_FLOAT_EQ(usuarios->max.x - usuarios->min.x, 175);
+    EXPECT_FLOAT_EQ(empleados->max.x - empleados->min.x, 175);
+    EXPECT_NE(empleados->etiqueta.find('\n'), std::string::npos) << empleados->etiqueta;
+    EXPECT_NEAR(empleados->min.x, usuarios->max.x + ImGui::GetStyle().ItemSpacing.x, 0.5f);
+  }
+}
+
 TEST_F(Panel, CortesEligeElUltimoCorteDelDiaDeEstaTerminal) {
   ctx.sistema.vars->bloquear()->dob = kHoy;
   EXPECT_EQ(fn::cortes::corte_del_dia(ctx), std::nullopt);

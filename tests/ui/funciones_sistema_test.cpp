@@ -8,12 +8,14 @@
 #include <stdexcept>
 #include <thread>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <imgui_internal.h>
 
 #include "arnes.hpp"
+#include "controles_ui/piezas.hpp"
 #include "interface/aplicacion.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/modal.hpp"
@@ -106,19 +108,49 @@ TEST_F(Sistema, CadaPasoDelZoomIgualaAlValorGuardado) {
   for (int n = 50; n <= 150; ++n) {
     const std::string texto = fmt::format("{}.{:02}", n / 100, n % 100);
     const float guardado = std::stof(texto);
-    f.factoraje_zoom = guardado + 0.003f;  // where a drag leaves the slider
-    fn::config_sistema::ajustar_paso(f.factoraje_zoom, 0.5f, 1.5f, 0.01f);
+    // Where a drag leaves the slider, stored as the slider stores it.
+    controles_ui::piezas::adaptador_valor(f.factoraje_zoom, controles_ui::piezas::en_pasos(guardado + 0.003, 0.5, 1.5, 0.01));
     EXPECT_EQ(f.factoraje_zoom, guardado) << texto;
     auto activa = ctx.sistema.config_interfaz->copia();
     activa.factoraje_zoom = guardado;
     EXPECT_FALSE(fn::config_sistema::aplicar_habilitado(f, activa)) << texto;
   }
-  float ancho = 12.4f;
-  fn::config_sistema::ajustar_paso(ancho, 2.0f, 30.0f, 1.0f);
-  EXPECT_EQ(ancho, 12.0f);
-  ancho = 31.0f;
-  fn::config_sistema::ajustar_paso(ancho, 2.0f, 30.0f, 1.0f);
-  EXPECT_EQ(ancho, 30.0f);
+}
+
+// The Interfaz block's sliders, 0.4 of its width: the scroll-bar width only
+// while the working copy is resistive, and only ever a whole width from 2
+// to 30; the zoom in hundredths. "Aplicar" lights up with a change.
+TEST_F(Sistema, LosDeslizadoresDelBloqueInterfaz) {
+  fn::Funciones f = fn::Funciones::nuevo(ctx);
+  f.pantalla_resistiva = false;
+  arnes::Arnes a{ImVec2(1024, 700)};
+  interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});  // the program's own style
+  a.dibujar = [&] {
+    controles_ui::disposicion::panel_central("p", {}, [&] { fn::config_sistema::mostrar("Interfaz", ctx, f); });
+  };
+  a.cuadro(2);
+  EXPECT_FALSE(a.existe("ancho_barra_scroll"));
+  const auto* zoom = a.buscar("interfaz/zoom");
+  ASSERT_NE(zoom, nullptr);
+  EXPECT_FLOAT_EQ(zoom->max.x - zoom->min.x, controles_ui::piezas::ancho_deslizadores(1024));
+  ASSERT_TRUE(a.clic("resistiva"));
+  a.cuadro();
+  ASSERT_TRUE(f.pantalla_resistiva);
+  const auto* barra = a.buscar("interfaz/ancho_barra_scroll");
+  ASSERT_NE(barra, nullptr);
+  EXPECT_FLOAT_EQ(barra->max.x - barra->min.x, zoom->max.x - zoom->min.x);
+  for (float x : {0.0f, 0.31f, 0.5f, 0.93f, 1.0f}) {
+    a.clic_en(ImVec2(barra->min.x + x * (barra->max.x - barra->min.x - 1), (barra->min.y + barra->max.y) / 2));
+    EXPECT_GE(f.ancho_barra_scroll, 2.0f) << x;
+    EXPECT_LE(f.ancho_barra_scroll, 30.0f) << x;
+    EXPECT_EQ(f.ancho_barra_scroll, std::round(f.ancho_barra_scroll)) << x;
+  }
+  EXPECT_EQ(f.ancho_barra_scroll, 30.0f);
+  a.clic_en(ImVec2(zoom->min.x + 0.42f * (zoom->max.x - zoom->min.x), (zoom->min.y + zoom->max.y) / 2));
+  const double centesimas = static_cast<double>(f.factoraje_zoom) * 100;
+  EXPECT_NEAR(centesimas, std::round(centesimas), 1e-3);
+  EXPECT_NE(f.factoraje_zoom, 1.0f);
+  EXPECT_TRUE(fn::config_sistema::aplicar_habilitado(f, ctx.sistema.config_interfaz->copia()));
 }
 
 TEST_F(Sistema, UnGuardadoFallidoDeLaInterfazLaAplicaIgual) {

@@ -23,6 +23,14 @@ lz::Firma firmar_cuadro(arnes::Arnes& a) {
   return lz::firmar(*d);
 }
 
+// Everything the loop redraws between two frames: the box round their zones
+// (empty when there is none).
+lz::Zona zona(const std::optional<lz::Firma>& previa, const lz::Firma& nueva) {
+  lz::Zona todo;
+  for (const lz::Zona& z : lz::zonas_cambiadas(previa, nueva)) todo = lz::unir(todo, z);
+  return todo;
+}
+
 // A dialog-like window: a turning spinner beside two lines of text; a
 // second window when `otra` is set; the first line changes with `texto`.
 struct Escena {
@@ -64,9 +72,9 @@ TEST(Lienzo, UnCuadroIgualNoRedibujaNada) {
   e.a.cuadro(2);
   const lz::Firma f1 = firmar_cuadro(e.a);
   const lz::Firma f2 = firmar_cuadro(e.a);
-  EXPECT_TRUE(lz::zona_cambiada(f1, f2).vacia());
+  EXPECT_TRUE(zona(f1, f2).vacia());
   // No previous picture: everything.
-  EXPECT_EQ(lz::zona_cambiada(std::nullopt, f2), lz::completa(f2));
+  EXPECT_EQ(zona(std::nullopt, f2), lz::completa(f2));
   EXPECT_EQ(lz::completa(f2), (lz::Zona{0, 0, 1280, 800}));
 }
 
@@ -74,7 +82,7 @@ TEST(Lienzo, UnSpinnerQueGiraRedibujaSoloElSpinner) {
   Escena e;
   const lz::Firma f1 = firmar_cuadro(e.a);
   const lz::Firma f2 = firmar_cuadro(e.a);
-  const lz::Zona z = lz::zona_cambiada(f1, f2);
+  const lz::Zona z = zona(f1, f2);
   ASSERT_FALSE(z.vacia());
   // Within the spinner's 50 × 50 box and a pixel of margin, not the window.
   const int x = static_cast<int>(e.esquina_spinner.x), y = static_cast<int>(e.esquina_spinner.y);
@@ -91,7 +99,7 @@ TEST(Lienzo, OtroTextoRedibujaSuVentanaYOtraVentanaTodo) {
   const lz::Firma f1 = firmar_cuadro(e.a);
   e.texto = "Conectando";
   const lz::Firma f2 = firmar_cuadro(e.a);
-  const lz::Zona z = lz::zona_cambiada(f1, f2);
+  const lz::Zona z = zona(f1, f2);
   ASSERT_FALSE(z.vacia());
   // The window (500 × 200 at 300, 250) and its border, not the screen.
   EXPECT_GE(z.x0, 296);
@@ -103,17 +111,17 @@ TEST(Lienzo, OtroTextoRedibujaSuVentanaYOtraVentanaTodo) {
   e.otra = true;
   e.a.cuadro();
   const lz::Firma f3 = firmar_cuadro(e.a);
-  EXPECT_EQ(lz::zona_cambiada(f2, f3), lz::completa(f3));
+  EXPECT_EQ(zona(f2, f3), lz::completa(f3));
   // Another size: the whole picture.
   lz::Firma f4 = firmar_cuadro(e.a);
   f4.ancho = 1000;
-  EXPECT_EQ(lz::zona_cambiada(f3, f4), lz::completa(f4));
+  EXPECT_EQ(zona(f3, f4), lz::completa(f4));
   // A draw that cannot be redrawn in part: the whole picture.
   lz::Firma f5 = firmar_cuadro(e.a);
   f5.parcial = false;
   e.texto = "Procesando";
   const lz::Firma f6 = firmar_cuadro(e.a);
-  EXPECT_EQ(lz::zona_cambiada(f5, f6), lz::completa(f6));
+  EXPECT_EQ(zona(f5, f6), lz::completa(f6));
 }
 
 TEST(Lienzo, DosCambiosLejanosSonDosZonas) {
@@ -133,7 +141,7 @@ TEST(Lienzo, DosCambiosLejanosSonDosZonas) {
   EXPECT_LE(spinner.x1, x + 52);
   EXPECT_LT(otra.x0, 30);
   EXPECT_LT(otra.y1, 100);
-  EXPECT_EQ(lz::zona_cambiada(f1, f2), lz::unir(zonas[0], zonas[1]));
+  EXPECT_EQ(zona(f1, f2), lz::unir(zonas[0], zonas[1]));
   // Nothing changed: no zone.
   e.girar = false;
   e.a.cuadro();

@@ -3,6 +3,8 @@
 // grid, and the dialogs drawn headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <thread>
 
@@ -214,6 +216,16 @@ TEST(ProduccionVisorUi, OrdenTerminadaSoloRegresar) {
     fuera = prod::mostrar_modal_visor_orden(*slot, b.ctx);
   };
   b.a.cuadro(2);
+  // The header: blocks side by side 20 apart, each its grey caption above
+  // its value; the first the order id.
+  const auto* id = b.a.buscar("Id");
+  const auto* valor = b.a.buscar("OP-1");
+  const auto* receta = b.a.buscar("Bolillo");
+  ASSERT_TRUE(id && valor && receta);
+  EXPECT_FLOAT_EQ(valor->min.x, id->min.x);
+  EXPECT_GE(valor->min.y, id->max.y);
+  EXPECT_GE(receta->min.x, std::max(id->max.x, valor->max.x) + 20);
+  EXPECT_FLOAT_EQ(receta->min.y, valor->min.y);
   EXPECT_TRUE(b.a.existe("regresar"));
   EXPECT_FALSE(b.a.existe("confirmar_ingredientes"));
   EXPECT_FALSE(b.a.existe("confirmar_resultados"));

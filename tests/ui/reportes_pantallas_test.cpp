@@ -24,6 +24,7 @@
 #include "paneles/facturacion/solicitud.hpp"
 #include "paneles/funciones/cuentas_cerradas/cuentas_cerradas.hpp"
 #include "paneles/menu_principal.hpp"
+#include "paneles/reportes/asistencias_por_empleado.hpp"
 #include "paneles/reportes/productos_vendidos.hpp"
 #include "paneles/reportes/ventas_generales.hpp"
 #include "widgets_comun.hpp"
@@ -140,6 +141,30 @@ TEST_F(Pantallas, FechaDelReporteYSincronizacion) {
 
   ASSERT_TRUE(b.a.clic("regresar"));
   EXPECT_TRUE(datos_login::tomar_pendiente<paneles::menu_principal::PantallaMenu>(b.ctx));
+}
+
+// The attendance report's bar runs from the right edge: "Regresar" at the
+// panel's right margin, its title, date and print button left of it; the
+// other reports keep "Regresar" at the left.
+TEST_F(Pantallas, LaBarraDeAsistenciasDesdeLaDerecha) {
+  rep::asistencias_por_empleado::AsistenciasPorEmpleado p(rep::asistencias_por_empleado::nuevo(b.ctx));
+  mostrar(p);
+  b.a.cuadro(3);
+  const auto* regresar = b.a.buscar("titulo reportes asistencias por empleado/regresar");
+  const auto* imprimir = b.a.buscar("titulo reportes asistencias por empleado/imprimir");
+  ASSERT_TRUE(regresar && imprimir);
+  EXPECT_NEAR(regresar->max.x, 1280 - 15, 0.5f);
+  EXPECT_LT(imprimir->max.x + 8, regresar->min.x);
+  EXPECT_NEAR((imprimir->min.y + imprimir->max.y) / 2, (regresar->min.y + regresar->max.y) / 2, 1);
+  ASSERT_TRUE(b.a.clic("titulo reportes asistencias por empleado/regresar"));
+  EXPECT_TRUE(datos_login::tomar_pendiente<paneles::menu_principal::PantallaMenu>(b.ctx));
+
+  rep::ventas_generales::VentasGenerales v(rep::ventas_generales::nuevo(b.ctx));
+  mostrar(v);
+  b.a.cuadro(3);
+  const auto* izquierda = b.a.buscar("titulo reportes ventas generales/regresar");
+  ASSERT_NE(izquierda, nullptr);
+  EXPECT_NEAR(izquierda->min.x, 15, 0.5f);
 }
 
 TEST_F(Pantallas, FilasDeVentasGeneralesYProductos) {

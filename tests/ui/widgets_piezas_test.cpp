@@ -53,7 +53,7 @@ TEST(Piezas, BotonDeEntradaYSuBandera) {
   EXPECT_FALSE(a);
   EXPECT_FALSE(c);
   // The button spans the whole 175 points however short its caption.
-  const auto* e = b.a.buscar("entrada 6");
+  const auto* e = b.a.buscar("entrada6");
   ASSERT_NE(e, nullptr);
   EXPECT_FLOAT_EQ(e->max.x - e->min.x, 175);
   EXPECT_EQ(e->etiqueta, "Regresar");
@@ -64,7 +64,7 @@ TEST(Piezas, BotonDeEntradaYSuBandera) {
     visto = visto || a;
     EXPECT_FALSE(c);
   };
-  ASSERT_TRUE(b.a.clic("entrada 6"));
+  ASSERT_TRUE(b.a.clic("entrada6"));
   EXPECT_TRUE(visto);
   b.a.cuadro();
   EXPECT_FALSE(a);
@@ -107,6 +107,15 @@ TEST_F(Deslizador, SoloEnterosDelRangoYFueraDeRangoNoSeEscribe) {
   }
   b.a.clic_en(ImVec2(d->max.x - 1, (d->min.y + d->max.y) / 2));
   EXPECT_EQ(ancho_barra, 30.0f);
+}
+
+// A value left between steps goes to the nearest step, within the range.
+TEST(Piezas, EnPasos) {
+  struct Caso {
+    double valor, esperado;
+  };
+  for (const Caso c : {Caso{12.4, 12}, Caso{12.5, 13}, Caso{31, 30}, Caso{-4, 2}, Caso{2.2, 2}})
+    EXPECT_EQ(piezas::en_pasos(c.valor, 2, 30, 1), c.esperado) << c.valor;
 }
 
 TEST(Piezas, DeslizadorDeZoomConPasoDeCentesimas) {
@@ -226,12 +235,13 @@ TEST(Piezas, FilaDeMesasPerdidasEnvuelve) {
   EXPECT_FLOAT_EQ(cuarta->min.x, primera->min.x);
 }
 
-TEST(Piezas, BarraDeCortesDesdeLaDerecha) {
+TEST(Piezas, BarraDeCortes) {
   widgets_prueba::Banco b(ImVec2(600, 300));
   b.dibujar = [&] {
-    piezas::barra_cortes([&](piezas::Fila& f) {
-      f.item([] { controles_ui::boton("Regresar###regresar"); });
-      f.item([] { controles_ui::boton("Crear corte###crear"); });
+    piezas::barra_cortes([&] {
+      controles_ui::boton("Regresar###regresar");
+      ImGui::SameLine();
+      controles_ui::boton("Crear corte###crear");
     });
     controles_ui::etiqueta("debajo");
   };
@@ -239,8 +249,8 @@ TEST(Piezas, BarraDeCortesDesdeLaDerecha) {
   const auto* regresar = b.a.buscar("regresar");
   const auto* crear = b.a.buscar("crear");
   ASSERT_TRUE(regresar && crear);
-  EXPECT_NEAR(regresar->max.x, 600, 0.5f);
-  EXPECT_LT(crear->max.x, regresar->min.x);
+  EXPECT_GT(crear->min.x, regresar->max.x);
+  EXPECT_FLOAT_EQ(crear->min.y, regresar->min.y);
   EXPECT_GE(regresar->min.y, 10);
   EXPECT_GE(b.a.buscar("debajo")->min.y, regresar->max.y + 8);
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <set>
+#include <algorithm>
 #include <string>
 
 #include "controles_ui/desplazamiento.hpp"
@@ -500,6 +501,31 @@ TEST(CortarAAncho, EnteroOCortadoConPuntos) {
   EXPECT_LE(ancho_cortado, ancho_limite);
   EXPECT_EQ(nada, "…");
   EXPECT_EQ(cero, "");
+}
+
+// A text that fits stays as it is, blanks and all; a longer one breaks at
+// blanks into lines that each fit, a word too wide standing alone.
+TEST(PartirAAncho, LineasQueCabenEnSuAncho) {
+  widgets_prueba::Banco b;
+  std::string igual, partido, largo;
+  float ancho = 0, mayor = 0;
+  b.dibujar = [&] {
+    const auto mide = [](std::string_view t) { return ImGui::CalcTextSize(std::string(t).c_str()).x; };
+    ancho = mide("Huellas Digitales");
+    igual = controles_ui::partir_a_ancho("⚠  Mesa 4", 500);
+    partido = controles_ui::partir_a_ancho("Huellas Digitales de Empleados", ancho);
+    largo = controles_ui::partir_a_ancho("de Empreintes", mide("de") + 1);
+    std::size_t i = 0;
+    for (std::size_t fin; i <= partido.size(); i = fin + 1) {
+      fin = std::min(partido.find('\n', i), partido.size());
+      mayor = std::max(mayor, mide(std::string_view(partido).substr(i, fin - i)));
+    }
+  };
+  b.a.cuadro();
+  EXPECT_EQ(igual, "⚠  Mesa 4");
+  EXPECT_EQ(partido, "Huellas Digitales\nde Empleados");
+  EXPECT_LE(mayor, ancho);
+  EXPECT_EQ(largo, "de\nEmpreintes");
 }
 
 TEST(TituloGris, EspacioYGris) {

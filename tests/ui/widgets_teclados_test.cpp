@@ -76,13 +76,6 @@ TEST(TecladoNumerico, ReglaDeTeclasPorModo) {
   }
 }
 
-TEST(TecladoNumerico, ModoDesdeSusPalabras) {
-  EXPECT_EQ(ModoTeclado::de_palabras(0, 5), kLibre);
-  EXPECT_EQ(ModoTeclado::de_palabras(1, 5), kEntero);
-  EXPECT_EQ(ModoTeclado::de_palabras(2, 7), ModoTeclado::decimal(7));
-  EXPECT_EQ(ModoTeclado::de_palabras(9, 2), kLibre);
-}
-
 TEST(TecladoNumerico, TamanoDeTeclas) {
   using controles_ui::ui_teclado_numerico::tamano_tecla;
   const auto dado = tamano_tecla(300.0f, 400.0f);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "controles_ui/piezas.hpp"
 #include "controles_ui/ui_tablas.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "sistema/textos.hpp"
@@ -55,7 +56,7 @@ void fila_de(const CeldasCliente& celdas, const std::array<float, 7>& anchos) {
   // Cells abut, each its column's width, in the rows as in the header band.
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, ImGui::GetStyle().ItemSpacing.y));
   controles_ui::tabla::fila([&] {
-    for (std::size_t i = 0; i < celdas.size(); ++i) controles_ui::tabla::celda(anchos[i], kAlineacionesClientes[i], celdas[i]);
+    for (std::size_t i = 0; i < celdas.size(); ++i) controles_ui::tabla::celda(anchos[i], alineacion_cliente(i), celdas[i]);
   });
   ImGui::PopStyleVar();
 }
@@ -72,7 +73,7 @@ void fila_cliente(const ClienteServidor& registro, const tiempo::FechaHora& ahor
 
 void encabezado_tabla_clientes(const std::array<float, 7>& anchos) {
   controles_ui::tabla::encabezado(kIdTablaClientes, controles_ui::tabla::kRellenoEncabezado,
-                                  [&] { fila_de(encabezado_clientes(), anchos); });
+                                  [&] { controles_ui::piezas::encabezado_estatus([&] { fila_de(encabezado_clientes(), anchos); }); });
 }
 
 void filas_clientes(const sistema::Contexto& ctx, const std::array<float, 7>& anchos) {

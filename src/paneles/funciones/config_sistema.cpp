@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "controles_ui/piezas.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/registro_disposicion.hpp"
@@ -18,6 +19,8 @@
 #include "sistema/textos.hpp"
 
 namespace paneles::funciones::config_sistema {
+
+namespace piezas = controles_ui::piezas;
 
 namespace {
 
@@ -45,43 +48,17 @@ void aplicar(const Funciones& f, const ::sistema::Contexto& ctx) {
   controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
 }
 
-void ajustar_paso(float& v, float min, float max, float paso) {
-  // Whole steps counted as an integer and divided once: n / 100 is the
-  // float nearest to the two-decimal text, as the stored value is.
-  const double por_unidad = std::round(1.0 / static_cast<double>(paso));
-  const double pasos = std::round(static_cast<double>(v) * por_unidad);
-  v = std::clamp(static_cast<float>(pasos / por_unidad), min, max);
-}
-
-namespace {
-
-/// A slider over `v` from `min` to `max` in steps of `paso`; true when moved.
-bool deslizador_config(std::string_view id, float ancho, float& v, float min, float max, float paso,
-                       const char* formato) {
-  ImGui::PushItemWidth(ancho);
-  const std::string etiqueta = fmt::format("##{}", id);
-  bool cambio = ImGui::SliderFloat(etiqueta.c_str(), &v, min, max, formato);
-  ImGui::PopItemWidth();
-  if (cambio) ajustar_paso(v, min, max, paso);
-  controles_ui::registro::anotar(fmt::format("###{}", id), "deslizador", cambio);
-  return cambio;
-}
-
-}  // namespace
-
 void mostrar(std::string_view titulo, const ::sistema::Contexto& ctx, Funciones& f) {
   controles_ui::registro::Ambito a("interfaz");
   controles_ui::etiqueta(titulo, 20);
   controles_ui::espacio(15);
-  const float ancho = std::clamp(0.4f * ImGui::GetContentRegionAvail().x, 80.0f, 300.0f);
+  const float ancho = piezas::ancho_deslizadores(ImGui::GetContentRegionAvail().x);
   controles_ui::etiqueta(::sistema::texto(ctx, 30));
-  deslizador_config("zoom", ancho, f.factoraje_zoom, 0.5f, 1.5f, 0.01f, "%.2f");
+  piezas::deslizador("zoom", ancho, f.factoraje_zoom, 0.5, 1.5, 0.01);
   controles_ui::casilla(fmt::format("{}###resistiva", ::sistema::texto(ctx, 258)), f.pantalla_resistiva);
   controles_ui::espacio(10);
-  if (f.pantalla_resistiva) {
-    controles_ui::etiqueta(::sistema::texto(ctx, 259));
-    deslizador_config("ancho_barra", ancho, f.ancho_barra_scroll, 2.0f, 30.0f, 1.0f, "%.0f");
-  }
+  if (f.pantalla_resistiva) controles_ui::etiqueta(::sistema::texto(ctx, 259));
+  piezas::fila_ancho_barra(f.pantalla_resistiva, ancho, f.ancho_barra_scroll);
   controles_ui::casilla(fmt::format("{}###teclado", ::sistema::texto(ctx, 98)), f.sin_teclado);
   controles_ui::espacio(20);
   const bool habilitado = aplicar_habilitado(f, ctx.sistema.config_interfaz->copia());

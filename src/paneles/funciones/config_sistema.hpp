@@ -17,11 +17,6 @@ struct Funciones;
 
 namespace paneles::funciones::config_sistema {
 
-/// A slider's value put on its step (`paso` a whole fraction of 1 such as
-/// 0.01, or 1) within [`min`, `max`]: the step's count divided once, so a
-/// zoom of 0.80 is the float of "0.80" (never 80 × 0.01f).
-void ajustar_paso(float& v, float min, float max, float paso);
-
 /// Whether an edited value differs from the active one: `sin_teclado`,
 /// `factoraje_zoom` (as a two-decimal value: in hundredths),
 /// `pantalla_resistiva`, `ancho_barra_scroll` (compared exactly).

@@ -13,6 +13,7 @@
 #include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
+#include "controles_ui/piezas.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_pequenos.hpp"
 #include "controles_ui/widgets.hpp"
@@ -99,7 +100,8 @@ void Funciones::mostrar(const ::sistema::Contexto& ctx) {
     controles_ui::etiqueta(::sistema::texto(ctx, 29), controles_ui::fuentes::kTitulo2);
   });
   ImGui::Separator();
-  controles_ui::area_desplazable(ctx, "funciones_secciones", [&] { categorias(*this, ctx); });
+  controles_ui::area_desplazable(ctx, "funciones_secciones",
+                                 [&] { controles_ui::piezas::lista_categorias([&] { categorias(*this, ctx); }); });
   if (registro_huellas) {
     registrar_huellas::mostrar(*registro_huellas, ctx);
     if (registro_huellas->cerrar) registro_huellas.reset();
@@ -114,12 +116,9 @@ void categoria(const ::sistema::Contexto& ctx, std::uint32_t texto) {
 }
 
 bool entrada(const ::sistema::Contexto& ctx, std::uint32_t texto) {
-  controles_ui::fuentes::AmbitoFuente f(16);
-  // 175 wide, or as wide as its label needs where a language's is longer.
-  const std::string_view visible = ::sistema::texto(ctx, texto);
-  const float etiqueta = ImGui::CalcTextSize(controles_ui::texto_imgui(visible).c_str()).x;
-  const float ancho = std::max(175.0f, std::ceil(etiqueta + 2 * ImGui::GetStyle().FramePadding.x));
-  return controles_ui::boton(fmt::format("{}###entrada{}", visible, texto), ImVec2(ancho, 0));
+  bool clic = false;
+  dsp::region(175, [&] { controles_ui::piezas::region_entrada(clic, ctx, texto); });
+  return clic;
 }
 
 void categorias(Funciones& f, const ::sistema::Contexto& ctx) {

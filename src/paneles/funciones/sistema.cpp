@@ -12,6 +12,7 @@
 #include "controles_ui/dibujo.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
+#include "controles_ui/piezas.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_pequenos.hpp"
@@ -89,12 +90,12 @@ bool iniciar_prueba_impresion(const ::sistema::Contexto& ctx) {
 
 void impresora_predeterminada(std::string_view titulo, const ::sistema::Contexto& ctx, Funciones& f) {
   controles_ui::registro::Ambito a("impresora_predet");
-  controles_ui::etiqueta(titulo, 20);
-  controles_ui::espacio(15);
-  if (controles_ui::boton(texto_impresora_predet(ctx) + "###impresora"))
-    f.selector_impresora = selector_impresora::mostrar(ctx);
-  ImGui::SameLine();
-  if (controles_ui::boton(fmt::format("{}###prueba", ::sistema::texto(ctx, 100)))) (void)iniciar_prueba_impresion(ctx);
+  controles_ui::piezas::bloque_impresora_predet(titulo, [&] {
+    if (controles_ui::boton(texto_impresora_predet(ctx) + "###impresora"))
+      f.selector_impresora = selector_impresora::mostrar(ctx);
+    ImGui::SameLine();
+    if (controles_ui::boton(fmt::format("{}###prueba", ::sistema::texto(ctx, 100)))) (void)iniciar_prueba_impresion(ctx);
+  });
 }
 
 // ---------------------------------------------------------------------------

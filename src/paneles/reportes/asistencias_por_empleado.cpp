@@ -16,7 +16,7 @@ void imprimir(const sistema::Contexto& ctx, Fecha) {
 }
 
 void AsistenciasPorEmpleado::mostrar(sistema::Contexto& ctx) {
-  if (barra_superior(ctx, estado, Marco{"titulo reportes asistencias por empleado", 278, 27}))
+  if (barra_superior(ctx, estado, Marco{"titulo reportes asistencias por empleado", 278, 27, true}))
     lanzar_impresion(ctx, estado.fecha(), &imprimir);
   panel_central("reporte asistencias por empleado", [&] { tarjeta("vacia", std::nullopt, std::nullopt, [] {}); });
 }

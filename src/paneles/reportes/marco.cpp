@@ -10,6 +10,7 @@
 #include "controles_ui/dibujo.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
+#include "controles_ui/piezas.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_tablas.hpp"
 #include "controles_ui/widgets.hpp"
@@ -53,16 +54,33 @@ bool barra_superior(sistema::Contexto& ctx, EstadoReporte& e, const Marco& m) {
   bool imprimir = false;
   dsp::panel_superior(m.id_panel, dsp::opciones_panel(kGrisPanel, dsp::Margen::igual(15)), [&] {
     AlturaTactil alto;
-    if (controles_ui::boton(fmt::format("{}###regresar", sistema::texto(ctx, 6))))
-      interface::cambiar_pantalla(ctx, menu_principal::PantallaMenu::nueva(ctx, false));
+    const auto regresar = [&] {
+      if (controles_ui::boton(fmt::format("{}###regresar", sistema::texto(ctx, 6))))
+        interface::cambiar_pantalla(ctx, menu_principal::PantallaMenu::nueva(ctx, false));
+    };
+    const auto bloque = [&] {
+      ImGui::BeginGroup();
+      controles_ui::etiqueta(sistema::texto(ctx, m.titulo), controles_ui::fuentes::kTitulo2);
+      ImGui::SameLine();
+      selector(ctx, e);
+      ImGui::SameLine();
+      imprimir = controles_ui::boton(fmt::format("{}###imprimir", sistema::texto(ctx, m.boton_imprimir)));
+      ImGui::EndGroup();
+    };
+    if (m.desde_derecha) {
+      controles_ui::piezas::barra_asistencias([&](dsp::Fila& f) {
+        f.item(regresar);
+        f.item([&] {
+          bloque();
+          ImGui::SameLine(0, 0);
+          controles_ui::espacio_h(8);
+        });
+      });
+      return;
+    }
+    regresar();
     ImGui::SameLine(0, 8);
-    ImGui::BeginGroup();
-    controles_ui::etiqueta(sistema::texto(ctx, m.titulo), controles_ui::fuentes::kTitulo2);
-    ImGui::SameLine();
-    selector(ctx, e);
-    ImGui::SameLine();
-    imprimir = controles_ui::boton(fmt::format("{}###imprimir", sistema::texto(ctx, m.boton_imprimir)));
-    ImGui::EndGroup();
+    bloque();
   });
   return imprimir;
 }

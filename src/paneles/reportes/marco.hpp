@@ -58,12 +58,15 @@ struct Marco {
   std::string_view id_panel;     // the top panel's id
   std::uint32_t titulo;          // text row of the title
   std::uint32_t boton_imprimir;  // text row of the print button
+  bool desde_derecha = false;    // the bar laid out from its right edge (the attendance report)
 };
 
 /// Steps 1 and 2 of every frame: the refresh when due, then the top panel
 /// (fill #F7F7F7, margin 15): "Regresar" (back to the main menu with a
 /// fresh menu state), 8 points, the title as a heading, the date selector
-/// and the print button. True when the print button was pressed.
+/// and the print button; from the right edge instead with `desde_derecha`,
+/// the title, selector and button then left of "Regresar". True when the
+/// print button was pressed.
 bool barra_superior(sistema::Contexto& ctx, EstadoReporte& e, const Marco& m);
 
 /// The central panel: fill #F7F7F7, margin 15, filling what is left.

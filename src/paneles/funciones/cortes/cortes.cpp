@@ -20,6 +20,7 @@
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
+#include "controles_ui/piezas.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_campos.hpp"
 #include "controles_ui/ui_tablas.hpp"
@@ -446,23 +447,25 @@ void lista_cortes(Cortes& c, const ::sistema::Contexto& ctx) {
 }
 
 void barra_superior(Cortes& c, const ::sistema::Contexto& ctx, bool ciego, bool hay_abierto) {
-  dsp::panel_superior("cortes_barra", dsp::opciones_panel(std::nullopt, {10, 10, 10, 8}), [&] {
-    if (controles_ui::boton(texto_boton(ctx, 6, "regresar")))
-      interface::cambiar_pantalla(ctx, menu_principal::PantallaMenu::nueva(ctx, false));
-    if (!hay_abierto && ::sistema::tiene_permiso(ctx, kCamb)) {
+  dsp::panel_superior("cortes_barra", dsp::opciones_panel(std::nullopt, {10, 10, 0, 0}), [&] {
+    controles_ui::piezas::barra_cortes([&] {
+      if (controles_ui::boton(texto_boton(ctx, 6, "regresar")))
+        interface::cambiar_pantalla(ctx, menu_principal::PantallaMenu::nueva(ctx, false));
+      if (!hay_abierto && ::sistema::tiene_permiso(ctx, kCamb)) {
+        ImGui::SameLine();
+        if (controles_ui::boton(texto_boton(ctx, 67, "crear_corte")))
+          mensajes::pedir_confirmacion(*ctx.confirmacion, ID_CONFIRMAR_CREAR, ::sistema::texto(ctx, 68), 1);
+      }
       ImGui::SameLine();
-      if (controles_ui::boton(texto_boton(ctx, 67, "crear_corte")))
-        mensajes::pedir_confirmacion(*ctx.confirmacion, ID_CONFIRMAR_CREAR, ::sistema::texto(ctx, 68), 1);
-    }
-    ImGui::SameLine();
-    controles_ui::espacio_h(20);
-    ImGui::SameLine();
-    controles_ui::etiqueta(::sistema::texto(ctx, 58), controles_ui::fuentes::kTitulo2);
-    if (ciego && hay_abierto) return;
-    ImGui::SameLine();
-    controles_ui::espacio_h(20);
-    ImGui::SameLine();
-    lista_cortes(c, ctx);
+      controles_ui::espacio_h(20);
+      ImGui::SameLine();
+      controles_ui::etiqueta(::sistema::texto(ctx, 58), controles_ui::fuentes::kTitulo2);
+      if (ciego && hay_abierto) return;
+      ImGui::SameLine();
+      controles_ui::espacio_h(20);
+      ImGui::SameLine();
+      lista_cortes(c, ctx);
+    });
   });
 }
 
@@ -607,7 +610,7 @@ void tabla_movimientos(Cortes& c, ::sistema::Contexto& cm, const ::sistema::Cont
 }
 
 void area_movimientos(Cortes& c, ::sistema::Contexto& cm, const ::sistema::Contexto& ctx, const Corte& k) {
-  dsp::marco(dsp::Margen::igual(15), controles_ui::rgb(255, 255, 255), [&] {
+  const auto bloque = [&] {
     controles_ui::registro::Ambito a("movimientos");
     controles_ui::etiqueta(::sistema::texto(ctx, 86), 20);
     if (k.es_abierto) {
@@ -620,7 +623,9 @@ void area_movimientos(Cortes& c, ::sistema::Contexto& cm, const ::sistema::Conte
       }
     }
     tabla_movimientos(c, cm, ctx, k);
-  });
+  };
+  dsp::marco(dsp::Margen::igual(15), controles_ui::rgb(255, 255, 255),
+             [&] { controles_ui::piezas::movimientos_corte(bloque); });
 }
 
 void cuerpo_movimiento(MovimientoManual& m, ::sistema::Contexto& cm, const ::sistema::Contexto& ctx) {
@@ -674,13 +679,15 @@ void Cortes::mostrar(::sistema::Contexto&) {
     if (v.panel) {
       const float ancho = v.saldos ? std::max(0.4f * dsp::pantalla().ancho(), 420.0f) : 300.0f;
       dsp::panel_izquierdo("cortes_lado", ancho, dsp::opciones_panel(std::nullopt, dsp::Margen::igual(10)), [&] {
-        if (v.saldos) {
-          caja_saldos(ctx, *k);
-          controles_ui::espacio(10);
-          caja_tipos_pago(cm, ctx, *k);
-        } else {
-          formulario_cierre(*this, cm, ctx, *k);
-        }
+        controles_ui::piezas::saldos_corte([&] {
+          if (v.saldos) {
+            caja_saldos(ctx, *k);
+            controles_ui::espacio(10);
+            caja_tipos_pago(cm, ctx, *k);
+          } else {
+            formulario_cierre(*this, cm, ctx, *k);
+          }
+        });
       });
     }
     barra_inferior(*this, ctx, *k, v, ciego);

@@ -62,7 +62,7 @@ void filas_partidas(const sistema::Contexto& ctx, const AnchosPartidas& w, std::
   }
 }
 
-void columna_partidas(sistema::Contexto& ctx, const AnchosPartidas& w, std::vector<Partida>& partidas,
+void columna_partidas(const sistema::Contexto& ctx, const AnchosPartidas& w, std::vector<Partida>& partidas,
                       bool editable) {
   ImGui::BeginGroup();
   filas_partidas(ctx, w, partidas, editable);

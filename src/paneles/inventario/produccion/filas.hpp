@@ -45,7 +45,7 @@ void celda_usado(const sistema::Contexto& ctx, float ancho, basedatos::produccio
 void filas_partidas(const sistema::Contexto& ctx, const AnchosPartidas& w, std::vector<basedatos::produccion::Partida>& partidas,
                     bool editable);
 /// The rows in a top-down, left-aligned column.
-void columna_partidas(sistema::Contexto& ctx, const AnchosPartidas& w,
+void columna_partidas(const sistema::Contexto& ctx, const AnchosPartidas& w,
                       std::vector<basedatos::produccion::Partida>& partidas, bool editable);
 
 }  // namespace paneles::inventario::produccion

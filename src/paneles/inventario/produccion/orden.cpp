@@ -11,6 +11,7 @@
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
+#include "controles_ui/piezas.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_tablas.hpp"
 #include "controles_ui/widgets.hpp"
@@ -51,19 +52,16 @@ void botones_orden(VisorOrden& visor, const bp::DetalleOrden& d, const OfertaOrd
   controles_ui::etiqueta(sistema::texto(ctx, 227), controles_ui::fuentes::kTitulo2);
 }
 
-void par_encabezado(std::string_view titulo, const std::string& valor, bool primero) {
-  if (!primero) ImGui::SameLine(0, 20);
-  controles_ui::etiqueta(titulo, controles_ui::fuentes::kCuerpo, controles_ui::rgb(100, 100, 100));
-  ImGui::SameLine();
-  controles_ui::etiqueta(valor);
-}
-
 void encabezado_orden(const bp::DetalleOrden& d, const sistema::Contexto& ctx) {
-  par_encabezado("Id", d.id, true);
-  par_encabezado(sistema::texto(ctx, 355), texto_lotes(d.num_lotes), false);
-  par_encabezado(sistema::texto(ctx, 349), d.nom, false);
-  par_encabezado(sistema::texto(ctx, 363),
-                 fmt::format("{}    👤 {}", librerias::tiempo::fecha_hora(d.fecha_ap), d.nom_usu_ap), false);
+  namespace piezas = controles_ui::piezas;
+  piezas::bloque_id_orden(d.id);
+  ImGui::SameLine(0, 20);
+  piezas::bloque_titulado(sistema::texto(ctx, 355), texto_lotes(d.num_lotes));
+  ImGui::SameLine(0, 20);
+  piezas::bloque_titulado(sistema::texto(ctx, 349), d.nom);
+  ImGui::SameLine(0, 20);
+  piezas::bloque_titulado(sistema::texto(ctx, 363),
+                          fmt::format("{}    👤 {}", librerias::tiempo::fecha_hora(d.fecha_ap), d.nom_usu_ap));
 }
 
 }  // namespace
@@ -139,7 +137,7 @@ void tabla_orden(const sistema::Contexto& ctx, std::string_view id, std::string_
     tabla::celda(w.medida, Alineacion::izquierda, "");
     tabla::celda(w.titulo, Alineacion::izquierda, titulo);
   });
-  tabla::cuerpo_desplazable(ctx, fmt::format("cuerpo {}", id), [&] { filas_partidas(ctx, w, partidas, editable); });
+  tabla::cuerpo_desplazable(ctx, fmt::format("cuerpo {}", id), [&] { columna_partidas(ctx, w, partidas, editable); });
 }
 
 bool tarjeta_orden(std::string_view id, float ancho, const std::function<void()>& contenido) {

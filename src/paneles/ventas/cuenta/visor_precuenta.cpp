@@ -256,12 +256,16 @@ void cuerpo_visor(VisorPrecuenta& v, const DetallePrecuenta& d, sistema::Context
   encabezado_visor(v, ctx);
   const float resto = std::max(20.0f, ImGui::GetContentRegionAvail().y);
   namespace dsz = controles_ui::desplazamiento;
-  dsz::hijo("tarjeta", ImVec2(310, resto), true, 0, [&] {
-    const float alto_totales = (d.descuento.es_cero() ? 1 : 3) * (ImGui::GetTextLineHeightWithSpacing() + 2) + 14;
-    dsz::hijo("articulos", ImVec2(0, std::max(20.0f, ImGui::GetContentRegionAvail().y - alto_totales)), false, 0,
-              [&] { lista_articulos(d, ctx); });
-    totales(d, ctx);
+  ImGui::BeginGroup();
+  controles_ui::marco_borde([&] {
+    dsz::hijo("tarjeta", ImVec2(310, resto), false, ImGuiWindowFlags_AlwaysUseWindowPadding, [&] {
+      const float alto_totales = (d.descuento.es_cero() ? 1 : 3) * (ImGui::GetTextLineHeightWithSpacing() + 2) + 14;
+      dsz::hijo("articulos", ImVec2(0, std::max(20.0f, ImGui::GetContentRegionAvail().y - alto_totales)), false, 0,
+                [&] { lista_articulos(d, ctx); });
+      totales(d, ctx);
+    });
   });
+  ImGui::EndGroup();
   ImGui::SameLine(0, 10);
   ImGui::BeginGroup();
   visor(v, d, ctx);

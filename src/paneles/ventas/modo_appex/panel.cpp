@@ -69,9 +69,9 @@ void fila_tarjetas(const Lista& lista, float ancho_tarjeta, Dibujar dibujar) {
 
 std::optional<VisorPrecuenta> mostrar_modal_visor_precuenta(EstadoApps& estado, const sistema::Contexto& ctx) {
   if (!estado.visor) return std::nullopt;
-  sistema::Contexto c = sistema::clonar_contexto(ctx);
+  if (!estado.contexto) estado.contexto = std::make_shared<sistema::Contexto>(sistema::clonar_contexto(ctx));
   std::optional<VisorPrecuenta> abierto = estado.visor;
-  paneles::ventas::mostrar_modal_visor_precuenta(estado.visor, c);
+  paneles::ventas::mostrar_modal_visor_precuenta(estado.visor, *estado.contexto);
   if (estado.visor) return std::nullopt;
   return abierto;
 }

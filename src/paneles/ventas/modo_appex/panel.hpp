@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ using VisorPrecuenta = paneles::ventas::VisorPrecuenta;
 struct EstadoApps {
   std::optional<VisorPrecuenta> visor;
   std::optional<bool> solicitud;
+  /// The panel's own handle on the shared state, cloned the first time the
+  /// viewer is drawn: the viewer's dialogs take a handle they may change.
+  std::shared_ptr<sistema::Contexto> contexto;
 };
 
 /// The viewer's drawing, once per frame while `visor` is set: it draws the

@@ -212,8 +212,6 @@ void terminar_modal_nueva_cuenta(const sistema::Contexto& ctx, ModalNuevaCuenta 
   liberar_mesas(ctx);
 }
 
-std::size_t trabajos_piso_en_curso() { return cola_piso().en_curso(); }
-
 bool esperar_trabajos_piso(std::chrono::milliseconds limite) { return cola_piso().esperar(limite); }
 
 }  // namespace paneles::ventas::modo_restaurante

@@ -80,9 +80,9 @@ void cambiar_modo(const sistema::Contexto& ctx, std::uint8_t& modo, std::uint8_t
 /// dialog's table; without one, the operator's tables are released.
 void terminar_modal_nueva_cuenta(const sistema::Contexto& ctx, ModalNuevaCuenta estado);
 
-/// The floor's client jobs that have not ended yet, and a wait for none
-/// (false when `limite` passed first).
-std::size_t trabajos_piso_en_curso();
+/// A wait until none of the floor's client jobs is left running (false
+/// when `limite` passed first).
+// Test seam: the floor's tests wait through it for the jobs a tap started.
 bool esperar_trabajos_piso(std::chrono::milliseconds limite);
 
 }  // namespace paneles::ventas::modo_restaurante

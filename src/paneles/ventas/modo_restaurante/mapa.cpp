@@ -14,6 +14,7 @@
 #include "controles_ui/desplazamiento.hpp"
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
+#include "controles_ui/piezas.hpp"
 #include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/widgets.hpp"
@@ -110,16 +111,18 @@ void lista_perdidas(ModoRestaurante& estado, const sistema::Contexto& ctx) {
   controles_ui::desplazamiento::area("perdidas", op, [&] {
     // The list is copied: a click may change the state it came from.
     const std::vector<Mesa> perdidas = estado.mesas_perdidas;
-    controles_ui::disposicion::Fila fila("fila perdidas", controles_ui::disposicion::Direccion::envolvente);
-    for (const Mesa& m : perdidas) {
-      fila.item([&] {
-        reg::Ambito a(static_cast<int>(m.id));
-        const std::string visible = fmt::format("⚠  {}", m.nom);
-        const bool clic = ImGui::Button((controles_ui::texto_imgui(visible) + "###perdida").c_str());
-        reg::anotar_ultimo("perdida", visible, "boton", clic);
-        if (clic) abrir_mesa(estado, ctx, m, m, false);
-      });
-    }
+    controles_ui::piezas::fila_mesas_perdidas([&](controles_ui::disposicion::Fila& fila) {
+      for (const Mesa& m : perdidas) {
+        fila.item([&] {
+          reg::Ambito a(static_cast<int>(m.id));
+          const std::string visible = fmt::format("⚠  {}", m.nom);
+          controles_ui::fuentes::AmbitoFuente f(28);
+          const bool clic = ImGui::Button((controles_ui::texto_imgui(visible) + "###perdida").c_str());
+          reg::anotar_ultimo("perdida", visible, "boton", clic);
+          if (clic) abrir_mesa(estado, ctx, m, m, false);
+        });
+      }
+    });
   });
 }
 
