@@ -193,11 +193,19 @@ TEST(Valores, FechasYHoras) {
   });
   EXPECT_FALSE(modelo::deserializar<tiempo::Hora>("\"24:00\""));
   EXPECT_FALSE(modelo::deserializar<tiempo::Hora>("\"08:60\""));
+  for (const char* fuera : {"\"24:00:00\"", "\"08:60:00\"", "\"08:05:61\"", "\"99:99:99.5\""})
+    EXPECT_FALSE(modelo::deserializar<tiempo::Hora>(fuera)) << fuera;
 
   comprobar<tiempo::FechaHora>({
       {"\"2025-01-05 14:03:09\"", "\"2025-01-05 14:03:09\""},
       {"5", "invalid type: integer `5`, expected a string at line 1 column 1"},
   });
+  comprobar<std::optional<tiempo::FechaHora>>({
+      {"null", "null"},
+      {"\"2025-08-12 21:04:05\"", "\"2025-08-12 21:04:05\""},
+  });
+  // The writer drops a fraction of a second.
+  EXPECT_EQ(modelo::serializar(tiempo::FechaHora{{2025, 1, 5}, {14, 3, 9, 999'999'999}}), "\"2025-01-05 14:03:09\"");
   const std::string err = casos::leer_bytes<tiempo::FechaHora>("\"2025-01-05T14:03:09\"");
   EXPECT_TRUE(err.starts_with("Formato DateTime incorrecto: ")) << err;
   EXPECT_TRUE(err.ends_with(" at line 1 column 21")) << err;
