@@ -36,6 +36,7 @@ enum class PoliticaRed {
   solo_loopback,  // tests: loopback only, except inside our own namespace
 };
 
+// Test seam (and the local-cloud tool): confines the process to loopback.
 void poner_politica_red(PoliticaRed politica);
 PoliticaRed politica_red();
 
@@ -120,12 +121,10 @@ class Socket {
   /// Closes at once with a reset (SO_LINGER 0): the bytes still queued are
   /// dropped, never delivered late.
   void abortar();
-
-  /// The local port (listeners bound to port 0 learn theirs here).
-  Resultado<std::uint16_t> puerto_local() const;
   /// The peer's address of a connected socket.
   Resultado<DireccionIp> direccion_remota() const;
-  /// The local address the connection arrived on (or the listener's).
+  /// The local address the connection arrived on, or the listener's (a
+  /// listener bound to port 0 learns its port here).
   Resultado<DireccionIp> direccion_local() const;
 
  private:
