@@ -44,7 +44,8 @@ PoliticaRed politica_red();
 /// loopback interface up, and marks that namespace as ours: from then on the
 /// guard lets this thread (and the threads it starts afterwards) reach any
 /// address, since none of it can leave the namespace. Fails when the system
-/// does not allow it (no privilege, or no namespace support).
+/// does not allow it (no privilege, or no namespace support). Test seam:
+/// tests that need other addresses than loopback run there.
 Resultado<void> crear_espacio_de_red_propio();
 
 /// True when the calling thread runs in a namespace made by
