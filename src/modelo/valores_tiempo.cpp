@@ -30,9 +30,7 @@ bool fecha_comun(std::string_view t, tiempo::Fecha& v) {
     return false;
   tiempo::Fecha f;
   f.anio = static_cast<std::int32_t>(dos_digitos(t, 0) * 100 + dos_digitos(t, 2));
-  const unsigned mes = dos_digitos(t, 5);
-  if (mes < 1 || mes > 12) return false;
-  f.mes = static_cast<std::uint8_t>(mes);
+  f.mes = static_cast<std::uint8_t>(dos_digitos(t, 5));
   f.dia = static_cast<std::uint8_t>(dos_digitos(t, 8));
   if (!tiempo::fecha_valida(f)) return false;
   v = f;

@@ -173,7 +173,9 @@ TEST(Valores, FechasYHoras) {
       {"5", "invalid type: integer `5`, expected a formatted date string at line 1 column 1"},
   });
   EXPECT_TRUE(casos::leer_bytes<tiempo::Fecha>("\"2025-02-30\"").ends_with(" at line 1 column 12"));
-  EXPECT_FALSE(modelo::deserializar<tiempo::Fecha>("\"2025-02-30\""));
+  for (const char* fuera : {"\"2025-02-30\"", "\"2025-13-01\"", "\"2025-00-10\"", "\"2025-01-00\"", "\"2023-02-29\""})
+    EXPECT_FALSE(modelo::deserializar<tiempo::Fecha>(fuera)) << fuera;
+  EXPECT_EQ(modelo::deserializar<tiempo::Fecha>("\"2024-02-29\"").value(), (tiempo::Fecha{2024, 2, 29}));
   EXPECT_FALSE(modelo::deserializar<tiempo::Fecha>("\"2025/02/03\""));
   // What the writer writes reads back, far years included.
   for (tiempo::Fecha f : {tiempo::Fecha{10000, 1, 1}, tiempo::Fecha{-1, 12, 31}, tiempo::Fecha{0, 2, 29}}) {
