@@ -331,7 +331,7 @@ void Vuelta(benchmark::State& st) {
     st.SkipWithError(escucha.error().c_str());
     return;
   }
-  const std::uint16_t puerto = *escucha->puerto_local();
+  const std::uint16_t puerto = escucha->direccion_local()->puerto;
   std::thread par([&] {
     auto c = plataforma::aceptar(*escucha, 10s);
     if (!c) return;

@@ -263,7 +263,7 @@ struct Redis {
   static constexpr const char* IP = "127.0.0.2";
   Redis() {
     // A free port on that address.
-    if (auto l = plataforma::escuchar_tcp(IP, 0)) puerto = *l->puerto_local();
+    if (auto l = plataforma::escuchar_tcp(IP, 0)) puerto = l->direccion_local()->puerto;
     pid = lanzar({"redis-server", "--bind", IP, "--port", std::to_string(puerto), "--save", "", "--appendonly",
                   "no", "--daemonize", "no", "--protected-mode", "no"},
                  nullptr);

@@ -233,18 +233,6 @@ Resultado<void> validar_nombre(std::string_view nombre) {
   return {};
 }
 
-Resultado<std::string> carpeta_de_imagen(std::string_view carp) {
-  auto partes = partes_carpeta(carp);
-  if (!partes || (!carp.empty() && es_separador(carp.front())))
-    return falla(fmt::format("Carpeta no permitida: \"{}\"", carp));
-  std::string texto = "data\\p\\";
-  for (std::string_view p : *partes) {
-    texto += p;
-    texto += '\\';
-  }
-  return texto;
-}
-
 namespace {
 constexpr std::string_view ALFANUMERICOS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 

@@ -131,7 +131,7 @@ class SistemaArchivosPosix : public SistemaArchivos {
 
 /// The seam in use: the POSIX one unless a test installed another.
 std::shared_ptr<SistemaArchivos> sistema_archivos();
-/// Installs a seam (nullptr: back to POSIX).
+/// Installs a seam (nullptr: back to POSIX). Test seam: tests plug a failing or cutting stand-in here.
 void poner_sistema_archivos(std::shared_ptr<SistemaArchivos> sistema);
 
 /// The system's description of an error number: "… (os error N)".
@@ -158,11 +158,6 @@ Resultado<std::filesystem::path> unir_carpeta(const std::filesystem::path& base,
 /// A file name without folder: not empty, not "." or "..", no separator and
 /// no NUL; otherwise "Nombre de archivo no permitido: \"…\"".
 Resultado<void> validar_nombre(std::string_view nombre);
-
-/// The stored folder text of a picture sub-folder `carp` of "data\p\"
-/// ("data\p\" itself for an empty `carp`), every part checked as in
-/// `unir_carpeta`: "data\p\tick\" for "tick".
-Resultado<std::string> carpeta_de_imagen(std::string_view carp);
 
 /// A temporary name of a replacement of `nombre`: ".", the name, "." and six
 /// characters drawn uniformly from A-Z, a-z and 0-9.

@@ -156,7 +156,7 @@ struct InformeCarga {
 std::string texto_carga(const InformeCarga& informe);
 
 /// Tables as a fresh `Sistema` holds them: empty tables and lists, single
-/// records at their defaults; the status text goes nowhere.
+/// records at their defaults; the status text goes nowhere (benchmarks, tests).
 TablasCatalogo tablas_nuevas(std::filesystem::path carpeta = {});
 
 /// A start-up progress text before the entry `i` of `n`: the phase's moon,

@@ -278,8 +278,6 @@ class IndiceArticulos {
   [[nodiscard]] sistema::Compartido<Mapa>::Guardia bloquear() const { return parte_->bloquear(); }
   /// A copy of the map, taken under the lock.
   Mapa copia() const { return parte_->copia(); }
-  /// Both handles reach the same map.
-  bool comparte_con(const IndiceArticulos& otro) const noexcept { return parte_ == otro.parte_; }
 
  private:
   std::shared_ptr<sistema::Compartido<Mapa>> parte_;

@@ -156,8 +156,8 @@ namespace detalle {
 std::uint32_t crc32c(std::string_view datos);
 /// The body of an entry frame.
 void cuerpo_entrada(std::string& destino, std::string_view clave, const IndiceArchivoLocal& e);
-/// Sets the bound of the journal's frames in bytes, less the records' bytes
-/// they carry (tests); none: the normal bound.
+/// Test seam: sets the bound of the journal's frames in bytes, less the
+/// records' bytes they carry; none: the normal bound.
 void poner_limite(std::optional<std::uint64_t> bytes);
 }  // namespace detalle
 

@@ -280,14 +280,6 @@ FechaHora a_local(Instante instante, std::int32_t desfase_seg) {
   return fh;
 }
 
-std::optional<Instante> de_local(const FechaHora& local, std::int32_t desfase_seg) {
-  const std::int64_t seg = segundos_desde_epoca(local) - desfase_seg;
-  std::int64_t ns = 0;
-  if (__builtin_mul_overflow(seg, NANO_SEG, &ns)) return std::nullopt;
-  if (__builtin_add_overflow(ns, std::int64_t{local.hora.nano}, &ns)) return std::nullopt;
-  return Instante{Duracion{ns}};
-}
-
 FechaHora a_local(const FechaHoraLocal& z) { return a_local(z.instante, z.desfase_seg); }
 
 FechaHoraLocal zonada(Instante instante, const Reloj& reloj) {
@@ -522,14 +514,6 @@ void fecha_hora_a_texto(const FechaHora& fh, std::string& salida) {
   salida.push_back('"');
   escribir_fecha_hora(fh, salida);
   salida.push_back('"');
-}
-
-void fecha_hora_opc_a_texto(const std::optional<FechaHora>& fh, std::string& salida) {
-  if (!fh) {
-    salida += "null";
-    return;
-  }
-  fecha_hora_a_texto(*fh, salida);
 }
 
 Resultado<FechaHora> fecha_hora_de_texto(std::string_view contenido) {

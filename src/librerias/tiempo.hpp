@@ -88,9 +88,6 @@ Duracion duracion_entre(const FechaHora& desde, const FechaHora& hasta);
 
 /// The local wall-clock date and time of an instant at the given offset.
 FechaHora a_local(Instante instante, std::int32_t desfase_seg);
-/// The instant of a local wall-clock date and time at the given offset;
-/// empty when it lies outside what `Instante` holds (years 1677 to 2262).
-std::optional<Instante> de_local(const FechaHora& local, std::int32_t desfase_seg);
 /// The local wall-clock date and time of a zoned value.
 FechaHora a_local(const FechaHoraLocal& zonada);
 /// The zoned value of an instant, with the clock's offset at that instant.
@@ -173,8 +170,6 @@ inline constexpr std::string_view PREFIJO_FECHA_HORA = "Formato DateTime incorre
 
 /// Date-time field writer: the JSON string "2025-01-05 14:03:09".
 void fecha_hora_a_texto(const FechaHora& fecha_hora, std::string& salida);
-/// Optional date-time field writer: JSON null when absent, else as above.
-void fecha_hora_opc_a_texto(const std::optional<FechaHora>& fecha_hora, std::string& salida);
 /// Date-time field reader on the content of the JSON string: as
 /// leer_fecha_hora, the error being "Formato DateTime incorrecto: " + reason.
 Resultado<FechaHora> fecha_hora_de_texto(std::string_view contenido);

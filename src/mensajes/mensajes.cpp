@@ -107,11 +107,6 @@ void agregar_str(ColaMensajes& cola, Color color, std::string_view texto,
   poner(cola, color, std::string(texto), duracion_ms, reloj);
 }
 
-void agregar_texto(ColaMensajes& cola, Color color, const std::string& texto,
-                   std::optional<float> duracion_ms, const librerias::Reloj& reloj) {
-  poner(cola, color, texto, duracion_ms, reloj);
-}
-
 float opacidad(Mensaje& m, librerias::Instante ahora) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(ahora - m.creado).count();
   const float transcurrido = static_cast<float>(ms);

@@ -65,9 +65,6 @@ void agregar(ColaMensajes& cola, Color color, std::string texto,
 void agregar_str(ColaMensajes& cola, Color color, std::string_view texto,
                  std::optional<float> duracion_ms = std::nullopt,
                  const librerias::Reloj& reloj = *librerias::reloj_actual());
-void agregar_texto(ColaMensajes& cola, Color color, const std::string& texto,
-                   std::optional<float> duracion_ms = std::nullopt,
-                   const librerias::Reloj& reloj = *librerias::reloj_actual());
 
 /// The opacity of a toast at `ahora` (0 to 1). Sets `cerrado` when its
 /// fade-out is over.

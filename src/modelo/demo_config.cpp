@@ -242,14 +242,6 @@ vars::VarsLocal vars_local() {
 
 volatil::Volatil volatil() { return {{{2, 1, {1, 2}}, {3, 2, {}}}}; }
 
-huellas::InfoRegistro info_registro() {
-  huellas::InfoRegistro r{2, "María López", {}};
-  r.huellas_capt.insertar(2, true);
-  r.huellas_capt.insertar(7, true);
-  r.huellas_capt.insertar(1, false);
-  return r;
-}
-
 Sucursal sucursal() {
   return Sucursal{pandora(),       identidad(),     configuracion(), terminales(),
                   impresoras(),    pisos(),         permisos(),      usuarios(),

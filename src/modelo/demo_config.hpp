@@ -13,7 +13,6 @@
 #include "modelo/clientes.hpp"
 #include "modelo/config.hpp"
 #include "modelo/empleados.hpp"
-#include "modelo/huellas.hpp"
 #include "modelo/impresoras.hpp"
 #include "modelo/interfaz.hpp"
 #include "modelo/pandora.hpp"
@@ -49,8 +48,6 @@ anulaciones::TiposAnulacion tipos_anulacion();
 interfaz::ConfigsInterfaz configs_interfaz();
 vars::VarsLocal vars_local();
 volatil::Volatil volatil();
-/// A registration lookup's answer for user 2 with fingers 2 and 7 stored.
-huellas::InfoRegistro info_registro();
 
 /// Everything above for the local server.
 struct Sucursal {

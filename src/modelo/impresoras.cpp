@@ -24,10 +24,6 @@ void registrar_impresion(const Impresora& impresora, std::optional<std::string> 
   impresora.estado->bloquear()->error = std::move(error);
 }
 
-void retener(const Impresora& impresora, bool retenida) {
-  impresora.estado->bloquear()->retenida = retenida;
-}
-
 }  // namespace modelo::impresoras
 
 // The JSON reader and writer of the records of impresoras.hpp.

@@ -44,8 +44,6 @@ class EstadoCompartido {
 
   sistema::Compartido<EstadoImpresora>& operator*() const noexcept { return *parte_; }
   sistema::Compartido<EstadoImpresora>* operator->() const noexcept { return parte_.get(); }
-  /// Whether two holders share one status.
-  bool mismo(const EstadoCompartido& otro) const noexcept { return parte_ == otro.parte_; }
 
   friend bool operator==(const EstadoCompartido&, const EstadoCompartido&) noexcept { return true; }
 
@@ -96,9 +94,6 @@ void poner_en_cola(const Impresora& impresora, std::uint32_t en_cola);
 
 /// Stores the outcome of a print: its error text, or none after success.
 void registrar_impresion(const Impresora& impresora, std::optional<std::string> error);
-
-/// Holds or releases the printer.
-void retener(const Impresora& impresora, bool retenida);
 
 }  // namespace modelo::impresoras
 

@@ -30,9 +30,7 @@ bool fecha_comun(std::string_view t, tiempo::Fecha& v) {
     return false;
   tiempo::Fecha f;
   f.anio = static_cast<std::int32_t>(dos_digitos(t, 0) * 100 + dos_digitos(t, 2));
-  const unsigned mes = dos_digitos(t, 5);
-  if (mes < 1 || mes > 12) return false;
-  f.mes = static_cast<std::uint8_t>(mes);
+  f.mes = static_cast<std::uint8_t>(dos_digitos(t, 5));
   f.dia = static_cast<std::uint8_t>(dos_digitos(t, 8));
   if (!tiempo::fecha_valida(f)) return false;
   v = f;
@@ -45,14 +43,15 @@ bool hora_comun(std::string_view t, tiempo::Hora& v) {
   if (t.size() < 8 || t.size() == 9 || t.size() > 18 || t[2] != ':' || t[5] != ':' || !digitos_en(t, 0, 2) ||
       !digitos_en(t, 3, 5) || !digitos_en(t, 6, 8))
     return false;
-  const unsigned h = dos_digitos(t, 0), m = dos_digitos(t, 3), s = dos_digitos(t, 6);
-  if (h > 23 || m > 59 || s > 60) return false;
-  std::uint32_t nano = 0;
+  tiempo::Hora h{static_cast<std::uint8_t>(dos_digitos(t, 0)), static_cast<std::uint8_t>(dos_digitos(t, 3)),
+                 static_cast<std::uint8_t>(dos_digitos(t, 6)), 0};
+  if (!tiempo::hora_valida(h)) return false;
   if (t.size() > 8) {
     if (t[8] != '.' || !digitos_en(t, 9, t.size())) return false;
-    for (std::size_t i = 9; i < 18; ++i) nano = nano * 10 + (i < t.size() ? static_cast<std::uint32_t>(t[i] - '0') : 0);
+    for (std::size_t i = 9; i < 18; ++i)
+      h.nano = h.nano * 10 + (i < t.size() ? static_cast<std::uint32_t>(t[i] - '0') : 0);
   }
-  v = tiempo::Hora{static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(s), nano};
+  v = h;
   return true;
 }
 }  // namespace
@@ -108,9 +107,7 @@ bool Json<tiempo::FechaHora>::leer(Lector& l, tiempo::FechaHora& v) {
 }
 
 void Json<tiempo::FechaHora>::escribir(Escritor& e, const tiempo::FechaHora& v) {
-  e.caracter('"');
-  tiempo::escribir_fecha_hora(v, e.salida());
-  e.caracter('"');
+  tiempo::fecha_hora_a_texto(v, e.salida());
 }
 
 }  // namespace modelo

@@ -42,36 +42,7 @@ inline auto descriptor_json(const Volatil*) {
 }
 
 /// The session of a user, or none.
-const SesionUsuario* sesion_de(std::span<const SesionUsuario> sesiones, std::int32_t usu);
 SesionUsuario* sesion_de(std::span<SesionUsuario> sesiones, std::int32_t usu);
-
-/// The session that holds a table, or none.
-const SesionUsuario* poseedor_de_mesa(std::span<const SesionUsuario> sesiones,
-                                      std::int32_t mesa);
-
-/// Opens a session for the user at the terminal, appended at the end. When
-/// the user already has one, nothing changes and that session is returned.
-const SesionUsuario* abrir_sesion(std::vector<SesionUsuario>& sesiones, std::int32_t usu,
-                                  std::int32_t trm);
-
-/// Closes the user's session, which releases its tables. False when the
-/// user had none.
-bool cerrar_sesion(std::vector<SesionUsuario>& sesiones, std::int32_t usu);
-
-/// What `tomar_mesas` did.
-struct ResultadoTomar {
-  bool tomadas = false;                       // the tables are now the user's
-  const SesionUsuario* en_uso_por = nullptr;  // the other session in the way
-};
-
-/// Gives the tables to the user's session, appending those it does not hold
-/// yet. Nothing changes when the user has no session, or when any of the
-/// tables is held by another session, which is then named in `en_uso_por`.
-ResultadoTomar tomar_mesas(std::vector<SesionUsuario>& sesiones, std::int32_t usu,
-                           std::span<const std::int32_t> mesas);
-
-/// Releases the tables from whichever session holds them.
-void liberar_mesas(std::vector<SesionUsuario>& sesiones, std::span<const std::int32_t> mesas);
 
 }  // namespace modelo::volatil
 

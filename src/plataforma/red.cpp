@@ -370,16 +370,6 @@ Resultado<DireccionIp> Socket::direccion_local() const {
   return direccion_de(a);
 }
 
-Resultado<std::uint16_t> Socket::puerto_local() const {
-  sockaddr_storage a{};
-  socklen_t largo = sizeof a;
-  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &largo) != 0)
-    return falla(fmt::format("No se pudo leer el puerto local: {}", texto_errno(errno)));
-  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
-  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
-  return falla("No se pudo leer el puerto local");
-}
-
 Resultado<Socket> conectar_tcp(std::string_view ip, std::uint16_t puerto,
                                std::chrono::milliseconds tiempo, std::string_view origen) {
   auto d = direccion_numerica(ip, puerto);

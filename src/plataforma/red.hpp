@@ -36,6 +36,7 @@ enum class PoliticaRed {
   solo_loopback,  // tests: loopback only, except inside our own namespace
 };
 
+// Test seam (and the local-cloud tool): confines the process to loopback.
 void poner_politica_red(PoliticaRed politica);
 PoliticaRed politica_red();
 
@@ -43,7 +44,8 @@ PoliticaRed politica_red();
 /// loopback interface up, and marks that namespace as ours: from then on the
 /// guard lets this thread (and the threads it starts afterwards) reach any
 /// address, since none of it can leave the namespace. Fails when the system
-/// does not allow it (no privilege, or no namespace support).
+/// does not allow it (no privilege, or no namespace support). Test seam:
+/// tests that need other addresses than loopback run there.
 Resultado<void> crear_espacio_de_red_propio();
 
 /// True when the calling thread runs in a namespace made by
@@ -120,12 +122,10 @@ class Socket {
   /// Closes at once with a reset (SO_LINGER 0): the bytes still queued are
   /// dropped, never delivered late.
   void abortar();
-
-  /// The local port (listeners bound to port 0 learn theirs here).
-  Resultado<std::uint16_t> puerto_local() const;
   /// The peer's address of a connected socket.
   Resultado<DireccionIp> direccion_remota() const;
-  /// The local address the connection arrived on (or the listener's).
+  /// The local address the connection arrived on, or the listener's (a
+  /// listener bound to port 0 learns its port here).
   Resultado<DireccionIp> direccion_local() const;
 
  private:

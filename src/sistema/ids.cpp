@@ -69,15 +69,14 @@ std::string base36(std::uint64_t numero) {
 Resultado<std::string> siguiente_id(std::uint64_t& ultimo, std::int32_t id_disp,
                                     const librerias::Reloj& reloj) {
   if (auto r = revisar_id_disp(id_disp); !r) return falla(r.error());
-  const std::uint64_t potencia = potencia_digitos(id_disp);
   const auto cuenta = cuenta_ids(reloj.ahora());
   if (!cuenta) return falla(cuenta.error());
-  auto id = unir(*cuenta, potencia, id_disp);
+  auto id = componer_id(*cuenta, id_disp);
   if (!id) return falla(id.error());
   if (*id <= ultimo) {
     // The clock did not move past the last id (same 100 µs, or a step back):
     // go on from the last count.
-    id = unir(ultimo / potencia + 1, potencia, id_disp);
+    id = componer_id(ultimo / potencia_digitos(id_disp) + 1, id_disp);
     if (!id) return falla(id.error());
   }
   ultimo = *id;

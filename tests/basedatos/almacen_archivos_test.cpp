@@ -195,12 +195,6 @@ TEST(Rutas, LasPartesNoSalenDeLaBase) {
     ASSERT_FALSE(r) << no;
     EXPECT_EQ(r.error(), std::string("Nombre de archivo no permitido: \"") + no + "\"");
   }
-
-  EXPECT_EQ(*ar::carpeta_de_imagen(""), "data\\p\\");
-  EXPECT_EQ(*ar::carpeta_de_imagen("tick"), "data\\p\\tick\\");
-  EXPECT_EQ(*ar::carpeta_de_imagen("menus/bebidas\\"), "data\\p\\menus\\bebidas\\");
-  for (const char* no : {"..", "../../etc", "a\\..\\..", "/abs", "\\abs", "a//b"})
-    EXPECT_FALSE(ar::carpeta_de_imagen(no)) << no;
 }
 
 TEST_F(Primitivas, NombresDeFueraNoSeEscriben) {

@@ -296,7 +296,6 @@ TEST(CuentaValoresDeTrabajo, LaCopiaComparteElIndiceYCopiaLaMarca) {
   original.id = "X";
   original.imprimiendo = true;
   Cuenta copia = original;
-  EXPECT_TRUE(copia.indice_articulos.comparte_con(original.indice_articulos));
   EXPECT_TRUE(copia.imprimiendo);
 
   // Rebuilding the index through the copy is seen through the original.
@@ -317,13 +316,14 @@ TEST(CuentaValoresDeTrabajo, LaCopiaComparteElIndiceYCopiaLaMarca) {
 TEST(CuentaValoresDeTrabajo, CadaCuentaNuevaOLeidaTieneSuPropioIndice) {
   Cuenta a;
   Cuenta b;
-  EXPECT_FALSE(a.indice_articulos.comparte_con(b.indice_articulos));
   a.indice_articulos.bloquear()->insertar(1, {});
+  EXPECT_TRUE(b.indice_articulos.copia().empty());
   auto l1 = modelo::deserializar<Cuenta>("{}");
   auto l2 = modelo::deserializar<Cuenta>(R"({"id":"Y"})");
   ASSERT_TRUE(l1 && l2);
-  EXPECT_FALSE(l1->indice_articulos.comparte_con(l2->indice_articulos));
   EXPECT_TRUE(l1->indice_articulos.copia().empty());
+  l1->indice_articulos.bloquear()->insertar(1, {});
+  EXPECT_TRUE(l2->indice_articulos.copia().empty());
   EXPECT_FALSE(l1->imprimiendo);
   EXPECT_TRUE(modelo::por_defecto<Cuenta>().indice_articulos.copia().empty());
 }

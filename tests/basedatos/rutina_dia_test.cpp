@@ -11,6 +11,7 @@
 #include "basedatos/ordenes.hpp"
 #include "basedatos/precuentas_nube.hpp"
 #include "basedatos/rutina_dia.hpp"
+#include "comun/hora_local.hpp"
 #include "impresora_virtual/impresora_virtual.hpp"
 #include "interface/acciones_ventas.hpp"
 #include "interface/estado_ventana.hpp"
@@ -125,7 +126,7 @@ class RutinaDia : public ::testing::Test {
     auto r = rutina_diaria(e.ctx, acciones);
     EXPECT_TRUE(r) << r.error();
   }
-  void poner_hora(FechaHora local) { e.p.reloj->poner(*librerias::tiempo::de_local(local, 0)); }
+  void poner_hora(FechaHora local) { e.p.reloj->poner(*prueba::de_local(local, 0)); }
 
   ventas2::Entorno e;
   AccionesRutina acciones;
@@ -260,7 +261,7 @@ TEST_F(RutinaDia, QueImpresorasYQueOrdenes) {
   impresora(4);         // idle: nothing for it
   impresora(5);
   impresora(6);
-  modelo::impresoras::retener(copia_impresora(2), true);
+  copia_impresora(2).estado->bloquear()->retenida = true;
   modelo::impresoras::poner_en_cola(copia_impresora(1), 9);
   modelo::impresoras::poner_en_cola(copia_impresora(2), 9);
   modelo::impresoras::poner_en_cola(copia_impresora(3), 9);

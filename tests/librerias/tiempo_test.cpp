@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "comun/hora_local.hpp"
+
 namespace librerias::tiempo {
 // Readable values in failure messages.
 void PrintTo(const Fecha& f, std::ostream* os) { *os << texto_fecha(f); }
@@ -22,6 +24,7 @@ using namespace librerias::tiempo;
 using namespace std::chrono_literals;
 using librerias::Instante;
 using librerias::RelojFijo;
+using prueba::de_local;
 
 constexpr std::string_view INVALIDO = "input contains invalid characters";
 constexpr std::string_view RANGO = "input is out of range";
@@ -425,11 +428,6 @@ TEST(FormaFechaHora, CamposJson) {
   std::string s;
   fecha_hora_a_texto(FH(F(2025, 1, 5), H(14, 3, 9, 999'999'999)), s);
   EXPECT_EQ(s, "\"2025-01-05 14:03:09\"");  // the fraction is dropped
-  s.clear();
-  fecha_hora_opc_a_texto(std::nullopt, s);
-  s += ',';
-  fecha_hora_opc_a_texto(FH(F(2025, 8, 12), H(21, 4, 5)), s);
-  EXPECT_EQ(s, "null,\"2025-08-12 21:04:05\"");
 
   // Whole seconds read back equal; a leap second keeps its 60.
   for (const FechaHora fh : {FH(F(2025, 8, 12), H(21, 4, 5)), FH(F(1, 1, 1), H(0, 0)), FH(F(2016, 12, 31), H(23, 59, 60))}) {

@@ -68,7 +68,7 @@ TEST(Mensajes, PublicarAgregaEnOrdenConLaHoraDelReloj) {
   mensajes::agregar(cola, mensajes::kRojo, "uno", mensajes::kVidaCorta, reloj);
   reloj.avanzar(1s);
   const std::string dos = "dos";
-  mensajes::agregar_texto(cola, mensajes::kVerde, dos, mensajes::kVidaLarga, reloj);
+  mensajes::agregar(cola, mensajes::kVerde, dos, mensajes::kVidaLarga, reloj);
   mensajes::agregar_str(cola, mensajes::kAmbar, "tres", std::nullopt, reloj);
   auto g = cola.bloquear();
   ASSERT_EQ(g->mensajes.size(), 3u);

@@ -8,10 +8,20 @@
 
 #include "config_ayuda.hpp"
 #include "modelo/demo_config.hpp"
+#include "modelo/huellas.hpp"
 
 namespace config_fixtures_test {
 
 namespace demo = modelo::demo_config;
+
+/// A registration lookup's answer for user 2 with fingers 2 and 7 stored.
+modelo::huellas::InfoRegistro info_registro() {
+  modelo::huellas::InfoRegistro r{2, "María López", {}};
+  r.huellas_capt.insertar(2, true);
+  r.huellas_capt.insertar(7, true);
+  r.huellas_capt.insertar(1, false);
+  return r;
+}
 
 template <class T>
 void comparar(const std::string& archivo, const T& en_codigo) {
@@ -29,7 +39,7 @@ TEST(ConfigFixtures, RegistrosSueltos) {
   comparar("configuracion.json", demo::configuracion());
   comparar("vars.json", demo::vars_local());
   comparar("volatil.json", demo::volatil());
-  comparar("info_registro.json", demo::info_registro());
+  comparar("info_registro.json", info_registro());
 }
 
 TEST(ConfigFixtures, Tablas) {

@@ -64,7 +64,8 @@ TEST(ConfigImpresoras, LecturaYEstadoNuevo) {
   // Each read gives a status of its own.
   auto otra = modelo::deserializar<Impresora>(IMPRESORA);
   ASSERT_TRUE(otra);
-  EXPECT_FALSE(otra->estado.mismo(i.estado));
+  modelo::impresoras::poner_en_cola(*otra, 5);
+  EXPECT_EQ(modelo::impresoras::estado(i).en_cola, 0u);
 }
 
 TEST(ConfigImpresoras, LasCopiasCompartenElEstado) {
@@ -73,21 +74,19 @@ TEST(ConfigImpresoras, LasCopiasCompartenElEstado) {
   const Impresora& original = *tabla->buscar(4);
   Impresora copia = original;
   Impresora movida = std::move(copia);
-  EXPECT_TRUE(movida.estado.mismo(original.estado));
-  EXPECT_TRUE(copia.estado.mismo(original.estado));  // NOLINT: a moved-from copy keeps it
-
   modelo::impresoras::poner_en_cola(movida, 3);
+  EXPECT_EQ(modelo::impresoras::estado(copia).en_cola, 3u);  // NOLINT: a moved-from copy keeps it
   modelo::impresoras::registrar_impresion(movida, "sin papel");
   EXPECT_EQ(modelo::impresoras::estado(original), (EstadoImpresora{"sin papel", 3, false}));
   modelo::impresoras::registrar_impresion(original, std::nullopt);
   EXPECT_FALSE(modelo::impresoras::estado(movida).error);
 
   EXPECT_TRUE(modelo::impresoras::disponible(original));
-  modelo::impresoras::retener(movida, true);
+  movida.estado->bloquear()->retenida = true;  // held: nothing is printed on it
   EXPECT_FALSE(modelo::impresoras::disponible(original));
   Impresora inactiva = original;
   inactiva.activo = false;
-  modelo::impresoras::retener(movida, false);
+  movida.estado->bloquear()->retenida = false;
   EXPECT_FALSE(modelo::impresoras::disponible(inactiva));
 
   // The status is never written, and the copies compare equal by their fields.

@@ -96,41 +96,4 @@ TEST(ConfigVolatil, FormaJson) {
   EXPECT_EQ(lista->sesiones_usuarios[0], (SesionUsuario{5, 3, {9}}));
 }
 
-TEST(ConfigVolatil, ReglasDeSesiones) {
-  using namespace modelo::volatil;
-  std::vector<SesionUsuario> s;
-  EXPECT_EQ(abrir_sesion(s, 2, 1)->trm, 1);
-  // A second login of the same user finds the first session.
-  const SesionUsuario* otra = abrir_sesion(s, 2, 5);
-  EXPECT_EQ(otra->trm, 1);
-  EXPECT_EQ(s.size(), 1u);
-  abrir_sesion(s, 3, 2);
-
-  const std::int32_t mesas_a[] = {4, 5};
-  EXPECT_TRUE(tomar_mesas(s, 2, mesas_a).tomadas);
-  const std::int32_t mesas_b[] = {6, 5};
-  const ResultadoTomar r = tomar_mesas(s, 3, mesas_b);
-  EXPECT_FALSE(r.tomadas);
-  ASSERT_NE(r.en_uso_por, nullptr);
-  EXPECT_EQ(r.en_uso_por->usu, 2);
-  EXPECT_TRUE(sesion_de(std::span<const SesionUsuario>(s), 3)->mesas.empty());  // nothing taken
-  // Taking a table one already holds changes nothing.
-  const std::int32_t mesa_4[] = {4};
-  EXPECT_TRUE(tomar_mesas(s, 2, mesa_4).tomadas);
-  EXPECT_EQ(sesion_de(std::span<const SesionUsuario>(s), 2)->mesas, (std::vector<std::int32_t>{4, 5}));
-  EXPECT_FALSE(tomar_mesas(s, 9, mesa_4).tomadas);  // no session
-
-  EXPECT_EQ(poseedor_de_mesa(s, 5)->usu, 2);
-  const std::int32_t mesa_5[] = {5};
-  liberar_mesas(s, mesa_5);
-  EXPECT_EQ(poseedor_de_mesa(s, 5), nullptr);
-  EXPECT_TRUE(tomar_mesas(s, 3, mesas_b).tomadas);
-
-  EXPECT_TRUE(cerrar_sesion(s, 3));
-  EXPECT_FALSE(cerrar_sesion(s, 3));
-  EXPECT_EQ(poseedor_de_mesa(s, 6), nullptr);
-  ASSERT_EQ(s.size(), 1u);
-  EXPECT_EQ(s[0].usu, 2);
-}
-
 }  // namespace

@@ -173,7 +173,9 @@ TEST(Valores, FechasYHoras) {
       {"5", "invalid type: integer `5`, expected a formatted date string at line 1 column 1"},
   });
   EXPECT_TRUE(casos::leer_bytes<tiempo::Fecha>("\"2025-02-30\"").ends_with(" at line 1 column 12"));
-  EXPECT_FALSE(modelo::deserializar<tiempo::Fecha>("\"2025-02-30\""));
+  for (const char* fuera : {"\"2025-02-30\"", "\"2025-13-01\"", "\"2025-00-10\"", "\"2025-01-00\"", "\"2023-02-29\""})
+    EXPECT_FALSE(modelo::deserializar<tiempo::Fecha>(fuera)) << fuera;
+  EXPECT_EQ(modelo::deserializar<tiempo::Fecha>("\"2024-02-29\"").value(), (tiempo::Fecha{2024, 2, 29}));
   EXPECT_FALSE(modelo::deserializar<tiempo::Fecha>("\"2025/02/03\""));
   // What the writer writes reads back, far years included.
   for (tiempo::Fecha f : {tiempo::Fecha{10000, 1, 1}, tiempo::Fecha{-1, 12, 31}, tiempo::Fecha{0, 2, 29}}) {
@@ -193,11 +195,19 @@ TEST(Valores, FechasYHoras) {
   });
   EXPECT_FALSE(modelo::deserializar<tiempo::Hora>("\"24:00\""));
   EXPECT_FALSE(modelo::deserializar<tiempo::Hora>("\"08:60\""));
+  for (const char* fuera : {"\"24:00:00\"", "\"08:60:00\"", "\"08:05:61\"", "\"99:99:99.5\""})
+    EXPECT_FALSE(modelo::deserializar<tiempo::Hora>(fuera)) << fuera;
 
   comprobar<tiempo::FechaHora>({
       {"\"2025-01-05 14:03:09\"", "\"2025-01-05 14:03:09\""},
       {"5", "invalid type: integer `5`, expected a string at line 1 column 1"},
   });
+  comprobar<std::optional<tiempo::FechaHora>>({
+      {"null", "null"},
+      {"\"2025-08-12 21:04:05\"", "\"2025-08-12 21:04:05\""},
+  });
+  // The writer drops a fraction of a second.
+  EXPECT_EQ(modelo::serializar(tiempo::FechaHora{{2025, 1, 5}, {14, 3, 9, 999'999'999}}), "\"2025-01-05 14:03:09\"");
   const std::string err = casos::leer_bytes<tiempo::FechaHora>("\"2025-01-05T14:03:09\"");
   EXPECT_TRUE(err.starts_with("Formato DateTime incorrecto: ")) << err;
   EXPECT_TRUE(err.ends_with(" at line 1 column 21")) << err;

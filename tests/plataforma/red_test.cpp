@@ -64,7 +64,7 @@ TEST(GuardiaRed, EspacioDeRedPropioSoloParaSuHilo) {
     // Its own loopback is up and usable.
     auto s = plataforma::escuchar_tcp("127.0.0.1", 0);
     if (!s) return;
-    auto c = plataforma::conectar_tcp("127.0.0.1", *s->puerto_local(), 1s);
+    auto c = plataforma::conectar_tcp("127.0.0.1", s->direccion_local()->puerto, 1s);
     dentro_loopback = static_cast<bool>(c);
   });
   h.join();
@@ -78,9 +78,9 @@ TEST(GuardiaRed, EspacioDeRedPropioSoloParaSuHilo) {
 TEST(Sockets, ConectanLeenYEscribenEnLoopback) {
   auto servidor = plataforma::escuchar_tcp("127.0.0.1", 0);
   ASSERT_TRUE(servidor) << servidor.error();
-  auto puerto = servidor->puerto_local();
-  ASSERT_TRUE(puerto);
-  auto cliente = plataforma::conectar_tcp("127.0.0.1", *puerto, 1s);
+  auto local = servidor->direccion_local();
+  ASSERT_TRUE(local) << local.error();
+  auto cliente = plataforma::conectar_tcp("127.0.0.1", local->puerto, 1s);
   ASSERT_TRUE(cliente) << cliente.error();
   auto par = plataforma::aceptar(*servidor, 1s);
   ASSERT_TRUE(par) << par.error();
@@ -108,7 +108,7 @@ TEST(Sockets, ErroresClaros) {
   {
     auto s = plataforma::escuchar_tcp("127.0.0.1", 0);
     ASSERT_TRUE(s);
-    libre = *s->puerto_local();
+    libre = s->direccion_local()->puerto;
   }
   auto c = plataforma::conectar_tcp("127.0.0.1", libre, 1s);
   ASSERT_FALSE(c);
@@ -123,7 +123,7 @@ TEST(Sockets, ErroresClaros) {
 TEST(GuardiaRed, CubreLosSocketsDeCurl) {
   auto servidor = plataforma::escuchar_tcp("127.0.0.1", 0);
   ASSERT_TRUE(servidor);
-  const auto puerto = *servidor->puerto_local();
+  const auto puerto = servidor->direccion_local()->puerto;
   auto intentar = [&](const std::string& ip) {
     CURL* c = curl_easy_init();
     const std::string fijo = "prueba.invalid:" + std::to_string(puerto) + ":" + ip;

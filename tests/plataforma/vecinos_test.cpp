@@ -20,7 +20,7 @@ TEST(Vecinos, TextoDeMac) {
 TEST(Sockets, SinRetardoYApagado) {
   auto s = plataforma::escuchar_tcp("127.0.0.1", 0);
   ASSERT_TRUE(s);
-  auto c = plataforma::conectar_tcp("127.0.0.1", *s->puerto_local(), 1s);
+  auto c = plataforma::conectar_tcp("127.0.0.1", s->direccion_local()->puerto, 1s);
   ASSERT_TRUE(c);
   EXPECT_TRUE(plataforma::poner_sin_retardo(*c));
   plataforma::apagar(*c);

@@ -13,6 +13,7 @@
 #include "../paneles/datos_login.hpp"
 #include "arnes.hpp"
 #include "basedatos/precuentas.hpp"
+#include "comun/hora_local.hpp"
 #include "interface/aplicacion.hpp"
 #include "interface/etiqueta_version.hpp"
 #include "librerias/tiempo.hpp"
@@ -153,7 +154,7 @@ TEST(LoginUi, ElRelojDeLaFilaSuperiorEnHoraLocal) {
   const Caso casos[] = {{{{2026, 8, 3}, {0, 5, 0, 0}}, "12:05 AM", "3 Ago 2026"},
                         {{{2026, 1, 15}, {13, 0, 0, 0}}, "1:00 PM", "15 Ene 2026"}};
   for (const auto& c : casos) {
-    t.a.reloj->poner(*librerias::tiempo::de_local(c.local, -6 * 3600));
+    t.a.reloj->poner(*prueba::de_local(c.local, -6 * 3600));
     t.a.cuadro();
     EXPECT_TRUE(t.a.existe(c.hora)) << c.hora;
     EXPECT_TRUE(t.a.existe(c.fecha)) << c.fecha;

@@ -272,7 +272,7 @@ TEST(TextosLargos, CienMilCaracteresNoTumbanLaVentana) {
     ImGui::End();
   };
   testing::internal::CaptureStderr();
-  mensajes::agregar_texto(e.cola, mensajes::kRojo, largo, std::nullopt, *e.a.reloj);
+  mensajes::agregar(e.cola, mensajes::kRojo, largo, std::nullopt, *e.a.reloj);
   const std::string error = testing::internal::GetCapturedStderr();
   mensajes::pedir_confirmacion_texto(e.slot, "largo", largo, 0);
   e.a.cuadro(12);

@@ -262,9 +262,9 @@ Resultado<std::unique_ptr<ImpresoraVirtual>> ImpresoraVirtual::iniciar(Opciones 
   const Modo modo = p->opciones_.modo;
   auto s = plataforma::escuchar_tcp(p->opciones_.ip, p->opciones_.puerto, modo == Modo::ColaLlena ? 0 : 64);
   if (!s) return falla(s.error());
-  auto puerto = s->puerto_local();
-  if (!puerto) return falla(puerto.error());
-  p->puerto_ = *puerto;
+  auto local = s->direccion_local();
+  if (!local) return falla(local.error());
+  p->puerto_ = local->puerto;
   if (modo == Modo::Cerrada) {
     s->cerrar();  // nothing listens on the port any more: connections are refused
     return p;

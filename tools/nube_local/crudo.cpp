@@ -35,12 +35,12 @@ RespondedorCrudo::RespondedorCrudo(std::string respuesta, std::string direccion)
     error_ = s.error();
     return;
   }
-  auto p = s->puerto_local();
+  auto p = s->direccion_local();
   if (!p) {
     error_ = p.error();
     return;
   }
-  puerto_ = *p;
+  puerto_ = p->puerto;
   escucha_ = std::move(*s);
   hilo_ = std::thread([this] {
     while (!parar_.load()) {

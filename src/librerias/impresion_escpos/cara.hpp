@@ -47,14 +47,9 @@ struct Lienzo {
       : ancho(ancho_), fila0(fila0_), alto(alto_),
         gris(static_cast<std::size_t>(ancho_) * alto_, 255) {}
 
-  /// Blends coverage `c` (0 to 255) of the text colour black into the dot at
-  /// column x and band row y: truncate(clamp(c/255 × 0 + (1 - c/255) × old)).
-  void cubrir(std::uint32_t x, std::uint32_t y, std::uint8_t c) {
-    std::uint8_t& v = gris[static_cast<std::size_t>(y) * ancho + x];
-    v = mezcla(c, v);
-  }
-
-  /// The blend of coverage c over the value v, from a table of every pair.
+  /// The blend of coverage c (0 to 255) of the text colour black over the
+  /// value v: truncate(clamp(c/255 × 0 + (1 - c/255) × v)), from a table of
+  /// every pair.
   static std::uint8_t mezcla(std::uint8_t c, std::uint8_t v);
 };
 

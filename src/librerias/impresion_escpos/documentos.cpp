@@ -9,6 +9,7 @@
 
 #include "basedatos/archivos.hpp"
 #include "basedatos/cortes.hpp"
+#include "basedatos/guardar_fijos.hpp"
 #include "librerias/formateos.hpp"
 #include "librerias/impresion_escpos/transporte.hpp"
 #include "librerias/tiempo.hpp"
@@ -156,8 +157,7 @@ void ticket_movimiento(const sistema::Contexto& ctx, const basedatos::cortes::Co
   doc->linea_horizontal();
   fila2(etiqueta(ctx, 184), corte.id);
   fila2(etiqueta(ctx, 185), sistema::nombre_terminal(ctx, corte.trm));
-  fila2(etiqueta(ctx, 173),
-        tiempo::fecha_corta(corte.registro.fecha) + "  " + tiempo::hora_hm(corte.registro.hora));
+  fila2(etiqueta(ctx, 173), basedatos::texto_registro(corte.registro));
   fila2("", sistema::nombre_usuario(ctx, static_cast<std::uint32_t>(corte.registro.usu)));
   doc->linea_horizontal();
   fila2(etiqueta(ctx, 105), mov.id);

@@ -132,8 +132,6 @@ class ImpresionEscpos {
   std::vector<std::uint8_t> bytes; // the command stream
 
   const Traza& traza() const { return traza_; }
-  /// A raster was asked for while the paper width is not valid.
-  bool ancho_no_valido() const { return ancho_no_valido_; }
   bool ancho_valido() const { return ancho_puntos > 0 && ancho_puntos <= kAnchoMaximo; }
   const Cara& cara(std::uint8_t est) const { return *fuentes_[indice_estilo(est)]; }
 

@@ -92,7 +92,8 @@ Resultado<std::string> leer_mensaje(plataforma::Socket& conexion, std::size_t li
 Resultado<Mensaje> separar_mensaje(std::string mensaje);
 
 /// Splits a buffer that holds several frames (each ending with 0x17) into the
-/// messages; what follows the last end byte is returned in `resto`.
+/// messages; what follows the last end byte is returned in `resto` (the
+/// sync wire's fuzz target).
 std::vector<std::string> partir_tramas(std::string_view bytes, std::string& resto);
 
 }  // namespace librerias::vireon

@@ -24,8 +24,10 @@ class CaraFalsa final : public librerias::impresion_escpos::Cara {
     for (std::int64_t y = caja->arriba; y < caja->abajo; ++y) {
       const std::int64_t fila = y - static_cast<std::int64_t>(l.fila0);
       if (fila < 0 || fila >= l.alto) continue;
-      for (std::int64_t xx = std::max<std::int64_t>(caja->izq, 0); xx < std::min<std::int64_t>(caja->der, l.ancho); ++xx)
-        l.cubrir(static_cast<std::uint32_t>(xx), static_cast<std::uint32_t>(fila), 255);
+      for (std::int64_t xx = std::max<std::int64_t>(caja->izq, 0); xx < std::min<std::int64_t>(caja->der, l.ancho); ++xx) {
+        std::uint8_t& v = l.gris[static_cast<std::size_t>(fila) * l.ancho + static_cast<std::size_t>(xx)];
+        v = librerias::impresion_escpos::Lienzo::mezcla(255, v);
+      }
     }
   }
 };

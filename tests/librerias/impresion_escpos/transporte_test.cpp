@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <fmt/format.h>
 
 #include "impresora_virtual/impresora_virtual.hpp"
 #include "librerias/impresion_escpos/impresion.hpp"
@@ -305,7 +308,27 @@ TEST_F(Transporte, AnchoNoValidoYCajon) {
   ASSERT_EQ(avisos().size(), 1u);
   EXPECT_EQ(avisos().back().texto, "Ancho de impresora no válido: 0");
   EXPECT_TRUE(log().empty());
+  // Whatever element asked for a raster on a width out of range, the
+  // document is refused whole before anything is sent.
+  const std::function<void(ImpresionEscpos&)> elementos[] = {
+      [](ImpresionEscpos& d) { d.parrafo({"Hola", 14, 0, 0}); },
+      [](ImpresionEscpos& d) { d.linea_horizontal(); },
+      [](ImpresionEscpos& d) { d.espacio(1.0f); },
+      [](ImpresionEscpos& d) { EXPECT_TRUE(d.qr("HOLA", 1.0)); },
+  };
+  for (std::uint32_t ancho : {4097u, 4000000000u}) {
+    for (const auto& poner : elementos) {
+      auto d = ImpresionEscpos::nueva(MetodoCom::TcpIpv4, p->direccion(), ancho, 1);
+      poner(d);
+      auto rechazo = d.enviar(ctx, false);
+      ASSERT_FALSE(rechazo) << ancho;
+      EXPECT_EQ(rechazo.error(), fmt::format("Ancho de impresora no válido: {}", ancho));
+    }
+  }
+  EXPECT_EQ(avisos().size(), 1u);  // sent without showing: no toast
+  EXPECT_EQ(p->cuentas().conexiones, 0u);
 
+  // A drawer pulse draws nothing: any width sends.
   auto cajon = ImpresionEscpos::nueva(MetodoCom::TcpIpv4, p->direccion(), 9000, 1);
   ASSERT_TRUE(cajon.abrir_cajon(ctx, false));
   ASSERT_TRUE(p->esperar_flujos(1, 5s));

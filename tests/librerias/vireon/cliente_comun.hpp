@@ -168,7 +168,7 @@ class Talon {
     EXPECT_TRUE(s) << s.error();
     if (!s) return;
     escucha_ = std::move(*s);
-    this->puerto = *escucha_.puerto_local();
+    this->puerto = escucha_.direccion_local()->puerto;
     hilo_ = std::thread([this] { aceptar(); });
   }
   ~Talon() { cerrar(); }

@@ -301,7 +301,7 @@ TEST(CortarCita, DoscientosBytesSinPartirUnCaracter) {
 TEST(Servidor, ElPuertoOcupadoSeReintentaCadaDiezSegundos) {
   auto ocupado = plataforma::escuchar_tcp("127.0.0.1", 0);
   ASSERT_TRUE(ocupado);
-  const std::uint16_t puerto = *ocupado->puerto_local();
+  const std::uint16_t puerto = ocupado->direccion_local()->puerto;
 
   Nodo n;  // a node whose own server runs elsewhere; the service under test below
   auto estado = n.ctx.vireon->bloquear()->servidor;
