@@ -6,12 +6,13 @@
 // works on a copy and commits it, so this is its floor) and the bare
 // decimal arithmetic of the line and sub-line subtotals. The reporter prints
 // the median of each and the ratios of the computation to its yardsticks,
-// and whether the median is under the 1 ms target.
+// and whether the ratio to the copy meets its target (at most 2).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,8 @@ namespace md = modelo::descuentos;
 Decimal D(const char* t) { return *Decimal::desde_texto(t); }
 
 constexpr int LINEAS = 300;
+/// The computation's target: at most twice a copy of the account.
+constexpr double OBJETIVO_COPIA = 2.0;
 constexpr int ARTICULOS = 40;
 
 struct Escena {
@@ -170,12 +173,17 @@ class ReporteMedianas : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     const auto calc = medianas_.find("Ventas_calcular_montos");
     if (calc == medianas_.end()) return;
-    std::printf("median calcular_montos (300 lines): %.1f us of CPU, target 1000 us: %s\n", calc->second,
-                calc->second < 1000.0 ? "met" : "NOT met");
+    std::printf("median calcular_montos (300 lines): %.1f us of CPU\n", calc->second);
     for (const char* vara : {"Vara_copia_cuenta", "Vara_subtotales"}) {
       const auto v = medianas_.find(vara);
-      if (v != medianas_.end() && v->second > 0)
-        std::printf("ratio calcular_montos/%s %8.2f\n", vara + 5, calc->second / v->second);
+      if (v == medianas_.end() || v->second <= 0) continue;
+      const double razon = calc->second / v->second;
+      if (std::string_view(vara) == "Vara_copia_cuenta") {
+        std::printf("ratio calcular_montos/%s %8.2f  target <= %.1f: %s\n", vara + 5, razon, OBJETIVO_COPIA,
+                    razon <= OBJETIVO_COPIA ? "met" : "MISSED");
+      } else {
+        std::printf("ratio calcular_montos/%s %8.2f\n", vara + 5, razon);
+      }
     }
     std::fflush(stdout);
   }

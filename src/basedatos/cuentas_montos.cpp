@@ -23,6 +23,10 @@ const Decimal UNO(1);
 
 void lanzar_error_monto(std::string texto) { throw ErrorMonto{std::move(texto)}; }
 
+Decimal sumar_general(const Decimal& a, const Decimal& b) { return o_error(a.sumar(b)); }
+Decimal restar_general(const Decimal& a, const Decimal& b) { return o_error(a.restar(b)); }
+Decimal multiplicar_general(const Decimal& a, const Decimal& b) { return o_error(a.multiplicar(b)); }
+
 std::string id_nuevo(const sistema::Contexto& ctx) {
   auto id = sistema::nuevo_id(ctx);
   if (!id) throw ErrorMonto{std::move(id.error())};

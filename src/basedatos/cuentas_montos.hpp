@@ -113,16 +113,32 @@ inline bool cero_neutro(const Decimal& cero, const Decimal& a) {
 }
 
 /// Checked arithmetic: the result, or ErrorMonto with the decimal's text.
+/// The general operations out of line, for the rare operands the direct
+/// paths leave to them.
+Decimal sumar_general(const Decimal& a, const Decimal& b);
+Decimal restar_general(const Decimal& a, const Decimal& b);
+Decimal multiplicar_general(const Decimal& a, const Decimal& b);
 inline Decimal sumar(const Decimal& a, const Decimal& b) {
   if (cero_neutro(b, a)) return a;
   if (cero_neutro(a, b)) return b;
-  return o_error(a.sumar(b));
+  Decimal r;
+  if (a.sumar_directo(b, r)) [[likely]]
+    return r;
+  return sumar_general(a, b);
 }
 inline Decimal restar(const Decimal& a, const Decimal& b) {
   if (cero_neutro(b, a)) return a;
-  return o_error(a.restar(b));
+  Decimal r;
+  if (a.restar_directo(b, r)) [[likely]]
+    return r;
+  return restar_general(a, b);
 }
-inline Decimal multiplicar(const Decimal& a, const Decimal& b) { return o_error(a.multiplicar(b)); }
+inline Decimal multiplicar(const Decimal& a, const Decimal& b) {
+  Decimal r;
+  if (a.multiplicar_directo(b, r)) [[likely]]
+    return r;
+  return multiplicar_general(a, b);
+}
 inline Decimal dividir(const Decimal& a, const Decimal& b) { return o_error(a.dividir(b)); }
 inline Decimal r2(const Decimal& x) { return x.redondear(2); }
 inline Decimal r6(const Decimal& x) { return x.redondear(6); }

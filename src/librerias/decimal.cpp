@@ -120,12 +120,16 @@ void soltar(Truncado& t, std::int64_t k) {
     t.escala -= k;
     return;
   }
-  const u128 p = POT10[static_cast<std::size_t>(k)];
-  const u128 p1 = POT10[static_cast<std::size_t>(k - 1)];
-  const u128 r = t.q % p;
-  t.q /= p;
-  t.digito = static_cast<unsigned>(r / p1);
-  t.resto = resto_previo || (r % p1) != 0;
+  // Two hardware divisions, by 10^19 and then by 10^(k-19), in place of
+  // the generic 128-bit routine. The dropped part is r2 × 10^19 + r1; its
+  // first digit lies in r2 (k - 1 >= 19).
+  constexpr std::uint64_t P19 = 10'000'000'000'000'000'000ULL;
+  const std::uint64_t p = static_cast<std::uint64_t>(POT10[static_cast<std::size_t>(k - 19)]);
+  const std::uint64_t p1 = static_cast<std::uint64_t>(POT10[static_cast<std::size_t>(k - 20)]);
+  std::uint64_t r1 = 0, r2 = 0;
+  t.q = dividir_64(dividir_64(t.q, P19, r1), p, r2);
+  t.digito = static_cast<unsigned>(r2 / p1);
+  t.resto = resto_previo || (r2 % p1) != 0 || r1 != 0;
   t.escala -= k;
 }
 

@@ -58,24 +58,46 @@ class Decimal {
   void escribir(std::string& destino) const;
 
   Resultado<Decimal> sumar(const Decimal& otro) const {
-    if (escala_ == otro.escala_ && mantisa_ < LIMITE_RAPIDO && otro.mantisa_ < LIMITE_RAPIDO) [[likely]]
-      return sumar_rapido(otro.mantisa_, otro.es_negativo());
+    Decimal r;
+    if (sumar_directo(otro, r)) [[likely]]
+      return r;
     return sumar_general(otro);
   }
   Resultado<Decimal> restar(const Decimal& otro) const {
-    if (escala_ == otro.escala_ && mantisa_ < LIMITE_RAPIDO && otro.mantisa_ < LIMITE_RAPIDO) [[likely]]
-      return sumar_rapido(otro.mantisa_, otro.mantisa_ != 0 && !otro.negativo_);
+    Decimal r;
+    if (restar_directo(otro, r)) [[likely]]
+      return r;
     return sumar_general(otro.negado());
   }
   Resultado<Decimal> multiplicar(const Decimal& otro) const {
+    Decimal r;
+    if (multiplicar_directo(otro, r)) [[likely]]
+      return r;
+    return multiplicar_general(otro);
+  }
+
+  /// The common cases of `sumar`, `restar` and `multiplicar`, where the
+  /// result is exact and cannot overflow, without a Resultado around it:
+  /// true with the result in `r` (the very value the operation gives);
+  /// false, `r` untouched, where the operation itself must decide.
+  bool sumar_directo(const Decimal& otro, Decimal& r) const noexcept {
+    if (escala_ != otro.escala_ || mantisa_ >= LIMITE_RAPIDO || otro.mantisa_ >= LIMITE_RAPIDO) return false;
+    r = sumar_rapido(otro.mantisa_, otro.es_negativo());
+    return true;
+  }
+  bool restar_directo(const Decimal& otro, Decimal& r) const noexcept {
+    if (escala_ != otro.escala_ || mantisa_ >= LIMITE_RAPIDO || otro.mantisa_ >= LIMITE_RAPIDO) return false;
+    r = sumar_rapido(otro.mantisa_, otro.mantisa_ != 0 && !otro.negativo_);
+    return true;
+  }
+  bool multiplicar_directo(const Decimal& otro, Decimal& r) const noexcept {
     // Both below 2^48: the product is below 2^96 and needs no rounding
     // while the scales add up to at most 28.
-    if (mantisa_ < LIMITE_PRODUCTO && otro.mantisa_ < LIMITE_PRODUCTO && escala_ + otro.escala_ <= ESCALA_MAX)
-        [[likely]] {
-      const u128 m = mantisa_ * otro.mantisa_;
-      return Decimal(m, escala_ + otro.escala_, es_negativo() != otro.es_negativo() && m != 0);
-    }
-    return multiplicar_general(otro);
+    if (mantisa_ >= LIMITE_PRODUCTO || otro.mantisa_ >= LIMITE_PRODUCTO || escala_ + otro.escala_ > ESCALA_MAX)
+      return false;
+    const u128 m = mantisa_ * otro.mantisa_;
+    r = Decimal(m, escala_ + otro.escala_, es_negativo() != otro.es_negativo() && m != 0);
+    return true;
   }
   /// Fails with a division-by-zero text when `otro` is zero.
   Resultado<Decimal> dividir(const Decimal& otro) const;
