@@ -41,18 +41,6 @@ inline bool mismo_nombre(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
-/// The field a key names (the count of fields for none), trying `pista`
-/// first: files written by this system hold the fields in their declared
-/// order, so the field after the last one read is nearly always the next.
-template <class T>
-std::size_t ident_campo_desde(std::string_view clave, std::size_t pista) {
-  const auto& n = nombres_de<T>();
-  if (pista < n.size() && mismo_nombre(n[pista], clave)) return pista;
-  for (std::size_t i = 0; i < n.size(); ++i)
-    if (mismo_nombre(n[i], clave)) return i;
-  return n.size();
-}
-
 template <class T>
 std::string esperado_registro() {
   return fmt::format("struct {}", desc<T>().nombre);
@@ -126,7 +114,7 @@ bool leer_registro(Lector& l, T& v) {
       std::string_view clave;
       if (!l.siguiente_clave(hay, primero, clave)) return false;
       if (!hay) break;
-      const std::size_t i = ident_campo_desde<T>(clave, pista);
+      const std::size_t i = ident_campo<T>(clave, pista);
       if (i >= N) {
         if (!l.dos_puntos() || !(d.salto_libre ? l.saltar_valor_libre() : l.saltar_valor())) return false;
         continue;
@@ -329,11 +317,9 @@ struct Json<T, std::enable_if_t<EnumConDato<T>>> {
   }
   static void escribir(Escritor& e, const T& v) {
     const auto& d = detalle::desc<T>();
-    using V = std::remove_cvref_t<decltype(v.*(d.dato))>;
     const auto i = static_cast<std::size_t>(v.*(d.etiqueta));
     e.caracter('{');
-    e.clave(i < d.nombres.size() ? d.nombres[i] : std::string_view());
-    Json<V>::escribir(e, v.*(d.dato));
+    serializar_campo(e, i < d.nombres.size() ? d.nombres[i] : std::string_view(), v.*(d.dato));
     e.caracter('}');
   }
 };
@@ -369,8 +355,7 @@ struct Json<V, std::enable_if_t<EnumVariantes<V>>> {
             e.caracter('"');
           } else {
             e.caracter('{');
-            e.clave(n);
-            Json<Alt>::escribir(e, x);
+            serializar_campo(e, n, x);
             e.caracter('}');
           }
         },
@@ -412,11 +397,11 @@ struct ClaveJson<E, std::enable_if_t<EnumUnidad<E>>> {
 // =============================================================================
 
 template <Registro T>
-std::size_t ident_campo(std::string_view clave) {
+std::size_t ident_campo(std::string_view clave, std::size_t pista) {
   const auto& n = detalle::nombres_de<T>();
+  if (pista < n.size() && detalle::mismo_nombre(n[pista], clave)) return pista;
   for (std::size_t i = 0; i < n.size(); ++i)
-    if (n[i].size() == clave.size() && std::char_traits<char>::compare(n[i].data(), clave.data(), clave.size()) == 0)
-      return i;
+    if (detalle::mismo_nombre(n[i], clave)) return i;
   return n.size();
 }
 
@@ -434,20 +419,6 @@ std::string_view nombre_variante(E valor) {
   const auto nombres = detalle::nombres_enum<E>();
   const auto i = static_cast<std::size_t>(valor);
   return i < nombres.size() ? nombres[i] : std::string_view();
-}
-
-template <class T>
-Resultado<T> leer_valor(Lector& l) {
-  T v{};
-  if (!Json<T>::leer(l, v)) return falla(l.error());
-  return v;
-}
-
-template <class E>
-Resultado<std::size_t> leer_variante(Lector& l) {
-  std::size_t i = 0;
-  if (!detalle::leer_nombre_variante<E>(l, i)) return falla(l.error());
-  return i;
 }
 
 namespace detalle {
@@ -468,11 +439,11 @@ Resultado<T> leer_documento(Lector l) {
 
 template <class T>
 Resultado<T> deserializar(std::string_view bytes) {
-  return detalle::leer_documento<T>(Lector(bytes, true));
+  return detalle::leer_documento<T>(Lector::de_bytes(bytes));
 }
 template <class T>
 Resultado<T> deserializar_txt(std::string_view texto) {
-  return detalle::leer_documento<T>(Lector(texto, false));
+  return detalle::leer_documento<T>(Lector::de_texto(texto));
 }
 
 template <class T>
