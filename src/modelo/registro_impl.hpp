@@ -33,6 +33,25 @@ const auto& nombres_de() {
   return n;
 }
 
+/// Whether a name reads as itself between quotation marks: no quotation
+/// mark, backslash, control character or byte beyond ASCII.
+inline bool nombre_plano(std::string_view n) noexcept {
+  for (unsigned char c : n)
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return false;
+  return true;
+}
+/// Whether every field name of T is plain, so that a key can be matched
+/// against the expected name in the input (`Lector::clave_prevista`).
+template <class T>
+bool nombres_planos() {
+  static const bool planos = [] {
+    for (std::string_view n : nombres_de<T>())
+      if (!nombre_plano(n)) return false;
+    return true;
+  }();
+  return planos;
+}
+
 /// Names of fields and variants are short: a plain loop beats a call.
 inline bool mismo_nombre(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
@@ -109,17 +128,23 @@ bool leer_registro(Lector& l, T& v) {
     std::array<bool, N> vistos{};
     bool primero = true;
     std::size_t pista = 0;  // the field after the last one read
+    const auto& nombres = nombres_de<T>();
+    const std::size_t previstos = nombres_planos<T>() ? N : 0;  // hints matched in the input
     for (;;) {
       bool hay = false;
-      std::string_view clave;
-      if (!l.siguiente_clave(hay, primero, clave)) return false;
+      if (!l.siguiente_clave_abierta(hay, primero)) return false;
       if (!hay) break;
-      const std::size_t i = ident_campo<T>(clave, pista);
+      std::size_t i = pista;
+      if (pista >= previstos || !l.clave_prevista(nombres[pista])) {
+        std::string_view clave;
+        if (!l.leer_clave_abierta(clave)) return false;
+        i = ident_campo<T>(clave, pista);
+      }
       if (i >= N) {
         if (!l.dos_puntos() || !(d.salto_libre ? l.saltar_valor_libre() : l.saltar_valor())) return false;
         continue;
       }
-      if (vistos[i]) return l.error_en_ultimo(fmt::format("duplicate field `{}`", nombres_de<T>()[i]));
+      if (vistos[i]) return l.error_en_ultimo(fmt::format("duplicate field `{}`", nombres[i]));
       vistos[i] = true;
       pista = i + 1;
       if (!l.dos_puntos() || !leer[i](l, v)) return false;
