@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -51,10 +52,56 @@ inline std::size_t semilla_hash() {
   return semilla;
 }
 
+/// 64 bits of the 128-bit product, folded.
+__extension__ typedef unsigned __int128 producto_128;
+inline std::uint64_t plegar(std::uint64_t a, std::uint64_t b) noexcept {
+  const producto_128 r = static_cast<producto_128>(a) * b;
+  return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+}
+inline std::uint64_t palabra8(const char* p) noexcept {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+inline std::uint64_t palabra4(const char* p) noexcept {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+/// The hash of a text: keys are short (ids, names), so a text of up to 16
+/// bytes is read as two overlapping words and folded once, with no call.
+inline std::uint64_t hash_texto(std::string_view t) noexcept {
+  constexpr std::uint64_t K1 = 0xa0761d6478bd642fULL, K2 = 0xe7037ed1a0b428dbULL, K3 = 0x8ebc6af09c88c6e3ULL;
+  const char* p = t.data();
+  std::size_t n = t.size();
+  std::uint64_t h = n * K3;
+  std::uint64_t a = 0, b = 0;
+  if (n <= 16) {
+    if (n >= 8) {
+      a = palabra8(p);
+      b = palabra8(p + n - 8);
+    } else if (n >= 4) {
+      a = palabra4(p);
+      b = palabra4(p + n - 4);
+    } else if (n > 0) {
+      const auto u = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+      a = (u(0) << 16) | (u(n >> 1) << 8) | u(n - 1);
+    }
+  } else {
+    for (; n > 16; n -= 16, p += 16) h = plegar(palabra8(p) ^ K1, palabra8(p + 8) ^ h ^ K2);
+    a = palabra8(p + n - 16);
+    b = palabra8(p + n - 8);
+  }
+  return plegar(a ^ K1, b ^ h ^ K2);
+}
+
 /// The seeded hash of a key, cut to the 32 bits a table slot keeps.
 template <class Q>
 std::uint32_t hash_sembrado(const Q& k) noexcept {
-  std::uint64_t z = static_cast<std::uint64_t>(std::hash<Q>{}(k) ^ semilla_hash());
+  std::uint64_t base;
+  if constexpr (std::is_same_v<Q, std::string_view>) base = hash_texto(k);
+  else base = static_cast<std::uint64_t>(std::hash<Q>{}(k));
+  std::uint64_t z = base ^ semilla_hash();
   // splitmix64 finaliser: spreads weak hashes (integers hash to themselves).
   z += 0x9e3779b97f4a7c15ULL;
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -174,6 +221,48 @@ class MapaOrdenado {
     casillas_[i] = Casilla{static_cast<std::uint32_t>(entradas_.size() - 1), h};
     return {&entradas_.back().second, true};
   }
+
+  /// An entry appended by `anexar_pendiente` and not yet looked up.
+  struct Pendiente {
+    V* valor;            // the new entry's value, default-constructed
+    std::uint32_t hash;  // its key's hash
+  };
+  /// For a reader that fills the map in place: appends an entry for `clave`
+  /// at the end before looking the key up, and starts bringing the key's
+  /// slot into the cache, so that the lookup in `asentar_pendiente` (after
+  /// the value is read) does not wait for it. Until `asentar_pendiente` or
+  /// `descartar_pendiente`, nothing else may use the map.
+  Pendiente anexar_pendiente(K clave) {
+    const std::uint32_t h = hash_de(clave);
+    if (!casillas_.empty()) __builtin_prefetch(&casillas_[h & mascara()]);
+    entradas_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(clave)), std::forward_as_tuple());
+    return {&entradas_.back().second, h};
+  }
+  /// Indexes the pending entry: as `emplazar` then assigning the value. A key
+  /// already present keeps its first position and takes the pending value
+  /// (the pending entry goes); returns whether the key was new.
+  bool asentar_pendiente(const Pendiente& p) {
+    const std::size_t pos = entradas_.size() - 1;
+    std::size_t i = hallar_o_hueco(entradas_[pos].first, p.hash);
+    if (i != NADA && casillas_[i].pos != VACIA) {
+      entradas_[casillas_[i].pos].second = std::move(entradas_[pos].second);
+      entradas_.pop_back();
+      return false;
+    }
+    if (i == NADA || !cabe(pos + 1)) {
+      try {
+        crecer(pos + 1);
+      } catch (...) {
+        entradas_.pop_back();
+        throw;
+      }
+      i = hueco(p.hash);
+    }
+    casillas_[i] = Casilla{static_cast<std::uint32_t>(pos), p.hash};
+    return true;
+  }
+  /// Takes the pending entry back (its value could not be read).
+  void descartar_pendiente() noexcept { entradas_.pop_back(); }
 
   std::size_t size() const noexcept { return entradas_.size(); }
   bool empty() const noexcept { return entradas_.empty(); }

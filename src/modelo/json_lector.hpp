@@ -15,6 +15,7 @@
 // text; the caller returns false at once. Nothing throws.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,30 @@ class Lector {
   /// quotation mark of the key; the caller reads the key's content with
   /// `leer_clave_numero` and then calls `dos_puntos`.
   [[nodiscard]] bool siguiente_clave_abierta(bool& hay, bool& primero);
+  /// After `siguiente_clave_abierta`: when the key is exactly `nombre` (a
+  /// name with no quotation mark, backslash, control character or byte
+  /// beyond ASCII), consumes it and its closing quote and returns true; else
+  /// reads nothing. A record's reader tries the field it expects next, and
+  /// skips the scan of the key.
+  bool clave_prevista(std::string_view nombre) noexcept {
+    const std::size_t n = nombre.size();
+    if (static_cast<std::size_t>(fin_ - p_) <= n || p_[n] != '"') return false;
+    const char* a = p_;
+    const char* b = nombre.data();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return false;
+    }
+    for (; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    p_ += n + 1;
+    return true;
+  }
+  /// After `siguiente_clave_abierta`: reads the key as `siguiente_clave` does.
+  [[nodiscard]] bool leer_clave_abierta(std::string_view& clave) { return escanear_texto(clave, true); }
   /// Reads an integer key's content up to and including its closing quote.
   [[nodiscard]] bool leer_clave_numero(Numero& destino);
   /// The ":" after a key.

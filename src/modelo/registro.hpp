@@ -356,8 +356,11 @@ const TipoDesc<T>& desc() {
 
 /// The position of the field named `clave` in declared order, or the number
 /// of fields for a key to be skipped. Exact comparison, case included.
+/// `pista` is tried first: files written by this system hold the fields in
+/// their declared order, so the field after the last one read is nearly
+/// always the next.
 template <Registro T>
-std::size_t ident_campo(std::string_view clave);
+std::size_t ident_campo(std::string_view clave, std::size_t pista = 0);
 
 /// "unknown variant `x`, expected …" listing `nombres` in order.
 std::string texto_variante_desconocida(std::string_view nombre, std::span<const std::string_view> nombres);
@@ -373,8 +376,11 @@ template <EnumUnidad E>
 std::string_view nombre_variante(E valor);
 
 // =============================================================================
-// Whole documents and nested reads
+// Whole documents
 // =============================================================================
+// A nested value (the parts of a record with a form of its own) is read in
+// place at the reader's position with `Json<T>::leer(l, v)`; it fails with
+// the reader's error.
 
 /// Byte reader: one JSON document from data files or sync bodies.
 template <class T>
@@ -402,25 +408,6 @@ void serializar_campo(Escritor& e, std::string_view nombre, const T& valor) {
   e.clave(nombre);
   Json<T>::escribir(e, valor);
 }
-
-/// Reads one value of T at the reader's position (a nested read). On error
-/// the text is returned and also kept in the reader.
-template <class T>
-Resultado<T> leer_valor(Lector& l);
-/// The name of a variant (a JSON string) at the reader: its position.
-template <class E>
-Resultado<std::size_t> leer_variante(Lector& l);
-template <class E>
-Resultado<std::size_t> leer_variante_txt(Lector& l) { return leer_variante<E>(l); }
-/// A map, a list, an optional value whose values are T.
-template <class T, class K = std::int32_t>
-Resultado<librerias::MapaOrdenado<K, T>> deserializar_mapa(Lector& l) { return leer_valor<librerias::MapaOrdenado<K, T>>(l); }
-template <class T>
-Resultado<std::vector<T>> deserializar_lista(Lector& l) { return leer_valor<std::vector<T>>(l); }
-template <class T>
-Resultado<std::optional<T>> deserializar_opcion(Lector& l) { return leer_valor<std::optional<T>>(l); }
-template <class T>
-Resultado<std::optional<T>> deserializar_opcion_txt(Lector& l) { return leer_valor<std::optional<T>>(l); }
 
 }  // namespace modelo
 

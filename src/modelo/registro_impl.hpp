@@ -33,24 +33,31 @@ const auto& nombres_de() {
   return n;
 }
 
+/// Whether a name reads as itself between quotation marks: no quotation
+/// mark, backslash, control character or byte beyond ASCII.
+inline bool nombre_plano(std::string_view n) noexcept {
+  for (unsigned char c : n)
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return false;
+  return true;
+}
+/// Whether every field name of T is plain, so that a key can be matched
+/// against the expected name in the input (`Lector::clave_prevista`).
+template <class T>
+bool nombres_planos() {
+  static const bool planos = [] {
+    for (std::string_view n : nombres_de<T>())
+      if (!nombre_plano(n)) return false;
+    return true;
+  }();
+  return planos;
+}
+
 /// Names of fields and variants are short: a plain loop beats a call.
 inline bool mismo_nombre(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i]) return false;
   return true;
-}
-
-/// The field a key names (the count of fields for none), trying `pista`
-/// first: files written by this system hold the fields in their declared
-/// order, so the field after the last one read is nearly always the next.
-template <class T>
-std::size_t ident_campo_desde(std::string_view clave, std::size_t pista) {
-  const auto& n = nombres_de<T>();
-  if (pista < n.size() && mismo_nombre(n[pista], clave)) return pista;
-  for (std::size_t i = 0; i < n.size(); ++i)
-    if (mismo_nombre(n[i], clave)) return i;
-  return n.size();
 }
 
 template <class T>
@@ -121,17 +128,23 @@ bool leer_registro(Lector& l, T& v) {
     std::array<bool, N> vistos{};
     bool primero = true;
     std::size_t pista = 0;  // the field after the last one read
+    const auto& nombres = nombres_de<T>();
+    const std::size_t previstos = nombres_planos<T>() ? N : 0;  // hints matched in the input
     for (;;) {
       bool hay = false;
-      std::string_view clave;
-      if (!l.siguiente_clave(hay, primero, clave)) return false;
+      if (!l.siguiente_clave_abierta(hay, primero)) return false;
       if (!hay) break;
-      const std::size_t i = ident_campo_desde<T>(clave, pista);
+      std::size_t i = pista;
+      if (pista >= previstos || !l.clave_prevista(nombres[pista])) {
+        std::string_view clave;
+        if (!l.leer_clave_abierta(clave)) return false;
+        i = ident_campo<T>(clave, pista);
+      }
       if (i >= N) {
         if (!l.dos_puntos() || !(d.salto_libre ? l.saltar_valor_libre() : l.saltar_valor())) return false;
         continue;
       }
-      if (vistos[i]) return l.error_en_ultimo(fmt::format("duplicate field `{}`", nombres_de<T>()[i]));
+      if (vistos[i]) return l.error_en_ultimo(fmt::format("duplicate field `{}`", nombres[i]));
       vistos[i] = true;
       pista = i + 1;
       if (!l.dos_puntos() || !leer[i](l, v)) return false;
@@ -329,11 +342,9 @@ struct Json<T, std::enable_if_t<EnumConDato<T>>> {
   }
   static void escribir(Escritor& e, const T& v) {
     const auto& d = detalle::desc<T>();
-    using V = std::remove_cvref_t<decltype(v.*(d.dato))>;
     const auto i = static_cast<std::size_t>(v.*(d.etiqueta));
     e.caracter('{');
-    e.clave(i < d.nombres.size() ? d.nombres[i] : std::string_view());
-    Json<V>::escribir(e, v.*(d.dato));
+    serializar_campo(e, i < d.nombres.size() ? d.nombres[i] : std::string_view(), v.*(d.dato));
     e.caracter('}');
   }
 };
@@ -369,8 +380,7 @@ struct Json<V, std::enable_if_t<EnumVariantes<V>>> {
             e.caracter('"');
           } else {
             e.caracter('{');
-            e.clave(n);
-            Json<Alt>::escribir(e, x);
+            serializar_campo(e, n, x);
             e.caracter('}');
           }
         },
@@ -412,11 +422,11 @@ struct ClaveJson<E, std::enable_if_t<EnumUnidad<E>>> {
 // =============================================================================
 
 template <Registro T>
-std::size_t ident_campo(std::string_view clave) {
+std::size_t ident_campo(std::string_view clave, std::size_t pista) {
   const auto& n = detalle::nombres_de<T>();
+  if (pista < n.size() && detalle::mismo_nombre(n[pista], clave)) return pista;
   for (std::size_t i = 0; i < n.size(); ++i)
-    if (n[i].size() == clave.size() && std::char_traits<char>::compare(n[i].data(), clave.data(), clave.size()) == 0)
-      return i;
+    if (detalle::mismo_nombre(n[i], clave)) return i;
   return n.size();
 }
 
@@ -434,20 +444,6 @@ std::string_view nombre_variante(E valor) {
   const auto nombres = detalle::nombres_enum<E>();
   const auto i = static_cast<std::size_t>(valor);
   return i < nombres.size() ? nombres[i] : std::string_view();
-}
-
-template <class T>
-Resultado<T> leer_valor(Lector& l) {
-  T v{};
-  if (!Json<T>::leer(l, v)) return falla(l.error());
-  return v;
-}
-
-template <class E>
-Resultado<std::size_t> leer_variante(Lector& l) {
-  std::size_t i = 0;
-  if (!detalle::leer_nombre_variante<E>(l, i)) return falla(l.error());
-  return i;
 }
 
 namespace detalle {
@@ -468,11 +464,11 @@ Resultado<T> leer_documento(Lector l) {
 
 template <class T>
 Resultado<T> deserializar(std::string_view bytes) {
-  return detalle::leer_documento<T>(Lector(bytes, true));
+  return detalle::leer_documento<T>(Lector::de_bytes(bytes));
 }
 template <class T>
 Resultado<T> deserializar_txt(std::string_view texto) {
-  return detalle::leer_documento<T>(Lector(texto, false));
+  return detalle::leer_documento<T>(Lector::de_texto(texto));
 }
 
 template <class T>

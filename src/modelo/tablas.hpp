@@ -25,14 +25,4 @@ using TablaU8 = librerias::MapaOrdenado<std::uint8_t, T>;
 template <class T>
 using TablaNube = librerias::MapaOrdenado<TipoArchivoNube, T>;
 
-/// Writes one table: "{", the entries in table order, "}".
-template <class K, class T>
-std::string serializar_mapa(const librerias::MapaOrdenado<K, T>& tabla) {
-  return serializar(tabla);
-}
-template <class K, class T>
-void serializar_mapa(const librerias::MapaOrdenado<K, T>& tabla, std::string& destino) {
-  serializar(tabla, destino);
-}
-
 }  // namespace modelo

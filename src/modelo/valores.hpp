@@ -328,16 +328,22 @@ struct Json<librerias::MapaOrdenado<K, V>> {
       K clave{};
       if (!ClaveJson<K>::leer(l, hay, primero, clave)) return false;
       if (!hay) return true;
-      // A new key's value is read in its place at the end of the table; a
-      // repeated key keeps its first place and takes the later value.
-      auto [valor, nueva] = m.emplazar(std::move(clave));
-      if (nueva) {
-        if (!Json<V>::leer(l, *valor)) return false;
-      } else {
-        V otro{};
-        if (!Json<V>::leer(l, otro)) return false;
-        *valor = std::move(otro);
+      // Each value is read in its place at the end of the table and looked
+      // up after (its slot fetched meanwhile); a repeated key keeps its
+      // first place and takes the later value.
+      const auto pendiente = m.anexar_pendiente(std::move(clave));
+      bool leido = false;
+      try {
+        leido = Json<V>::leer(l, *pendiente.valor);
+      } catch (...) {
+        m.descartar_pendiente();
+        throw;
       }
+      if (!leido) {
+        m.descartar_pendiente();
+        return false;
+      }
+      m.asentar_pendiente(pendiente);
       if (exterior && (m.size() == 1 || m.size() == MUESTRA)) reservar(l, m, l.posicion() - inicio);
     }
   }

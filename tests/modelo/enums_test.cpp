@@ -174,14 +174,14 @@ TEST(Enumeraciones, SobreVariantes) {
 }
 
 TEST(Enumeraciones, LecturaDelNombreDeVariante) {
+  // As a record with a form of its own reads one, in place at the reader.
   Lector l = Lector::de_texto(R"( "Cortes" "X" )");
-  auto i = leer_variante<TipoArchivoLocal>(l);
-  ASSERT_TRUE(i);
-  EXPECT_EQ(*i, 6u);
-  auto j = leer_variante_txt<TipoArchivoLocal>(l);
-  ASSERT_FALSE(j);
-  EXPECT_TRUE(j.error().starts_with("unknown variant `X`, expected one of `Volatil`, `Vars`")) << j.error();
-  EXPECT_TRUE(j.error().ends_with(" at line 1 column 13")) << j.error();
+  TipoArchivoLocal t{};
+  ASSERT_TRUE(Json<TipoArchivoLocal>::leer(l, t)) << l.error();
+  EXPECT_EQ(static_cast<std::size_t>(t), 6u);
+  ASSERT_FALSE(Json<TipoArchivoLocal>::leer(l, t));
+  EXPECT_TRUE(l.error().starts_with("unknown variant `X`, expected one of `Volatil`, `Vars`")) << l.error();
+  EXPECT_TRUE(l.error().ends_with(" at line 1 column 13")) << l.error();
 }
 
 TEST(Enumeraciones, Etiquetas) {

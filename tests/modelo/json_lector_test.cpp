@@ -158,15 +158,16 @@ TEST(LectorUtf8, ElLectorDeBytesRevisaLoQueConserva) {
 TEST(LectorNivelBajo, LecturaAnidadaConLector) {
   // A record with a form of its own reads its parts with the nested readers.
   modelo::Lector l = modelo::Lector::de_bytes(R"({"7":"a","8":"b"} [1,2] null "Vid")");
-  auto m = modelo::deserializar_mapa<std::string>(l);
-  ASSERT_TRUE(m) << m.error();
-  EXPECT_EQ(m->size(), 2u);
-  auto v = modelo::deserializar_lista<int>(l);
-  ASSERT_TRUE(v);
-  EXPECT_EQ(v->size(), 2u);
-  auto o = modelo::deserializar_opcion<int>(l);
-  ASSERT_TRUE(o);
-  EXPECT_FALSE(*o);
+  using Mapa = librerias::MapaOrdenado<std::int32_t, std::string>;
+  Mapa m;
+  ASSERT_TRUE(modelo::Json<Mapa>::leer(l, m)) << l.error();
+  EXPECT_EQ(m.size(), 2u);
+  std::vector<int> v;
+  ASSERT_TRUE(modelo::Json<std::vector<int>>::leer(l, v)) << l.error();
+  EXPECT_EQ(v.size(), 2u);
+  std::optional<int> o = 5;
+  ASSERT_TRUE(modelo::Json<std::optional<int>>::leer(l, o)) << l.error();
+  EXPECT_FALSE(o);
   std::string s;
   ASSERT_TRUE(l.leer_texto(s));
   EXPECT_EQ(s, "Vid");

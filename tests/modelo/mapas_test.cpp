@@ -43,7 +43,7 @@ TEST(Mapas, OrdenDeInsercionYClavesRepetidas) {
   ASSERT_EQ(t->size(), 2u);
   EXPECT_EQ(t->en(0).first, 7);
   EXPECT_EQ(t->en(0).second.nom, "c");
-  EXPECT_EQ(modelo::serializar_mapa(*t), R"({"7":{"id":7,"nom":"c","mod_ord":[2]},"3":{"id":3,"nom":"b","mod_ord":[1]}})");
+  EXPECT_EQ(modelo::serializar(*t), R"({"7":{"id":7,"nom":"c","mod_ord":[2]},"3":{"id":3,"nom":"b","mod_ord":[1]}})");
 }
 
 TEST(Mapas, ClavesDeIdentificador) {
