@@ -15,6 +15,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -425,6 +426,44 @@ Resultado<Socket> aceptar(const Socket& servidor, std::chrono::milliseconds tiem
     auto listo = esperar(servidor.fd(), POLLIN, tiempo);
     if (!listo) return falla(fmt::format("No se pudo aceptar la conexión: {}", listo.error()));
     if (!*listo) return falla("Tiempo agotado esperando una conexión");
+  }
+}
+
+Aviso::Aviso() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+void Aviso::avisar() const {
+  if (!fd_.valido()) return;
+  const std::uint64_t uno = 1;
+  // A full counter still reads as readable: a failed write loses nothing.
+  [[maybe_unused]] const auto n = ::write(fd_.fd(), &uno, sizeof uno);
+}
+
+void Aviso::consumir() const {
+  if (!fd_.valido()) return;
+  std::uint64_t v = 0;
+  [[maybe_unused]] const auto n = ::read(fd_.fd(), &v, sizeof v);
+}
+
+Resultado<std::optional<Socket>> aceptar_o_aviso(const Socket& servidor, int aviso,
+                                                 std::optional<std::chrono::milliseconds> tiempo) {
+  const auto limite = tiempo ? std::chrono::steady_clock::now() + *tiempo : std::chrono::steady_clock::time_point::max();
+  for (;;) {
+    Socket c(::accept4(servidor.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (c.valido()) return std::optional<Socket>(std::move(c));
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      return falla(fmt::format("No se pudo aceptar la conexión: {}", texto_errno(errno)));
+    int ms = -1;
+    if (tiempo) {
+      const auto resta = std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+      ms = static_cast<int>(std::clamp<std::int64_t>(resta.count(), 0, 1 << 30));
+    }
+    pollfd p[2] = {{servidor.fd(), POLLIN, 0}, {aviso, POLLIN, 0}};
+    const int r = ::poll(p, aviso >= 0 ? 2 : 1, ms);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return falla(fmt::format("No se pudo aceptar la conexión: {}", texto_errno(errno)));
+    if (r == 0) return std::optional<Socket>();
+    if (aviso >= 0 && p[1].revents != 0) return std::optional<Socket>();
   }
 }
 

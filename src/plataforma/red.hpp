@@ -143,6 +143,30 @@ Resultado<Socket> escuchar_tcp(std::string_view ip, std::uint16_t puerto, int co
 /// Waits up to `tiempo` for the next connection of a listener.
 Resultado<Socket> aceptar(const Socket& servidor, std::chrono::milliseconds tiempo);
 
+/// A wake-up another thread can give to one that waits on descriptors (an
+/// eventfd): `avisar` makes `fd` readable until `consumir`. Move-only.
+class Aviso {
+ public:
+  Aviso();
+  Aviso(Aviso&&) = default;
+  Aviso& operator=(Aviso&&) = default;
+  bool valido() const { return fd_.valido(); }
+  int fd() const { return fd_.fd(); }
+  /// Wakes the waiter (and every later wait, until `consumir`).
+  void avisar() const;
+  /// Takes the pending wake-ups.
+  void consumir() const;
+
+ private:
+  Socket fd_;
+};
+
+/// The next connection of a listener, waiting without a timer: until one
+/// comes, `aviso` turns readable (-1: no such descriptor) or `tiempo`
+/// passes (none: no limit). None when the wait ended without a connection.
+Resultado<std::optional<Socket>> aceptar_o_aviso(const Socket& servidor, int aviso,
+                                                 std::optional<std::chrono::milliseconds> tiempo);
+
 // ---------------------------------------------------------------------------
 // TCP options
 // ---------------------------------------------------------------------------

@@ -118,6 +118,31 @@ TEST(Sockets, ErroresClaros) {
   EXPECT_EQ(plataforma::aceptar(*servidor, 20ms).error(), "Tiempo agotado esperando una conexión");
 }
 
+// The accept loop's wait has no timer: a connection or the wake-up ends it.
+TEST(Sockets, AceptarOAvisoTerminaConLaConexionOConElAviso) {
+  auto servidor = plataforma::escuchar_tcp("127.0.0.1", 0);
+  ASSERT_TRUE(servidor);
+  plataforma::Aviso aviso;
+  ASSERT_TRUE(aviso.valido());
+  // Given before the wait (as a stop may come): the wait without limit
+  // returns at once, with no connection.
+  aviso.avisar();
+  auto nada = plataforma::aceptar_o_aviso(*servidor, aviso.fd(), std::nullopt);
+  ASSERT_TRUE(nada) << nada.error();
+  EXPECT_FALSE(nada->has_value());
+  // Once taken it no longer wakes; a pending connection is accepted.
+  aviso.consumir();
+  auto c = plataforma::conectar_tcp("127.0.0.1", servidor->direccion_local()->puerto, 1s);
+  ASSERT_TRUE(c) << c.error();
+  auto llegada = plataforma::aceptar_o_aviso(*servidor, aviso.fd(), std::nullopt);
+  ASSERT_TRUE(llegada) << llegada.error();
+  EXPECT_TRUE(llegada->has_value());
+  // With a limit and nothing coming: none, not a failure.
+  auto vencida = plataforma::aceptar_o_aviso(*servidor, aviso.fd(), 20ms);
+  ASSERT_TRUE(vencida);
+  EXPECT_FALSE(vencida->has_value());
+}
+
 // libcurl's sockets open through the guard: a name pinned to an outside
 // address is refused before any connection is attempted.
 TEST(GuardiaRed, CubreLosSocketsDeCurl) {

@@ -16,6 +16,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -35,6 +36,7 @@
 #include "basedatos/logs.hpp"
 #include "basedatos/ordenes.hpp"
 #include "basedatos/ordenes_logica.hpp"
+#include "librerias/reloj.hpp"
 #include "librerias/tiempo.hpp"
 #include "librerias/vireon/cuerpo.hpp"
 #include "librerias/vireon/estado.hpp"
@@ -59,6 +61,7 @@ void ControlServidor::detener() {
   std::lock_guard<std::mutex> g(m_);
   detenido_ = true;
   for (const auto& [fd, n] : abiertas_) ::shutdown(fd, SHUT_RDWR);
+  aviso_.avisar();
 }
 
 bool ControlServidor::detenido() const {
@@ -78,6 +81,11 @@ void ControlServidor::quitar(int fd) {
 }
 
 namespace {
+
+/// How often the accept loop looks again at whether this terminal is still
+/// the local server while no connection comes: the configuration that names
+/// another one arrives with a sync download, every 10 s at the soonest.
+constexpr std::chrono::milliseconds REVISION_PAPEL{10'000};
 
 /// The first three octets of a dotted IPv4 address.
 std::optional<std::array<int, 3>> prefijo_24(std::string_view ip) {
@@ -505,6 +513,7 @@ Resultado<void> servir(const sistema::Contexto& ctx, const OpcionesServidor& opc
   std::call_once(umbral, [] { ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(Presupuesto::GRANDE)); });
   auto sesion = std::make_shared<Sesion>(opciones);
   sesion->cupos.cerradas_previas(cerrados_previos(ctx));
+  const int aviso = opciones.control ? opciones.control->aviso() : -1;
   for (;;) {
     if (opciones.control && opciones.control->detenido()) break;
     // A terminal that served on its records alone, until the downloaded
@@ -513,8 +522,10 @@ Resultado<void> servir(const sistema::Contexto& ctx, const OpcionesServidor& opc
       avisar_fin_servicio(ctx);
       break;
     }
-    auto conexion = plataforma::aceptar(*escucha, std::chrono::milliseconds(200));
-    if (!conexion) continue;  // a time-out or a failed accept: the listener goes on
+    auto aceptada = plataforma::aceptar_o_aviso(*escucha, aviso, REVISION_PAPEL);
+    // The stop, the role's next look or a failed accept: the listener goes on.
+    if (!aceptada || !*aceptada) continue;
+    std::optional<plataforma::Socket> conexion = std::move(*aceptada);
     auto par = conexion->direccion_remota();
     auto local = conexion->direccion_local();
     if (!par || !local) continue;  // closed unrecorded
@@ -543,16 +554,23 @@ Resultado<void> servir(const sistema::Contexto& ctx, const OpcionesServidor& opc
 namespace {
 
 /// Waits for the first byte of the next request, or the end of the stream,
-/// for `tiempo` on the context's clock (looked at every tenth of a second)
-/// and at most as long on the machine's; false when the time passed first:
-/// the connection is idle and is cut.
+/// for `tiempo` on the context's clock and at most as long on the machine's;
+/// false when the time passed first: the connection is idle and is cut. On
+/// the machine's clock it is one wait; a clock of its own (tests) is looked
+/// at every tenth of a second.
 bool esperar_peticion(const plataforma::Socket& conexion, const sistema::Contexto& ctx,
                       std::chrono::milliseconds tiempo) {
   const librerias::Instante desde = ctx.reloj->ahora();
   const auto hasta = std::chrono::steady_clock::now() + tiempo;
+  const bool reloj_maquina = dynamic_cast<const librerias::RelojSistema*>(ctx.reloj.get()) != nullptr;
   for (;;) {
     pollfd p{conexion.fd(), POLLIN, 0};
-    const int n = ::poll(&p, 1, 100);
+    int paso = 100;
+    if (reloj_maquina) {
+      const auto resta = std::chrono::ceil<std::chrono::milliseconds>(hasta - std::chrono::steady_clock::now());
+      paso = static_cast<int>(std::clamp<std::int64_t>(resta.count(), 0, 1 << 30));
+    }
+    const int n = ::poll(&p, 1, paso);
     if (n != 0) return true;  // readable, closed or failed: the read tells which
     if (ctx.reloj->ahora() - desde >= tiempo || std::chrono::steady_clock::now() >= hasta) return false;
   }

@@ -21,7 +21,9 @@
 // last complete request (or, if none, whose opening) is oldest; while every
 // one is reading or answering a request, the one opened first. A connection
 // quiet for 30 s (on the context's clock, and at most as long on the
-// machine's) is closed. `clientes` keeps the open connections and the 256
+// machine's) is closed. The accept loop sleeps in poll on the listener and
+// the stop handle's wake-up; it looks again at whether this terminal is
+// still the local server at each connection and every 10 s. `clientes` keeps the open connections and the 256
 // most recently closed. Peer bytes quoted in a reply or a log line are cut
 // to 200 bytes and "…" (`cortar_cita`).
 //
@@ -79,6 +81,8 @@ class ControlServidor {
  public:
   void detener();
   bool detenido() const;
+  /// Readable once `detener` has been called: the accept loop waits on it.
+  int aviso() const { return aviso_.fd(); }
 
   // Used by the server: the open connections, so that `detener` reaches them.
   void registrar(int fd);
@@ -88,6 +92,7 @@ class ControlServidor {
   mutable std::mutex m_;
   bool detenido_ = false;
   std::unordered_map<int, int> abiertas_;  // descriptor → count (always 1)
+  plataforma::Aviso aviso_;                 // wakes the accept loop for the stop
 };
 
 struct OpcionesServidor {
