@@ -1,5 +1,6 @@
 #include "basedatos/rutina_dia.hpp"
 
+#include <chrono>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "basedatos/ordenes.hpp"
 #include "basedatos/precuentas.hpp"
 #include "basedatos/precuentas_nube.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "interface/estado_ventana.hpp"
 #include "interface/pantalla_actualizacion.hpp"
 #include "librerias/subhilo.hpp"
@@ -71,6 +73,7 @@ void revisar_version(const sistema::Contexto& ctx, const AccionesRutina& accione
   }
   if (version.empty() || !modelo::pandora::requiere_actualizacion(version)) return;
   ctx.modo->poner(interface::ModoAplicacion::actualizacion);
+  controles_ui::redibujo::pedir(std::chrono::milliseconds(0));  // the update-required screen
   ctx.vireon->bloquear()->detener = true;
   const std::string texto(sistema::texto(ctx, 134));
   auto actualizar = acciones.actualizar;

@@ -52,6 +52,12 @@ void comenzar_cuadro() {
   if (e.proximo && *e.proximo <= Reloj::now()) e.proximo.reset();
 }
 
+void olvidar() {
+  Estado& e = estado();
+  std::lock_guard<std::mutex> g(e.mutex);
+  e.proximo.reset();
+}
+
 void poner_despertador(std::function<void()> despertar) {
   Estado& e = estado();
   std::lock_guard<std::mutex> g(e.mutex);

@@ -25,6 +25,11 @@ std::optional<std::chrono::milliseconds> espera(Reloj::time_point ahora);
 /// frame satisfies (requests made while it draws set new ones).
 void comenzar_cuadro();
 
+/// Forgets every pending deadline, due or not, so that a test starts from
+/// none (tests that run in one process share them).
+// Test seam: olvidar.
+void olvidar();
+
 /// The loop's way to be woken from another thread (pushes an SDL event).
 void poner_despertador(std::function<void()> despertar);
 

@@ -191,8 +191,6 @@ void Aplicacion::update() {
   controles_ui::disposicion::comenzar_cuadro();
   // Dialogs scroll by dragging unless this terminal's screen is resistive.
   contexto.capas_modal->poner_arrastre(!contexto.sistema.config_interfaz->bloquear()->pantalla_resistiva);
-  // At least one frame a second, so values changed by other threads show.
-  controles_ui::redibujo::pedir(std::chrono::seconds(1));
   {
     std::unique_ptr<Pantalla> vieja;
     auto g = contexto.pantalla_pendiente->bloquear();
@@ -201,6 +199,10 @@ void Aplicacion::update() {
       pantalla = std::move(*g);
     }
   }
+  // At least one frame a second, so values changed by other threads show,
+  // unless the screen asks for its frames itself.
+  const bool propia = pantalla && pantalla->pide_sus_cuadros() && contexto.modo->copia() == ModoAplicacion::normal;
+  if (!propia) controles_ui::redibujo::pedir(std::chrono::seconds(1));
   sistema::texturas::actualizar_imagenes(sistema::texturas::partes_imagenes(contexto));
   mensajes::mostrar(*contexto.mensajes, *contexto.reloj);
   const ModoAplicacion modo = contexto.modo->copia();

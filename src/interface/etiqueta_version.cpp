@@ -1,10 +1,12 @@
 #include "interface/etiqueta_version.hpp"
 
+#include <chrono>
 #include <mutex>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "controles_ui/redibujo.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/aplicacion.hpp"
 #include "sincronizador/sincronizador.hpp"
@@ -41,8 +43,11 @@ std::string reloj_sincronizador(const sistema::Contexto& ctx, bool detalle) {
 }
 
 std::string texto_version(const sistema::Contexto& ctx, bool detalle) {
-  return fmt::format("Quovi   v{}   {}    {}", kVersion, reloj_sincronizador(ctx, detalle),
-                     sistema::texturas::texto_progreso_imagenes(ctx));
+  const std::string imagenes = sistema::texturas::texto_progreso_imagenes(ctx);
+  // The picture job's percentage moves while it runs: a few frames a second
+  // until it ends (the synchronizer's countdown asks for its own).
+  if (!imagenes.empty()) controles_ui::redibujo::pedir(std::chrono::milliseconds(250));
+  return fmt::format("Quovi   v{}   {}    {}", kVersion, reloj_sincronizador(ctx, detalle), imagenes);
 }
 
 void etiqueta_version(const sistema::Contexto& ctx, float tam, controles_ui::Color color, bool detalle) {

@@ -3,9 +3,11 @@
 // window for one frame. Any code that holds the shared state switches to
 // another screen with `cambiar_pantalla`; the switch takes effect at the
 // start of the next frame, and of two switches in one frame the second wins.
+#include <chrono>
 #include <memory>
 #include <utility>
 
+#include "controles_ui/redibujo.hpp"
 #include "interface/estado_ventana.hpp"
 #include "sistema/contexto.hpp"
 
@@ -16,6 +18,10 @@ class Pantalla {
   virtual ~Pantalla() = default;
   /// Draws the whole window for this frame.
   virtual void mostrar(sistema::Contexto& ctx) = 0;
+  /// True for a screen that asks for a frame whenever what it draws
+  /// changes (its own deadlines; the threads that change its values ask
+  /// too): no frame a second is drawn for it while nothing happens.
+  virtual bool pide_sus_cuadros() const { return false; }
 };
 
 /// Stores `pantalla` as the next screen, dropping any screen already pending.
@@ -28,6 +34,8 @@ void cambiar_pantalla(const sistema::Contexto& ctx, T pantalla) {
     vieja = std::move(*g);
     *g = std::move(nueva);
   }
+  // A switch from another thread (a job) is installed on the next frame.
+  controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
 }
 
 }  // namespace interface

@@ -264,7 +264,6 @@ void PantallaKds::mostrar(sistema::Contexto& ctx) {
     auto videos = ctx.sistema.videos->bloquear();
     if (const auto* v = modelo::pantallas_kds::video_de(*videos, id_disp)) video = *v;
   }
-  controles_ui::redibujo::pedir(std::chrono::milliseconds(500));
   if (video) {
     reg::Ambito a("kds");
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));

@@ -6,6 +6,8 @@
 #include <exception>
 #include <sstream>
 
+#include "controles_ui/redibujo.hpp"
+
 namespace librerias::subhilo {
 
 namespace {
@@ -62,6 +64,8 @@ bool SubHilo::iniciar(std::string_view texto, Cuerpo cuerpo, ReportarPanico repo
       estado.reset();
       reportar = nullptr;
       terminado->store(true, std::memory_order_release);
+      // The slot is collected, and the status dialog closed, on the next frame.
+      controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
     });
     g->emplace(std::move(t), std::move(terminado));
   } catch (const std::exception& e) {
@@ -110,6 +114,7 @@ void SubHilo::poner_estado(sistema::Compartido<std::string>& estado, std::string
 void SubHilo::poner_estado_texto(sistema::Compartido<std::string>& estado, std::string texto) {
   std::string nuevo = fmt::format("{}...", texto);
   estado.poner(std::move(nuevo));
+  controles_ui::redibujo::pedir(std::chrono::milliseconds(0));  // the status dialog shows it
 }
 
 void anotar(std::vector<Anotacion>& log, std::string texto) {

@@ -100,12 +100,30 @@ std::shared_ptr<ColaMensajes> cola_proceso() {
 void agregar(ColaMensajes& cola, Color color, std::string texto, std::optional<float> duracion_ms,
              const librerias::Reloj& reloj) {
   poner(cola, color, std::move(texto), duracion_ms, reloj);
+  // Posted from any thread: the toast shows on the next frame.
+  controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
 }
 
 void agregar_str(ColaMensajes& cola, Color color, std::string_view texto,
                  std::optional<float> duracion_ms, const librerias::Reloj& reloj) {
   poner(cola, color, std::string(texto), duracion_ms, reloj);
+  controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
 }
+
+namespace {
+
+/// When the toast's look changes next: none while it waits for its click.
+std::optional<std::chrono::milliseconds> proximo_cambio(const Mensaje& m, librerias::Instante ahora) {
+  constexpr auto kCuadro = std::chrono::milliseconds(16);
+  const auto ms = static_cast<float>(std::chrono::duration_cast<std::chrono::milliseconds>(ahora - m.creado).count());
+  if (ms < kFundido) return kCuadro;
+  if (!m.temporal) return std::nullopt;  // shown whole until clicked
+  if (ms < m.duracion_ms) return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(m.duracion_ms - ms)));
+  if (ms < m.duracion_ms + kSalida) return kCuadro;
+  return std::chrono::milliseconds(0);  // faded: it goes on the next frame
+}
+
+}  // namespace
 
 float opacidad(Mensaje& m, librerias::Instante ahora) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(ahora - m.creado).count();
@@ -149,8 +167,12 @@ void mostrar(ColaMensajes& cola, const librerias::Reloj& reloj) {
   // and show the next toast outside it.
   std::erase_if(lista, [](const Mensaje& m) { return m.cerrado; });
   if (lista.empty()) return;
-  controles_ui::redibujo::pedir(std::chrono::milliseconds(16));
   const librerias::Instante ahora = reloj.ahora();
+  // Frames while a toast fades in or out; a toast shown whole asks for
+  // the one frame at which its fade-out starts, and none while it waits for
+  // its click.
+  for (const Mensaje& m : lista)
+    if (auto plazo = proximo_cambio(m, ahora)) controles_ui::redibujo::pedir(*plazo);
 
   // Every box is measured before the area opens, and the area is given the
   // size they take in this frame: sized by its last frame's content, it cut

@@ -293,7 +293,23 @@ ImVec2 tam_ajustado(ImVec2 limite, ImVec2 imagen) {
 // Drawing
 // ---------------------------------------------------------------------------
 
+namespace {
+
+/// A frame at `cuando` on the context's clock (at once when it has passed).
+void cuadro_en(librerias::Instante ahora, librerias::Instante cuando) {
+  const auto plazo = std::chrono::ceil<std::chrono::milliseconds>(cuando - ahora);
+  controles_ui::redibujo::pedir(std::max(plazo, std::chrono::milliseconds(0)));
+}
+
+}  // namespace
+
 void columna_reloj(const sistema::Contexto& ctx, Color color, float escala) {
+  {
+    // The text shows the minute: the next frame it needs is the next minute's.
+    const librerias::Instante t = ctx.reloj->ahora();
+    const auto local = t + std::chrono::seconds(ctx.reloj->desfase_local(t));
+    cuadro_en(local, std::chrono::floor<std::chrono::minutes>(local) + std::chrono::minutes(1));
+  }
   const auto ahora = librerias::tiempo::ahora_local(*ctx.reloj);
   const std::string hora = librerias::tiempo::hora_12h(ahora.hora);
   const std::string fecha = librerias::tiempo::fecha_corta(ahora.fecha);
@@ -422,8 +438,12 @@ void lado_derecho_barra(float ancho, float minimo, const std::function<float()>&
   const ImVec2 inicio = ImGui::GetCursorScreenPos();
   const float total = std::max(0.0f, ImGui::GetContentRegionAvail().x);
   const float w = std::min(std::max({ancho, minimo, ancho_previo}), total);
-  // The side panel: its content laid out from the bar's right edge.
-  ImGui::SetCursorScreenPos(ImVec2(inicio.x + total - w, inicio.y + std::max(0.0f, (barra_previa - alto_previo) * 0.5f)));
+  // The side panel: its content laid out from the bar's right edge, moved
+  // down by a whole number of points (rows are snapped to whole points, so a
+  // fractional start would change the height it measures and the centring
+  // would never settle: a frame every frame).
+  const float bajada = std::floor(std::max(0.0f, (barra_previa - alto_previo) * 0.5f));
+  ImGui::SetCursorScreenPos(ImVec2(inicio.x + total - w, inicio.y + bajada));
   ImGui::BeginGroup();
   const float izquierda = lado();
   ImGui::EndGroup();
@@ -551,6 +571,7 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
       auto imagenes = ctx.sistema.arbol_imagenes->bloquear();
       rotar_imagen(*this, *imagenes, ahora);
     }
+    cuadro_en(ahora, ultima_rotacion + std::chrono::seconds(SEGUNDOS_INACTIVO));  // the next picture
     dsp::panel_central("rotacion_imagenes", {}, [&] {
       fondo_cubriendo(ctx, imagen);
       const ImVec2 p = ImGui::GetWindowPos();
@@ -568,6 +589,7 @@ void Entrar::mostrar(const sistema::Contexto& ctx) {
       controles_ui::etiqueta(version, 18, blanco);
     });
   } else {
+    cuadro_en(ahora, ultima_actividad + std::chrono::seconds(SEGUNDOS_INACTIVO));  // the idle view
     const float w = dsp::pantalla().ancho();
     dsp::panel_superior("barra_superior", dsp::opciones_panel(std::nullopt, {20, 20, 20, 0}),
                         [&] { fila_superior(ctx, l, negro, 1); });

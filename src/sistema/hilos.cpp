@@ -1,7 +1,9 @@
 #include "sistema/hilos.hpp"
 
+#include <chrono>
 #include <utility>
 
+#include "controles_ui/redibujo.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "mensajes/mensajes.hpp"
 #include "modelo/pandora.hpp"
@@ -17,12 +19,21 @@ servicios::Condiciones condiciones_servicio(const Contexto& ctx) {
   return c;
 }
 
-void lanzar_supervisado(const Contexto& ctx, Parte<servicios::EstadoServicio> estado,
-                        TareaServicio tarea) {
+namespace {
+
+void lanzar_con(const Contexto& ctx, Parte<servicios::EstadoServicio> estado, TareaServicio tarea,
+                servicios::Condiciones condiciones) {
   servicios::Tarea correr = [clon = clonar_contexto(ctx), tarea = std::move(tarea)] {
     return tarea(clon);
   };
-  servicios::lanzar_supervisado(std::move(estado), condiciones_servicio(ctx), std::move(correr));
+  servicios::lanzar_supervisado(std::move(estado), std::move(condiciones), std::move(correr));
+}
+
+}  // namespace
+
+void lanzar_supervisado(const Contexto& ctx, Parte<servicios::EstadoServicio> estado,
+                        TareaServicio tarea) {
+  lanzar_con(ctx, std::move(estado), std::move(tarea), condiciones_servicio(ctx));
 }
 
 void lanzar_servicios(const Contexto& ctx, const TareasServicios& tareas) {
@@ -33,8 +44,16 @@ void lanzar_servicios(const Contexto& ctx, const TareasServicios& tareas) {
       {&tareas.servidor, vireon->servidor},
       {&tareas.cliente, vireon->cliente},
   };
-  for (const auto& [tarea, estado] : orden)
-    if (*tarea && estado) lanzar_supervisado(ctx, estado, *tarea);
+  for (const auto& [tarea, estado] : orden) {
+    if (!*tarea || !estado) continue;
+    servicios::Condiciones c = condiciones_servicio(ctx);
+    // The status records are drawn (the version label shows the
+    // synchronizer's countdown and failure, the status views every
+    // record's failure): a change asks for a frame.
+    c.al_cambiar = [] { controles_ui::redibujo::pedir(std::chrono::milliseconds(0)); };
+    c.cuenta_visible = estado == vireon->sincronizador;
+    lanzar_con(ctx, estado, *tarea, std::move(c));
+  }
 }
 
 servicios::ReportarPanico reportar_panico(const Contexto& ctx) {

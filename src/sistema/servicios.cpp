@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "controles_ui/redibujo.hpp"
+
 namespace sistema::servicios {
 
 namespace {
@@ -80,24 +82,36 @@ void repetir_tarea(Compartido<EstadoServicio>& estado, const Condiciones& condic
   for (bool primero = true;; primero = false) {
     if (!primero) reloj->dormir(TICK);
     if (condiciones.detener()) return;
+    bool cuenta = false;
     {
       auto g = estado.bloquear();
-      if (g->contador != 0) {
+      cuenta = g->contador != 0;
+      if (cuenta) {
         --g->contador;
-        continue;
+      } else {
+        // An interval of 0 runs the task on every tick (never wraps around).
+        g->contador = g->intervalo == 0 ? 0 : g->intervalo - 1;
       }
-      // An interval of 0 runs the task on every tick (never wraps around).
-      g->contador = g->intervalo == 0 ? 0 : g->intervalo - 1;
+    }
+    if (cuenta) {
+      if (condiciones.cuenta_visible && condiciones.al_cambiar) condiciones.al_cambiar();
+      continue;
     }
     Resultado<void> resultado = tarea();
-    auto g = estado.bloquear();
-    if (resultado) {
-      g->con_error = false;
-      g->error.clear();
-    } else {
-      g->con_error = true;
-      g->error = std::move(resultado.error());
+    bool cambio = condiciones.cuenta_visible;
+    {
+      auto g = estado.bloquear();
+      if (resultado) {
+        cambio = cambio || g->con_error || !g->error.empty();
+        g->con_error = false;
+        g->error.clear();
+      } else {
+        cambio = cambio || !g->con_error || g->error != resultado.error();
+        g->con_error = true;
+        g->error = std::move(resultado.error());
+      }
     }
+    if (cambio && condiciones.al_cambiar) condiciones.al_cambiar();
   }
 }
 
@@ -150,6 +164,8 @@ bool lanzar_tarea(std::function<void()> trabajo, ReportarPanico reportar) {
   try {
     std::thread([trabajo = std::move(trabajo), reportar]() mutable noexcept {
       vigilar_tarea(trabajo, reportar);
+      // What the job changed shows on the next frame.
+      controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
     }).detach();
     return true;
   } catch (const std::exception& e) {

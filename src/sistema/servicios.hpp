@@ -100,6 +100,11 @@ struct Condiciones {
   std::function<bool()> arranque_completo;  // the start-up load has completed
   std::function<bool()> detener;            // the stop flag of the services
   std::shared_ptr<librerias::Reloj> reloj;  // ticks and waits; the process clock when empty
+  /// Called when the status record changed in a way a screen draws: a run
+  /// that changed its failure, and, with `cuenta_visible`, every tick of
+  /// the countdown. Empty: nobody is told.
+  std::function<void()> al_cambiar;
+  bool cuenta_visible = false;  // a screen draws `contador`
 };
 
 /// The runner: ticks once a second and runs the task every `intervalo` ticks

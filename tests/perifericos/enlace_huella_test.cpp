@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "controles_ui/redibujo.hpp"
 #include "guion_prueba.hpp"
 #include "nube_local/certificados.hpp"
 #include "nube_local/roles.hpp"
@@ -76,6 +77,21 @@ TEST_F(Despacho, CadaLineaHaceLoSuyo) {
   EXPECT_EQ(h.plantilla_capturada->copia(), std::optional<std::string>(""));
   hu::despachar(h, p.ctx, "otra cosa\n");
   EXPECT_EQ(avisos().size(), 1u);
+}
+
+// The login screen draws the reader's sign with no timed frame: each change
+// the service reports asks for one within 100 ms.
+TEST_F(Despacho, UnCambioDelLectorPideUnCuadroEn100ms) {
+  namespace rd = controles_ui::redibujo;
+  auto& h = p.ctx.huella;
+  for (const char* linea : {"OnReaderConnect\n", "OnReaderDisconnect\n"}) {
+    rd::olvidar();  // the frames asked for so far are drawn
+    ASSERT_FALSE(rd::espera(rd::Reloj::now()).has_value()) << linea;
+    hu::despachar(h, p.ctx, linea);
+    const auto espera = rd::espera(rd::Reloj::now());
+    ASSERT_TRUE(espera.has_value()) << linea;
+    EXPECT_LE(*espera, std::chrono::milliseconds(100)) << linea;
+  }
 }
 
 TEST_F(Despacho, SinServicioLosComandosSeDescartanComoEnviados) {

@@ -273,6 +273,33 @@ TEST_F(Supervisor, BanderaDeParadaTerminaTambienAlQueEsperaConfiguracion) {
   EXPECT_TRUE(corridas().empty());
 }
 
+// The status records are drawn: a run that changes the failure tells, one
+// that leaves it as it was does not; a drawn countdown tells at every tick.
+TEST(RepetirTarea, AvisaLosCambiosQueSeDibujan) {
+  for (const bool cuenta : {false, true}) {
+    SCOPED_TRACE(cuenta ? "countdown drawn" : "countdown not drawn");
+    auto estado = sistema::nueva_parte<EstadoServicio>(sistema::servicios::nuevo_estado(3));
+    int corridas = 0, avisos = 0;
+    Condiciones c;
+    c.configurado = [] { return true; };
+    c.arranque_completo = [] { return true; };
+    c.detener = [&] { return corridas == 4; };
+    c.reloj = std::make_shared<RelojFijo>(T0);  // advances by itself
+    c.al_cambiar = [&] { ++avisos; };
+    c.cuenta_visible = cuenta;
+    // Good, failing, failing the same way, good.
+    sistema::servicios::repetir_tarea(*estado, c, [&]() -> Resultado<void> {
+      const int n = corridas++;
+      if (n == 1 || n == 2) return falla("Conexión fallida 1: rechazada");
+      return {};
+    });
+    EXPECT_EQ(corridas, 4);
+    // Two changes of the failure; with the countdown, each of the 4 runs
+    // and the 2 ticks between each run and the next (3 × 2).
+    EXPECT_EQ(avisos, cuenta ? 4 + 3 * 2 : 2);
+  }
+}
+
 TEST(LanzarSupervisado, CorreLaTareaEnSuPropioHilo) {
   auto estado = sistema::nueva_parte<EstadoServicio>(sistema::servicios::nuevo_estado(2));
   auto detener = std::make_shared<std::atomic<bool>>(false);

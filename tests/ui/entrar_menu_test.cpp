@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "controles_ui/redibujo.hpp"
 #include "../paneles/datos_login.hpp"
 #include "arnes.hpp"
 #include "basedatos/precuentas.hpp"
@@ -181,6 +182,31 @@ TEST(LoginUi, LaBarraInferiorMuestraLaFechaDeNegocioYElLector) {
   ASSERT_NE(barra, nullptr);
   EXPECT_NEAR((idioma->min.y + idioma->max.y) * 0.5f, barra->Pos.y + barra->Size.y * 0.5f, 1.5f);
   EXPECT_NEAR(idioma->max.x, barra->Pos.x + barra->Size.x, 0.5f);
+}
+
+// With the reader on and nothing happening, the screen asks only for its
+// own deadlines (the clock's next minute, the idle view at 30 s): no frame
+// every frame, none every 100 ms.
+TEST(LoginUi, QuietaConElLectorSoloPideSusPlazos) {
+  namespace rd = controles_ui::redibujo;
+  Terminal t;
+  t.p.ctx.sistema.configuracion->bloquear()->usa_biometrico = true;
+  t.p.ctx.huella.estado_lector->bloquear()->conectado = true;
+  rd::olvidar();
+  t.a.cuadro(30);  // the bars have measured themselves and settled
+  ASSERT_NE(t.a.buscar("✋"), nullptr);
+  const auto espera = rd::espera(rd::Reloj::now());
+  ASSERT_TRUE(espera.has_value());
+  EXPECT_GT(*espera, std::chrono::seconds(1));
+  EXPECT_LE(*espera, std::chrono::seconds(30));
+  EXPECT_TRUE(t.pantalla->pide_sus_cuadros());
+  // Idle: the next deadline is the next picture's, 30 s on.
+  t.a.reloj->avanzar(std::chrono::seconds(31));
+  t.a.cuadro(3);
+  const auto inactiva = rd::espera(rd::Reloj::now());
+  ASSERT_TRUE(inactiva.has_value());
+  EXPECT_GT(*inactiva, std::chrono::seconds(1));
+  EXPECT_LE(*inactiva, std::chrono::seconds(30));
 }
 
 TEST(LoginUi, LaVistaInactivaRotaLosFondosYCubreLaVentana) {

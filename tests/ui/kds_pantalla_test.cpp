@@ -487,15 +487,18 @@ TEST(PantallaKds, AnchoDeLaColumnaDeCantidades) {
   }
 }
 
-TEST(PantallaKds, EnReposoPideUnCuadroCadaMedioSegundo) {
+// Everything the display shows comes with the pulls, which ask for a frame
+// when they change it: at rest it asks for none, and the application draws
+// no frame a second for it.
+TEST(PantallaKds, EnReposoNoPideCuadros) {
   Pantalla t;
   for (int i = 1; i <= 12; ++i) t.poner("O" + std::to_string(i), orden("C", i, {linea(10), linea(40)}));
   t.estado()->bloquear()->ordenes.buscar("O2")->o.cierre = kReloj;
+  controles_ui::redibujo::olvidar();
   t.a.cuadro(10);  // the panels and rows have settled
   const auto espera = controles_ui::redibujo::espera(controles_ui::redibujo::Reloj::now());
-  ASSERT_TRUE(espera.has_value());
-  EXPECT_GT(*espera, 300ms);
-  EXPECT_LE(*espera, 500ms);
+  EXPECT_FALSE(espera.has_value()) << espera->count() << " ms";
+  EXPECT_TRUE(t.k.pide_sus_cuadros());
 }
 
 // =============================================================================

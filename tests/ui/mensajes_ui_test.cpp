@@ -7,9 +7,11 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "arnes.hpp"
 #include "controles_ui/modal.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "controles_ui/widgets.hpp"
 #include "interface/aplicacion.hpp"
 #include "interface/pantalla.hpp"
@@ -46,6 +48,32 @@ TEST(Toasts, UnClicCierraAlInstanteYSeQuitaEnElCuadroSiguiente) {
   ASSERT_EQ(e.cuantos(), 1u);
   EXPECT_EQ(e.cola.bloquear()->mensajes[0].texto, "Corte cerrado");
   EXPECT_FALSE(e.a.existe("Sin conexión"));
+}
+
+// A toast asks for frames only while it fades; one posted from another
+// thread asks for one at once; a toast shown whole asks for the frame at
+// which it starts to fade out, and one that waits for its click for none.
+TEST(Toasts, PidenCuadrosSoloMientrasCambian) {
+  namespace rd = controles_ui::redibujo;
+  Escena e;
+  e.a.paso = 100ms;
+  rd::olvidar();
+  e.a.cuadro();
+  ASSERT_FALSE(rd::espera(rd::Reloj::now()).has_value());
+  std::thread([&] { mensajes::agregar_str(e.cola, mensajes::kRojo, "Pánico: fallo", std::nullopt, *e.a.reloj); })
+      .join();
+  auto espera = rd::espera(rd::Reloj::now());
+  ASSERT_TRUE(espera.has_value());
+  EXPECT_LE(*espera, 0ms);
+  e.a.cuadro(3);  // faded in: it waits for its click
+  EXPECT_FALSE(rd::espera(rd::Reloj::now()).has_value());
+  mensajes::agregar_str(e.cola, mensajes::kAmbar, "Aviso", mensajes::kVidaCorta, *e.a.reloj);
+  e.a.cuadro(3);
+  espera = rd::espera(rd::Reloj::now());
+  ASSERT_TRUE(espera.has_value());
+  // Its fade-out starts at its lifetime, 0.3 s of it gone.
+  EXPECT_GT(*espera, std::chrono::milliseconds(static_cast<int>(mensajes::kVidaCorta)) - 400ms);
+  EXPECT_LE(*espera, std::chrono::milliseconds(static_cast<int>(mensajes::kVidaCorta)) - 200ms);
 }
 
 TEST(Toasts, SinVidaSeQuedaYConVidaSeVaTrasSalir) {

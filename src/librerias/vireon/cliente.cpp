@@ -26,6 +26,7 @@
 #include "basedatos/logs.hpp"
 #include "basedatos/ordenes.hpp"
 #include "basedatos/videos.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "librerias/vireon/cuerpo.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "librerias/vireon/mensaje.hpp"
@@ -49,11 +50,18 @@ constexpr std::string_view SIN_CONEXION = "No se ha establecido una conexión pa
 
 void limpiar_error(const Conexion& c) { c.estado->bloquear()->error.reset(); }
 
-/// A transport failure: the stream must be opened again.
+/// A screen draws the link's state or what a pull brought: a frame soon.
+void redibujar() { controles_ui::redibujo::pedir(std::chrono::milliseconds(0)); }
+
+/// A transport failure: the stream must be opened again (the connection
+/// window opens).
 void marcar_rota(const Conexion& c) {
-  auto e = c.estado->bloquear();
-  e->reconectar = true;
-  e->intentos = 0;
+  {
+    auto e = c.estado->bloquear();
+    e->reconectar = true;
+    e->intentos = 0;
+  }
+  redibujar();
 }
 
 Conexion conexion_de(const sistema::Contexto& ctx) { return ctx.vireon->bloquear()->conexion; }
@@ -216,9 +224,11 @@ bool poner_entrada(const sistema::Contexto& ctx, const std::string& clave, Indic
     if (actual->version_local == 0) return false;
     e.guardados = actual->guardados;
     *actual = std::move(e);
-    return true;
+  } else {
+    indice->insertar(clave, std::move(e));
   }
-  indice->insertar(clave, std::move(e));
+  // The record taken changes what the screens draw.
+  redibujar();
   return true;
 }
 
@@ -458,6 +468,7 @@ void cambio_sincronizado(const sistema::Contexto& ctx, const std::function<void(
     c = v->conexion;
     ++c.estado->bloquear()->ocupado;
   }
+  redibujar();  // the connection window shows the job
   // Lowered however the job ends, after the turn is released.
   struct Bajar {
     const sistema::Contexto& ctx;
@@ -519,7 +530,15 @@ Resultado<void> recibir_ordenes_vid(const sistema::Contexto& ctx, const Conexion
   {
     auto t = solicitar(c, "obt_tiempo");
     if (!t) return falla(std::move(t.error()));
-    if (auto reloj = tiempo::leer_fecha_hora(*t)) kds->bloquear()->reloj = *reloj;
+    if (auto reloj = tiempo::leer_fecha_hora(*t)) {
+      bool otro = false;
+      {
+        auto k = kds->bloquear();
+        otro = !(k->reloj == *reloj);
+        k->reloj = *reloj;
+      }
+      if (otro) redibujar();  // the display shows the server's clock
+    }
   }
 
   // The orders finished here go back first, in map order.
@@ -581,8 +600,11 @@ Resultado<void> recibir_ordenes_vid(const sistema::Contexto& ctx, const Conexion
   }
   if (cambio) {
     kds->bloquear()->sonar = true;
-    auto k = kds->bloquear();
-    basedatos::videos::recalc_contadores_vid(ctx, k->ordenes);
+    {
+      auto k = kds->bloquear();
+      basedatos::videos::recalc_contadores_vid(ctx, k->ordenes);
+    }
+    redibujar();
   }
   return {};
 }

@@ -6,6 +6,7 @@
 
 #include "basedatos/ordenes_logica.hpp"
 #include "basedatos/videos.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "cliente_comun.hpp"
 
 namespace cliente_kds_test {
@@ -75,6 +76,23 @@ struct Rama {
   Nodo kds;
   cli::Conexion c;
 };
+
+// The screen draws only what the pass brings: a pass that changes nothing
+// (the same orders, the server's clock at the same second) asks for no
+// frame; one that brings an order asks for one at once.
+TEST(PasoKds, UnPasoQueTraeOrdenesPideUnCuadro) {
+  namespace rd = controles_ui::redibujo;
+  Rama r(47);
+  ASSERT_TRUE(r.paso());
+  rd::olvidar();  // the frames asked for so far are drawn
+  ASSERT_TRUE(r.paso());
+  EXPECT_FALSE(rd::espera(rd::Reloj::now()).has_value());
+  r.poner("B", orden("B"));
+  ASSERT_TRUE(r.paso());
+  const auto espera = rd::espera(rd::Reloj::now());
+  ASSERT_TRUE(espera.has_value());
+  EXPECT_LE(*espera, std::chrono::milliseconds(0));
+}
 
 TEST(PasoKds, OrdenesNuevasTerminadasYQuitadasContraElServidor) {
   Rama r(30);
