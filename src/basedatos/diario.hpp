@@ -33,8 +33,9 @@
 // such file is flushed, with its folder, before a compaction empties the
 // journal that holds its bytes, and the start-up load writes the records of
 // the journal's frames into their files (flushed) before it compacts, where
-// the file is missing or holds what it held before one of the frames; a
-// file written since (after a failed append), or damaged, is kept. A file
+// the file is missing, empty (a power cut after its unflushed rename) or
+// holds what it held before one of the frames; a file written since (after
+// a failed append), or damaged, is kept. A file
 // the rename could not put in place keeps its bytes in waiting
 // (archivos.hpp), so every reader gets the journal's bytes until a
 // compaction writes the file.

@@ -1335,16 +1335,19 @@ Resultado<Reproduccion> reproducir(const fs::path& base, const HuellaTrn& trn, I
   // another "trn" applies none: its records were in their files, flushed,
   // before that "trn" was written.)
   // A file is written where it is missing, or holds what it held before one
-  // of the frames (its rename never reached the disk); a file that holds
-  // anything else was written after the last frame (the save whose append
-  // failed writes it) or damaged (an empty one too), and is kept as it is:
-  // its reader says so.
+  // of the frames (its rename never reached the disk), or is empty: a
+  // replacement never leaves an empty file, but a power cut can, when the
+  // rename reached the disk before the file's bytes (they are flushed only
+  // at a compaction; the frame holds them). A file that holds anything else
+  // was written after the last frame (the save whose append failed writes
+  // it) or damaged, and is kept as it is: its reader says so.
   for (auto& [clave, reg] : registros) {
     auto ruta = archivos::unir_carpeta(base, reg.carpeta);
     if (!ruta) return falla(std::move(ruta.error()));
     if (auto v = archivos::validar_nombre(clave); !v) return falla(std::move(v.error()));
     const auto actual = en_disco(*ruta / clave);
-    if (actual && (actual->empty() || *actual == reg.bytes || !reg.anteriores.contains(detalle::crc32c(*actual))))
+    if (actual && !actual->empty() &&
+        (*actual == reg.bytes || !reg.anteriores.contains(detalle::crc32c(*actual))))
       continue;
     if (auto w = archivos::escribir_archivo(base, reg.carpeta, clave, std::move(reg.bytes)); !w)
       return falla(std::move(w.error()));

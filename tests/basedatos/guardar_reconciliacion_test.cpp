@@ -571,6 +571,24 @@ TEST_F(Diario, UnArchivoQueNoSePusoSeLeeDelDiario) {
   }
 }
 
+// A power cut can leave a record file empty: its rename reached the disk,
+// its bytes (flushed only at a compaction) did not. The frame holds them:
+// the next start writes them back, for a key saved before and a new one.
+TEST_F(Diario, UnArchivoVacioTrasUnCorteDeLuzSeReponeDelDiario) {
+  reiniciar();
+  ASSERT_TRUE(guardar("A", "antes"));
+  reiniciar();
+  ASSERT_TRUE(guardar("A", "despues"));
+  ASSERT_TRUE(guardar("B", "nueva"));
+  for (const char* clave : {"A", "B"}) prueba::escribir_crudo(base() / "data/c" / clave, "");
+  reiniciar();
+  for (const auto& [clave, nom] : {std::pair{"A", "despues"}, std::pair{"B", "nueva"}}) {
+    auto r = basedatos::leer_archivo<basedatos::cuentas::Cuenta>(base(), "data\\c\\", clave, true);
+    ASSERT_TRUE(r && *r) << clave;
+    EXPECT_EQ((*r)->nom, nom);
+  }
+}
+
 // A journal as the earlier saves wrote it, entry frames alone with the
 // record files written beside them, still loads.
 TEST_F(Diario, UnDiarioDeEntradasSolasSeCarga) {
