@@ -16,6 +16,11 @@
 //                  then the bytes of the record's file
 //              'Q' a key that left the index
 // Numbers in the body are LEB128 varints; texts a varint length and bytes.
+// Zeros may follow the last frame: room written ahead, which the next frames
+// are written over, so that their flush leaves the file's size alone and
+// writes the data only (the append that grows the file writes the next room
+// with its frames). A journal that ends at its last frame (as earlier builds
+// wrote it) reads the same.
 //
 // Every writer of the index goes through here: a change of some entries
 // appends their frames and flushes them (`anotar`); a writer of the whole

@@ -363,17 +363,20 @@ class Diario : public prueba::ConPartes {
     const auto t = fs::file_size(diario(), ec);
     return ec ? 0 : t;
   }
-  /// Where each frame of the journal starts, and its end.
+  /// Where each frame of the journal starts, and its end (the room of zeros
+  /// written ahead starts there).
   std::vector<std::size_t> marcos() {
     const std::string j = prueba::leer_crudo(diario());
     std::vector<std::size_t> inicios;
-    for (std::size_t p = 0; p + 4 <= j.size();) {
-      inicios.push_back(p);
+    std::size_t p = 0;
+    while (p + 4 <= j.size()) {
       std::uint32_t n = 0;
       for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(j[p + i])) << (8 * i);
+      if (n == 0) break;
+      inicios.push_back(p);
       p += 4 + n;
     }
-    inicios.push_back(j.size());
+    inicios.push_back(std::min(p, j.size()));
     return inicios;
   }
 };
