@@ -59,6 +59,23 @@ int SistemaArchivosPosix::abrir_anexo(const fs::path& ruta, int& descriptor) {
   return descriptor < 0 ? errno : 0;
 }
 
+int SistemaArchivosPosix::abrir_escritura(const fs::path& ruta, int& descriptor) {
+  descriptor = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  return descriptor < 0 ? errno : 0;
+}
+
+int SistemaArchivosPosix::escribir_en(int descriptor, std::span<const char> bytes, std::uint64_t desde,
+                                      std::size_t& escritos) {
+  for (;;) {
+    const ssize_t n = ::pwrite(descriptor, bytes.data(), bytes.size(), static_cast<off_t>(desde));
+    if (n >= 0) {
+      escritos = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
 int SistemaArchivosPosix::escribir(int descriptor, std::span<const char> bytes, std::size_t& escritos) {
   for (;;) {
     const ssize_t n = ::write(descriptor, bytes.data(), bytes.size());

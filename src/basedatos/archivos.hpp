@@ -88,8 +88,13 @@ class SistemaArchivos {
   /// A file for appending, created (0600) when missing; every write goes to
   /// its end. A symbolic link is not followed.
   virtual int abrir_anexo(const std::filesystem::path& ruta, int& descriptor) = 0;
+  /// A file for writing where its caller says, created (0600) when missing.
+  /// A symbolic link is not followed.
+  virtual int abrir_escritura(const std::filesystem::path& ruta, int& descriptor) = 0;
   /// Writes some of the bytes; `escritos` tells how many.
   virtual int escribir(int descriptor, std::span<const char> bytes, std::size_t& escritos) = 0;
+  /// Writes some of the bytes at byte `desde` of the file.
+  virtual int escribir_en(int descriptor, std::span<const char> bytes, std::uint64_t desde, std::size_t& escritos) = 0;
   /// Reads up to the buffer's size; 0 bytes read means the end.
   virtual int leer(int descriptor, std::span<char> destino, std::size_t& leidos) = 0;
   /// Flushes a file's contents to the storage device.
@@ -117,7 +122,9 @@ class SistemaArchivosPosix : public SistemaArchivos {
   int crear_exclusivo(const std::filesystem::path& ruta, int& descriptor) override;
   int abrir_lectura(const std::filesystem::path& ruta, int& descriptor) override;
   int abrir_anexo(const std::filesystem::path& ruta, int& descriptor) override;
+  int abrir_escritura(const std::filesystem::path& ruta, int& descriptor) override;
   int escribir(int descriptor, std::span<const char> bytes, std::size_t& escritos) override;
+  int escribir_en(int descriptor, std::span<const char> bytes, std::uint64_t desde, std::size_t& escritos) override;
   int leer(int descriptor, std::span<char> destino, std::size_t& leidos) override;
   int sincronizar(int descriptor) override;
   int sincronizar_datos(int descriptor) override;

@@ -16,6 +16,11 @@
 //                  then the bytes of the record's file
 //              'Q' a key that left the index
 // Numbers in the body are LEB128 varints; texts a varint length and bytes.
+// Zeros may follow the last frame: room written ahead, which the next frames
+// are written over, so that their flush leaves the file's size alone and
+// writes the data only (the append that grows the file writes the next room
+// with its frames). A journal that ends at its last frame (as earlier builds
+// wrote it) reads the same.
 //
 // Every writer of the index goes through here: a change of some entries
 // appends their frames and flushes them (`anotar`); a writer of the whole
@@ -33,8 +38,9 @@
 // such file is flushed, with its folder, before a compaction empties the
 // journal that holds its bytes, and the start-up load writes the records of
 // the journal's frames into their files (flushed) before it compacts, where
-// the file is missing or holds what it held before one of the frames; a
-// file written since (after a failed append), or damaged, is kept. A file
+// the file is missing, empty (a power cut after its unflushed rename) or
+// holds what it held before one of the frames; a file written since (after
+// a failed append), or damaged, is kept. A file
 // the rename could not put in place keeps its bytes in waiting
 // (archivos.hpp), so every reader gets the journal's bytes until a
 // compaction writes the file.

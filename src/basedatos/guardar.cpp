@@ -772,6 +772,10 @@ struct Estado {
   std::uint64_t bytes_registros = 0;                   // records' bytes in the journal's frames since it was emptied
   std::set<std::string> al_dia;                        // keys whose file holds their last frame's bytes
   std::weak_ptr<sistema::Compartido<IndiceLocal>> indice;  // for the close
+  // Where the journal's frames end and the file's size, as this process
+  // last left them; none: to be found from the file.
+  std::optional<std::uint64_t> fin;
+  std::uint64_t tamano = 0;
 };
 
 struct Registro {
@@ -793,48 +797,134 @@ std::string descripcion(int e) { return archivos::descripcion_so(e); }
 
 void linea(const std::string& texto) { std::fprintf(stderr, "%s\n", texto.c_str()); }
 
-/// Writes `bytes` at the journal's end and flushes them; creating the file
-/// also flushes its folder, so that the new name survives a power cut.
-/// `entero`, when given, tells on a failure whether every byte was written
-/// and stays (the frames may be read back after a restart).
-Resultado<void> anexar(const fs::path& carpeta, std::uint64_t antes, std::string_view bytes, bool* entero = nullptr) {
+/// Room written ahead of the journal's frames: zeros the next frames are
+/// written over. A frame written inside the file's size leaves its size and
+/// its allocation as they were, so its flush writes the data alone and does
+/// not commit the file system's journal (with whatever other file creations
+/// and renames it holds); only the append that grows the file does. The
+/// room grows with the journal (as much as its frames hold, 16 KiB to
+/// 1 MiB), so a short journal writes little ahead and a long one grows
+/// seldom.
+std::uint64_t reserva(std::uint64_t fin) { return std::clamp<std::uint64_t>(fin, 16u << 10, 1u << 20); }
+
+void poner_fin(const fs::path& base, std::optional<std::uint64_t> fin, std::uint64_t tamano) {
+  auto& r = registro();
+  std::lock_guard<std::mutex> g(r.m);
+  Estado& e = r.por_carpeta[base.string()];
+  e.fin = fin;
+  e.tamano = tamano;
+}
+
+/// Where the frames of `j` end: at the first length of zero (the room
+/// written ahead), or at the end of the bytes.
+std::uint64_t fin_de_marcos(std::string_view j) {
+  std::uint64_t p = 0;
+  while (p + 4 <= j.size()) {
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(j[p + i])) << (8 * i);
+    if (n == 0) return p;
+    if (n > j.size() - p - 4) break;
+    p += 4 + n;
+  }
+  return j.size();
+}
+
+struct FinDiario {
+  std::uint64_t fin = 0;     // where the next frame goes; 0: the journal holds none
+  std::uint64_t tamano = 0;  // the file's size
+};
+
+/// Where the journal of `base` ends: as this process left it when the file
+/// still has the size it left, otherwise read from the file.
+Resultado<FinDiario> fin_diario(const fs::path& base, const fs::path& carpeta) {
+  archivos::Estado est;
+  const int e = archivos::sistema_archivos()->estado(carpeta / std::string(NOMBRE), est);
+  if (e != 0 && e != ENOENT) return falla("No se pudo anotar el índice local, " + descripcion(e));
+  const std::uint64_t tamano = e == ENOENT ? 0 : est.tamano;
+  if (tamano == 0) return FinDiario{};
+  {
+    auto& r = registro();
+    std::lock_guard<std::mutex> g(r.m);
+    if (auto it = r.por_carpeta.find(base.string());
+        it != r.por_carpeta.end() && it->second.fin && it->second.tamano == tamano && *it->second.fin <= tamano)
+      return FinDiario{*it->second.fin, tamano};
+  }
+  auto j = archivos::leer_archivo_local(base, CARPETA_INDICES, NOMBRE, archivos::Vacio::ausente);
+  if (!j) return falla("No se pudo anotar el índice local, " + j.error());
+  if (!*j) return FinDiario{};
+  const FinDiario f{fin_de_marcos(**j), (*j)->size()};
+  poner_fin(base, f.fin, f.tamano);
+  return f;
+}
+
+/// Writes `bytes` where the journal's frames end and flushes them. Past the
+/// room written ahead, zeros for the next frames go with them, in the same
+/// write and flush; creating the file also flushes its folder, so that the
+/// new name survives a power cut. `entero`, when given, tells on a failure
+/// whether every byte was written and stays (the frames may be read back
+/// after a restart).
+Resultado<void> anexar(const fs::path& base, const fs::path& carpeta, const FinDiario& donde, std::string_view bytes,
+                       bool* entero = nullptr) {
   if (entero) *entero = false;
   auto sis = archivos::sistema_archivos();
   const fs::path ruta = carpeta / std::string(NOMBRE);
   auto no_anotado = [](int e) { return falla("No se pudo anotar el índice local, " + descripcion(e)); };
+  const std::uint64_t fin = donde.fin + bytes.size();
+  std::string con_reserva;
+  std::uint64_t tamano = donde.tamano;
+  if (fin > donde.tamano) {
+    tamano = fin + reserva(fin);
+    con_reserva.reserve(tamano - donde.fin);
+    con_reserva.append(bytes);
+    con_reserva.append(tamano - fin, '\0');
+    bytes = con_reserva;
+  }
   int fd = -1;
-  if (const int e = sis->abrir_anexo(ruta, fd); e != 0) return no_anotado(e);
+  if (const int e = sis->abrir_escritura(ruta, fd); e != 0) {
+    poner_fin(base, std::nullopt, 0);
+    return no_anotado(e);
+  }
   std::span<const char> resto(bytes.data(), bytes.size());
+  std::uint64_t desde = donde.fin;
   while (!resto.empty()) {
     std::size_t n = 0;
-    int e = sis->escribir(fd, resto, n);
+    int e = sis->escribir_en(fd, resto, desde, n);
     if (e == 0 && n == 0) e = EIO;
     if (e != 0) {
-      // A part written would sit before the next frames: it goes.
-      (void)sis->truncar(fd, antes);
+      // A part written would sit before the next frames: it goes, and so
+      // does the room after it.
+      const bool cortado = sis->truncar(fd, donde.fin) == 0;
       sis->cerrar(fd);
+      if (cortado) poner_fin(base, donde.fin, donde.fin);
+      else poner_fin(base, std::nullopt, 0);
       return no_anotado(e);
     }
     resto = resto.subspan(n);
+    desde += n;
   }
   if (entero) *entero = true;
-  // The one flush that makes the frame durable: contents and size.
+  // Written: the next frames go after these, also when the flush fails (the
+  // frames may be read back after a restart).
+  poner_fin(base, fin, tamano);
+  // The one flush that makes the frame durable: contents (and size, when
+  // the file grew).
   if (const int e = sis->sincronizar_datos(fd); e != 0) {
     sis->cerrar(fd);
     return no_anotado(e);
   }
   // Flushed: durable, whatever the close says.
   (void)sis->cerrar(fd);
-  if (antes == 0) {
+  if (donde.tamano == 0) {
     if (const int e = sis->sincronizar_carpeta(carpeta); e != 0) return no_anotado(e);
   }
   return {};
 }
 
 /// Cuts the journal to `tamano` bytes and flushes it.
-Resultado<void> cortar(const fs::path& carpeta, std::uint64_t tamano) {
+Resultado<void> cortar(const fs::path& base, const fs::path& carpeta, std::uint64_t tamano) {
   auto sis = archivos::sistema_archivos();
   auto no_cortado = [](int e) { return falla("No se pudo vaciar el diario del índice local, " + descripcion(e)); };
+  poner_fin(base, std::nullopt, 0);
   int fd = -1;
   if (const int e = sis->abrir_anexo(carpeta / std::string(NOMBRE), fd); e != 0) return no_cortado(e);
   int e = sis->truncar(fd, tamano);
@@ -842,6 +932,7 @@ Resultado<void> cortar(const fs::path& carpeta, std::uint64_t tamano) {
   const int c = sis->cerrar(fd);
   if (e == 0) e = c;
   if (e != 0) return no_cortado(e);
+  poner_fin(base, tamano, tamano);
   return {};
 }
 
@@ -944,7 +1035,7 @@ Resultado<void> reemplazar_trn(const fs::path& base, std::string bytes) {
   auto tam = tamano_de(*carpeta, NOMBRE);
   if (!tam) return falla(std::move(tam.error()));
   if (*tam == 0) return {};
-  return cortar(*carpeta, 0);
+  return cortar(base, *carpeta, 0);
 }
 
 Resultado<void> escribir_entero(const fs::path& base, const IndiceLocal& indice) {
@@ -976,13 +1067,13 @@ Resultado<void> anotar(const fs::path& base, const IndiceLocal& indice, std::ini
     for (auto& k : pendientes) p.push_back(std::move(k));
   };
 
-  auto tam = tamano_de(*carpeta, NOMBRE);
-  if (!tam) {
+  auto donde = fin_diario(base, *carpeta);
+  if (!donde) {
     devolver();
-    return falla(std::move(tam.error()));
+    return falla(std::move(donde.error()));
   }
   std::string marcos;
-  if (*tam == 0) {
+  if (donde->fin == 0) {
     if (auto c = archivos::crear_carpeta(base, CARPETA_INDICES); !c) {
       devolver();
       return falla(std::move(c.error()));
@@ -1027,8 +1118,9 @@ Resultado<void> anotar(const fs::path& base, const IndiceLocal& indice, std::ini
     return falla(std::move(tam_trn.error()));
   }
   const std::uint64_t cota = limite.value_or(std::max<std::uint64_t>(*tam_trn / 4, LIMITE_MIN));
-  if (grande || *tam + marcos.size() - std::min(registros, *tam) > cota) return escribir_entero(base, indice);
-  if (auto a = anexar(*carpeta, *tam, marcos); !a) {
+  if (grande || donde->fin + marcos.size() - std::min(registros, donde->fin) > cota)
+    return escribir_entero(base, indice);
+  if (auto a = anexar(base, *carpeta, *donde, marcos); !a) {
     devolver();
     return a;
   }
@@ -1116,10 +1208,10 @@ Resultado<void> anotar_registro(const fs::path& base, const IndiceLocal& indice,
     return falla(std::move(texto));
   };
 
-  auto tam = tamano_de(*carpeta, NOMBRE);
-  if (!tam) return no_anotado(std::move(tam.error()));
+  auto donde = fin_diario(base, *carpeta);
+  if (!donde) return no_anotado(std::move(donde.error()));
   std::string marcos;
-  if (*tam == 0) {
+  if (donde->fin == 0) {
     if (auto c = archivos::crear_carpeta(base, CARPETA_INDICES); !c) return no_anotado(std::move(c.error()));
     // The first frame names the "trn" the others apply to.
     auto trn = archivos::leer_archivo_local(base, CARPETA_INDICES, "trn", archivos::Vacio::ausente);
@@ -1144,7 +1236,7 @@ Resultado<void> anotar_registro(const fs::path& base, const IndiceLocal& indice,
   auto tam_trn = tamano_de(*carpeta, "trn");
   if (!tam_trn) return no_anotado(std::move(tam_trn.error()));
   // The save's one flush.
-  if (auto a = anexar(*carpeta, *tam, marcos, &entero); !a) return no_anotado(std::move(a.error()));
+  if (auto a = anexar(base, *carpeta, *donde, marcos, &entero); !a) return no_anotado(std::move(a.error()));
 
   // Durable now. The file is put in place unflushed; a compaction flushes it
   // before the journal that holds its bytes is emptied. While the previous
@@ -1167,7 +1259,7 @@ Resultado<void> anotar_registro(const fs::path& base, const IndiceLocal& indice,
   // The bound weighs the index's frames, as before records travelled in
   // them; the records' bytes have a bound of their own.
   const std::uint64_t cota = limite.value_or(std::max<std::uint64_t>(*tam_trn / 4, LIMITE_MIN));
-  const std::uint64_t total = *tam + marcos.size();
+  const std::uint64_t total = donde->fin + marcos.size();
   if (total - std::min(registros, total) > cota || registros > REGISTROS_LIMITE) {
     if (auto w = escribir_entero(base, indice); !w)
       linea(fmt::format("No se pudo compactar el índice local (el guardado ya está en su diario): {}", w.error()));
@@ -1234,6 +1326,8 @@ Recorrido recorrer(std::string_view j, const Base& base, IndiceLocal& indice,
     return r;
   };
   while (pos < j.size()) {
+    // The room written ahead of the frames: zeros to the end.
+    if (j.size() - pos >= 4 && j.find_first_not_of('\0', pos) == std::string_view::npos) break;
     std::uint32_t n = 0;
     const auto cuerpo = cuerpo_en(j, pos, descifrador, claro, n);
     if (!cuerpo || cuerpo->empty()) return malo();
@@ -1335,16 +1429,19 @@ Resultado<Reproduccion> reproducir(const fs::path& base, const HuellaTrn& trn, I
   // another "trn" applies none: its records were in their files, flushed,
   // before that "trn" was written.)
   // A file is written where it is missing, or holds what it held before one
-  // of the frames (its rename never reached the disk); a file that holds
-  // anything else was written after the last frame (the save whose append
-  // failed writes it) or damaged (an empty one too), and is kept as it is:
-  // its reader says so.
+  // of the frames (its rename never reached the disk), or is empty: a
+  // replacement never leaves an empty file, but a power cut can, when the
+  // rename reached the disk before the file's bytes (they are flushed only
+  // at a compaction; the frame holds them). A file that holds anything else
+  // was written after the last frame (the save whose append failed writes
+  // it) or damaged, and is kept as it is: its reader says so.
   for (auto& [clave, reg] : registros) {
     auto ruta = archivos::unir_carpeta(base, reg.carpeta);
     if (!ruta) return falla(std::move(ruta.error()));
     if (auto v = archivos::validar_nombre(clave); !v) return falla(std::move(v.error()));
     const auto actual = en_disco(*ruta / clave);
-    if (actual && (actual->empty() || *actual == reg.bytes || !reg.anteriores.contains(detalle::crc32c(*actual))))
+    if (actual && !actual->empty() &&
+        (*actual == reg.bytes || !reg.anteriores.contains(detalle::crc32c(*actual))))
       continue;
     if (auto w = archivos::escribir_archivo(base, reg.carpeta, clave, std::move(reg.bytes)); !w)
       return falla(std::move(w.error()));
@@ -1354,7 +1451,7 @@ Resultado<Reproduccion> reproducir(const fs::path& base, const HuellaTrn& trn, I
     case Fin::completo: break;
     case Fin::cola: {
       rep.cortados = (*j)->size() - r.bueno;
-      if (auto c = cortar(*carpeta, r.bueno); !c) return falla(std::move(c.error()));
+      if (auto c = cortar(base, *carpeta, r.bueno); !c) return falla(std::move(c.error()));
       linea(fmt::format("Diario del índice \"{}\": se cortó el último marco, incompleto o dañado ({} bytes desde el "
                         "byte {}); el guardado que lo escribía no había terminado",
                         donde, rep.cortados, r.bueno));

@@ -156,6 +156,23 @@ class FallasArchivos : public basedatos::archivos::SistemaArchivosPosix {
     if (int f = paso(Llamada::abrir_anexo)) return f;
     return SistemaArchivosPosix::abrir_anexo(r, d);
   }
+  // Opening for positional writes counts as opening for appending, and a
+  // positional write as a write: the journal's appends use them.
+  int abrir_escritura(const fs::path& r, int& d) override {
+    if (int f = paso(Llamada::abrir_anexo)) return f;
+    return SistemaArchivosPosix::abrir_escritura(r, d);
+  }
+  int escribir_en(int d, std::span<const char> b, std::uint64_t desde, std::size_t& n) override {
+    bool cortar_aqui = false;
+    if (int f = paso(Llamada::escribir, &cortar_aqui)) {
+      if (cortar_aqui && b.size() > 1) {
+        std::size_t mitad = 0;
+        SistemaArchivosPosix::escribir_en(d, b.first(b.size() / 2), desde, mitad);
+      }
+      return f;
+    }
+    return SistemaArchivosPosix::escribir_en(d, b, desde, n);
+  }
   int sincronizar_datos(int d) override {
     if (int f = paso(Llamada::sincronizar_datos)) return f;
     return SistemaArchivosPosix::sincronizar_datos(d);

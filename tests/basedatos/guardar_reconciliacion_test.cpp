@@ -363,17 +363,20 @@ class Diario : public prueba::ConPartes {
     const auto t = fs::file_size(diario(), ec);
     return ec ? 0 : t;
   }
-  /// Where each frame of the journal starts, and its end.
+  /// Where each frame of the journal starts, and its end (the room of zeros
+  /// written ahead starts there).
   std::vector<std::size_t> marcos() {
     const std::string j = prueba::leer_crudo(diario());
     std::vector<std::size_t> inicios;
-    for (std::size_t p = 0; p + 4 <= j.size();) {
-      inicios.push_back(p);
+    std::size_t p = 0;
+    while (p + 4 <= j.size()) {
       std::uint32_t n = 0;
       for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(static_cast<unsigned char>(j[p + i])) << (8 * i);
+      if (n == 0) break;
+      inicios.push_back(p);
       p += 4 + n;
     }
-    inicios.push_back(j.size());
+    inicios.push_back(std::min(p, j.size()));
     return inicios;
   }
 };
@@ -568,6 +571,24 @@ TEST_F(Diario, UnArchivoQueNoSePusoSeLeeDelDiario) {
     // Back as it was for the next round.
     ASSERT_TRUE(guardar("A", "antes"));
     ASSERT_EQ(prueba::leer_crudo(base() / "data/c/A"), antes);
+  }
+}
+
+// A power cut can leave a record file empty: its rename reached the disk,
+// its bytes (flushed only at a compaction) did not. The frame holds them:
+// the next start writes them back, for a key saved before and a new one.
+TEST_F(Diario, UnArchivoVacioTrasUnCorteDeLuzSeReponeDelDiario) {
+  reiniciar();
+  ASSERT_TRUE(guardar("A", "antes"));
+  reiniciar();
+  ASSERT_TRUE(guardar("A", "despues"));
+  ASSERT_TRUE(guardar("B", "nueva"));
+  for (const char* clave : {"A", "B"}) prueba::escribir_crudo(base() / "data/c" / clave, "");
+  reiniciar();
+  for (const auto& [clave, nom] : {std::pair{"A", "despues"}, std::pair{"B", "nueva"}}) {
+    auto r = basedatos::leer_archivo<basedatos::cuentas::Cuenta>(base(), "data\\c\\", clave, true);
+    ASSERT_TRUE(r && *r) << clave;
+    EXPECT_EQ((*r)->nom, nom);
   }
 }
 
