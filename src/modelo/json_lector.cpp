@@ -210,15 +210,6 @@ bool Lector::leer_booleano(bool& destino, std::string_view esperado) {
   return error_tipo(esperado);
 }
 
-bool Lector::leer_texto_vista(std::string_view& vista, std::string_view esperado) {
-  saltar_blancos();
-  if (p_ != fin_ && *p_ == '"') {
-    ++p_;
-    return escanear_texto(vista, true);
-  }
-  return error_tipo(esperado);
-}
-
 bool Lector::leer_texto(std::string& destino, std::string_view esperado) {
   std::string_view v;
   if (!leer_texto_vista(v, esperado)) return false;
@@ -226,8 +217,7 @@ bool Lector::leer_texto(std::string& destino, std::string_view esperado) {
   return true;
 }
 
-bool Lector::leer_numero(Numero& destino, std::string_view esperado) {
-  saltar_blancos();
+bool Lector::leer_numero_lento(Numero& destino, std::string_view esperado) {
   if (p_ != fin_ && (*p_ == '-' || (*p_ >= '0' && *p_ <= '9'))) return escanear_numero(destino);
   return error_tipo(esperado);
 }
@@ -500,7 +490,7 @@ bool Lector::abrir_lista(std::string_view esperado) {
   return error_tipo(esperado);
 }
 
-bool Lector::siguiente_elemento(bool& hay, bool& primero) {
+bool Lector::siguiente_elemento_lento(bool& hay, bool& primero) {
   saltar_blancos();
   if (p_ == fin_) return fallar_en(posicion(), "EOF while parsing a list");
   if (*p_ == ']') {
@@ -573,10 +563,9 @@ bool Lector::antes_de_clave(bool& hay, bool& primero) {
 bool Lector::siguiente_clave(bool& hay, bool& primero, std::string_view& clave) {
   if (!antes_de_clave(hay, primero)) return false;
   if (!hay) return true;
-  return escanear_texto(clave, true);
+  return texto_llano(clave) || escanear_texto(clave, true);
 }
 
-bool Lector::siguiente_clave_abierta(bool& hay, bool& primero) { return antes_de_clave(hay, primero); }
 
 bool Lector::leer_clave_numero(Numero& destino) {
   if (p_ == fin_) return fallar_en(posicion(), "EOF while parsing a string");
@@ -589,7 +578,7 @@ bool Lector::leer_clave_numero(Numero& destino) {
   return true;
 }
 
-bool Lector::dos_puntos() {
+bool Lector::dos_puntos_lento() {
   saltar_blancos();
   if (p_ == fin_) return fallar_en(posicion(), "EOF while parsing an object");
   if (*p_ != ':') return fallar_en(posicion(), "expected `:`");
