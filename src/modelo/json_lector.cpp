@@ -452,6 +452,11 @@ bool Lector::escanear_texto(std::string_view& vista, bool conservar) {
     }
     if (c < 0x20) return fallar_en(posicion(), "control character (\\u0000-\\u001F) found while parsing a string");
     if (c >= 0x80) {
+      // A two-byte sequence (Latin letters) here; any other by the checker.
+      if (c >= 0xC2 && c <= 0xDF && fin - q >= 2 && (static_cast<unsigned char>(q[1]) & 0xC0) == 0x80) {
+        q += 2;
+        continue;
+      }
       if (!validar_utf8_en(p_)) return false;
       q = p_;
       continue;
@@ -462,6 +467,26 @@ bool Lector::escanear_texto(std::string_view& vista, bool conservar) {
       auxiliar_.append(tramo, q);
     }
     escapes = true;
+    if (fin - q >= 2) {
+      // A one-character escape here; \u and faults by the decoder.
+      char simple = 0;
+      switch (q[1]) {
+        case '"': simple = '"'; break;
+        case '\\': simple = '\\'; break;
+        case '/': simple = '/'; break;
+        case 'b': simple = '\b'; break;
+        case 'f': simple = '\f'; break;
+        case 'n': simple = '\n'; break;
+        case 'r': simple = '\r'; break;
+        case 't': simple = '\t'; break;
+        default: break;
+      }
+      if (simple) {
+        if (conservar) auxiliar_.push_back(simple);
+        tramo = q = q + 2;
+        continue;
+      }
+    }
     p_ = q + 1;
     if (!decodificar_escape(conservar)) return false;
     tramo = q = p_;
