@@ -5,8 +5,9 @@
 //   nlohmann  parse to its tree, then map into the same records; build its
 //             tree from the records, then dump
 //   simdjson  DOM parse only: the speed-of-light yardstick
-// Prints MB/s for each and, at the end, the ratios. The reads, whose ratio
-// to simdjson is a target, run five times each and count by their medians.
+// Prints MB/s for each and, at the end, the ratios. The reads, whose ratios
+// have targets (at least 0.3x simdjson and 5x nlohmann, each printed with
+// "met" or "MISSED"), run five times each and count by their medians.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -197,8 +198,12 @@ Articulo articulo(const njson& j) {
   a.p_i2_v_art = dec(j.at("p_i2_v_art"));
   a.fprop_i2_v_art = dec(j.at("fprop_i2_v_art"));
   for (const auto& d : j.at("cat_comandas")) {
-    const auto& [k, v] = *d.items().begin();
-    a.cat_comandas.push_back({k == "Imp" ? modelo::Dispositivo::Tipo::Imp : modelo::Dispositivo::Tipo::Vid, v.get<std::int32_t>()});
+    // The one member of {"Imp": id}, through the object's own iterator: a
+    // structured binding to *d.items().begin() read a null object in the
+    // optimised build.
+    const auto m = d.begin();
+    a.cat_comandas.push_back(
+        {m.key() == "Imp" ? modelo::Dispositivo::Tipo::Imp : modelo::Dispositivo::Tipo::Vid, m.value().get<std::int32_t>()});
   }
   a.perm_modif_prec_art = j.at("perm_modif_prec_art").get<bool>();
   return a;
@@ -517,12 +522,22 @@ class Proporciones : public benchmark::ConsoleReporter {
       const double en = valor(b + "/escribir/nuestro"), el = valor(b + "/escribir/nlohmann");
       std::printf("  %-9s read  ours %8.1f  nlohmann %8.1f  simdjson DOM %8.1f   ours/nlohmann %5.2fx  ours/simdjson %5.2fx\n",
                   doc, ln, ll, ls, ll > 0 ? ln / ll : 0.0, ls > 0 ? ln / ls : 0.0);
+      std::printf("  %-9s read  target ours/simdjson >= %.2fx: %s   target ours/nlohmann >= %.0fx: %s\n", doc,
+                  OBJETIVO_SIMDJSON, veredicto(ln, ls, OBJETIVO_SIMDJSON), OBJETIVO_NLOHMANN,
+                  veredicto(ln, ll, OBJETIVO_NLOHMANN));
       std::printf("  %-9s write ours %8.1f  nlohmann %8.1f                         ours/nlohmann %5.2fx\n", doc, en, el,
                   el > 0 ? en / el : 0.0);
     }
   }
 
  private:
+  // The read targets: within reach of the parse floor, far past a tree.
+  static constexpr double OBJETIVO_SIMDJSON = 0.30;
+  static constexpr double OBJETIVO_NLOHMANN = 5.0;
+  static const char* veredicto(double nuestro, double vara, double objetivo) {
+    if (nuestro <= 0 || vara <= 0) return "not run";
+    return nuestro / vara >= objetivo ? "met" : "MISSED";
+  }
   double valor(const std::string& n) const {
     if (auto m = medianas_.find(n); m != medianas_.end()) return m->second;
     auto it = mbs_.find(n);

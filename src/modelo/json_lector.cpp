@@ -210,15 +210,6 @@ bool Lector::leer_booleano(bool& destino, std::string_view esperado) {
   return error_tipo(esperado);
 }
 
-bool Lector::leer_texto_vista(std::string_view& vista, std::string_view esperado) {
-  saltar_blancos();
-  if (p_ != fin_ && *p_ == '"') {
-    ++p_;
-    return escanear_texto(vista, true);
-  }
-  return error_tipo(esperado);
-}
-
 bool Lector::leer_texto(std::string& destino, std::string_view esperado) {
   std::string_view v;
   if (!leer_texto_vista(v, esperado)) return false;
@@ -226,8 +217,7 @@ bool Lector::leer_texto(std::string& destino, std::string_view esperado) {
   return true;
 }
 
-bool Lector::leer_numero(Numero& destino, std::string_view esperado) {
-  saltar_blancos();
+bool Lector::leer_numero_lento(Numero& destino, std::string_view esperado) {
   if (p_ != fin_ && (*p_ == '-' || (*p_ >= '0' && *p_ <= '9'))) return escanear_numero(destino);
   return error_tipo(esperado);
 }
@@ -462,6 +452,11 @@ bool Lector::escanear_texto(std::string_view& vista, bool conservar) {
     }
     if (c < 0x20) return fallar_en(posicion(), "control character (\\u0000-\\u001F) found while parsing a string");
     if (c >= 0x80) {
+      // A two-byte sequence (Latin letters) here; any other by the checker.
+      if (c >= 0xC2 && c <= 0xDF && fin - q >= 2 && (static_cast<unsigned char>(q[1]) & 0xC0) == 0x80) {
+        q += 2;
+        continue;
+      }
       if (!validar_utf8_en(p_)) return false;
       q = p_;
       continue;
@@ -472,6 +467,26 @@ bool Lector::escanear_texto(std::string_view& vista, bool conservar) {
       auxiliar_.append(tramo, q);
     }
     escapes = true;
+    if (fin - q >= 2) {
+      // A one-character escape here; \u and faults by the decoder.
+      char simple = 0;
+      switch (q[1]) {
+        case '"': simple = '"'; break;
+        case '\\': simple = '\\'; break;
+        case '/': simple = '/'; break;
+        case 'b': simple = '\b'; break;
+        case 'f': simple = '\f'; break;
+        case 'n': simple = '\n'; break;
+        case 'r': simple = '\r'; break;
+        case 't': simple = '\t'; break;
+        default: break;
+      }
+      if (simple) {
+        if (conservar) auxiliar_.push_back(simple);
+        tramo = q = q + 2;
+        continue;
+      }
+    }
     p_ = q + 1;
     if (!decodificar_escape(conservar)) return false;
     tramo = q = p_;
@@ -500,7 +515,7 @@ bool Lector::abrir_lista(std::string_view esperado) {
   return error_tipo(esperado);
 }
 
-bool Lector::siguiente_elemento(bool& hay, bool& primero) {
+bool Lector::siguiente_elemento_lento(bool& hay, bool& primero) {
   saltar_blancos();
   if (p_ == fin_) return fallar_en(posicion(), "EOF while parsing a list");
   if (*p_ == ']') {
@@ -573,10 +588,9 @@ bool Lector::antes_de_clave(bool& hay, bool& primero) {
 bool Lector::siguiente_clave(bool& hay, bool& primero, std::string_view& clave) {
   if (!antes_de_clave(hay, primero)) return false;
   if (!hay) return true;
-  return escanear_texto(clave, true);
+  return texto_llano(clave) || escanear_texto(clave, true);
 }
 
-bool Lector::siguiente_clave_abierta(bool& hay, bool& primero) { return antes_de_clave(hay, primero); }
 
 bool Lector::leer_clave_numero(Numero& destino) {
   if (p_ == fin_) return fallar_en(posicion(), "EOF while parsing a string");
@@ -589,7 +603,7 @@ bool Lector::leer_clave_numero(Numero& destino) {
   return true;
 }
 
-bool Lector::dos_puntos() {
+bool Lector::dos_puntos_lento() {
   saltar_blancos();
   if (p_ == fin_) return fallar_en(posicion(), "EOF while parsing an object");
   if (*p_ != ':') return fallar_en(posicion(), "expected `:`");

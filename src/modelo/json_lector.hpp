@@ -19,6 +19,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace modelo {
 
 /// A JSON number token as it stands in the input.
@@ -69,16 +73,36 @@ class Lector {
   [[nodiscard]] bool leer_texto(std::string& destino, std::string_view esperado = "a string");
   /// A JSON string as a view: into the input when it holds no escape, else
   /// into a scratch buffer valid until the next string is read.
-  [[nodiscard]] bool leer_texto_vista(std::string_view& vista, std::string_view esperado = "a string");
+  [[nodiscard]] bool leer_texto_vista(std::string_view& vista, std::string_view esperado = "a string") {
+    saltar_blancos();
+    if (p_ != fin_ && *p_ == '"') {
+      ++p_;
+      return texto_llano(vista) || escanear_texto(vista, true);
+    }
+    return error_tipo(esperado);
+  }
   /// A JSON number token; anything else fails with invalid type (`esperado`).
-  [[nodiscard]] bool leer_numero(Numero& destino, std::string_view esperado);
+  [[nodiscard]] bool leer_numero(Numero& destino, std::string_view esperado) {
+    saltar_blancos();
+    return numero_llano(destino) || leer_numero_lento(destino, esperado);
+  }
 
   // --- arrays --------------------------------------------------------------
   /// "[" (one level of depth); anything else fails with invalid type.
   [[nodiscard]] bool abrir_lista(std::string_view esperado);
   /// Before each element: `hay` is true when one follows, false after "]"
   /// (which gives the level back). `primero` starts true for each array.
-  [[nodiscard]] bool siguiente_elemento(bool& hay, bool& primero);
+  [[nodiscard]] bool siguiente_elemento(bool& hay, bool& primero) {
+    // Compact input: the next element starts right here, or after a comma.
+    const char* q = p_ + (primero ? 0 : 1);
+    if (q < fin_ && (primero || *p_ == ',') && static_cast<unsigned char>(*q) > ' ' && *q != ']') {
+      p_ = q;
+      primero = false;
+      hay = true;
+      return true;
+    }
+    return siguiente_elemento_lento(hay, primero);
+  }
   /// After the last element a fixed-size array wants: "]" or
   /// "trailing characters" / "trailing comma".
   [[nodiscard]] bool cerrar_lista_fija();
@@ -94,13 +118,23 @@ class Lector {
   /// For keys read by their kind (integer map keys): stops after the opening
   /// quotation mark of the key; the caller reads the key's content with
   /// `leer_clave_numero` and then calls `dos_puntos`.
-  [[nodiscard]] bool siguiente_clave_abierta(bool& hay, bool& primero);
+  [[nodiscard]] bool siguiente_clave_abierta(bool& hay, bool& primero) {
+    // Compact input: the key's quotation mark right here, or after a comma.
+    const char* q = p_ + (primero ? 0 : 1);
+    if (q < fin_ && (primero || *p_ == ',') && *q == '"') {
+      p_ = q + 1;
+      primero = false;
+      hay = true;
+      return true;
+    }
+    return antes_de_clave(hay, primero);
+  }
   /// After `siguiente_clave_abierta`: when the key is exactly `nombre` (a
   /// name with no quotation mark, backslash, control character or byte
   /// beyond ASCII), consumes it and its closing quote and returns true; else
   /// reads nothing. A record's reader tries the field it expects next, and
   /// skips the scan of the key.
-  bool clave_prevista(std::string_view nombre) noexcept {
+  [[gnu::always_inline]] bool clave_prevista(std::string_view nombre) noexcept {
     const std::size_t n = nombre.size();
     if (static_cast<std::size_t>(fin_ - p_) <= n || p_[n] != '"') return false;
     const char* a = p_;
@@ -118,11 +152,45 @@ class Lector {
     return true;
   }
   /// After `siguiente_clave_abierta`: reads the key as `siguiente_clave` does.
-  [[nodiscard]] bool leer_clave_abierta(std::string_view& clave) { return escanear_texto(clave, true); }
+  [[nodiscard]] bool leer_clave_abierta(std::string_view& clave) {
+    return texto_llano(clave) || escanear_texto(clave, true);
+  }
+  /// After a string's opening quotation mark: when the string is exactly one
+  /// of `nombres` (plain names, as for `clave_prevista`), consumes it and its
+  /// closing quote and gives its position; else reads nothing and gives the
+  /// count of names. The first name that matches is given.
+  std::size_t texto_previsto(const std::string_view* nombres, std::size_t cuantos) noexcept {
+    const std::size_t resto = static_cast<std::size_t>(fin_ - p_);
+    for (std::size_t i = 0; i < cuantos; ++i) {
+      const std::size_t n = nombres[i].size();
+      if (resto > n && p_[n] == '"' && std::memcmp(p_, nombres[i].data(), n) == 0) {
+        p_ += n + 1;
+        return i;
+      }
+    }
+    return cuantos;
+  }
+  /// Skips whitespace; true (consuming it) when a quotation mark follows.
+  bool abrir_texto() noexcept {
+    saltar_blancos();
+    if (p_ == fin_ || *p_ != '"') return false;
+    ++p_;
+    return true;
+  }
+  /// After `abrir_texto`: the string as `leer_texto_vista` gives it.
+  [[nodiscard]] bool leer_texto_abierto(std::string_view& vista) {
+    return texto_llano(vista) || escanear_texto(vista, true);
+  }
   /// Reads an integer key's content up to and including its closing quote.
   [[nodiscard]] bool leer_clave_numero(Numero& destino);
   /// The ":" after a key.
-  [[nodiscard]] bool dos_puntos();
+  [[nodiscard]] bool dos_puntos() {
+    if (p_ != fin_ && *p_ == ':') {
+      ++p_;
+      return true;
+    }
+    return dos_puntos_lento();
+  }
   /// After the single member of an enumeration object: "}" (the level is
   /// given back); anything else fails with "expected value".
   [[nodiscard]] bool cerrar_objeto_unico();
@@ -180,7 +248,7 @@ class Lector {
   static std::string describir_numero(const Numero& n);            // integer `…` / floating point `…`
 
  private:
-  void saltar_blancos() noexcept {
+  [[gnu::always_inline]] void saltar_blancos() noexcept {
     while (p_ < fin_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r')) ++p_;
   }
   bool fallar_en(std::size_t offset_error, std::string mensaje);
@@ -190,7 +258,55 @@ class Lector {
   bool saltar(bool conservar);                // conservar: strings are kept
   bool antes_de_clave(bool& hay, bool& primero);  // up to a key's opening quote
   bool escanear_numero(Numero& destino);      // at '-' or a digit
+  bool leer_numero_lento(Numero& destino, std::string_view esperado);
+  bool siguiente_elemento_lento(bool& hay, bool& primero);
+  bool dos_puntos_lento();
+  /// At the next byte: the common number, an integer of at most 18 digits
+  /// ended by a byte that cannot continue it, read as `escanear_numero`
+  /// reads it. False reads nothing.
+  [[gnu::always_inline]] bool numero_llano(Numero& n) noexcept {
+    const char* q = p_;
+    const bool negativo = q != fin_ && *q == '-';
+    if (negativo) ++q;
+    const char* const digitos = q;
+    std::uint64_t m = 0;
+    while (q != fin_ && *q >= '0' && *q <= '9') m = m * 10 + static_cast<std::uint64_t>(*q++ - '0');
+    const auto cuantos = q - digitos;
+    if (cuantos == 0 || cuantos > 18 || (*digitos == '0' && cuantos > 1)) return false;
+    if (q != fin_ && (*q == '.' || *q == 'e' || *q == 'E')) return false;
+    n.texto = std::string_view(p_, static_cast<std::size_t>(q - p_));
+    n.negativo = negativo;
+    n.desborda = false;
+    n.magnitud = m;
+    n.entero = !(negativo && m == 0);  // minus zero is a floating-point value
+    p_ = q;
+    return true;
+  }
   bool escanear_texto(std::string_view& vista, bool conservar);  // after the opening quote
+  /// After a kept string's opening quote: the common string, which ends
+  /// within the next 16 bytes with nothing to decode or check before its
+  /// closing quote, read without the general scan. False reads nothing.
+  [[gnu::always_inline]] bool texto_llano(std::string_view& vista) noexcept {
+#if defined(__SSE2__)
+    if (fin_ - p_ < 16) return false;
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+    const auto comillas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8('"'))));
+    if (comillas == 0) return false;
+    const __m128i control = _mm_set1_epi8(0x1F);
+    auto otros = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(_mm_min_epu8(w, control), w))));
+    if (validar_) otros |= static_cast<unsigned>(_mm_movemask_epi8(w));
+    const unsigned antes = (comillas & (0u - comillas)) - 1;  // the bytes before the first quote
+    if (otros & antes) return false;
+    const auto n = static_cast<std::size_t>(__builtin_ctz(comillas));
+    vista = std::string_view(p_, n);
+    p_ += n + 1;
+    return true;
+#else
+    (void)vista;
+    return false;
+#endif
+  }
   bool decodificar_escape(bool conservar);
   bool validar_utf8_en(const char*& q);       // at a byte >= 0x80
 

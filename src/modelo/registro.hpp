@@ -344,7 +344,7 @@ T por_defecto() {
 namespace detalle {
 /// The descriptor of T, built once.
 template <class T>
-const TipoDesc<T>& desc() {
+[[gnu::always_inline]] inline const TipoDesc<T>& desc() {
   static const TipoDesc<T> d = descriptor_json(static_cast<const T*>(nullptr));
   return d;
 }

@@ -241,12 +241,32 @@ inline std::size_t buscar_nombre(std::span<const std::string_view> nombres, std:
   return nombres.size();
 }
 
-/// Reads the variant name (a JSON string) and finds its position.
+/// Whether every variant name of E is plain (see `nombre_plano`).
+template <class E>
+bool nombres_enum_planos() {
+  static const bool planos = [] {
+    for (std::string_view n : nombres_enum<E>())
+      if (!nombre_plano(n)) return false;
+    return true;
+  }();
+  return planos;
+}
+
+/// Reads the variant name (a JSON string) and finds its position. A name
+/// of E standing as itself in the input is matched there, unscanned.
 template <class E>
 bool leer_nombre_variante(Lector& l, std::size_t& i) {
-  std::string_view n;
-  if (!l.leer_texto_vista(n, "variant identifier")) return false;
   const auto nombres = nombres_enum<E>();
+  std::string_view n;
+  if (l.abrir_texto()) {
+    if (nombres_enum_planos<E>()) {
+      i = l.texto_previsto(nombres.data(), nombres.size());
+      if (i < nombres.size()) return true;
+    }
+    if (!l.leer_texto_abierto(n)) return false;
+  } else if (!l.leer_texto_vista(n, "variant identifier")) {
+    return false;
+  }
   i = buscar_nombre(nombres, n);
   if (i == nombres.size()) return l.error_en_ultimo(texto_variante_desconocida(n, nombres));
   return true;

@@ -133,6 +133,7 @@ TEST(Registros, FormaDeObjeto) {
       {R"({"id_art":12,"x":{"y":[1,{"z":2}]},"nom":"T"})", R"({"id_art":12,"nom":"T"})"},
       {R"({"id_art":12,"ID_ART":"no","nom":"T"})", R"({"id_art":12,"nom":"T"})"},
       {R"({"\u0069d_art":12,"nom":"T"})", R"({"id_art":12,"nom":"T"})"},
+      {R"({"id_art":12,"nomx":1,"no":2,"n\"m":3,"nom":"T"})", R"({"id_art":12,"nom":"T"})"},
       {"{}", "missing field `id_art` at line 1 column 2"},
       {R"({"x":1})", "missing field `id_art` at line 1 column 7"},
       {R"({"id_art":12})", "missing field `nom` at line 1 column 13"},
