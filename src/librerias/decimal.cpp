@@ -20,6 +20,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace librerias {
 
@@ -84,6 +85,71 @@ inline u128 dividir_64(u128 n, std::uint64_t d, std::uint64_t& resto) {
 #endif
 }
 
+/// n / 10^K and its remainder, K a constant: a multiplication, no division.
+template <unsigned K>
+inline std::uint64_t entre_pot10_fija(std::uint64_t n, std::uint64_t& resto) {
+  constexpr std::uint64_t p = static_cast<std::uint64_t>(POT10[K]);
+  const std::uint64_t q = n / p;
+  resto = n - q * p;
+  return q;
+}
+
+template <std::size_t... K>
+constexpr auto tabla_entre_pot10(std::index_sequence<K...>) {
+  return std::array<std::uint64_t (*)(std::uint64_t, std::uint64_t&), sizeof...(K)>{&entre_pot10_fija<K>...};
+}
+
+/// n / 10^k and its remainder for a 64-bit n and k <= 19.
+inline std::uint64_t entre_pot10_64(std::uint64_t n, unsigned k, std::uint64_t& resto) {
+  switch (k) {
+    case 1: return entre_pot10_fija<1>(n, resto);
+    case 2: return entre_pot10_fija<2>(n, resto);
+    case 3: return entre_pot10_fija<3>(n, resto);
+    case 4: return entre_pot10_fija<4>(n, resto);
+    case 6: return entre_pot10_fija<6>(n, resto);
+    default: {
+      static constexpr auto TABLA = tabla_entre_pot10(std::make_index_sequence<20>{});
+      return TABLA[k](n, resto);
+    }
+  }
+}
+
+/// RECIPROCO[k] = floor((2^128 - 1) / 10^k), for dividing by a power of
+/// ten through a multiplication.
+constexpr std::array<u128, 20> RECIPROCO = [] {
+  std::array<u128, 20> r{};
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = std::numeric_limits<u128>::max() / POT10[i];
+  return r;
+}();
+
+/// The high 128 bits of the 256-bit product a × b.
+inline u128 producto_alto(u128 a, u128 b) {
+  const std::uint64_t a0 = static_cast<std::uint64_t>(a), a1 = static_cast<std::uint64_t>(a >> 64);
+  const std::uint64_t b0 = static_cast<std::uint64_t>(b), b1 = static_cast<std::uint64_t>(b >> 64);
+  const u128 p00 = static_cast<u128>(a0) * b0;
+  const u128 p01 = static_cast<u128>(a0) * b1;
+  const u128 p10 = static_cast<u128>(a1) * b0;
+  const u128 p11 = static_cast<u128>(a1) * b1;
+  const u128 medio = (p00 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
+  return p11 + (p01 >> 64) + (p10 >> 64) + (medio >> 64);
+}
+
+/// n / 10^k and its remainder, k <= 19, exact. Without a hardware
+/// division: the quotient through the reciprocal falls short of the true
+/// one by at most 3, and the remainder corrects it.
+inline u128 entre_pot10(u128 n, unsigned k, std::uint64_t& resto) {
+  if ((n >> 64) == 0) return entre_pot10_64(static_cast<std::uint64_t>(n), k, resto);
+  const std::uint64_t p = static_cast<std::uint64_t>(POT10[k]);
+  u128 q = producto_alto(n, RECIPROCO[k]);
+  u128 r = n - q * p;
+  while (r >= p) {
+    ++q;
+    r -= p;
+  }
+  resto = static_cast<std::uint64_t>(r);
+  return q;
+}
+
 /// Sign, mantissa and scale of a result before it becomes a Decimal.
 struct Partes {
   u128 mantisa;
@@ -111,25 +177,19 @@ void soltar(Truncado& t, std::int64_t k) {
   const bool resto_previo = t.resto || t.digito != 0;
   if (k <= 19) {
     // Divisor and remainder fit in 64 bits.
-    const std::uint64_t p = static_cast<std::uint64_t>(POT10[static_cast<std::size_t>(k)]);
-    const std::uint64_t p1 = static_cast<std::uint64_t>(POT10[static_cast<std::size_t>(k - 1)]);
-    std::uint64_t r = 0;
-    t.q = dividir_64(t.q, p, r);
-    t.digito = static_cast<unsigned>(r / p1);
-    t.resto = resto_previo || (r % p1) != 0;
+    std::uint64_t r = 0, resto_digito = 0;
+    t.q = entre_pot10(t.q, static_cast<unsigned>(k), r);
+    t.digito = static_cast<unsigned>(entre_pot10_64(r, static_cast<unsigned>(k - 1), resto_digito));
+    t.resto = resto_previo || resto_digito != 0;
     t.escala -= k;
     return;
   }
-  // Two hardware divisions, by 10^19 and then by 10^(k-19), in place of
-  // the generic 128-bit routine. The dropped part is r2 × 10^19 + r1; its
-  // first digit lies in r2 (k - 1 >= 19).
-  constexpr std::uint64_t P19 = 10'000'000'000'000'000'000ULL;
-  const std::uint64_t p = static_cast<std::uint64_t>(POT10[static_cast<std::size_t>(k - 19)]);
-  const std::uint64_t p1 = static_cast<std::uint64_t>(POT10[static_cast<std::size_t>(k - 20)]);
-  std::uint64_t r1 = 0, r2 = 0;
-  t.q = dividir_64(dividir_64(t.q, P19, r1), p, r2);
-  t.digito = static_cast<unsigned>(r2 / p1);
-  t.resto = resto_previo || (r2 % p1) != 0 || r1 != 0;
+  // By 10^19 and then by 10^(k-19). The dropped part is r2 × 10^19 + r1;
+  // its first digit lies in r2 (k - 1 >= 19).
+  std::uint64_t r1 = 0, r2 = 0, resto_digito = 0;
+  t.q = entre_pot10(entre_pot10(t.q, 19, r1), static_cast<unsigned>(k - 19), r2);
+  t.digito = static_cast<unsigned>(entre_pot10_64(r2, static_cast<unsigned>(k - 20), resto_digito));
+  t.resto = resto_previo || resto_digito != 0 || r1 != 0;
   t.escala -= k;
 }
 
@@ -154,7 +214,13 @@ bool sube(const Truncado& t, Modo modo) {
 /// taking fewer decimals while it does not; fails only when the integer part
 /// cannot fit. A zero result carries no minus sign.
 Resultado<Partes> ajustar(Truncado t, bool negativo) {
-  if (t.escala > ESCALA_MAX) soltar(t, t.escala - ESCALA_MAX);
+  if (t.escala > ESCALA_MAX || t.q > MAX) {
+    // The decimals beyond 28 and those the mantissa cannot hold, dropped at
+    // once: the same digits as dropping them a few at a time.
+    std::int64_t k = std::max<std::int64_t>(t.escala - ESCALA_MAX, 0);
+    while (k < t.escala && sobra_tras(t.q, k)) ++k;
+    soltar(t, k);
+  }
   while (t.q > MAX) {
     if (t.escala == 0) return falla(TEXTO_DESBORDAMIENTO);
     // Drop at once the digits that must go anyway (q / 10^k still > MAX).
@@ -581,6 +647,73 @@ Resultado<Decimal> Decimal::multiplicar_general(const Decimal& otro) const {
   return Decimal(r->mantisa, r->escala, r->negativo);
 }
 
+bool Decimal::dividir_directo(const Decimal& otro, Decimal& r) const noexcept {
+  // The quotient at 29 decimals in one division, then rounded as the
+  // digit-by-digit loop of `dividir` rounds it. An exact quotient keeps the
+  // decimals it needs and none of the zeros after them, never fewer than
+  // the dividend's scale minus the divisor's.
+  const u128 d = otro.mantisa_;
+  if (d == 0 || (d >> 64) != 0) return false;
+  const std::int64_t escala = static_cast<std::int64_t>(escala_) - otro.escala_;
+  const bool negativo = es_negativo() != otro.es_negativo();
+  if (mantisa_ == 0) {
+    r = Decimal(0, static_cast<std::uint32_t>(std::max<std::int64_t>(escala, 0)), false);
+    return true;
+  }
+  if (escala < -9) return false;
+  const std::size_t extra = static_cast<std::size_t>(29 - escala);
+  if (mantisa_ > TOPE_ESCALAR[extra]) return false;
+  std::uint64_t resto = 0;
+  u128 q = dividir_64(mantisa_ * POT10[extra], static_cast<std::uint64_t>(d), resto);
+  std::int64_t e = 29;
+  if (resto == 0) {
+    const std::int64_t minima = std::max<std::int64_t>(escala, 0);
+    std::uint64_t cifra = 0;
+    while (e > minima) {
+      const u128 sin_cifra = entre_pot10(q, 1, cifra);
+      if (cifra != 0) break;
+      q = sin_cifra;
+      --e;
+    }
+  }
+  auto res = ajustar(Truncado{q, e, 0, resto != 0}, negativo);
+  if (!res) return false;
+  r = Decimal(res->mantisa, res->escala, res->negativo);
+  return true;
+}
+
+bool Decimal::multiplicar_redondeado(const Decimal& otro, std::uint32_t decimales, Decimal& r) const noexcept {
+  u128 m = 0;
+  if (__builtin_mul_overflow(mantisa_, otro.mantisa_, &m)) return false;
+  const bool negativo = es_negativo() != otro.es_negativo();
+  std::int64_t escala = static_cast<std::int64_t>(escala_) + otro.escala_;
+  if (escala > ESCALA_MAX || m > MAX) {
+    // As `multiplicar` fits the product: the digits that must go at once,
+    // then half to even; its rarer paths (an integer part that does not fit,
+    // a rounding up from the largest mantissa) are left to it.
+    std::int64_t k = std::max<std::int64_t>(escala - ESCALA_MAX, 0);
+    while (k < escala && sobra_tras(m, k)) ++k;
+    Truncado t{m, escala, 0, false};
+    soltar(t, k);
+    if (t.q > MAX) return false;
+    if (sube(t, Modo::MitadPar)) {
+      if (t.q == MAX) return false;
+      ++t.q;
+    }
+    m = t.q;
+    escala = t.escala;
+  }
+  if (escala > static_cast<std::int64_t>(decimales)) {
+    Truncado t{m, escala, 0, false};
+    soltar(t, escala - decimales);
+    if (sube(t, Modo::MitadPar)) ++t.q;  // q <= MAX / 10 here
+    m = t.q;
+    escala = t.escala;
+  }
+  r = Decimal(m, static_cast<std::uint32_t>(escala), negativo && m != 0);
+  return true;
+}
+
 Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
   if (otro.mantisa_ == 0) return falla(TEXTO_DIVISION_CERO);
   const bool negativo = es_negativo() != otro.es_negativo();
@@ -600,6 +733,11 @@ Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
     resto = r64;
     return q;
   };
+  {
+    Decimal directo;
+    if (dividir_directo(otro, directo)) return directo;
+  }
+
   u128 r = 0;
   u128 q = dividir_d(mantisa_, r);  // r < d < 2^96, so r × 10^9 stays below 2^128
 

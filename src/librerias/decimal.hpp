@@ -102,6 +102,19 @@ class Decimal {
   /// Fails with a division-by-zero text when `otro` is zero.
   Resultado<Decimal> dividir(const Decimal& otro) const;
 
+  /// The quotient `dividir` gives, for a divisor that fits in 64 bits and
+  /// a dividend that fits in 128 once carried to 29 decimals, without a
+  /// Resultado: true with the quotient in `r`; false, `r` untouched, where
+  /// `dividir` itself must decide (any other operands, a zero divisor, an
+  /// overflow).
+  bool dividir_directo(const Decimal& otro, Decimal& r) const noexcept;
+  /// `multiplicar(otro)` rounded to `decimales` places half to even, the
+  /// very value of the two steps (the product first rounded to fit, as
+  /// `multiplicar` rounds it), for a product that fits in 128 bits: true
+  /// with the result in `r`; false, `r` untouched, where the operations
+  /// themselves must decide.
+  bool multiplicar_redondeado(const Decimal& otro, std::uint32_t decimales, Decimal& r) const noexcept;
+
   /// Rounds to `decimales` places, half to even. Never pads: a value with
   /// that many decimals or fewer is returned unchanged.
   Decimal redondear(std::uint32_t decimales) const;
