@@ -20,7 +20,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <utility>
 
 namespace librerias {
 
@@ -94,23 +93,30 @@ inline std::uint64_t entre_pot10_fija(std::uint64_t n, std::uint64_t& resto) {
   return q;
 }
 
-template <std::size_t... K>
-constexpr auto tabla_entre_pot10(std::index_sequence<K...>) {
-  return std::array<std::uint64_t (*)(std::uint64_t, std::uint64_t&), sizeof...(K)>{&entre_pot10_fija<K>...};
-}
-
 /// n / 10^k and its remainder for a 64-bit n and k <= 19.
 inline std::uint64_t entre_pot10_64(std::uint64_t n, unsigned k, std::uint64_t& resto) {
   switch (k) {
+    case 0: return entre_pot10_fija<0>(n, resto);
     case 1: return entre_pot10_fija<1>(n, resto);
     case 2: return entre_pot10_fija<2>(n, resto);
     case 3: return entre_pot10_fija<3>(n, resto);
     case 4: return entre_pot10_fija<4>(n, resto);
+    case 5: return entre_pot10_fija<5>(n, resto);
     case 6: return entre_pot10_fija<6>(n, resto);
-    default: {
-      static constexpr auto TABLA = tabla_entre_pot10(std::make_index_sequence<20>{});
-      return TABLA[k](n, resto);
-    }
+    case 7: return entre_pot10_fija<7>(n, resto);
+    case 8: return entre_pot10_fija<8>(n, resto);
+    case 9: return entre_pot10_fija<9>(n, resto);
+    case 10: return entre_pot10_fija<10>(n, resto);
+    case 11: return entre_pot10_fija<11>(n, resto);
+    case 12: return entre_pot10_fija<12>(n, resto);
+    case 13: return entre_pot10_fija<13>(n, resto);
+    case 14: return entre_pot10_fija<14>(n, resto);
+    case 15: return entre_pot10_fija<15>(n, resto);
+    case 16: return entre_pot10_fija<16>(n, resto);
+    case 17: return entre_pot10_fija<17>(n, resto);
+    case 18: return entre_pot10_fija<18>(n, resto);
+    case 19: return entre_pot10_fija<19>(n, resto);
+    default: __builtin_unreachable();
   }
 }
 
@@ -134,7 +140,7 @@ inline u128 producto_alto(u128 a, u128 b) {
   return p11 + (p01 >> 64) + (p10 >> 64) + (medio >> 64);
 }
 
-/// n / 10^k and its remainder, k <= 19, exact. Without a hardware
+/// n / 10^k and its remainder, k <= 19, exact, without a hardware
 /// division: the quotient through the reciprocal falls short of the true
 /// one by at most 3, and the remainder corrects it.
 inline u128 entre_pot10(u128 n, unsigned k, std::uint64_t& resto) {
@@ -538,18 +544,18 @@ Resultado<Decimal> Decimal::desde_double(double valor) {
 void Decimal::escribir(std::string& destino) const {
   char buf[48];
   char* const fin = buf + sizeof buf;
-  char* ini = digitos(mantisa_, fin);
+  char* ini = digitos(mantisa_(), fin);
   // At least one integer digit: pad with zeros up to escala + 1 digits.
-  while (fin - ini < static_cast<std::ptrdiff_t>(escala_) + 1) *--ini = '0';
-  if (negativo_) destino.push_back('-');
+  while (fin - ini < static_cast<std::ptrdiff_t>(escala_()) + 1) *--ini = '0';
+  if (negativo_()) destino.push_back('-');
   const std::size_t n = static_cast<std::size_t>(fin - ini);
-  if (escala_ == 0) {
+  if (escala_() == 0) {
     destino.append(ini, n);
     return;
   }
-  destino.append(ini, n - escala_);
+  destino.append(ini, n - escala_());
   destino.push_back('.');
-  destino.append(fin - escala_, escala_);
+  destino.append(fin - escala_(), escala_());
 }
 
 std::string Decimal::a_texto() const {
@@ -569,7 +575,7 @@ bool operator==(const Decimal& a, const Decimal& b) noexcept {
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
   const bool na = a.es_negativo(), nb = b.es_negativo();
   if (na != nb) return na ? std::strong_ordering::less : std::strong_ordering::greater;
-  const auto m = comparar_magnitud(a.mantisa_, a.escala_, b.mantisa_, b.escala_);
+  const auto m = comparar_magnitud(a.mantisa_(), a.escala_(), b.mantisa_(), b.escala_());
   if (!na) return m;
   return 0 <=> m;
 }
@@ -580,13 +586,13 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
 
 Resultado<Decimal> Decimal::sumar_general(const Decimal& otro) const {
   const bool misma_senal = es_negativo() == otro.es_negativo();
-  const std::uint32_t escala = std::max(escala_, otro.escala_);
-  const u128 pa = POT10[escala - escala_], pb = POT10[escala - otro.escala_];
+  const std::uint32_t escala = std::max(escala_(), otro.escala_());
+  const u128 pa = POT10[escala - escala_()], pb = POT10[escala - otro.escala_()];
 
   // Fast path: both aligned mantissas below 2^127, so that neither the
   // alignment nor the sum can pass 128 bits.
-  if (mantisa_ < LIMITE_ALINEADO[escala - escala_] && otro.mantisa_ < LIMITE_ALINEADO[escala - otro.escala_]) {
-    const u128 a = mantisa_ * pa, b = otro.mantisa_ * pb;
+  if (mantisa_() < LIMITE_ALINEADO[escala - escala_()] && otro.mantisa_() < LIMITE_ALINEADO[escala - otro.escala_()]) {
+    const u128 a = mantisa_() * pa, b = otro.mantisa_() * pb;
     u128 m;
     bool negativo;
     if (misma_senal) {
@@ -605,7 +611,7 @@ Resultado<Decimal> Decimal::sumar_general(const Decimal& otro) const {
     return Decimal(r->mantisa, r->escala, r->negativo);
   }
 
-  Ancho a = Ancho::producto(mantisa_, pa), b = Ancho::producto(otro.mantisa_, pb);
+  Ancho a = Ancho::producto(mantisa_(), pa), b = Ancho::producto(otro.mantisa_(), pb);
   bool negativo = es_negativo();
   if (misma_senal) {
     a.sumar(b);
@@ -624,10 +630,10 @@ Resultado<Decimal> Decimal::sumar_general(const Decimal& otro) const {
 
 Resultado<Decimal> Decimal::multiplicar_general(const Decimal& otro) const {
   const bool negativo = es_negativo() != otro.es_negativo();
-  const std::int64_t escala = static_cast<std::int64_t>(escala_) + otro.escala_;
+  const std::int64_t escala = static_cast<std::int64_t>(escala_()) + otro.escala_();
   constexpr u128 LIMITE_64 = static_cast<u128>(1) << 64;
-  if (mantisa_ < LIMITE_64 && otro.mantisa_ < LIMITE_64) {
-    const u128 m = mantisa_ * otro.mantisa_;
+  if (mantisa_() < LIMITE_64 && otro.mantisa_() < LIMITE_64) {
+    const u128 m = mantisa_() * otro.mantisa_();
     if (m <= MAX && escala <= ESCALA_MAX) {
       return Decimal(m, static_cast<std::uint32_t>(escala), negativo && m != 0);
     }
@@ -636,13 +642,13 @@ Resultado<Decimal> Decimal::multiplicar_general(const Decimal& otro) const {
     return Decimal(r->mantisa, r->escala, r->negativo);
   }
   u128 m = 0;
-  if (!__builtin_mul_overflow(mantisa_, otro.mantisa_, &m)) {
+  if (!__builtin_mul_overflow(mantisa_(), otro.mantisa_(), &m)) {
     // The product fits in 128 bits: the wide rounding would come to the same.
     auto r = ajustar(Truncado{m, escala, 0, false}, negativo);
     if (!r) return falla(std::move(r.error()));
     return Decimal(r->mantisa, r->escala, r->negativo);
   }
-  auto r = ajustar_ancho(Ancho::producto(mantisa_, otro.mantisa_), escala, negativo);
+  auto r = ajustar_ancho(Ancho::producto(mantisa_(), otro.mantisa_()), escala, negativo);
   if (!r) return falla(std::move(r.error()));
   return Decimal(r->mantisa, r->escala, r->negativo);
 }
@@ -652,19 +658,19 @@ bool Decimal::dividir_directo(const Decimal& otro, Decimal& r) const noexcept {
   // digit-by-digit loop of `dividir` rounds it. An exact quotient keeps the
   // decimals it needs and none of the zeros after them, never fewer than
   // the dividend's scale minus the divisor's.
-  const u128 d = otro.mantisa_;
+  const u128 d = otro.mantisa_();
   if (d == 0 || (d >> 64) != 0) return false;
-  const std::int64_t escala = static_cast<std::int64_t>(escala_) - otro.escala_;
+  const std::int64_t escala = static_cast<std::int64_t>(escala_()) - otro.escala_();
   const bool negativo = es_negativo() != otro.es_negativo();
-  if (mantisa_ == 0) {
+  if (mantisa_() == 0) {
     r = Decimal(0, static_cast<std::uint32_t>(std::max<std::int64_t>(escala, 0)), false);
     return true;
   }
   if (escala < -9) return false;
   const std::size_t extra = static_cast<std::size_t>(29 - escala);
-  if (mantisa_ > TOPE_ESCALAR[extra]) return false;
+  if (mantisa_() > TOPE_ESCALAR[extra]) return false;
   std::uint64_t resto = 0;
-  u128 q = dividir_64(mantisa_ * POT10[extra], static_cast<std::uint64_t>(d), resto);
+  u128 q = dividir_64(mantisa_() * POT10[extra], static_cast<std::uint64_t>(d), resto);
   std::int64_t e = 29;
   if (resto == 0) {
     const std::int64_t minima = std::max<std::int64_t>(escala, 0);
@@ -684,9 +690,9 @@ bool Decimal::dividir_directo(const Decimal& otro, Decimal& r) const noexcept {
 
 bool Decimal::multiplicar_redondeado(const Decimal& otro, std::uint32_t decimales, Decimal& r) const noexcept {
   u128 m = 0;
-  if (__builtin_mul_overflow(mantisa_, otro.mantisa_, &m)) return false;
+  if (__builtin_mul_overflow(mantisa_(), otro.mantisa_(), &m)) return false;
   const bool negativo = es_negativo() != otro.es_negativo();
-  std::int64_t escala = static_cast<std::int64_t>(escala_) + otro.escala_;
+  std::int64_t escala = static_cast<std::int64_t>(escala_()) + otro.escala_();
   if (escala > ESCALA_MAX || m > MAX) {
     // As `multiplicar` fits the product: the digits that must go at once,
     // then half to even; its rarer paths (an integer part that does not fit,
@@ -715,12 +721,12 @@ bool Decimal::multiplicar_redondeado(const Decimal& otro, std::uint32_t decimale
 }
 
 Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
-  if (otro.mantisa_ == 0) return falla(TEXTO_DIVISION_CERO);
+  if (otro.mantisa_() == 0) return falla(TEXTO_DIVISION_CERO);
   const bool negativo = es_negativo() != otro.es_negativo();
-  std::int64_t escala = static_cast<std::int64_t>(escala_) - otro.escala_;
-  if (mantisa_ == 0) return Decimal(0, static_cast<std::uint32_t>(std::max<std::int64_t>(escala, 0)), false);
+  std::int64_t escala = static_cast<std::int64_t>(escala_()) - otro.escala_();
+  if (mantisa_() == 0) return Decimal(0, static_cast<std::uint32_t>(std::max<std::int64_t>(escala, 0)), false);
 
-  const u128 d = otro.mantisa_;
+  const u128 d = otro.mantisa_();
   // Most divisors fit in 64 bits: then the hardware division does it.
   const bool d_64 = (d >> 64) == 0;
   const auto dividir_d = [d, d_64](u128 n, u128& resto) -> u128 {
@@ -739,7 +745,7 @@ Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
   }
 
   u128 r = 0;
-  u128 q = dividir_d(mantisa_, r);  // r < d < 2^96, so r × 10^9 stays below 2^128
+  u128 q = dividir_d(mantisa_(), r);  // r < d < 2^96, so r × 10^9 stays below 2^128
 
   // Integer digits still owed when the divisor has more decimals.
   while (escala < 0) {
@@ -806,45 +812,45 @@ Partes redondear_partes(u128 mantisa, std::uint32_t escala, bool negativo, std::
 }  // namespace
 
 Decimal Decimal::redondear(std::uint32_t decimales) const {
-  if (escala_ <= decimales) return *this;
-  const Partes p = redondear_partes(mantisa_, escala_, negativo_, decimales, Modo::MitadPar);
+  if (escala_() <= decimales) return *this;
+  const Partes p = redondear_partes(mantisa_(), escala_(), negativo_(), decimales, Modo::MitadPar);
   return Decimal(p.mantisa, p.escala, p.negativo);
 }
 
 Decimal Decimal::redondear_lejos_de_cero(std::uint32_t decimales) const {
-  if (escala_ <= decimales) return *this;
-  const Partes p = redondear_partes(mantisa_, escala_, negativo_, decimales, Modo::MitadLejos);
+  if (escala_() <= decimales) return *this;
+  const Partes p = redondear_partes(mantisa_(), escala_(), negativo_(), decimales, Modo::MitadLejos);
   return Decimal(p.mantisa, p.escala, p.negativo);
 }
 
 Resultado<Decimal> Decimal::con_escala(std::uint32_t escala) const {
   if (escala > ESCALA_MAX) return falla(TEXTO_ESCALA);
-  if (escala < escala_) return redondear(escala);
-  const u128 p = POT10[escala - escala_];
-  if (mantisa_ > MAX / p) return falla(TEXTO_DESBORDAMIENTO);
-  return Decimal(mantisa_ * p, escala, negativo_);
+  if (escala < escala_()) return redondear(escala);
+  const u128 p = POT10[escala - escala_()];
+  if (mantisa_() > MAX / p) return falla(TEXTO_DESBORDAMIENTO);
+  return Decimal(mantisa_() * p, escala, negativo_());
 }
 
 Decimal Decimal::normalizado() const {
-  u128 m = mantisa_;
-  std::uint32_t e = escala_;
+  u128 m = mantisa_();
+  std::uint32_t e = escala_();
   while (e > 0 && m % 10 == 0) {
     m /= 10;
     --e;
   }
-  return Decimal(m, e, negativo_);
+  return Decimal(m, e, negativo_());
 }
 
-Decimal Decimal::negado() const { return Decimal(mantisa_, escala_, mantisa_ != 0 && !negativo_); }
+Decimal Decimal::negado() const { return Decimal(mantisa_(), escala_(), mantisa_() != 0 && !negativo_()); }
 
-Decimal Decimal::absoluto() const { return Decimal(mantisa_, escala_, false); }
+Decimal Decimal::absoluto() const { return Decimal(mantisa_(), escala_(), false); }
 
 // ---------------------------------------------------------------------------
 // Conversions
 // ---------------------------------------------------------------------------
 
 Resultado<std::int64_t> Decimal::a_entero() const {
-  const u128 q = mantisa_ / POT10[escala_];
+  const u128 q = mantisa_() / POT10[escala_()];
   constexpr u128 TOPE = static_cast<u128>(std::numeric_limits<std::int64_t>::max());
   if (es_negativo()) {
     if (q > TOPE + 1) return falla("Número fuera del rango entero");
