@@ -221,6 +221,16 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
   std::vector<Decimal> cubiertas_por_linea;
   cubiertas_por_linea.reserve(cuenta.partidas.size());
   for (const auto& p : cuenta.partidas) cubiertas_por_linea.push_back(cubiertas(p));
+  // Each line's article and state side by side, so that every promotion
+  // picks its lines from them without reaching into each line.
+  std::vector<std::int32_t> articulo_de_linea;
+  std::vector<unsigned char> linea_activa;
+  articulo_de_linea.reserve(cuenta.partidas.size());
+  linea_activa.reserve(cuenta.partidas.size());
+  for (const auto& p : cuenta.partidas) {
+    articulo_de_linea.push_back(p.id_art);
+    linea_activa.push_back(p.activo ? 1 : 0);
+  }
 
   for (const auto& [id_promo, promo] : tabla) {
     if (!promo.activo || promo.tipo != TipoDescuento::G || !promo.reglas_agrupacion) continue;
@@ -237,12 +247,13 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
     }
     librerias::MapaOrdenado<std::int64_t, Cubeta> cubetas;
     for (std::size_t i = 0; i < cuenta.partidas.size(); ++i) {
-      const Partida& p = cuenta.partidas[i];
-      if (!p.activo) continue;
+      if (linea_activa[i] == 0) continue;
       // The line's group first: most lines are in none, and the test costs
       // no arithmetic.
-      auto en_grupo = std::find_if(grupo_de.begin(), grupo_de.end(), [&](const auto& e) { return e.first == p.id_art; });
+      const std::int32_t art = articulo_de_linea[i];
+      auto en_grupo = std::find_if(grupo_de.begin(), grupo_de.end(), [art](const auto& e) { return e.first == art; });
       if (en_grupo == grupo_de.end()) continue;
+      const Partida& p = cuenta.partidas[i];
       const std::size_t g = en_grupo->second;
       // Lines whose units earlier shares cover whole are passed over without
       // a subtraction.

@@ -122,8 +122,8 @@ inline std::uint64_t entre_pot10_64(std::uint64_t n, unsigned k, std::uint64_t& 
 
 /// RECIPROCO[k] = floor((2^128 - 1) / 10^k), for dividing by a power of
 /// ten through a multiplication.
-constexpr std::array<u128, 20> RECIPROCO = [] {
-  std::array<u128, 20> r{};
+constexpr std::array<u128, 39> RECIPROCO = [] {
+  std::array<u128, 39> r{};
   for (std::size_t i = 0; i < r.size(); ++i) r[i] = std::numeric_limits<u128>::max() / POT10[i];
   return r;
 }();
@@ -153,6 +153,20 @@ inline u128 entre_pot10(u128 n, unsigned k, std::uint64_t& resto) {
     r -= p;
   }
   resto = static_cast<std::uint64_t>(r);
+  return q;
+}
+
+/// n / 10^k and its remainder, 1 <= k <= 38, exact, without a division:
+/// the quotient through the reciprocal falls short by at most 3.
+inline u128 entre_pot10_ancho(u128 n, unsigned k, u128& resto) {
+  const u128 p = POT10[k];
+  u128 q = producto_alto(n, RECIPROCO[k]);
+  u128 r = n - q * p;
+  while (r >= p) {
+    ++q;
+    r -= p;
+  }
+  resto = r;
   return q;
 }
 
@@ -214,6 +228,17 @@ bool sobra_tras(u128 q, std::int64_t j) {
 bool sube(const Truncado& t, Modo modo) {
   if (modo == Modo::MitadLejos) return t.digito >= 5;
   return t.digito > 5 || (t.digito == 5 && (t.resto || (t.q & 1) != 0));
+}
+
+/// m / 10^k (1 <= k <= 38) rounded as `soltar` and `sube` round it when
+/// nothing was dropped before: the dropped part against half of 10^k tells
+/// the first dropped digit and the rest apart at once.
+inline u128 cociente_redondeado(u128 m, unsigned k, Modo modo) {
+  u128 r = 0;
+  const u128 q = entre_pot10_ancho(m, k, r);
+  const u128 mitad = POT10[k] / 2;
+  const bool arriba = modo == Modo::MitadLejos ? r >= mitad : (r > mitad || (r == mitad && (q & 1) != 0));
+  return arriba ? q + 1 : q;
 }
 
 /// Rounds half to even to at most 28 decimals and to a mantissa that fits,
@@ -699,22 +724,23 @@ bool Decimal::multiplicar_redondeado(const Decimal& otro, std::uint32_t decimale
     // a rounding up from the largest mantissa) are left to it.
     std::int64_t k = std::max<std::int64_t>(escala - ESCALA_MAX, 0);
     while (k < escala && sobra_tras(m, k)) ++k;
-    Truncado t{m, escala, 0, false};
-    soltar(t, k);
-    if (t.q > MAX) return false;
-    if (sube(t, Modo::MitadPar)) {
-      if (t.q == MAX) return false;
-      ++t.q;
+    if (k == 0 || k > 38) return false;
+    u128 r = 0;
+    const u128 q = entre_pot10_ancho(m, static_cast<unsigned>(k), r);
+    if (q > MAX) return false;
+    const u128 mitad = POT10[static_cast<std::size_t>(k)] / 2;
+    if (r > mitad || (r == mitad && (q & 1) != 0)) {
+      if (q == MAX) return false;
+      m = q + 1;
+    } else {
+      m = q;
     }
-    m = t.q;
-    escala = t.escala;
+    escala -= k;
   }
   if (escala > static_cast<std::int64_t>(decimales)) {
-    Truncado t{m, escala, 0, false};
-    soltar(t, escala - decimales);
-    if (sube(t, Modo::MitadPar)) ++t.q;  // q <= MAX / 10 here
-    m = t.q;
-    escala = t.escala;
+    // q <= MAX / 10 before a rounding up
+    m = cociente_redondeado(m, static_cast<unsigned>(escala - decimales), Modo::MitadPar);
+    escala = decimales;
   }
   r = Decimal(m, static_cast<std::uint32_t>(escala), negativo && m != 0);
   return true;
@@ -804,10 +830,9 @@ Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
 namespace {
 Partes redondear_partes(u128 mantisa, std::uint32_t escala, bool negativo, std::uint32_t decimales,
                         Modo modo) {
-  Truncado t{mantisa, escala, 0, false};
-  soltar(t, static_cast<std::int64_t>(escala) - decimales);
-  if (sube(t, modo)) ++t.q;  // q <= MAX / 10 here, so this always fits
-  return Partes{t.q, static_cast<std::uint32_t>(t.escala), negativo && t.q != 0};
+  // q <= MAX / 10 before a rounding up, so the result always fits.
+  const u128 q = cociente_redondeado(mantisa, escala - decimales, modo);
+  return Partes{q, decimales, negativo && q != 0};
 }
 }  // namespace
 
