@@ -221,16 +221,14 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
   std::vector<Decimal> cubiertas_por_linea;
   cubiertas_por_linea.reserve(cuenta.partidas.size());
   for (const auto& p : cuenta.partidas) cubiertas_por_linea.push_back(cubiertas(p));
-  // Each line's article and state side by side, so that every promotion
-  // picks its lines from them without reaching into each line.
-  std::vector<std::int32_t> articulo_de_linea;
-  std::vector<unsigned char> linea_activa;
-  articulo_de_linea.reserve(cuenta.partidas.size());
-  linea_activa.reserve(cuenta.partidas.size());
-  for (const auto& p : cuenta.partidas) {
-    articulo_de_linea.push_back(p.id_art);
-    linea_activa.push_back(p.activo ? 1 : 0);
-  }
+  // The active lines by article (article, then line order), so that every
+  // promotion reaches the lines of its articles without a walk over all.
+  std::vector<std::pair<std::int32_t, std::size_t>> lineas_por_articulo;
+  lineas_por_articulo.reserve(cuenta.partidas.size());
+  for (std::size_t i = 0; i < cuenta.partidas.size(); ++i)
+    if (cuenta.partidas[i].activo) lineas_por_articulo.emplace_back(cuenta.partidas[i].id_art, i);
+  std::sort(lineas_por_articulo.begin(), lineas_por_articulo.end());
+  std::vector<std::pair<std::size_t, std::size_t>> candidatas;  // (line, group) of one promotion
 
   for (const auto& [id_promo, promo] : tabla) {
     if (!promo.activo || promo.tipo != TipoDescuento::G || !promo.reglas_agrupacion) continue;
@@ -245,16 +243,23 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
       if (!positivo(regla.grupos[g].acumular)) continue;
       for (std::int32_t art : regla.grupos[g].arts) grupo_de.emplace_back(art, g);
     }
+    // The lines of those articles, each with its article's first group, in
+    // line order.
+    candidatas.clear();
+    for (std::size_t k = 0; k < grupo_de.size(); ++k) {
+      const std::int32_t art = grupo_de[k].first;
+      bool antes = false;
+      for (std::size_t j = 0; j < k && !antes; ++j) antes = grupo_de[j].first == art;
+      if (antes) continue;
+      auto desde = std::lower_bound(lineas_por_articulo.begin(), lineas_por_articulo.end(),
+                                    std::pair<std::int32_t, std::size_t>{art, 0});
+      for (; desde != lineas_por_articulo.end() && desde->first == art; ++desde)
+        candidatas.emplace_back(desde->second, grupo_de[k].second);
+    }
+    std::sort(candidatas.begin(), candidatas.end());
     librerias::MapaOrdenado<std::int64_t, Cubeta> cubetas;
-    for (std::size_t i = 0; i < cuenta.partidas.size(); ++i) {
-      if (linea_activa[i] == 0) continue;
-      // The line's group first: most lines are in none, and the test costs
-      // no arithmetic.
-      const std::int32_t art = articulo_de_linea[i];
-      auto en_grupo = std::find_if(grupo_de.begin(), grupo_de.end(), [art](const auto& e) { return e.first == art; });
-      if (en_grupo == grupo_de.end()) continue;
+    for (const auto& [i, g] : candidatas) {
       const Partida& p = cuenta.partidas[i];
-      const std::size_t g = en_grupo->second;
       // Lines whose units earlier shares cover whole are passed over without
       // a subtraction.
       if (!(cubiertas_por_linea[i] < p.mult)) continue;
