@@ -228,7 +228,9 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
   for (std::size_t i = 0; i < cuenta.partidas.size(); ++i)
     if (cuenta.partidas[i].activo) lineas_por_articulo.emplace_back(cuenta.partidas[i].id_art, i);
   std::sort(lineas_por_articulo.begin(), lineas_por_articulo.end());
-  std::vector<std::pair<std::size_t, std::size_t>> candidatas;  // (line, group) of one promotion
+  // The group each line takes in one promotion; SIN_GRUPO for none.
+  constexpr std::size_t SIN_GRUPO = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> grupo_de_linea(cuenta.partidas.size(), SIN_GRUPO);
 
   for (const auto& [id_promo, promo] : tabla) {
     if (!promo.activo || promo.tipo != TipoDescuento::G || !promo.reglas_agrupacion) continue;
@@ -243,9 +245,9 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
       if (!positivo(regla.grupos[g].acumular)) continue;
       for (std::int32_t art : regla.grupos[g].arts) grupo_de.emplace_back(art, g);
     }
-    // The lines of those articles, each with its article's first group, in
-    // line order.
-    candidatas.clear();
+    // The lines of those articles, each marked with its article's first
+    // group, then taken in line order.
+    std::size_t primera = grupo_de_linea.size(), ultima = 0;
     for (std::size_t k = 0; k < grupo_de.size(); ++k) {
       const std::int32_t art = grupo_de[k].first;
       bool antes = false;
@@ -253,12 +255,17 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
       if (antes) continue;
       auto desde = std::lower_bound(lineas_por_articulo.begin(), lineas_por_articulo.end(),
                                     std::pair<std::int32_t, std::size_t>{art, 0});
-      for (; desde != lineas_por_articulo.end() && desde->first == art; ++desde)
-        candidatas.emplace_back(desde->second, grupo_de[k].second);
+      for (; desde != lineas_por_articulo.end() && desde->first == art; ++desde) {
+        grupo_de_linea[desde->second] = grupo_de[k].second;
+        primera = std::min(primera, desde->second);
+        ultima = std::max(ultima, desde->second);
+      }
     }
-    std::sort(candidatas.begin(), candidatas.end());
     librerias::MapaOrdenado<std::int64_t, Cubeta> cubetas;
-    for (const auto& [i, g] : candidatas) {
+    for (std::size_t i = primera; i <= ultima && i < grupo_de_linea.size(); ++i) {
+      if (grupo_de_linea[i] == SIN_GRUPO) continue;
+      const std::size_t g = grupo_de_linea[i];
+      grupo_de_linea[i] = SIN_GRUPO;
       const Partida& p = cuenta.partidas[i];
       // Lines whose units earlier shares cover whole are passed over without
       // a subtraction.
