@@ -290,8 +290,16 @@ namespace {
 /// step where the product allows.
 Decimal impuesto_incluido_r6(const Decimal& x, const Decimal& r) {
   if (r.es_cero() || r.es_negativo()) return Decimal();
+  // 1 + r once for the run of items that share a rate (the same digits and
+  // scale as the sum each time).
+  thread_local Decimal ultima_tasa;
+  thread_local Decimal uno_mas_tasa = UNO;
+  if (r.mantisa() != ultima_tasa.mantisa() || r.escala() != ultima_tasa.escala() || r.signo() != ultima_tasa.signo()) {
+    uno_mas_tasa = sumar(UNO, r);
+    ultima_tasa = r;
+  }
   Decimal imp;
-  if (dividir(x, sumar(UNO, r)).multiplicar_redondeado(r, 6, imp)) [[likely]]
+  if (dividir(x, uno_mas_tasa).multiplicar_redondeado(r, 6, imp)) [[likely]]
     return imp;
   return r6(impuesto_incluido(x, r));
 }
