@@ -1,5 +1,6 @@
 #include "basedatos/cuentas_montos.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -34,8 +35,17 @@ std::string id_nuevo(const sistema::Contexto& ctx) {
 }
 
 DescuentoPartida* buscar_parte(std::vector<DescuentoPartida>& partes, const std::string& id_trans) {
+  // Keys of one account mostly share their length and their start ("C0",
+  // "C1" ...): the last character tells most of them apart without a call.
+  const std::size_t n = id_trans.size();
+  if (n == 0) {
+    for (auto& p : partes)
+      if (p.id_trans.empty()) return &p;
+    return nullptr;
+  }
+  const char ultimo = id_trans[n - 1];
   for (auto& p : partes)
-    if (p.id_trans == id_trans) return &p;
+    if (p.id_trans.size() == n && p.id_trans[n - 1] == ultimo && p.id_trans == id_trans) return &p;
   return nullptr;
 }
 
@@ -89,7 +99,7 @@ void repartir_descuento_cuenta(const sistema::Contexto& ctx, Cuenta& cuenta, Des
   Decimal f;
   if (d.persp == Perspectiva::Porc) {
     f = dividir(d.valor_persp, CIEN);
-    a = r2(multiplicar(base, f));
+    a = r2_producto(base, f);
   } else {
     a = menor(r2(d.valor_persp), base);
     f = dividir(a, base);
@@ -103,7 +113,7 @@ void repartir_descuento_cuenta(const sistema::Contexto& ctx, Cuenta& cuenta, Des
     if (!p.activo) continue;
     const Decimal neto = restar(p.montos.subtotal, p.montos.desc);
     if (!neto.es_cero()) {
-      const Decimal parte = r2(multiplicar(neto, f));
+      const Decimal parte = r2_producto(neto, f);
       if (!parte.es_cero()) {
         DescuentoPartida* rec = buscar_parte(p.descuentos, d.id_trans);
         if (rec == nullptr) {
@@ -157,7 +167,7 @@ void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx) {
 
   // 2. Line amounts.
   for (auto& p : cuenta.partidas) {
-    p.montos.subtotal = r2(multiplicar(multiplicar(p.mult, p.cant), p.pu));
+    p.montos.subtotal = r2_producto(multiplicar(p.mult, p.cant), p.pu);
     p.montos.desc = Decimal();
     reiniciar_partes(p.descuentos);
     const Decimal sub = calcular_sub_partidas(p.sub_partidas, p.mult);
@@ -227,7 +237,7 @@ Decimal calcular_sub_partidas(std::vector<SubPartida>& sub_partidas, const Decim
   Decimal suma;
   for (auto& sp : sub_partidas) {
     if (sp.mu.es_cero()) continue;
-    sp.montos.subtotal = r2(multiplicar(m, sp.mu));
+    sp.montos.subtotal = r2_producto(m, sp.mu);
     sp.montos.desc = Decimal();
     reiniciar_partes(sp.descuentos);
     const Decimal anidadas = calcular_sub_partidas(sp.sub_partidas, m);
@@ -246,7 +256,7 @@ Decimal repartir_descuento_sub_partidas(const sistema::Contexto& ctx, std::vecto
     if (sp.mu.es_cero()) continue;
     const Decimal neto = restar(sp.montos.subtotal, sp.montos.desc);
     if (!neto.es_cero()) {
-      const Decimal parte = r2(multiplicar(neto, f));
+      const Decimal parte = r2_producto(neto, f);
       if (!parte.es_cero()) {
         DescuentoPartida* rec = buscar_parte(sp.descuentos, id_trans);
         if (rec == nullptr) {
@@ -274,10 +284,32 @@ Decimal impuesto_incluido(const Decimal& x, const Decimal& r) {
   return multiplicar(dividir(x, sumar(UNO, r)), r);
 }
 
+namespace {
+
+/// round6(impuesto_incluido(x, r)), the product and its rounding in one
+/// step where the product allows.
+Decimal impuesto_incluido_r6(const Decimal& x, const Decimal& r) {
+  if (r.es_cero() || r.es_negativo()) return Decimal();
+  // 1 + r once for the run of items that share a rate (the same digits and
+  // scale as the sum each time).
+  thread_local Decimal ultima_tasa;
+  thread_local Decimal uno_mas_tasa = UNO;
+  if (r.mantisa() != ultima_tasa.mantisa() || r.escala() != ultima_tasa.escala() || r.signo() != ultima_tasa.signo()) {
+    uno_mas_tasa = sumar(UNO, r);
+    ultima_tasa = r;
+  }
+  Decimal imp;
+  if (dividir(x, uno_mas_tasa).multiplicar_redondeado(r, 6, imp)) [[likely]]
+    return imp;
+  return r6(impuesto_incluido(x, r));
+}
+
+}  // namespace
+
 void calcular_impuestos(Montos& montos, const TasasImpuestos& tasas, SumasMontos* sumas) {
   montos.total = restar(montos.subtotal, montos.desc);
-  montos.imp1 = r6(impuesto_incluido(montos.total, tasas.imp1));
-  montos.imp2 = r6(impuesto_incluido(montos.total, tasas.imp2));
+  montos.imp1 = impuesto_incluido_r6(montos.total, tasas.imp1);
+  montos.imp2 = impuesto_incluido_r6(montos.total, tasas.imp2);
   if (sumas != nullptr) {
     sumas->total = sumar(sumas->total, montos.total);
     sumas->imp1 = sumar(sumas->imp1, montos.imp1);
@@ -334,15 +366,15 @@ namespace {
 class Respaldo {
  public:
   explicit Respaldo(const Cuenta& c) : a_(almacen()) {
-    a_.numeros.clear();
+    a_.n = 0;
     a_.banderas.clear();
     a_.tamanos.clear();
     a_.cancelaciones.clear();
     for (const Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
-      a_.numeros.push_back(*d);
+      poner(*d);
     a_.tamanos.push_back(c.descuentos.size());
     for (const auto& [clave, d] : c.descuentos) {
-      a_.numeros.push_back(d.monto);
+      poner(d.monto);
       a_.banderas.push_back(d.activo);
       a_.cancelaciones.push_back(d.respon_can);
     }
@@ -378,15 +410,29 @@ class Respaldo {
   }
 
  private:
+  /// Room for `k` more numbers; the storage only grows.
+  Decimal* sitio(std::size_t k) {
+    if (a_.n + k > a_.numeros.size()) a_.numeros.resize(std::max<std::size_t>(2 * a_.numeros.size(), a_.n + k + 64));
+    Decimal* d = a_.numeros.data() + a_.n;
+    a_.n += k;
+    return d;
+  }
+  void poner(const Decimal& d) { *sitio(1) = d; }
   void guardar(const Montos& m) {
-    for (const Decimal* d : {&m.subtotal, &m.desc, &m.total, &m.imp1, &m.imp2}) a_.numeros.push_back(*d);
+    Decimal* d = sitio(5);
+    d[0] = m.subtotal;
+    d[1] = m.desc;
+    d[2] = m.total;
+    d[3] = m.imp1;
+    d[4] = m.imp2;
   }
   void guardar(const std::vector<DescuentoPartida>& partes) {
     a_.tamanos.push_back(partes.size());
+    Decimal* d = sitio(3 * partes.size());
     for (const auto& p : partes) {
-      a_.numeros.push_back(p.cant);
-      a_.numeros.push_back(p.afectado);
-      a_.numeros.push_back(p.monto);
+      *d++ = p.cant;
+      *d++ = p.afectado;
+      *d++ = p.monto;
       a_.banderas.push_back(p.activo);
     }
   }
@@ -419,7 +465,8 @@ class Respaldo {
   }
 
   struct Almacen {
-    std::vector<Decimal> numeros;                       // amounts, in visiting order
+    std::vector<Decimal> numeros;                       // amounts, in visiting order (the first n)
+    std::size_t n = 0;
     std::vector<bool> banderas;                         // `activo` flags, in visiting order
     std::vector<std::size_t> tamanos;                   // entry and share counts
     std::vector<std::optional<Responsable>> cancelaciones;  // `respon_can` of the discounts

@@ -139,9 +139,22 @@ inline Decimal multiplicar(const Decimal& a, const Decimal& b) {
     return r;
   return multiplicar_general(a, b);
 }
-inline Decimal dividir(const Decimal& a, const Decimal& b) { return o_error(a.dividir(b)); }
+inline Decimal dividir(const Decimal& a, const Decimal& b) {
+  Decimal r;
+  if (a.dividir_directo(b, r)) [[likely]]
+    return r;
+  return o_error(a.dividir(b));
+}
 inline Decimal r2(const Decimal& x) { return x.redondear(2); }
 inline Decimal r6(const Decimal& x) { return x.redondear(6); }
+/// round2(a × b), in one step where the product allows.
+inline Decimal r2_producto(const Decimal& a, const Decimal& b) {
+  Decimal r;
+  if (a.multiplicar_redondeado(b, 2, r)) [[likely]]
+    return r;
+  return r2(multiplicar_general(a, b));
+}
+
 inline const Decimal& menor(const Decimal& a, const Decimal& b) { return b < a ? b : a; }
 
 /// A new id for a share or an entry; ErrorMonto when none can be issued.

@@ -221,6 +221,16 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
   std::vector<Decimal> cubiertas_por_linea;
   cubiertas_por_linea.reserve(cuenta.partidas.size());
   for (const auto& p : cuenta.partidas) cubiertas_por_linea.push_back(cubiertas(p));
+  // The active lines by article (article, then line order), so that every
+  // promotion reaches the lines of its articles without a walk over all.
+  std::vector<std::pair<std::int32_t, std::size_t>> lineas_por_articulo;
+  lineas_por_articulo.reserve(cuenta.partidas.size());
+  for (std::size_t i = 0; i < cuenta.partidas.size(); ++i)
+    if (cuenta.partidas[i].activo) lineas_por_articulo.emplace_back(cuenta.partidas[i].id_art, i);
+  std::sort(lineas_por_articulo.begin(), lineas_por_articulo.end());
+  // The group each line takes in one promotion; SIN_GRUPO for none.
+  constexpr std::size_t SIN_GRUPO = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> grupo_de_linea(cuenta.partidas.size(), SIN_GRUPO);
 
   for (const auto& [id_promo, promo] : tabla) {
     if (!promo.activo || promo.tipo != TipoDescuento::G || !promo.reglas_agrupacion) continue;
@@ -235,15 +245,28 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
       if (!positivo(regla.grupos[g].acumular)) continue;
       for (std::int32_t art : regla.grupos[g].arts) grupo_de.emplace_back(art, g);
     }
+    // The lines of those articles, each marked with its article's first
+    // group, then taken in line order.
+    std::size_t primera = grupo_de_linea.size(), ultima = 0;
+    for (std::size_t k = 0; k < grupo_de.size(); ++k) {
+      const std::int32_t art = grupo_de[k].first;
+      bool antes = false;
+      for (std::size_t j = 0; j < k && !antes; ++j) antes = grupo_de[j].first == art;
+      if (antes) continue;
+      auto desde = std::lower_bound(lineas_por_articulo.begin(), lineas_por_articulo.end(),
+                                    std::pair<std::int32_t, std::size_t>{art, 0});
+      for (; desde != lineas_por_articulo.end() && desde->first == art; ++desde) {
+        grupo_de_linea[desde->second] = grupo_de[k].second;
+        primera = std::min(primera, desde->second);
+        ultima = std::max(ultima, desde->second);
+      }
+    }
     librerias::MapaOrdenado<std::int64_t, Cubeta> cubetas;
-    for (std::size_t i = 0; i < cuenta.partidas.size(); ++i) {
+    for (std::size_t i = primera; i <= ultima && i < grupo_de_linea.size(); ++i) {
+      if (grupo_de_linea[i] == SIN_GRUPO) continue;
+      const std::size_t g = grupo_de_linea[i];
+      grupo_de_linea[i] = SIN_GRUPO;
       const Partida& p = cuenta.partidas[i];
-      if (!p.activo) continue;
-      // The line's group first: most lines are in none, and the test costs
-      // no arithmetic.
-      auto en_grupo = std::find_if(grupo_de.begin(), grupo_de.end(), [&](const auto& e) { return e.first == p.id_art; });
-      if (en_grupo == grupo_de.end()) continue;
-      const std::size_t g = en_grupo->second;
       // Lines whose units earlier shares cover whole are passed over without
       // a subtraction.
       if (!(cubiertas_por_linea[i] < p.mult)) continue;

@@ -84,6 +84,92 @@ inline u128 dividir_64(u128 n, std::uint64_t d, std::uint64_t& resto) {
 #endif
 }
 
+/// n / 10^K and its remainder, K a constant: a multiplication, no division.
+template <unsigned K>
+inline std::uint64_t entre_pot10_fija(std::uint64_t n, std::uint64_t& resto) {
+  constexpr std::uint64_t p = static_cast<std::uint64_t>(POT10[K]);
+  const std::uint64_t q = n / p;
+  resto = n - q * p;
+  return q;
+}
+
+/// n / 10^k and its remainder for a 64-bit n and k <= 19.
+inline std::uint64_t entre_pot10_64(std::uint64_t n, unsigned k, std::uint64_t& resto) {
+  switch (k) {
+    case 0: return entre_pot10_fija<0>(n, resto);
+    case 1: return entre_pot10_fija<1>(n, resto);
+    case 2: return entre_pot10_fija<2>(n, resto);
+    case 3: return entre_pot10_fija<3>(n, resto);
+    case 4: return entre_pot10_fija<4>(n, resto);
+    case 5: return entre_pot10_fija<5>(n, resto);
+    case 6: return entre_pot10_fija<6>(n, resto);
+    case 7: return entre_pot10_fija<7>(n, resto);
+    case 8: return entre_pot10_fija<8>(n, resto);
+    case 9: return entre_pot10_fija<9>(n, resto);
+    case 10: return entre_pot10_fija<10>(n, resto);
+    case 11: return entre_pot10_fija<11>(n, resto);
+    case 12: return entre_pot10_fija<12>(n, resto);
+    case 13: return entre_pot10_fija<13>(n, resto);
+    case 14: return entre_pot10_fija<14>(n, resto);
+    case 15: return entre_pot10_fija<15>(n, resto);
+    case 16: return entre_pot10_fija<16>(n, resto);
+    case 17: return entre_pot10_fija<17>(n, resto);
+    case 18: return entre_pot10_fija<18>(n, resto);
+    case 19: return entre_pot10_fija<19>(n, resto);
+    default: __builtin_unreachable();
+  }
+}
+
+/// RECIPROCO[k] = floor((2^128 - 1) / 10^k), for dividing by a power of
+/// ten through a multiplication.
+constexpr std::array<u128, 39> RECIPROCO = [] {
+  std::array<u128, 39> r{};
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = std::numeric_limits<u128>::max() / POT10[i];
+  return r;
+}();
+
+/// The high 128 bits of the 256-bit product a × b.
+inline u128 producto_alto(u128 a, u128 b) {
+  const std::uint64_t a0 = static_cast<std::uint64_t>(a), a1 = static_cast<std::uint64_t>(a >> 64);
+  const std::uint64_t b0 = static_cast<std::uint64_t>(b), b1 = static_cast<std::uint64_t>(b >> 64);
+  const u128 p00 = static_cast<u128>(a0) * b0;
+  const u128 p01 = static_cast<u128>(a0) * b1;
+  const u128 p10 = static_cast<u128>(a1) * b0;
+  const u128 p11 = static_cast<u128>(a1) * b1;
+  const u128 medio = (p00 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
+  return p11 + (p01 >> 64) + (p10 >> 64) + (medio >> 64);
+}
+
+/// n / 10^k and its remainder, k <= 19, exact, without a hardware
+/// division: the quotient through the reciprocal falls short of the true
+/// one by at most 3, and the remainder corrects it.
+inline u128 entre_pot10(u128 n, unsigned k, std::uint64_t& resto) {
+  if ((n >> 64) == 0) return entre_pot10_64(static_cast<std::uint64_t>(n), k, resto);
+  const std::uint64_t p = static_cast<std::uint64_t>(POT10[k]);
+  u128 q = producto_alto(n, RECIPROCO[k]);
+  u128 r = n - q * p;
+  while (r >= p) {
+    ++q;
+    r -= p;
+  }
+  resto = static_cast<std::uint64_t>(r);
+  return q;
+}
+
+/// n / 10^k and its remainder, 1 <= k <= 38, exact, without a division:
+/// the quotient through the reciprocal falls short by at most 3.
+inline u128 entre_pot10_ancho(u128 n, unsigned k, u128& resto) {
+  const u128 p = POT10[k];
+  u128 q = producto_alto(n, RECIPROCO[k]);
+  u128 r = n - q * p;
+  while (r >= p) {
+    ++q;
+    r -= p;
+  }
+  resto = r;
+  return q;
+}
+
 /// Sign, mantissa and scale of a result before it becomes a Decimal.
 struct Partes {
   u128 mantisa;
@@ -111,25 +197,19 @@ void soltar(Truncado& t, std::int64_t k) {
   const bool resto_previo = t.resto || t.digito != 0;
   if (k <= 19) {
     // Divisor and remainder fit in 64 bits.
-    const std::uint64_t p = static_cast<std::uint64_t>(POT10[static_cast<std::size_t>(k)]);
-    const std::uint64_t p1 = static_cast<std::uint64_t>(POT10[static_cast<std::size_t>(k - 1)]);
-    std::uint64_t r = 0;
-    t.q = dividir_64(t.q, p, r);
-    t.digito = static_cast<unsigned>(r / p1);
-    t.resto = resto_previo || (r % p1) != 0;
+    std::uint64_t r = 0, resto_digito = 0;
+    t.q = entre_pot10(t.q, static_cast<unsigned>(k), r);
+    t.digito = static_cast<unsigned>(entre_pot10_64(r, static_cast<unsigned>(k - 1), resto_digito));
+    t.resto = resto_previo || resto_digito != 0;
     t.escala -= k;
     return;
   }
-  // Two hardware divisions, by 10^19 and then by 10^(k-19), in place of
-  // the generic 128-bit routine. The dropped part is r2 × 10^19 + r1; its
-  // first digit lies in r2 (k - 1 >= 19).
-  constexpr std::uint64_t P19 = 10'000'000'000'000'000'000ULL;
-  const std::uint64_t p = static_cast<std::uint64_t>(POT10[static_cast<std::size_t>(k - 19)]);
-  const std::uint64_t p1 = static_cast<std::uint64_t>(POT10[static_cast<std::size_t>(k - 20)]);
-  std::uint64_t r1 = 0, r2 = 0;
-  t.q = dividir_64(dividir_64(t.q, P19, r1), p, r2);
-  t.digito = static_cast<unsigned>(r2 / p1);
-  t.resto = resto_previo || (r2 % p1) != 0 || r1 != 0;
+  // By 10^19 and then by 10^(k-19). The dropped part is r2 × 10^19 + r1;
+  // its first digit lies in r2 (k - 1 >= 19).
+  std::uint64_t r1 = 0, r2 = 0, resto_digito = 0;
+  t.q = entre_pot10(entre_pot10(t.q, 19, r1), static_cast<unsigned>(k - 19), r2);
+  t.digito = static_cast<unsigned>(entre_pot10_64(r2, static_cast<unsigned>(k - 20), resto_digito));
+  t.resto = resto_previo || resto_digito != 0 || r1 != 0;
   t.escala -= k;
 }
 
@@ -150,11 +230,28 @@ bool sube(const Truncado& t, Modo modo) {
   return t.digito > 5 || (t.digito == 5 && (t.resto || (t.q & 1) != 0));
 }
 
+/// m / 10^k (1 <= k <= 38) rounded as `soltar` and `sube` round it when
+/// nothing was dropped before: the dropped part against half of 10^k tells
+/// the first dropped digit and the rest apart at once.
+inline u128 cociente_redondeado(u128 m, unsigned k, Modo modo) {
+  u128 r = 0;
+  const u128 q = entre_pot10_ancho(m, k, r);
+  const u128 mitad = POT10[k] / 2;
+  const bool arriba = modo == Modo::MitadLejos ? r >= mitad : (r > mitad || (r == mitad && (q & 1) != 0));
+  return arriba ? q + 1 : q;
+}
+
 /// Rounds half to even to at most 28 decimals and to a mantissa that fits,
 /// taking fewer decimals while it does not; fails only when the integer part
 /// cannot fit. A zero result carries no minus sign.
 Resultado<Partes> ajustar(Truncado t, bool negativo) {
-  if (t.escala > ESCALA_MAX) soltar(t, t.escala - ESCALA_MAX);
+  if (t.escala > ESCALA_MAX || t.q > MAX) {
+    // The decimals beyond 28 and those the mantissa cannot hold, dropped at
+    // once: the same digits as dropping them a few at a time.
+    std::int64_t k = std::max<std::int64_t>(t.escala - ESCALA_MAX, 0);
+    while (k < t.escala && sobra_tras(t.q, k)) ++k;
+    soltar(t, k);
+  }
   while (t.q > MAX) {
     if (t.escala == 0) return falla(TEXTO_DESBORDAMIENTO);
     // Drop at once the digits that must go anyway (q / 10^k still > MAX).
@@ -472,18 +569,18 @@ Resultado<Decimal> Decimal::desde_double(double valor) {
 void Decimal::escribir(std::string& destino) const {
   char buf[48];
   char* const fin = buf + sizeof buf;
-  char* ini = digitos(mantisa_, fin);
+  char* ini = digitos(mantisa_(), fin);
   // At least one integer digit: pad with zeros up to escala + 1 digits.
-  while (fin - ini < static_cast<std::ptrdiff_t>(escala_) + 1) *--ini = '0';
-  if (negativo_) destino.push_back('-');
+  while (fin - ini < static_cast<std::ptrdiff_t>(escala_()) + 1) *--ini = '0';
+  if (negativo_()) destino.push_back('-');
   const std::size_t n = static_cast<std::size_t>(fin - ini);
-  if (escala_ == 0) {
+  if (escala_() == 0) {
     destino.append(ini, n);
     return;
   }
-  destino.append(ini, n - escala_);
+  destino.append(ini, n - escala_());
   destino.push_back('.');
-  destino.append(fin - escala_, escala_);
+  destino.append(fin - escala_(), escala_());
 }
 
 std::string Decimal::a_texto() const {
@@ -503,7 +600,7 @@ bool operator==(const Decimal& a, const Decimal& b) noexcept {
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
   const bool na = a.es_negativo(), nb = b.es_negativo();
   if (na != nb) return na ? std::strong_ordering::less : std::strong_ordering::greater;
-  const auto m = comparar_magnitud(a.mantisa_, a.escala_, b.mantisa_, b.escala_);
+  const auto m = comparar_magnitud(a.mantisa_(), a.escala_(), b.mantisa_(), b.escala_());
   if (!na) return m;
   return 0 <=> m;
 }
@@ -514,13 +611,13 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
 
 Resultado<Decimal> Decimal::sumar_general(const Decimal& otro) const {
   const bool misma_senal = es_negativo() == otro.es_negativo();
-  const std::uint32_t escala = std::max(escala_, otro.escala_);
-  const u128 pa = POT10[escala - escala_], pb = POT10[escala - otro.escala_];
+  const std::uint32_t escala = std::max(escala_(), otro.escala_());
+  const u128 pa = POT10[escala - escala_()], pb = POT10[escala - otro.escala_()];
 
   // Fast path: both aligned mantissas below 2^127, so that neither the
   // alignment nor the sum can pass 128 bits.
-  if (mantisa_ < LIMITE_ALINEADO[escala - escala_] && otro.mantisa_ < LIMITE_ALINEADO[escala - otro.escala_]) {
-    const u128 a = mantisa_ * pa, b = otro.mantisa_ * pb;
+  if (mantisa_() < LIMITE_ALINEADO[escala - escala_()] && otro.mantisa_() < LIMITE_ALINEADO[escala - otro.escala_()]) {
+    const u128 a = mantisa_() * pa, b = otro.mantisa_() * pb;
     u128 m;
     bool negativo;
     if (misma_senal) {
@@ -539,7 +636,7 @@ Resultado<Decimal> Decimal::sumar_general(const Decimal& otro) const {
     return Decimal(r->mantisa, r->escala, r->negativo);
   }
 
-  Ancho a = Ancho::producto(mantisa_, pa), b = Ancho::producto(otro.mantisa_, pb);
+  Ancho a = Ancho::producto(mantisa_(), pa), b = Ancho::producto(otro.mantisa_(), pb);
   bool negativo = es_negativo();
   if (misma_senal) {
     a.sumar(b);
@@ -558,10 +655,10 @@ Resultado<Decimal> Decimal::sumar_general(const Decimal& otro) const {
 
 Resultado<Decimal> Decimal::multiplicar_general(const Decimal& otro) const {
   const bool negativo = es_negativo() != otro.es_negativo();
-  const std::int64_t escala = static_cast<std::int64_t>(escala_) + otro.escala_;
+  const std::int64_t escala = static_cast<std::int64_t>(escala_()) + otro.escala_();
   constexpr u128 LIMITE_64 = static_cast<u128>(1) << 64;
-  if (mantisa_ < LIMITE_64 && otro.mantisa_ < LIMITE_64) {
-    const u128 m = mantisa_ * otro.mantisa_;
+  if (mantisa_() < LIMITE_64 && otro.mantisa_() < LIMITE_64) {
+    const u128 m = mantisa_() * otro.mantisa_();
     if (m <= MAX && escala <= ESCALA_MAX) {
       return Decimal(m, static_cast<std::uint32_t>(escala), negativo && m != 0);
     }
@@ -570,24 +667,92 @@ Resultado<Decimal> Decimal::multiplicar_general(const Decimal& otro) const {
     return Decimal(r->mantisa, r->escala, r->negativo);
   }
   u128 m = 0;
-  if (!__builtin_mul_overflow(mantisa_, otro.mantisa_, &m)) {
+  if (!__builtin_mul_overflow(mantisa_(), otro.mantisa_(), &m)) {
     // The product fits in 128 bits: the wide rounding would come to the same.
     auto r = ajustar(Truncado{m, escala, 0, false}, negativo);
     if (!r) return falla(std::move(r.error()));
     return Decimal(r->mantisa, r->escala, r->negativo);
   }
-  auto r = ajustar_ancho(Ancho::producto(mantisa_, otro.mantisa_), escala, negativo);
+  auto r = ajustar_ancho(Ancho::producto(mantisa_(), otro.mantisa_()), escala, negativo);
   if (!r) return falla(std::move(r.error()));
   return Decimal(r->mantisa, r->escala, r->negativo);
 }
 
-Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
-  if (otro.mantisa_ == 0) return falla(TEXTO_DIVISION_CERO);
+bool Decimal::dividir_directo(const Decimal& otro, Decimal& r) const noexcept {
+  // The quotient at 29 decimals in one division, then rounded as the
+  // digit-by-digit loop of `dividir` rounds it. An exact quotient keeps the
+  // decimals it needs and none of the zeros after them, never fewer than
+  // the dividend's scale minus the divisor's.
+  const u128 d = otro.mantisa_();
+  if (d == 0 || (d >> 64) != 0) return false;
+  const std::int64_t escala = static_cast<std::int64_t>(escala_()) - otro.escala_();
   const bool negativo = es_negativo() != otro.es_negativo();
-  std::int64_t escala = static_cast<std::int64_t>(escala_) - otro.escala_;
-  if (mantisa_ == 0) return Decimal(0, static_cast<std::uint32_t>(std::max<std::int64_t>(escala, 0)), false);
+  if (mantisa_() == 0) {
+    r = Decimal(0, static_cast<std::uint32_t>(std::max<std::int64_t>(escala, 0)), false);
+    return true;
+  }
+  if (escala < -9) return false;
+  const std::size_t extra = static_cast<std::size_t>(29 - escala);
+  if (mantisa_() > TOPE_ESCALAR[extra]) return false;
+  std::uint64_t resto = 0;
+  u128 q = dividir_64(mantisa_() * POT10[extra], static_cast<std::uint64_t>(d), resto);
+  std::int64_t e = 29;
+  if (resto == 0) {
+    const std::int64_t minima = std::max<std::int64_t>(escala, 0);
+    std::uint64_t cifra = 0;
+    while (e > minima) {
+      const u128 sin_cifra = entre_pot10(q, 1, cifra);
+      if (cifra != 0) break;
+      q = sin_cifra;
+      --e;
+    }
+  }
+  auto res = ajustar(Truncado{q, e, 0, resto != 0}, negativo);
+  if (!res) return false;
+  r = Decimal(res->mantisa, res->escala, res->negativo);
+  return true;
+}
 
-  const u128 d = otro.mantisa_;
+bool Decimal::multiplicar_redondeado(const Decimal& otro, std::uint32_t decimales, Decimal& r) const noexcept {
+  u128 m = 0;
+  if (__builtin_mul_overflow(mantisa_(), otro.mantisa_(), &m)) return false;
+  const bool negativo = es_negativo() != otro.es_negativo();
+  std::int64_t escala = static_cast<std::int64_t>(escala_()) + otro.escala_();
+  if (escala > ESCALA_MAX || m > MAX) {
+    // As `multiplicar` fits the product: the digits that must go at once,
+    // then half to even; its rarer paths (an integer part that does not fit,
+    // a rounding up from the largest mantissa) are left to it.
+    std::int64_t k = std::max<std::int64_t>(escala - ESCALA_MAX, 0);
+    while (k < escala && sobra_tras(m, k)) ++k;
+    if (k == 0 || k > 38) return false;
+    u128 r = 0;
+    const u128 q = entre_pot10_ancho(m, static_cast<unsigned>(k), r);
+    if (q > MAX) return false;
+    const u128 mitad = POT10[static_cast<std::size_t>(k)] / 2;
+    if (r > mitad || (r == mitad && (q & 1) != 0)) {
+      if (q == MAX) return false;
+      m = q + 1;
+    } else {
+      m = q;
+    }
+    escala -= k;
+  }
+  if (escala > static_cast<std::int64_t>(decimales)) {
+    // q <= MAX / 10 before a rounding up
+    m = cociente_redondeado(m, static_cast<unsigned>(escala - decimales), Modo::MitadPar);
+    escala = decimales;
+  }
+  r = Decimal(m, static_cast<std::uint32_t>(escala), negativo && m != 0);
+  return true;
+}
+
+Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
+  if (otro.mantisa_() == 0) return falla(TEXTO_DIVISION_CERO);
+  const bool negativo = es_negativo() != otro.es_negativo();
+  std::int64_t escala = static_cast<std::int64_t>(escala_()) - otro.escala_();
+  if (mantisa_() == 0) return Decimal(0, static_cast<std::uint32_t>(std::max<std::int64_t>(escala, 0)), false);
+
+  const u128 d = otro.mantisa_();
   // Most divisors fit in 64 bits: then the hardware division does it.
   const bool d_64 = (d >> 64) == 0;
   const auto dividir_d = [d, d_64](u128 n, u128& resto) -> u128 {
@@ -600,8 +765,13 @@ Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
     resto = r64;
     return q;
   };
+  {
+    Decimal directo;
+    if (dividir_directo(otro, directo)) return directo;
+  }
+
   u128 r = 0;
-  u128 q = dividir_d(mantisa_, r);  // r < d < 2^96, so r × 10^9 stays below 2^128
+  u128 q = dividir_d(mantisa_(), r);  // r < d < 2^96, so r × 10^9 stays below 2^128
 
   // Integer digits still owed when the divisor has more decimals.
   while (escala < 0) {
@@ -660,53 +830,52 @@ Resultado<Decimal> Decimal::dividir(const Decimal& otro) const {
 namespace {
 Partes redondear_partes(u128 mantisa, std::uint32_t escala, bool negativo, std::uint32_t decimales,
                         Modo modo) {
-  Truncado t{mantisa, escala, 0, false};
-  soltar(t, static_cast<std::int64_t>(escala) - decimales);
-  if (sube(t, modo)) ++t.q;  // q <= MAX / 10 here, so this always fits
-  return Partes{t.q, static_cast<std::uint32_t>(t.escala), negativo && t.q != 0};
+  // q <= MAX / 10 before a rounding up, so the result always fits.
+  const u128 q = cociente_redondeado(mantisa, escala - decimales, modo);
+  return Partes{q, decimales, negativo && q != 0};
 }
 }  // namespace
 
 Decimal Decimal::redondear(std::uint32_t decimales) const {
-  if (escala_ <= decimales) return *this;
-  const Partes p = redondear_partes(mantisa_, escala_, negativo_, decimales, Modo::MitadPar);
+  if (escala_() <= decimales) return *this;
+  const Partes p = redondear_partes(mantisa_(), escala_(), negativo_(), decimales, Modo::MitadPar);
   return Decimal(p.mantisa, p.escala, p.negativo);
 }
 
 Decimal Decimal::redondear_lejos_de_cero(std::uint32_t decimales) const {
-  if (escala_ <= decimales) return *this;
-  const Partes p = redondear_partes(mantisa_, escala_, negativo_, decimales, Modo::MitadLejos);
+  if (escala_() <= decimales) return *this;
+  const Partes p = redondear_partes(mantisa_(), escala_(), negativo_(), decimales, Modo::MitadLejos);
   return Decimal(p.mantisa, p.escala, p.negativo);
 }
 
 Resultado<Decimal> Decimal::con_escala(std::uint32_t escala) const {
   if (escala > ESCALA_MAX) return falla(TEXTO_ESCALA);
-  if (escala < escala_) return redondear(escala);
-  const u128 p = POT10[escala - escala_];
-  if (mantisa_ > MAX / p) return falla(TEXTO_DESBORDAMIENTO);
-  return Decimal(mantisa_ * p, escala, negativo_);
+  if (escala < escala_()) return redondear(escala);
+  const u128 p = POT10[escala - escala_()];
+  if (mantisa_() > MAX / p) return falla(TEXTO_DESBORDAMIENTO);
+  return Decimal(mantisa_() * p, escala, negativo_());
 }
 
 Decimal Decimal::normalizado() const {
-  u128 m = mantisa_;
-  std::uint32_t e = escala_;
+  u128 m = mantisa_();
+  std::uint32_t e = escala_();
   while (e > 0 && m % 10 == 0) {
     m /= 10;
     --e;
   }
-  return Decimal(m, e, negativo_);
+  return Decimal(m, e, negativo_());
 }
 
-Decimal Decimal::negado() const { return Decimal(mantisa_, escala_, mantisa_ != 0 && !negativo_); }
+Decimal Decimal::negado() const { return Decimal(mantisa_(), escala_(), mantisa_() != 0 && !negativo_()); }
 
-Decimal Decimal::absoluto() const { return Decimal(mantisa_, escala_, false); }
+Decimal Decimal::absoluto() const { return Decimal(mantisa_(), escala_(), false); }
 
 // ---------------------------------------------------------------------------
 // Conversions
 // ---------------------------------------------------------------------------
 
 Resultado<std::int64_t> Decimal::a_entero() const {
-  const u128 q = mantisa_ / POT10[escala_];
+  const u128 q = mantisa_() / POT10[escala_()];
   constexpr u128 TOPE = static_cast<u128>(std::numeric_limits<std::int64_t>::max());
   if (es_negativo()) {
     if (q > TOPE + 1) return falla("Número fuera del rango entero");

@@ -32,8 +32,7 @@ class Decimal {
   constexpr Decimal() = default;
   /// From an integer, scale 0.
   constexpr Decimal(std::int64_t entero)  // NOLINT: implicit on purpose
-      : mantisa_(entero < 0 ? static_cast<u128>(-(entero + 1)) + 1 : static_cast<u128>(entero)),
-        negativo_(entero < 0) {}
+      : Decimal(entero < 0 ? static_cast<u128>(-(entero + 1)) + 1 : static_cast<u128>(entero), 0, entero < 0) {}
 
   /// Builds from parts; fails when the mantissa or the scale is out of range.
   static Resultado<Decimal> desde_partes(u128 mantisa, std::uint32_t escala, bool negativo);
@@ -81,26 +80,39 @@ class Decimal {
   /// true with the result in `r` (the very value the operation gives);
   /// false, `r` untouched, where the operation itself must decide.
   bool sumar_directo(const Decimal& otro, Decimal& r) const noexcept {
-    if (escala_ != otro.escala_ || mantisa_ >= LIMITE_RAPIDO || otro.mantisa_ >= LIMITE_RAPIDO) return false;
-    r = sumar_rapido(otro.mantisa_, otro.es_negativo());
+    if (escala_() != otro.escala_() || mantisa_() >= LIMITE_RAPIDO || otro.mantisa_() >= LIMITE_RAPIDO) return false;
+    r = sumar_rapido(otro.mantisa_(), otro.es_negativo());
     return true;
   }
   bool restar_directo(const Decimal& otro, Decimal& r) const noexcept {
-    if (escala_ != otro.escala_ || mantisa_ >= LIMITE_RAPIDO || otro.mantisa_ >= LIMITE_RAPIDO) return false;
-    r = sumar_rapido(otro.mantisa_, otro.mantisa_ != 0 && !otro.negativo_);
+    if (escala_() != otro.escala_() || mantisa_() >= LIMITE_RAPIDO || otro.mantisa_() >= LIMITE_RAPIDO) return false;
+    r = sumar_rapido(otro.mantisa_(), otro.mantisa_() != 0 && !otro.negativo_());
     return true;
   }
   bool multiplicar_directo(const Decimal& otro, Decimal& r) const noexcept {
     // Both below 2^48: the product is below 2^96 and needs no rounding
     // while the scales add up to at most 28.
-    if (mantisa_ >= LIMITE_PRODUCTO || otro.mantisa_ >= LIMITE_PRODUCTO || escala_ + otro.escala_ > ESCALA_MAX)
+    if (mantisa_() >= LIMITE_PRODUCTO || otro.mantisa_() >= LIMITE_PRODUCTO || escala_() + otro.escala_() > ESCALA_MAX)
       return false;
-    const u128 m = mantisa_ * otro.mantisa_;
-    r = Decimal(m, escala_ + otro.escala_, es_negativo() != otro.es_negativo() && m != 0);
+    const u128 m = mantisa_() * otro.mantisa_();
+    r = Decimal(m, escala_() + otro.escala_(), es_negativo() != otro.es_negativo() && m != 0);
     return true;
   }
   /// Fails with a division-by-zero text when `otro` is zero.
   Resultado<Decimal> dividir(const Decimal& otro) const;
+
+  /// The quotient `dividir` gives, for a divisor that fits in 64 bits and
+  /// a dividend that fits in 128 once carried to 29 decimals, without a
+  /// Resultado: true with the quotient in `r`; false, `r` untouched, where
+  /// `dividir` itself must decide (any other operands, a zero divisor, an
+  /// overflow).
+  bool dividir_directo(const Decimal& otro, Decimal& r) const noexcept;
+  /// `multiplicar(otro)` rounded to `decimales` places half to even, the
+  /// very value of the two steps (the product first rounded to fit, as
+  /// `multiplicar` rounds it), for a product that fits in 128 bits: true
+  /// with the result in `r`; false, `r` untouched, where the operations
+  /// themselves must decide.
+  bool multiplicar_redondeado(const Decimal& otro, std::uint32_t decimales, Decimal& r) const noexcept;
 
   /// Rounds to `decimales` places, half to even. Never pads: a value with
   /// that many decimals or fewer is returned unchanged.
@@ -116,13 +128,13 @@ class Decimal {
   Decimal negado() const;
   Decimal absoluto() const;
 
-  bool es_cero() const noexcept { return mantisa_ == 0; }
+  bool es_cero() const noexcept { return mantisa_() == 0; }
   /// True for values below zero (a zero is never negative).
-  bool es_negativo() const noexcept { return negativo_ && mantisa_ != 0; }
+  bool es_negativo() const noexcept { return negativo_() && mantisa_() != 0; }
   /// The sign bit as stored (a parsed "-0" keeps it).
-  bool signo() const noexcept { return negativo_; }
-  std::uint32_t escala() const noexcept { return escala_; }
-  u128 mantisa() const noexcept { return mantisa_; }
+  bool signo() const noexcept { return negativo_(); }
+  std::uint32_t escala() const noexcept { return escala_(); }
+  u128 mantisa() const noexcept { return mantisa_(); }
 
   /// The integer part, truncated toward zero, when it fits in 64 bits.
   Resultado<std::int64_t> a_entero() const;
@@ -134,7 +146,7 @@ class Decimal {
 
  private:
   constexpr Decimal(u128 mantisa, std::uint32_t escala, bool negativo)
-      : mantisa_(mantisa), escala_(escala), negativo_(negativo) {}
+      : bits_(mantisa | static_cast<u128>(escala) << 96 | static_cast<u128>(negativo) << 127) {}
 
   /// Mantissas below 2^95: the sum of two at one scale always fits.
   static constexpr u128 LIMITE_RAPIDO = static_cast<u128>(1) << 95;
@@ -148,23 +160,27 @@ class Decimal {
     u128 m;
     bool negativo;
     if (neg == otra_negativa) {
-      m = mantisa_ + otra;
+      m = mantisa_() + otra;
       negativo = neg;
-    } else if (mantisa_ >= otra) {
-      m = mantisa_ - otra;
+    } else if (mantisa_() >= otra) {
+      m = mantisa_() - otra;
       negativo = neg;
     } else {
-      m = otra - mantisa_;
+      m = otra - mantisa_();
       negativo = otra_negativa;
     }
-    return Decimal(m, escala_, negativo && m != 0);
+    return Decimal(m, escala_(), negativo && m != 0);
   }
   Resultado<Decimal> sumar_general(const Decimal& otro) const;
   Resultado<Decimal> multiplicar_general(const Decimal& otro) const;
 
-  u128 mantisa_ = 0;
-  std::uint32_t escala_ = 0;
-  bool negativo_ = false;
+  // The mantissa in the low 96 bits, the scale in the 8 above them and the
+  // sign in the top bit: 16 bytes, which travel in two registers.
+  constexpr u128 mantisa_() const noexcept { return bits_ & MANTISA_MAX; }
+  constexpr std::uint32_t escala_() const noexcept { return static_cast<std::uint32_t>(bits_ >> 96) & 0xFF; }
+  constexpr bool negativo_() const noexcept { return (bits_ >> 127) != 0; }
+
+  u128 bits_ = 0;
 };
 
 }  // namespace librerias
