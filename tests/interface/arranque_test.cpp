@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "basedatos/archivos.hpp"
+#include "basedatos/diario.hpp"
 #include "datos_demo/demo.hpp"
 #include "interface/aplicacion.hpp"
 #include "basedatos/arranque.hpp"
@@ -226,9 +227,16 @@ TEST_F(Arranque, UnRegistroLocalIlegibleSeAvisaYNoCompleta) {
 }
 
 // An empty "00vl" read as absent: the day counters restarted at 0 (duplicate
-// folios) and the business date fell to 1970, silently.
+// folios) and the business date fell to 1970, silently. The journal is
+// compacted first: while it holds the file's bytes, the start-up load writes
+// an empty file back from it (a power cut's empty file, not damage).
 TEST_F(Arranque, UnContadorDelDiaVacioEsDanoNoAusencia) {
   ASSERT_TRUE(datos_demo::escribir_demo(dir_, datos_demo::Rol::servidor));
+  {
+    auto indice = basedatos::diario::leer_indice(dir_);
+    ASSERT_TRUE(indice) << indice.error();
+    ASSERT_TRUE(basedatos::diario::escribir_entero(dir_, *indice));
+  }
   { std::ofstream(dir_ / "data" / "b" / "00vl", std::ios::trunc); }
   auto p = sistema::prueba::contexto_de_prueba();
   p.ctx.carpeta = dir_;
