@@ -421,25 +421,19 @@ Resultado<std::optional<std::string>> leer_archivo_local(const fs::path& base, s
   if (!ruta) return falla(std::move(ruta.error()));
   if (auto v = validar_nombre(nombre); !v) return falla(std::move(v.error()));
   *ruta /= fs::path(std::string(nombre));
+  // New bytes that the journal holds and the file not yet.
+  if (auto bytes = en_espera(*ruta)) return std::optional<std::string>(*bytes);
   auto sis = sistema_archivos();
+
   Estado est;
+  const int e = sis->estado(*ruta, est);
+  if (e == ENOENT) return std::optional<std::string>{};
+  if (e != 0) return falla("No se pudo abrir el archivo local, " + descripcion_so(e));
+
   int fd = -1;
-  // A save puts its bytes in waiting before it moves the previous file
-  // aside and takes them back once the new file is in place: a file found
-  // missing is looked for there again, and once more on the disk.
-  for (int intento = 0;; ++intento) {
-    // New bytes that the journal holds and the file not yet.
-    if (auto bytes = en_espera(*ruta)) return std::optional<std::string>(*bytes);
-    int e = sis->estado(*ruta, est);
-    if (e == 0) {
-      e = sis->abrir_lectura(*ruta, fd);  // ENOENT: removed since the status check
-      if (e != 0 && e != ENOENT) return falla("No se pudo abrir el archivo local, " + descripcion_so(e));
-    } else if (e != ENOENT) {
-      return falla("No se pudo abrir el archivo local, " + descripcion_so(e));
-    }
-    if (e == 0) break;
-    if (auto bytes = en_espera(*ruta)) return std::optional<std::string>(*bytes);
-    if (intento == 1) return std::optional<std::string>{};
+  if (const int ea = sis->abrir_lectura(*ruta, fd); ea != 0) {
+    if (ea == ENOENT) return std::optional<std::string>{};  // removed since the status check
+    return falla("No se pudo abrir el archivo local, " + descripcion_so(ea));
   }
   // Read straight into the result: sized from the status, grown if the file
   // grew since.
@@ -529,26 +523,8 @@ Resultado<void> Reemplazo::renombrar() {
   auto no_consolidado = [](int e) { return falla("No se pudo consolidar el archivo, " + descripcion_so(e)); };
   const int fd = std::exchange(fd_, -1);
   if (const int e = sis->cerrar(fd); e != 0) return no_consolidado(e);  // the destructor deletes it
-  // A rename over an existing file makes ext4 (auto_da_alloc) start writing
-  // the new file's data out at once, which costs more than the rest of the
-  // save. The previous file is moved aside under a temporary name first, so
-  // that the rename lands on a free name; then it is deleted. Between the
-  // two renames the name is free: the caller keeps the bytes in waiting
-  // meanwhile (readers get them), and a crash there leaves the journal's
-  // frame, from which the start-up load writes the missing file, and a
-  // temporary name, which it deletes.
-  const fs::path carpeta = ruta_.has_parent_path() ? ruta_.parent_path() : fs::path(".");
-  // A temporary name of its own (not the record's: nothing that watches a
-  // record's name sees this move as the record put in place).
-  const fs::path aparte = carpeta / nombre_temporal("previo");
-  const int ea = sis->renombrar(ruta_, aparte);
-  if (ea != 0 && ea != ENOENT) return no_consolidado(ea);
-  if (const int e = sis->renombrar(temporal_, ruta_); e != 0) {
-    if (ea == 0) (void)sis->renombrar(aparte, ruta_);  // the previous file back in place
-    return no_consolidado(e);
-  }
+  if (const int e = sis->renombrar(temporal_, ruta_); e != 0) return no_consolidado(e);
   hecho_ = true;
-  if (ea == 0) (void)sis->borrar(aparte);  // left behind, the start-up load deletes it
   return {};
 }
 

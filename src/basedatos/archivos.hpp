@@ -213,11 +213,9 @@ inline constexpr std::string_view kArchivoVacio = "el archivo está vacío";
 /// caller can make something else durable in between: `preparar` creates
 /// the temporary file and writes the bytes into it; `consolidar` flushes it,
 /// renames it over the target and flushes the folder; `renombrar` only
-/// puts it in place (for a caller whose bytes are durable elsewhere, which
-/// keeps them in waiting meanwhile and flushes the target itself later): the
-/// previous file is moved aside under a temporary name, the new one renamed
-/// onto the free name, the previous one deleted. Dropped before either, the
-/// temporary file is deleted.
+/// renames it (for a caller whose bytes are durable elsewhere, and which
+/// flushes the target itself later). Dropped before either, the temporary
+/// file is deleted.
 class Reemplazo {
  public:
   /// Failures: "No se pudo crear el archivo, ", "No se pudo escribir el
@@ -227,9 +225,7 @@ class Reemplazo {
   /// contents unless only the folder's flush failed; the temporary file stays.
   Resultado<void> consolidar();
   /// "No se pudo consolidar el archivo, ": the target keeps its previous
-  /// contents (moved back in place; a failure there leaves the name free
-  /// and the previous file under a temporary name); the temporary file is
-  /// deleted.
+  /// contents; the temporary file is deleted.
   Resultado<void> renombrar();
 
   Reemplazo(Reemplazo&& otro) noexcept;

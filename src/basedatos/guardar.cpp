@@ -1239,13 +1239,11 @@ Resultado<void> anotar_registro(const fs::path& base, const IndiceLocal& indice,
   if (auto a = anexar(base, *carpeta, *donde, marcos, &entero); !a) return no_anotado(std::move(a.error()));
 
   // Durable now. The file is put in place unflushed; a compaction flushes it
-  // before the journal that holds its bytes is emptied. While the previous
-  // file is moved aside (archivos.hpp) its name is free: readers get the
-  // bytes in waiting.
-  archivos::poner_en_espera(ruta, bytes);
+  // before the journal that holds its bytes is emptied.
   auto renombrado = archivo.renombrar();
   const bool puesto = renombrado.has_value();
-  if (puesto) archivos::quitar_en_espera(ruta, bytes);
+  if (puesto) archivos::quitar_en_espera(ruta);
+  else archivos::poner_en_espera(ruta, bytes);
   al_dia(base, clave, puesto);
   std::uint64_t registros = 0;
   {
