@@ -64,6 +64,19 @@ class RecorridoCuenta : public recorrido::Recorrido {
   bool hasta_que_se_va(std::string_view ruta) {
     return a_.cuadros_hasta([&] { return !a_.existe(ruta); });
   }
+  /// A tap on a dialog's closing button, then frames until the button is
+  /// gone. Once in several hundred runs of this tour a tap on these two
+  /// buttons is not taken (the pointer is over the button and nothing else
+  /// holds it): the button is tapped again, at most twice more, after 60
+  /// frames, far more than the one frame a close takes.
+  bool tocar_hasta_que_se_va(std::string_view ruta) {
+    for (int intento = 0; intento < 3; ++intento) {
+      if (!tocar(ruta)) return false;
+      int cuadros = 0;
+      if (a_.cuadros_hasta([&] { return !a_.existe(ruta) || ++cuadros > 60; }) && !a_.existe(ruta)) return true;
+    }
+    return hasta_que_se_va(ruta);
+  }
   /// The path of the first widget whose path holds `trozo`, waited for
   /// (a field's path holds its title, in the screen's language).
   std::string ruta_con(std::string_view trozo) {
@@ -309,8 +322,7 @@ TEST_P(RecorridoCuenta, PagoDivididoYFactura) {
   const std::string por_hacer = "modal facturacion por hacer/";
   ASSERT_TRUE(hasta_que([&] { return a_.existe(por_hacer + "facturar"); }));
   paso("a4b-cerrada");
-  ASSERT_TRUE(tocar("modal mensaje confirmacion/aceptar"));
-  ASSERT_TRUE(hasta_que_se_va("modal mensaje confirmacion/aceptar"));
+  ASSERT_TRUE(tocar_hasta_que_se_va("modal mensaje confirmacion/aceptar"));
   ASSERT_TRUE(esperar_pantalla<mp::PantallaMenu>());
   paso("a5a-factura");
   ASSERT_TRUE(tocar(ruta_con(por_hacer + "campos/formulario/select forma pago")));
@@ -319,8 +331,7 @@ TEST_P(RecorridoCuenta, PagoDivididoYFactura) {
   ASSERT_TRUE(tocar(por_hacer + "facturar"));
   ASSERT_TRUE(hasta_que([&] { return a_.existe("modal facturacion realizada/imprimir"); }));
   paso("a5c-facturada");
-  ASSERT_TRUE(tocar("modal facturacion realizada/regresar"));
-  ASSERT_TRUE(hasta_que_se_va("modal facturacion realizada/regresar"));
+  ASSERT_TRUE(tocar_hasta_que_se_va("modal facturacion realizada/regresar"));
   // The closed account in its viewer: the two payments.
   ASSERT_TRUE(tocar(mp::OPCION_FUNCIONES));
   ASSERT_TRUE(tocar("entrada57"));
