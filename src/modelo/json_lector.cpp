@@ -276,6 +276,22 @@ bool Lector::escanear_numero(Numero& n) {
 // =============================================================================
 
 namespace {
+/// The character a one-character escape stands for ("\n" → newline), or 0:
+/// "\u" and anything else.
+inline char escape_simple(char c) {
+  switch (c) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return 0;
+  }
+}
+
 inline int valor_hex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -336,20 +352,10 @@ bool Lector::decodificar_escape(bool conservar) {
   // At the byte after the backslash.
   if (p_ == fin_) return fallar_en(posicion(), "EOF while parsing a string");
   const char c = *p_++;
-  char simple = 0;
-  switch (c) {
-    case '"': simple = '"'; break;
-    case '\\': simple = '\\'; break;
-    case '/': simple = '/'; break;
-    case 'b': simple = '\b'; break;
-    case 'f': simple = '\f'; break;
-    case 'n': simple = '\n'; break;
-    case 'r': simple = '\r'; break;
-    case 't': simple = '\t'; break;
-    case 'u': break;
-    default:
-      --p_;
-      return fallar_en(posicion(), "invalid escape");
+  const char simple = escape_simple(c);
+  if (!simple && c != 'u') {
+    --p_;
+    return fallar_en(posicion(), "invalid escape");
   }
   if (simple) {
     if (conservar) auxiliar_.push_back(simple);
@@ -469,19 +475,7 @@ bool Lector::escanear_texto(std::string_view& vista, bool conservar) {
     escapes = true;
     if (fin - q >= 2) {
       // A one-character escape here; \u and faults by the decoder.
-      char simple = 0;
-      switch (q[1]) {
-        case '"': simple = '"'; break;
-        case '\\': simple = '\\'; break;
-        case '/': simple = '/'; break;
-        case 'b': simple = '\b'; break;
-        case 'f': simple = '\f'; break;
-        case 'n': simple = '\n'; break;
-        case 'r': simple = '\r'; break;
-        case 't': simple = '\t'; break;
-        default: break;
-      }
-      if (simple) {
+      if (const char simple = escape_simple(q[1])) {
         if (conservar) auxiliar_.push_back(simple);
         tramo = q = q + 2;
         continue;

@@ -42,13 +42,16 @@ inline bool nombre_plano(std::string_view n) noexcept {
 }
 /// Whether every field name of T is plain, so that a key can be matched
 /// against the expected name in the input (`Lector::clave_prevista`).
+/// Whether every name of `nombres` is plain.
+template <class Nombres>
+bool todos_planos(const Nombres& nombres) {
+  for (std::string_view n : nombres)
+    if (!nombre_plano(n)) return false;
+  return true;
+}
 template <class T>
 bool nombres_planos() {
-  static const bool planos = [] {
-    for (std::string_view n : nombres_de<T>())
-      if (!nombre_plano(n)) return false;
-    return true;
-  }();
+  static const bool planos = todos_planos(nombres_de<T>());
   return planos;
 }
 
@@ -244,11 +247,7 @@ inline std::size_t buscar_nombre(std::span<const std::string_view> nombres, std:
 /// Whether every variant name of E is plain (see `nombre_plano`).
 template <class E>
 bool nombres_enum_planos() {
-  static const bool planos = [] {
-    for (std::string_view n : nombres_enum<E>())
-      if (!nombre_plano(n)) return false;
-    return true;
-  }();
+  static const bool planos = todos_planos(nombres_enum<E>());
   return planos;
 }
 
