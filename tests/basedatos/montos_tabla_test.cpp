@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "basedatos/cuentas_montos.hpp"
+#include "comun/tabla_registrada.hpp"
 #include "ventas1_entorno.hpp"
 
 namespace montos_tabla_test {
@@ -302,33 +303,11 @@ std::string tabla(Entorno& e) {
   return s.str();
 }
 
-std::vector<std::string> lineas(const std::string& t) {
-  std::vector<std::string> v;
-  std::istringstream s(t);
-  for (std::string l; std::getline(s, l);) v.push_back(l);
-  return v;
-}
-
 TEST(MontosTabla, CadaMontoComoSeRegistro) {
   Entorno e;
   promociones(e);
   const std::string ahora = tabla(e);
-  if (const char* salida = std::getenv("QUOVI_TABLA_SALIDA")) std::ofstream(salida, std::ios::binary) << ahora;
-  std::ifstream f(std::string(QUOVI_FIXTURES) + "/cuentas/montos_tabla.txt", std::ios::binary);
-  ASSERT_TRUE(f.good()) << "falta la tabla registrada";
-  const std::string registrada((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  const auto esperadas = lineas(registrada), obtenidas = lineas(ahora);
-  EXPECT_EQ(obtenidas.size(), esperadas.size());
-  std::string cuenta = "?";
-  int diferencias = 0;
-  for (std::size_t i = 0; i < std::min(esperadas.size(), obtenidas.size()) && diferencias < 20; ++i) {
-    if (esperadas[i].rfind("== ", 0) == 0) cuenta = esperadas[i];
-    if (obtenidas[i] != esperadas[i]) {
-      ++diferencias;
-      ADD_FAILURE() << cuenta << ", fila " << i + 1 << "\n registrada: " << esperadas[i]
-                    << "\n ahora:      " << obtenidas[i];
-    }
-  }
+  prueba::comparar_con_tabla(ahora, std::string(QUOVI_FIXTURES) + "/cuentas/montos_tabla.txt", "== ");
 }
 
 }  // namespace montos_tabla_test

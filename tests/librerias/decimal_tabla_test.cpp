@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "librerias/decimal.hpp"
+#include "comun/tabla_registrada.hpp"
 
 namespace decimal_tabla_test {
 
@@ -142,28 +143,9 @@ std::string tabla() {
   return s.str();
 }
 
-std::vector<std::string> lineas(const std::string& t) {
-  std::vector<std::string> v;
-  std::istringstream s(t);
-  for (std::string l; std::getline(s, l);) v.push_back(l);
-  return v;
-}
-
 TEST(DecimalTabla, CadaResultadoComoSeRegistro) {
   const std::string ahora = tabla();
-  if (const char* salida = std::getenv("QUOVI_TABLA_SALIDA")) std::ofstream(salida, std::ios::binary) << ahora;
-  std::ifstream f(std::string(QUOVI_FIXTURES) + "/decimal/tabla.txt", std::ios::binary);
-  ASSERT_TRUE(f.good()) << "falta la tabla registrada";
-  const std::string registrada((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  const auto esperadas = lineas(registrada), obtenidas = lineas(ahora);
-  ASSERT_EQ(obtenidas.size(), esperadas.size());
-  int diferencias = 0;
-  for (std::size_t i = 0; i < esperadas.size() && diferencias < 20; ++i) {
-    if (obtenidas[i] != esperadas[i]) {
-      ++diferencias;
-      ADD_FAILURE() << "fila " << i + 1 << "\n registrada: " << esperadas[i] << "\n ahora:      " << obtenidas[i];
-    }
-  }
+  prueba::comparar_con_tabla(ahora, std::string(QUOVI_FIXTURES) + "/decimal/tabla.txt");
 }
 
 }  // namespace decimal_tabla_test
