@@ -222,7 +222,9 @@ Responsable responsable(const njson& j) {
   return {fecha(j.at("fecha")), hora(j.at("hora")), j.at("usu").get<std::int32_t>(), j.at("trm").get<std::int32_t>()};
 }
 njson responsable(const Responsable& r) {
-  return njson{{"fecha", tiempo::texto_fecha(r.fecha)}, {"hora", tiempo::texto_hora(r.hora)}, {"usu", r.usu}, {"trm", r.trm}};
+  std::string hora;
+  tiempo::escribir_hora(r.hora, hora);
+  return njson{{"fecha", tiempo::texto_fecha(r.fecha)}, {"hora", hora}, {"usu", r.usu}, {"trm", r.trm}};
 }
 Partida partida(const njson& j) {
   Partida p;

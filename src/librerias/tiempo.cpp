@@ -443,12 +443,6 @@ void escribir_hora(const Hora& h, std::string& salida) {
   }
 }
 
-std::string texto_hora(const Hora& h) {
-  std::string s;
-  escribir_hora(h, s);
-  return s;
-}
-
 Resultado<Hora> leer_hora(std::string_view texto) {
   Escaner e(texto);
   std::int64_t hora = 0;

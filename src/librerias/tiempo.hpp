@@ -76,7 +76,8 @@ Fecha fecha_de_dias(std::int64_t dias);
 /// Day of the week: 0 Sunday, 1 Monday ... 6 Saturday.
 std::uint8_t dia_semana(const Fecha& fecha);
 Fecha sumar_dias(const Fecha& fecha, std::int64_t dias);
-/// Days from `desde` to `hasta` (negative when `hasta` comes first).
+/// Days from `desde` to `hasta` (negative when `hasta` comes first); the
+/// demo-data tool's.
 std::int64_t dias_entre(const Fecha& desde, const Fecha& hasta);
 
 /// Seconds of a wall-clock date-time counted from 1970-01-01 00:00:00 of the
@@ -149,7 +150,6 @@ Resultado<Fecha> leer_fecha(std::string_view texto);
 
 /// "%H:%M:%S" and, when there is a fraction, "." and 3, 6 or 9 digits.
 void escribir_hora(const Hora& hora, std::string& salida);
-std::string texto_hora(const Hora& hora);
 /// Hours ":" minutes, optionally ":" seconds with an optional fraction (only
 /// its first nine digits count); blanks may stand before each number, each
 /// ":" and at the end. Seconds may be 60 (a leap second).
@@ -160,6 +160,7 @@ Resultado<Hora> leer_hora_del_dia(std::string_view texto);
 
 /// "%Y-%m-%d %H:%M:%S"; a fraction of a second is dropped.
 void escribir_fecha_hora(const FechaHora& fecha_hora, std::string& salida);
+/// The same as a text (the sync-node tool's).
 std::string texto_fecha_hora(const FechaHora& fecha_hora);
 /// The whole text must be "%Y-%m-%d %H:%M:%S"; blanks may stand before each
 /// number. The error is the parser's reason alone.

@@ -12,6 +12,12 @@
 #include "comun/hora_local.hpp"
 
 namespace librerias::tiempo {
+// The writer the program calls, as a text.
+std::string texto_hora(const Hora& h) {
+  std::string s;
+  escribir_hora(h, s);
+  return s;
+}
 // Readable values in failure messages.
 void PrintTo(const Fecha& f, std::ostream* os) { *os << texto_fecha(f); }
 void PrintTo(const Hora& h, std::ostream* os) { *os << texto_hora(h); }
