@@ -26,6 +26,8 @@
 
 namespace montos_tabla_test {
 
+using prueba::Azar;
+
 using namespace ventas1_prueba;
 using basedatos::cuentas::calcular_montos;
 using basedatos::cuentas::Descuento;
@@ -36,21 +38,6 @@ using modelo::Perspectiva;
 using modelo::TipoDescuento;
 namespace md = modelo::descuentos;
 
-/// splitmix64: the same numbers on every platform and library.
-struct Azar {
-  std::uint64_t estado;
-  std::uint64_t siguiente() {
-    std::uint64_t z = (estado += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  std::uint64_t hasta(std::uint64_t n) { return siguiente() % n; }
-  template <std::size_t N>
-  const char* de(const char* const (&v)[N]) {
-    return v[hasta(N)];
-  }
-};
 
 constexpr int ARTICULOS = 40;
 
@@ -148,17 +135,6 @@ SubPartida sub_linea(Azar& a, const std::string& id, int nivel) {
     for (std::uint64_t i = 0; i < n; ++i) sp.sub_partidas.push_back(sub_linea(a, id + "." + std::to_string(i), nivel + 1));
   }
   return sp;
-}
-
-Descuento descuento(std::string clave, TipoDescuento tipo, Perspectiva persp, const char* valor) {
-  Descuento d;
-  d.activo = true;
-  d.id_trans = std::move(clave);
-  d.id_dsc = 900;
-  d.tipo = tipo;
-  d.persp = persp;
-  d.valor_persp = D(valor);
-  return d;
 }
 
 Cuenta cuenta_al_azar(Azar& a, int n) {

@@ -32,6 +32,19 @@ using librerias::Decimal;
 
 inline Decimal D(std::string_view texto) { return *Decimal::desde_texto(texto); }
 
+/// An active account discount of `tipo` under the key `clave`.
+inline basedatos::cuentas::Descuento descuento(std::string clave, modelo::TipoDescuento tipo, modelo::Perspectiva persp,
+                                               std::string_view valor) {
+  basedatos::cuentas::Descuento d;
+  d.activo = true;
+  d.id_trans = std::move(clave);
+  d.id_dsc = 900;
+  d.tipo = tipo;
+  d.persp = persp;
+  d.valor_persp = D(valor);
+  return d;
+}
+
 /// One save the stand-in was asked for.
 struct Guardado {
   modelo::TipoArchivoLocal tipo;

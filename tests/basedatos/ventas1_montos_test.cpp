@@ -20,17 +20,6 @@ using modelo::TipoDescuento;
 /// Value and scale at once: "30.02" is not "30.020".
 #define EXPECT_DEC(valor, texto) EXPECT_EQ((valor).a_texto(), (texto))
 
-Descuento descuento(std::string clave, TipoDescuento tipo, Perspectiva persp, std::string_view valor) {
-  Descuento d;
-  d.activo = true;
-  d.id_trans = std::move(clave);
-  d.id_dsc = 900;
-  d.tipo = tipo;
-  d.persp = persp;
-  d.valor_persp = D(valor);
-  return d;
-}
-
 DescuentoPartida parte_de(const std::string& clave) {
   DescuentoPartida p;
   p.id = "p-" + clave;

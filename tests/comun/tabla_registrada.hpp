@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,25 @@
 #include <vector>
 
 namespace prueba {
+
+/// splitmix64: the same numbers on every platform and library, for the
+/// tables' generated cases.
+struct Azar {
+  std::uint64_t estado;
+  std::uint64_t siguiente() {
+    std::uint64_t z = (estado += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  /// 0 .. n-1
+  std::uint64_t hasta(std::uint64_t n) { return siguiente() % n; }
+  /// One of the texts of `v`.
+  template <std::size_t N>
+  const char* de(const char* const (&v)[N]) {
+    return v[hasta(N)];
+  }
+};
 
 /// Compares `ahora` with the recorded file `ruta`, line by line (at most 20
 /// differences reported, each under the last line that starts with

@@ -24,18 +24,7 @@ namespace decimal_tabla_test {
 using librerias::Decimal;
 using librerias::u128;
 
-/// splitmix64: the same numbers on every platform and library.
-struct Azar {
-  std::uint64_t estado;
-  std::uint64_t siguiente() {
-    std::uint64_t z = (estado += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  /// 0 .. n-1
-  std::uint64_t hasta(std::uint64_t n) { return siguiente() % n; }
-};
+using prueba::Azar;
 
 Decimal D(const char* t) { return *Decimal::desde_texto(t); }
 
