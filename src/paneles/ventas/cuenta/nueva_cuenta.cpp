@@ -48,7 +48,7 @@ void lanzar_nueva_cuenta(const sistema::Contexto& ctx, ArgsNuevaCuenta args) {
   });
 }
 
-void cuerpo_nueva_cuenta(sistema::Contexto& ctx, ModalNuevaCuenta& m) {
+void cuerpo_nueva_cuenta(const sistema::Contexto& ctx, ModalNuevaCuenta& m) {
   namespace reg = controles_ui::registro;
   controles_ui::etiqueta(fmt::format("{}: {}", sistema::texto(ctx, 18), m.mesa.nom));
   controles_ui::espacio(15);
@@ -69,7 +69,7 @@ void cuerpo_nueva_cuenta(sistema::Contexto& ctx, ModalNuevaCuenta& m) {
   controles_ui::espacio(10);
 }
 
-void botones_nueva_cuenta(sistema::Contexto& ctx, ModalNuevaCuenta& m) {
+void botones_nueva_cuenta(const sistema::Contexto& ctx, ModalNuevaCuenta& m) {
   if (controles_ui::boton(std::string(sistema::texto(ctx, 2)) + "###cancelar nueva cuenta")) m.creada->poner(true);
   ImGui::SameLine();
   if (!controles_ui::boton(std::string(sistema::texto(ctx, 19)) + "###crear nueva cuenta")) return;
@@ -84,7 +84,7 @@ void botones_nueva_cuenta(sistema::Contexto& ctx, ModalNuevaCuenta& m) {
   lanzar_nueva_cuenta(ctx, ArgsNuevaCuenta{m.id_nueva, m.creada, m.mesa.id, *n});
 }
 
-void mostrar_modal_nueva_cuenta(sistema::Contexto& ctx, ModalNuevaCuenta& m) {
+void mostrar_modal_nueva_cuenta(const sistema::Contexto& ctx, ModalNuevaCuenta& m) {
   controles_ui::registro::Ambito a("nueva_cuenta_comensales");
   controles_ui::modal(*ctx.capas_modal, "nueva_cuenta_comensales", [&] {
     controles_ui::cuerpo_dialogo(controles_ui::kMargenDialogo25, [&] {

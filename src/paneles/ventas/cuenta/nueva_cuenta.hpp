@@ -56,12 +56,12 @@ Resultado<std::uint32_t> leer_comensales(const sistema::Contexto& ctx, std::stri
 void lanzar_nueva_cuenta(const sistema::Contexto& ctx, ArgsNuevaCuenta args);
 
 /// The body (table, number entry) and the button row.
-void cuerpo_nueva_cuenta(sistema::Contexto& ctx, ModalNuevaCuenta& m);
-void botones_nueva_cuenta(sistema::Contexto& ctx, ModalNuevaCuenta& m);
+void cuerpo_nueva_cuenta(const sistema::Contexto& ctx, ModalNuevaCuenta& m);
+void botones_nueva_cuenta(const sistema::Contexto& ctx, ModalNuevaCuenta& m);
 
 /// The whole dialog through the modal routine, one frame. The owner then
 /// reads `creada` (and only then `id_nueva`).
-void mostrar_modal_nueva_cuenta(sistema::Contexto& ctx, ModalNuevaCuenta& m);
+void mostrar_modal_nueva_cuenta(const sistema::Contexto& ctx, ModalNuevaCuenta& m);
 
 /// What the owner takes from a dialog whose `creada` is set: the id of the
 /// account created, if any (taken out of the slot). None while the dialog

@@ -131,10 +131,7 @@ void lista_perdidas(ModoRestaurante& estado, const sistema::Contexto& ctx) {
 std::optional<ModalNuevaCuenta> dialogo_nueva_cuenta(std::optional<ModalNuevaCuenta>& ranura,
                                                     const sistema::Contexto& ctx) {
   if (!ranura) return std::nullopt;
-  if (!*ranura->creada->bloquear()) {
-    sistema::Contexto c = ctx;
-    mostrar_modal_nueva_cuenta(c, *ranura);
-  }
+  if (!*ranura->creada->bloquear()) mostrar_modal_nueva_cuenta(ctx, *ranura);
   if (!*ranura->creada->bloquear()) return std::nullopt;
   std::optional<ModalNuevaCuenta> fin = std::move(ranura);
   ranura.reset();
