@@ -1,6 +1,7 @@
 #include "basedatos/archivos.hpp"
 
 #include <dirent.h>
+#include <stdio.h>  // renameat2
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +117,23 @@ int SistemaArchivosPosix::cerrar(int descriptor) {
 }
 
 int SistemaArchivosPosix::renombrar(const fs::path& origen, const fs::path& destino) {
+  // Over an existing file the two names are exchanged in one step, and the
+  // old file, under the source's name now, is deleted: the target's name
+  // holds the old bytes or the new ones at every moment, as with a plain
+  // rename. A plain rename over an existing file makes ext4 write out the
+  // new file's data then and there (its heuristic for programs that never
+  // flush), which cost a record's save more than its journal flush; callers
+  // that need the bytes on the device flush them themselves. Where the
+  // exchange does not apply (no target, a file system without it), the
+  // plain rename.
+  if (::renameat2(AT_FDCWD, origen.c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE) == 0) {
+    if (::unlink(origen.c_str()) == 0) return 0;
+    // A folder stood at the target, or the old file cannot go: back as they
+    // were, and the plain rename tells what it makes of it. Should that
+    // fail too, the new bytes are in place and the old ones wait under a
+    // temporary name, which the start-up removes.
+    if (::renameat2(AT_FDCWD, origen.c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE) != 0) return 0;
+  }
   return error_o_cero(::rename(origen.c_str(), destino.c_str()));
 }
 

@@ -164,6 +164,40 @@ TEST_F(Primitivas, OrdenDelReemplazoYNombresOcupados) {
                                                Llamada::sincronizar_carpeta}));
 }
 
+// The rename of the POSIX calls leaves what a plain rename leaves: the
+// source gone and the new bytes under the target's name, over nothing, a
+// file or a link (the link itself, not its file); over a folder, the
+// rename's error with both untouched.
+TEST_F(Primitivas, RenombrarComoUnRenombradoSimple) {
+  const fs::path c = base() / "r";
+  fs::create_directories(c);
+  ar::SistemaArchivosPosix sis;
+  prueba::escribir_crudo(c / "ajeno", "ajeno");
+  struct Caso {
+    std::string nombre;
+    int error;  // what the rename returns
+  };
+  fs::create_directory(c / "carpeta");
+  prueba::escribir_crudo(c / "archivo", "viejo");
+  fs::create_symlink(c / "ajeno", c / "enlace");
+  for (const Caso& k : {Caso{"nada", 0}, Caso{"archivo", 0}, Caso{"enlace", 0}, Caso{"carpeta", EISDIR}}) {
+    SCOPED_TRACE(k.nombre);
+    prueba::escribir_crudo(c / ".fuente.abcdef", "nuevo");
+    EXPECT_EQ(sis.renombrar(c / ".fuente.abcdef", c / k.nombre), k.error);
+    if (k.error == 0) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(c / ".fuente.abcdef")));
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c / k.nombre)));
+      EXPECT_EQ(prueba::leer_crudo(c / k.nombre), "nuevo");
+    } else {
+      EXPECT_EQ(prueba::leer_crudo(c / ".fuente.abcdef"), "nuevo");
+      EXPECT_TRUE(fs::is_directory(c / k.nombre));
+      fs::remove(c / ".fuente.abcdef");
+    }
+  }
+  EXPECT_EQ(prueba::leer_crudo(c / "ajeno"), "ajeno");
+  EXPECT_EQ(prueba::nombres_en(c), (std::vector<std::string>{"ajeno", "archivo", "carpeta", "enlace", "nada"}));
+}
+
 TEST(NombresTemporales, FormaExacta) {
   for (int i = 0; i < 200; ++i) {
     const std::string t = ar::nombre_temporal("13D2MX4W03.Vid(5).2.1");
