@@ -74,7 +74,7 @@ void revisar_version(const sistema::Contexto& ctx, const AccionesRutina& accione
   if (version.empty() || !modelo::pandora::requiere_actualizacion(version)) return;
   ctx.modo->poner(interface::ModoAplicacion::actualizacion);
   controles_ui::redibujo::pedir(std::chrono::milliseconds(0));  // the update-required screen
-  ctx.vireon->bloquear()->detener = true;
+  librerias::vireon::detener_servicios(*ctx.vireon->bloquear());
   const std::string texto(sistema::texto(ctx, 134));
   auto actualizar = acciones.actualizar;
   (void)ctx.subhilo.iniciar(ctx, texto, [actualizar](const sistema::Contexto& c, sistema::Parte<std::string>) {
