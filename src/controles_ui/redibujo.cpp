@@ -38,6 +38,12 @@ void pedir_al_paso(std::chrono::nanoseconds transcurrido, std::chrono::nanosecon
   // clock set back) changes at its next multiple too.
   auto resto = transcurrido % paso;
   if (resto < std::chrono::nanoseconds(0)) resto += paso;
+  // A time below zero is shown truncated toward zero: its text changes just
+  // after a multiple, not at it.
+  if (resto == std::chrono::nanoseconds(0) && transcurrido < std::chrono::nanoseconds(0)) {
+    pedir(std::chrono::milliseconds(1));
+    return;
+  }
   pedir(std::chrono::ceil<std::chrono::milliseconds>(paso - resto));
 }
 

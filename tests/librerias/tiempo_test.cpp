@@ -262,6 +262,16 @@ TEST(Textos, Duraciones) {
     EXPECT_EQ(duracion_hm(c.d), c.hm);
     EXPECT_EQ(duracion_hms(c.d), c.hms);
   }
+  // The short text keeps its words up to the next multiple of its unit and
+  // changes there (a screen asks for its frame then).
+  for (const Caso& c : casos) {
+    if (c.d < 0s) continue;
+    SCOPED_TRACE(c.d.count());
+    const Duracion paso = paso_duracion_corta(c.d);
+    const Duracion siguiente = c.d - c.d % paso + paso;
+    EXPECT_EQ(duracion_corta(siguiente - 1ns), c.corta);
+    EXPECT_NE(duracion_corta(siguiente), c.corta);
+  }
   // The extremes of the type write without overflow.
   EXPECT_EQ(duracion_hms(Duracion::min()), "-2562047:47:16");
   EXPECT_EQ(duracion_hm(Duracion::max()), "2562047h 47m");
