@@ -54,13 +54,17 @@ bool en_hilo_hijo(const std::function<void()>& cuerpo) {
 }
 
 void anotar_impresion(const sistema::Contexto& ctx, std::string linea) {
-  auto v = ctx.vireon->bloquear();
-  librerias::subhilo::anotar(v->log, std::move(linea), *ctx.reloj);
+  {
+    auto v = ctx.vireon->bloquear();
+    librerias::subhilo::anotar(v->log, std::move(linea), *ctx.reloj);
+  }
+  controles_ui::redibujo::pedir(std::chrono::milliseconds(0));  // the print log shows it
 }
 
 void liberar_impresora(const sistema::Contexto& ctx, const Impresora& impresora) {
   impresora.estado->bloquear()->imprimiendo = false;
   ctx.impresoras_imprimiendo->bloquear()->erase(impresora.id);
+  controles_ui::redibujo::pedir(std::chrono::milliseconds(0));  // the kitchen printers' list shows it
 }
 
 /// Step 1. It only starts things: the stop flag it sets ends the runner
@@ -74,7 +78,7 @@ void revisar_version(const sistema::Contexto& ctx, const AccionesRutina& accione
   if (version.empty() || !modelo::pandora::requiere_actualizacion(version)) return;
   ctx.modo->poner(interface::ModoAplicacion::actualizacion);
   controles_ui::redibujo::pedir(std::chrono::milliseconds(0));  // the update-required screen
-  ctx.vireon->bloquear()->detener = true;
+  librerias::vireon::detener_servicios(*ctx.vireon->bloquear());
   const std::string texto(sistema::texto(ctx, 134));
   auto actualizar = acciones.actualizar;
   (void)ctx.subhilo.iniciar(ctx, texto, [actualizar](const sistema::Contexto& c, sistema::Parte<std::string>) {
@@ -95,10 +99,15 @@ void imprimir_comandas(const sistema::Contexto& ctx, const AccionesRutina& accio
       for (const auto& [clave, orden] : *ordenes)
         if (!orden.fue_impreso && orden.dispositivo == destino) claves.push_back(clave);
     }
-    modelo::impresoras::poner_en_cola(impresora, static_cast<std::uint32_t>(claves.size()));
+    const auto en_cola = static_cast<std::uint32_t>(claves.size());
+    if (modelo::impresoras::estado(impresora).en_cola != en_cola) {
+      modelo::impresoras::poner_en_cola(impresora, en_cola);
+      controles_ui::redibujo::pedir(std::chrono::milliseconds(0));  // the kitchen printers' list shows it
+    }
     if (claves.empty() || !acciones.imprimir_comanda) continue;
     if (!ctx.impresoras_imprimiendo->bloquear()->insert(impresora.id).second) continue;
     impresora.estado->bloquear()->imprimiendo = true;
+    controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
     // A failure that escapes the print frees the printer for the next turn
     // and is the job's panic toast.
     const bool iniciado = sistema::lanzar_trabajo(
@@ -204,6 +213,7 @@ Resultado<void> rutina_diaria(const sistema::Contexto& ctx, const AccionesRutina
     if (!toca) return falla(std::move(toca.error()));
     if (*toca)
       if (auto f = sistema::fin_de_dia(ctx); !f) return f;
+    if (*toca) controles_ui::redibujo::pedir(std::chrono::milliseconds(0));  // a new business day
     imprimir_comandas(ctx, acciones);
   }
 
@@ -211,6 +221,7 @@ Resultado<void> rutina_diaria(const sistema::Contexto& ctx, const AccionesRutina
 
   std::vector<apps::Precuenta> por_aceptar = por_aceptar_solas(*ctx.sistema.precuentas->bloquear(), id_disp);
   for (auto& p : por_aceptar) (void)aceptar_precuenta(ctx, std::move(p), 0, acciones.ventas);
+  if (!por_aceptar.empty()) controles_ui::redibujo::pedir(std::chrono::milliseconds(0));  // the accepted accounts
   return {};
 }
 

@@ -32,6 +32,31 @@ void pedir(std::chrono::milliseconds plazo) {
   if (despertar) despertar();
 }
 
+void pedir_al_paso(std::chrono::nanoseconds transcurrido, std::chrono::nanoseconds paso) {
+  if (paso <= std::chrono::nanoseconds(0)) return;
+  // The remainder taken toward minus infinity, so an age below zero (a
+  // clock set back) changes at its next multiple too.
+  auto resto = transcurrido % paso;
+  if (resto < std::chrono::nanoseconds(0)) resto += paso;
+  // A time below zero is shown truncated toward zero: its text changes just
+  // after a multiple, not at it.
+  if (resto == std::chrono::nanoseconds(0) && transcurrido < std::chrono::nanoseconds(0)) {
+    pedir(std::chrono::milliseconds(1));
+    return;
+  }
+  pedir(std::chrono::ceil<std::chrono::milliseconds>(paso - resto));
+}
+
+void pedir_al_paso_desde(const librerias::Reloj& reloj, std::chrono::nanoseconds desde, std::chrono::nanoseconds paso) {
+  const librerias::Instante t = reloj.ahora();
+  const auto local = t + std::chrono::seconds(reloj.desfase_local(t));
+  pedir_al_paso(local.time_since_epoch() - desde, paso);
+}
+
+void pedir_al_minuto(const librerias::Reloj& reloj) {
+  pedir_al_paso_desde(reloj, std::chrono::nanoseconds(0), std::chrono::minutes(1));
+}
+
 std::optional<Reloj::time_point> proximo() {
   std::lock_guard<std::mutex> g(estado().mutex);
   return estado().proximo;

@@ -199,10 +199,6 @@ void Aplicacion::update() {
       pantalla = std::move(*g);
     }
   }
-  // At least one frame a second, so values changed by other threads show,
-  // unless the screen asks for its frames itself.
-  const bool propia = pantalla && pantalla->pide_sus_cuadros() && contexto.modo->copia() == ModoAplicacion::normal;
-  if (!propia) controles_ui::redibujo::pedir(std::chrono::seconds(1));
   sistema::texturas::actualizar_imagenes(sistema::texturas::partes_imagenes(contexto));
   mensajes::mostrar(*contexto.mensajes, *contexto.reloj);
   const ModoAplicacion modo = contexto.modo->copia();

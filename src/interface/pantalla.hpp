@@ -16,12 +16,11 @@ namespace interface {
 class Pantalla {
  public:
   virtual ~Pantalla() = default;
-  /// Draws the whole window for this frame.
+  /// Draws the whole window for this frame. Nothing draws frames by itself:
+  /// what a screen draws asks for the frame of its next change (a clock
+  /// text its next minute, an age its next unit), and the threads that
+  /// change its values ask when they change them.
   virtual void mostrar(sistema::Contexto& ctx) = 0;
-  /// True for a screen that asks for a frame whenever what it draws
-  /// changes (its own deadlines; the threads that change its values ask
-  /// too): no frame a second is drawn for it while nothing happens.
-  virtual bool pide_sus_cuadros() const { return false; }
 };
 
 /// Stores `pantalla` as the next screen, dropping any screen already pending.

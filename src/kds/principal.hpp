@@ -59,11 +59,10 @@ using Reproductor = std::function<Resultado<void>()>;
 
 class PantallaKds final : public interface::Pantalla {
  public:
-  void mostrar(sistema::Contexto& ctx) override;
   /// Everything it shows comes with the pulls (the orders and the server's
   /// clock, which the card ages count from), and each pull that changes it
   /// asks for a frame.
-  bool pide_sus_cuadros() const override { return true; }
+  void mostrar(sistema::Contexto& ctx) override;
 
   sistema::Parte<EstadoKds> estado_kds;  // the sync state's order state
   FechaHora reloj;                       // the server clock, copied every frame; 1970-01-01 at first

@@ -6,6 +6,24 @@
 
 namespace librerias {
 
+void Timbre::tocar() {
+  // The flag is set before the clock is told, under the bell's lock that a
+  // waiter takes to register and unregister, so no ring is lost and the
+  // clock told is the one still waited on.
+  std::lock_guard<std::mutex> g(mutex_);
+  tocado_ = true;
+  cambio_.notify_all();
+  if (reloj_fijo_) reloj_fijo_->avisar();
+}
+
+bool Timbre::tomar() { return tocado_.exchange(false); }
+
+bool Reloj::esperar(std::chrono::nanoseconds tiempo, Timbre& timbre) {
+  if (timbre.tomar()) return true;
+  dormir(tiempo);
+  return timbre.tomar();
+}
+
 Instante RelojSistema::ahora() const {
   return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
 }
@@ -20,6 +38,13 @@ std::int32_t RelojSistema::desfase_local(Instante instante) const {
 
 void RelojSistema::dormir(std::chrono::nanoseconds tiempo) { std::this_thread::sleep_for(tiempo); }
 
+bool RelojSistema::esperar(std::chrono::nanoseconds tiempo, Timbre& timbre) {
+  std::unique_lock<std::mutex> g(timbre.mutex_);
+  // A steady wait: a change of the machine's date does not move it.
+  timbre.cambio_.wait_for(g, tiempo, [&] { return timbre.tocado_.load(); });
+  return timbre.tomar();
+}
+
 Instante RelojFijo::ahora() const {
   std::lock_guard<std::mutex> g(mutex_);
   return ahora_;
@@ -30,25 +55,50 @@ std::int32_t RelojFijo::desfase_local(Instante) const {
   return desfase_;
 }
 
-void RelojFijo::dormir(std::chrono::nanoseconds tiempo) {
-  std::unique_lock<std::mutex> g(mutex_);
-  const Instante meta = ahora_ + tiempo;
+void RelojFijo::esperar_hasta(std::unique_lock<std::mutex>& g, Instante meta, const Timbre* timbre) {
+  const auto sonado = [timbre] { return timbre && timbre->tocado_.load(); };
   if (automatico_) {
-    if (meta > ahora_) ahora_ = meta;
+    if (!sonado() && meta > ahora_) ahora_ = meta;
     cambio_.notify_all();
     return;
   }
-  if (ahora_ >= meta) return;
-  metas_.push_back(meta);
+  if (ahora_ >= meta || sonado()) return;
+  const Espera espera{meta, timbre};
+  esperas_.push_back(&espera);
   cambio_.notify_all();
-  cambio_.wait(g, [&] { return ahora_ >= meta; });
-  metas_.erase(std::find(metas_.begin(), metas_.end(), meta));
+  cambio_.wait(g, [&] { return ahora_ >= meta || sonado(); });
+  esperas_.erase(std::find(esperas_.begin(), esperas_.end(), &espera));
+  cambio_.notify_all();
+}
+
+void RelojFijo::dormir(std::chrono::nanoseconds tiempo) {
+  std::unique_lock<std::mutex> g(mutex_);
+  esperar_hasta(g, ahora_ + tiempo, nullptr);
+}
+
+bool RelojFijo::esperar(std::chrono::nanoseconds tiempo, Timbre& timbre) {
+  {
+    std::lock_guard<std::mutex> t(timbre.mutex_);
+    timbre.reloj_fijo_ = this;
+  }
+  {
+    std::unique_lock<std::mutex> g(mutex_);
+    esperar_hasta(g, ahora_ + tiempo, &timbre);
+  }
+  std::lock_guard<std::mutex> t(timbre.mutex_);
+  timbre.reloj_fijo_ = nullptr;
+  return timbre.tomar();
+}
+
+void RelojFijo::avisar() {
+  { std::lock_guard<std::mutex> g(mutex_); }
   cambio_.notify_all();
 }
 
 int RelojFijo::durmientes_sin_bloqueo() const {
-  return static_cast<int>(
-      std::count_if(metas_.begin(), metas_.end(), [&](Instante m) { return m > ahora_; }));
+  return static_cast<int>(std::count_if(esperas_.begin(), esperas_.end(), [&](const Espera* e) {
+    return e->meta > ahora_ && !(e->timbre && e->timbre->tocado_.load());
+  }));
 }
 
 int RelojFijo::durmientes() const {

@@ -387,6 +387,13 @@ std::string duracion_corta(Duracion d) {
   return fmt::format("{} m", seg / 60);
 }
 
+Duracion paso_duracion_corta(Duracion d) {
+  const std::int64_t seg = segundos_enteros(d);
+  if (seg >= SEG_DIA) return std::chrono::seconds(SEG_DIA);
+  if (seg >= 3600) return std::chrono::hours(1);
+  return std::chrono::minutes(1);
+}
+
 std::string duracion_hm(Duracion d) {
   const std::int64_t seg = segundos_enteros(d);
   const std::int64_t minutos = seg / 60;

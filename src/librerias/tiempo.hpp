@@ -129,6 +129,9 @@ std::string ahora_con_formato(std::string_view patron);
 
 /// One number and a unit: "2 d", "5 h", "45 m"; negative always in minutes.
 std::string duracion_corta(Duracion duracion);
+/// The unit `duracion_corta` shows `duracion` in (a day, an hour, a minute):
+/// its text changes at the next whole multiple of it.
+Duracion paso_duracion_corta(Duracion duracion);
 /// Hours and minutes: "1h 5m", "45m", "-3m".
 std::string duracion_hm(Duracion duracion);
 /// Clock-like: "1:05:07", "5:07", "-0:30".

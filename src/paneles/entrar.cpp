@@ -304,12 +304,8 @@ void cuadro_en(librerias::Instante ahora, librerias::Instante cuando) {
 }  // namespace
 
 void columna_reloj(const sistema::Contexto& ctx, Color color, float escala) {
-  {
-    // The text shows the minute: the next frame it needs is the next minute's.
-    const librerias::Instante t = ctx.reloj->ahora();
-    const auto local = t + std::chrono::seconds(ctx.reloj->desfase_local(t));
-    cuadro_en(local, std::chrono::floor<std::chrono::minutes>(local) + std::chrono::minutes(1));
-  }
+  // The text shows the minute: the next frame it needs is the next minute's.
+  controles_ui::redibujo::pedir_al_minuto(*ctx.reloj);
   const auto ahora = librerias::tiempo::ahora_local(*ctx.reloj);
   const std::string hora = librerias::tiempo::hora_12h(ahora.hora);
   const std::string fecha = librerias::tiempo::fecha_corta(ahora.fecha);

@@ -113,11 +113,10 @@ class Entrar final : public interface::Pantalla {
   Entrar& operator=(Entrar&&) = default;
   ~Entrar() override;
 
-  void mostrar(sistema::Contexto& ctx) override;
   /// The clock's minute, the idle view's start and turn, and the label's
   /// countdown are its deadlines; the fingerprint link, the sync pulls and
   /// the jobs ask for the rest.
-  bool pide_sus_cuadros() const override { return true; }
+  void mostrar(sistema::Contexto& ctx) override;
   /// One frame of the screen.
   void mostrar(const sistema::Contexto& ctx);
 

@@ -267,6 +267,7 @@ std::array<std::string, 6> textos_barra_estado(const sistema::Contexto& ctx) {
 
 void barra_estado(const sistema::Contexto& ctx) {
   const auto textos = textos_barra_estado(ctx);
+  controles_ui::redibujo::pedir_al_minuto(*ctx.reloj);  // the bar's clock
   controles_ui::fuentes::AmbitoFuente f(controles_ui::fuentes::kCuerpo - 5);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(15, 3));
   float libre = 0;

@@ -1,11 +1,14 @@
 #include "perifericos/reciclador.hpp"
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "controles_ui/redibujo.hpp"
 #include "librerias/formateos.hpp"
 #include "librerias/subhilo.hpp"
 #include "modelo/pandora.hpp"
@@ -267,7 +270,10 @@ Resultado<std::string> cobrar(const sistema::Contexto& ctx, const Opciones& op, 
     if (!resta) return falla(std::move(resta.error()));
     auto pendiente = resta->dividir(cien);
     if (!pendiente) return falla(std::move(pendiente.error()));
-    estado.poner(texto_progreso(ctx, *pendiente));
+    if (std::string t = texto_progreso(ctx, *pendiente); t != estado.copia()) {
+      estado.poner(std::move(t));
+      controles_ui::redibujo::pedir(std::chrono::milliseconds(0));  // the payment dialog shows it
+    }
     // The operator may cancel at any time before the machine ends.
     if (cancelar.copia()) {
       if (auto r = llamar(op, host, "finishOperation", {{"operationId", *id}, {"type", "2"}}); !r) {

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <utility>
 
@@ -12,7 +14,6 @@ namespace sistema::servicios {
 
 namespace {
 
-constexpr auto TICK = std::chrono::seconds(1);
 constexpr auto REINTENTO = std::chrono::seconds(5);
 
 Falla clasificar_o_lanzar(std::exception_ptr falla) {
@@ -35,6 +36,22 @@ Falla clasificar_o_lanzar(std::exception_ptr falla) {
 
 std::shared_ptr<librerias::Reloj> reloj_de(const Condiciones& condiciones) {
   return condiciones.reloj ? condiciones.reloj : librerias::reloj_actual();
+}
+
+/// The record's bell, made on first use (a record built without
+/// `nuevo_estado` has none).
+std::shared_ptr<librerias::Timbre> timbre_de(Compartido<EstadoServicio>& estado) {
+  auto g = estado.bloquear();
+  if (!g->timbre) g->timbre = std::make_shared<librerias::Timbre>();
+  return g->timbre;
+}
+
+/// The countdown shown `restante` before a run: the whole seconds left, less
+/// one (0 in the last second).
+std::uint32_t cuenta_de(std::chrono::nanoseconds restante) {
+  if (restante <= std::chrono::nanoseconds(0)) return 0;
+  const auto segundos = std::chrono::ceil<std::chrono::seconds>(restante).count() - 1;
+  return static_cast<std::uint32_t>(std::min<std::int64_t>(segundos, UINT32_MAX));
 }
 
 /// Writes a failure into the status record; a record that cannot be locked
@@ -73,31 +90,64 @@ std::string texto_panico_trabajo(const Falla& falla) {
 EstadoServicio nuevo_estado(std::uint32_t intervalo) {
   EstadoServicio estado;
   estado.intervalo = intervalo;
+  estado.timbre = std::make_shared<librerias::Timbre>();
   return estado;
+}
+
+void despertar(Compartido<EstadoServicio>& estado) {
+  timbre_de(estado)->tocar();
 }
 
 void repetir_tarea(Compartido<EstadoServicio>& estado, const Condiciones& condiciones,
                    const Tarea& tarea) {
   const auto reloj = reloj_de(condiciones);
-  for (bool primero = true;; primero = false) {
-    if (!primero) reloj->dormir(TICK);
+  const auto timbre = timbre_de(estado);
+  librerias::Instante proxima;  // when the task runs next
+  librerias::Instante antes;    // the clock at the last look
+  std::uint32_t escrito = 0;    // the countdown this runner last wrote
+  {
+    antes = reloj->ahora();
+    auto g = estado.bloquear();
+    escrito = g->contador;
+    proxima = antes + std::chrono::seconds(escrito);
+  }
+  for (;;) {
     if (condiciones.detener()) return;
-    bool cuenta = false;
+    const librerias::Instante ahora = reloj->ahora();
+    // A clock set back moves the next run with it: it never waits longer
+    // than its interval.
+    if (ahora < antes) proxima -= antes - ahora;
+    antes = ahora;
+    bool correr = false;
+    bool cuenta_cambiada = false;
+    std::uint32_t intervalo = 0;
     {
       auto g = estado.bloquear();
-      cuenta = g->contador != 0;
-      if (cuenta) {
-        --g->contador;
-      } else {
-        // An interval of 0 runs the task on every tick (never wraps around).
-        g->contador = g->intervalo == 0 ? 0 : g->intervalo - 1;
+      // A countdown written from outside (with a ring) sets the next run.
+      if (g->contador != escrito) proxima = ahora + std::chrono::seconds(g->contador);
+      if (ahora >= proxima) {
+        correr = true;
+        intervalo = g->intervalo;
+        // An interval of 0 runs the task every second (never wraps around).
+        g->contador = intervalo == 0 ? 0 : intervalo - 1;
+      } else if (condiciones.cuenta_visible) {
+        const std::uint32_t c = cuenta_de(proxima - ahora);
+        cuenta_cambiada = c != g->contador;
+        g->contador = c;
       }
+      escrito = g->contador;
     }
-    if (cuenta) {
-      if (condiciones.cuenta_visible && condiciones.al_cambiar) condiciones.al_cambiar();
+    if (!correr) {
+      if (cuenta_cambiada && condiciones.al_cambiar) condiciones.al_cambiar();
+      const auto restante = proxima - ahora;
+      // A drawn countdown wakes when its number changes, else at the run.
+      const auto espera =
+          condiciones.cuenta_visible ? restante - std::chrono::seconds(cuenta_de(restante)) : restante;
+      reloj->esperar(espera, *timbre);
       continue;
     }
     Resultado<void> resultado = tarea();
+    proxima = reloj->ahora() + std::chrono::seconds(std::max<std::uint32_t>(intervalo, 1));
     bool cambio = condiciones.cuenta_visible;
     {
       auto g = estado.bloquear();

@@ -4,7 +4,7 @@
 // std::terminate.
 //
 // A supervised service is a task that runs over and over on a runner that
-// ticks once a second; a supervisor waits until the installation is
+// sleeps until the task's next run; a supervisor waits until the installation is
 // configured and the start-up load has completed, runs the runner, records an
 // unexpected failure in the service's status record and starts it again 5 s
 // later. A job is one background action started from a screen; its wrapper
@@ -77,8 +77,15 @@ struct EstadoServicio {
                                 // (cloud synchronizer's record); never touched here
   std::string error;            // last failure; empty after a run without failure
   bool con_error = false;       // the last run failed
-  std::uint32_t intervalo = 0;  // one-second ticks from one run to the next
-  std::uint32_t contador = 0;   // ticks left before the next run; 0 runs at the next tick
+  std::uint32_t intervalo = 0;  // seconds from the end of one run to the start of the next
+  /// Whole seconds left before the next run, less one (0 in the last second
+  /// and during a run); 0 when the runner starts runs at once. The runner
+  /// keeps it while a screen draws it (`Condiciones::cuenta_visible`), else
+  /// writes it when a run starts. A writer from outside rings `timbre`
+  /// (`despertar`) so that the runner takes the new value at once.
+  std::uint32_t contador = 0;
+  /// Ends the runner's wait: a change of `contador`, or the stop flag.
+  std::shared_ptr<librerias::Timbre> timbre;
 };
 
 inline constexpr std::uint32_t INTERVALO_SINCRONIZADOR = 10;
@@ -89,6 +96,11 @@ inline constexpr std::uint32_t INTERVALO_CLIENTE = 2;
 /// A fresh record: no failure, the given interval, first run at once.
 EstadoServicio nuevo_estado(std::uint32_t intervalo);
 
+/// Wakes the record's runner from its wait, so that it looks at the stop flag
+/// and at `contador` at once (a ring while it runs the task is kept for its
+/// next wait).
+void despertar(Compartido<EstadoServicio>& estado);
+
 /// One run of a service: nothing, or the error text of an expected failure.
 /// It reaches the shared state through what it captured (a clone of it).
 using Tarea = std::function<Resultado<void>()>;
@@ -98,18 +110,22 @@ using Tarea = std::function<Resultado<void>()>;
 struct Condiciones {
   std::function<bool()> configurado;        // the installation is configured
   std::function<bool()> arranque_completo;  // the start-up load has completed
-  std::function<bool()> detener;            // the stop flag of the services
-  std::shared_ptr<librerias::Reloj> reloj;  // ticks and waits; the process clock when empty
+  std::function<bool()> detener;            // the stop flag of the services; who sets it
+                                            // rings the record (`despertar`)
+  std::shared_ptr<librerias::Reloj> reloj;  // time and waits; the process clock when empty
   /// Called when the status record changed in a way a screen draws: a run
-  /// that changed its failure, and, with `cuenta_visible`, every tick of
+  /// that changed its failure, and, with `cuenta_visible`, every second of
   /// the countdown. Empty: nobody is told.
   std::function<void()> al_cambiar;
   bool cuenta_visible = false;  // a screen draws `contador`
 };
 
-/// The runner: ticks once a second and runs the task every `intervalo` ticks
-/// (the first tick at once, with no wait) until `detener` holds. A failure
-/// that escapes the task or a condition leaves this function.
+/// The runner: runs the task `contador` seconds after it starts (at once for
+/// 0) and then `intervalo` seconds (at least one) after the end of each run,
+/// until `detener` holds. Between runs it sleeps until the next one, or,
+/// with `cuenta_visible`, until the next second `contador` changes; the
+/// record's bell ends the sleep early. A failure that escapes the task or a
+/// condition leaves this function.
 void repetir_tarea(Compartido<EstadoServicio>& estado, const Condiciones& condiciones,
                    const Tarea& tarea);
 

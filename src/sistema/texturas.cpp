@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "basedatos/archivos.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "librerias/img.hpp"
 #include "modelo/archivos.hpp"
@@ -281,6 +283,7 @@ bool actualizar_imagenes(const PartesImagenes& p) {
         imprimir_linea_imagen("Error en la descarga de imagen: Pánico: SIN MOTIVO\n");
       }
       terminado->store(true, std::memory_order_release);
+      controles_ui::redibujo::pedir(std::chrono::milliseconds(0));  // the next frame takes the pictures in
     });
     g->trabajo.emplace(std::move(hilo), terminado);
   } catch (const std::system_error& e) {

@@ -197,7 +197,10 @@ void Nodo::iniciar_rutina(std::optional<basedatos::precuentas::AccionesRutina> a
 
 void Nodo::detener_rutina() {
   parar_rutina_ = true;
-  if (hilo_rutina_.joinable()) hilo_rutina_.join();
+  if (hilo_rutina_.joinable()) {
+    sistema::servicios::despertar(*ctx.vireon->bloquear()->rutina_dia);  // out of its wait at once
+    hilo_rutina_.join();
+  }
 }
 
 vn::cliente::Conexion Nodo::conexion() const { return ctx.vireon->bloquear()->conexion; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -148,6 +150,38 @@ TEST(HoraLocal, AhoraConRelojFijo) {
   librerias::poner_reloj(std::make_shared<librerias::RelojSistema>());
 }
 
+// A bell ends a wait on either clock at once; a ring with nobody waiting ends
+// the next wait; a wait that no ring ends lasts its time on its clock.
+TEST(Timbre, TerminaLaEsperaEnAmbosRelojes) {
+  {
+    auto reloj = std::make_shared<RelojFijo>(utc(2025, 1, 5, 20, 3, 9), 0, false);
+    librerias::Timbre timbre;
+    std::future<bool> espera = std::async(std::launch::async, [&] { return reloj->esperar(60s, timbre); });
+    ASSERT_TRUE(reloj->esperar_durmientes(1));
+    timbre.tocar();
+    EXPECT_EQ(reloj->durmientes(), 0);  // at once, before its thread wakes
+    EXPECT_TRUE(espera.get());
+    EXPECT_EQ(reloj->ahora(), utc(2025, 1, 5, 20, 3, 9));  // the clock did not move
+
+    timbre.tocar();
+    EXPECT_TRUE(reloj->esperar(60s, timbre));  // kept for this wait
+    espera = std::async(std::launch::async, [&] { return reloj->esperar(2s, timbre); });
+    ASSERT_TRUE(reloj->esperar_durmientes(1));
+    reloj->avanzar(2s);
+    EXPECT_FALSE(espera.get());  // its time came: the ring was taken before
+  }
+  {
+    librerias::RelojSistema reloj;
+    librerias::Timbre timbre;
+    const auto inicio = std::chrono::steady_clock::now();
+    std::future<bool> espera = std::async(std::launch::async, [&] { return reloj.esperar(600s, timbre); });
+    timbre.tocar();
+    EXPECT_TRUE(espera.get());
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 60s);
+    EXPECT_FALSE(reloj.esperar(1ms, timbre));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Screen texts
 // ---------------------------------------------------------------------------
@@ -233,6 +267,16 @@ TEST(Textos, Duraciones) {
     EXPECT_EQ(duracion_corta(c.d), c.corta);
     EXPECT_EQ(duracion_hm(c.d), c.hm);
     EXPECT_EQ(duracion_hms(c.d), c.hms);
+  }
+  // The short text keeps its words up to the next multiple of its unit and
+  // changes there (a screen asks for its frame then).
+  for (const Caso& c : casos) {
+    if (c.d < 0s) continue;
+    SCOPED_TRACE(c.d.count());
+    const Duracion paso = paso_duracion_corta(c.d);
+    const Duracion siguiente = c.d - c.d % paso + paso;
+    EXPECT_EQ(duracion_corta(siguiente - 1ns), c.corta);
+    EXPECT_NE(duracion_corta(siguiente), c.corta);
   }
   // The extremes of the type write without overflow.
   EXPECT_EQ(duracion_hms(Duracion::min()), "-2562047:47:16");

@@ -90,8 +90,15 @@ class Supervisor : public ::testing::Test {
       return configurado_.load();
     };
     c.arranque_completo = [this] { return arranque_.load(); };
-    c.detener = [this] { return detener_.load(); };
+    c.detener = [this] {
+      {
+        std::lock_guard<std::mutex> g(m_);
+        paradas_.push_back(segundo());
+      }
+      return detener_.load();
+    };
     c.reloj = reloj_;
+    c.cuenta_visible = cuenta_visible_;
     auto tarea = [this]() -> Resultado<void> {
       int n;
       {
@@ -128,10 +135,12 @@ class Supervisor : public ::testing::Test {
     quieto();
   }
 
-  /// Sets the stop flag and steps the clock until the supervisor has ended;
-  /// returns the second at which it ended.
+  /// Sets the stop flag and wakes the runner, as the program stops its
+  /// services, then steps the clock until the supervisor has ended; returns
+  /// the second at which it ended.
   long terminar() {
     detener_ = true;
+    sistema::servicios::despertar(*estado_);
     while (quieto()) reloj_->avanzar(seconds(1));
     hilo_.join();
     return segundo();
@@ -145,11 +154,21 @@ class Supervisor : public ::testing::Test {
     std::lock_guard<std::mutex> g(m_);
     return revisiones_;
   }
+  std::vector<long> paradas() {
+    std::lock_guard<std::mutex> g(m_);
+    return paradas_;
+  }
   EstadoServicio estado() { return estado_->copia(); }
+  /// Writes the countdown from outside and rings, as a "run now" does.
+  void poner_contador(std::uint32_t contador) {
+    estado_->bloquear()->contador = contador;
+    sistema::servicios::despertar(*estado_);
+  }
 
   std::shared_ptr<RelojFijo> reloj_ = std::make_shared<RelojFijo>(T0, 0, false);
   std::atomic<bool> configurado_{true}, arranque_{true}, detener_{false};
   std::atomic<bool> falla_configurado_{false};  // the next `configurado` check throws
+  bool cuenta_visible_ = false;                 // a screen draws the countdown
 
  private:
   sistema::Parte<EstadoServicio> estado_;
@@ -157,6 +176,7 @@ class Supervisor : public ::testing::Test {
   std::mutex m_;
   std::vector<long> corridas_;    // seconds after T0 at which the task ran
   std::vector<long> revisiones_;  // seconds after T0 at which configuration was checked
+  std::vector<long> paradas_;     // seconds after T0 at which the stop flag was looked at
   std::promise<void> terminado_;
   std::future<void> fin_;
   std::thread hilo_;
@@ -165,16 +185,48 @@ class Supervisor : public ::testing::Test {
 Resultado<void> bien(int) { return {}; }
 
 TEST_F(Supervisor, IntervaloDosCorreAlPrimerTickYLuegoCadaDos) {
+  cuenta_visible_ = true;
   iniciar(sistema::servicios::INTERVALO_RUTINA_DIA, bien);
   correr_hasta(9);
   EXPECT_EQ(corridas(), (std::vector<long>{0, 2, 4, 6, 8}));
   EXPECT_EQ(estado().contador, 0u);  // the run at 10 is next
 }
 
+// Between runs the runner sleeps until the next one: it wakes (and looks at
+// the stop flag) once per run, after the supervisor's look at 0. A drawn
+// countdown wakes it at each second its number changes, and shows the
+// seconds left less one.
 TEST_F(Supervisor, IntervaloDiezCorreCadaDiezTicks) {
   iniciar(sistema::servicios::INTERVALO_SINCRONIZADOR, bien);
   correr_hasta(25);
   EXPECT_EQ(corridas(), (std::vector<long>{0, 10, 20}));
+  EXPECT_EQ(paradas(), (std::vector<long>{0, 0, 0, 10, 10, 20, 20}));
+}
+
+TEST_F(Supervisor, LaCuentaDibujadaDespiertaCadaSegundoQueCambia) {
+  cuenta_visible_ = true;
+  iniciar(sistema::servicios::INTERVALO_SINCRONIZADOR, bien);
+  std::vector<std::uint32_t> cuentas;
+  for (long s = 1; s <= 11; ++s) {
+    correr_hasta(s);
+    cuentas.push_back(estado().contador);
+  }
+  EXPECT_EQ(cuentas, (std::vector<std::uint32_t>{8, 7, 6, 5, 4, 3, 2, 1, 0, 9, 8}));
+  EXPECT_EQ(corridas(), (std::vector<long>{0, 10}));
+  EXPECT_EQ(paradas(), (std::vector<long>{0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 11}));
+}
+
+// A countdown written from outside with a ring takes effect at once: 0 runs
+// the task now, a longer one moves the next run.
+TEST_F(Supervisor, UnContadorEscritoConTimbreCuentaDesdeYa) {
+  iniciar(sistema::servicios::INTERVALO_SINCRONIZADOR, bien);
+  correr_hasta(3);
+  poner_contador(0);
+  correr_hasta(4);
+  EXPECT_EQ(corridas(), (std::vector<long>{0, 3}));
+  poner_contador(5);  // instead of the run at 13
+  correr_hasta(15);
+  EXPECT_EQ(corridas(), (std::vector<long>{0, 3, 9}));
 }
 
 TEST_F(Supervisor, IntervaloCeroCorreEnCadaTick) {
@@ -257,11 +309,11 @@ TEST_F(Supervisor, UnaCondicionQueFallaNoTerminaAlSupervisor) {
   EXPECT_EQ(corridas(), (std::vector<long>{5}));
 }
 
-TEST_F(Supervisor, BanderaDeParadaTerminaCorredorEnUnTickYSupervisorEnSuCiclo) {
+TEST_F(Supervisor, BanderaDeParadaTerminaCorredorEnSeguidaYSupervisorEnSuCiclo) {
   iniciar(10, bien);
   correr_hasta(3);
-  // Runner: sees the flag at its tick at 4. Supervisor: waits its 5 s, ends at 9.
-  EXPECT_EQ(terminar(), 9);
+  // Runner: woken, sees the flag at 3. Supervisor: waits its 5 s, ends at 8.
+  EXPECT_EQ(terminar(), 8);
   EXPECT_EQ(corridas(), (std::vector<long>{0}));
 }
 
@@ -274,7 +326,7 @@ TEST_F(Supervisor, BanderaDeParadaTerminaTambienAlQueEsperaConfiguracion) {
 }
 
 // The status records are drawn: a run that changes the failure tells, one
-// that leaves it as it was does not; a drawn countdown tells at every tick.
+// that leaves it as it was does not; a drawn countdown tells at every second.
 TEST(RepetirTarea, AvisaLosCambiosQueSeDibujan) {
   for (const bool cuenta : {false, true}) {
     SCOPED_TRACE(cuenta ? "countdown drawn" : "countdown not drawn");

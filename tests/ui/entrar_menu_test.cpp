@@ -199,7 +199,6 @@ TEST(LoginUi, QuietaConElLectorSoloPideSusPlazos) {
   ASSERT_TRUE(espera.has_value());
   EXPECT_GT(*espera, std::chrono::seconds(1));
   EXPECT_LE(*espera, std::chrono::seconds(30));
-  EXPECT_TRUE(t.pantalla->pide_sus_cuadros());
   // Idle: the next deadline is the next picture's, 30 s on.
   t.a.reloj->avanzar(std::chrono::seconds(31));
   t.a.cuadro(3);

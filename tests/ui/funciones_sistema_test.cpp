@@ -15,8 +15,11 @@
 #include <imgui_internal.h>
 
 #include "arnes.hpp"
+#include "basedatos/rutina_dia.hpp"
 #include "controles_ui/piezas.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "interface/aplicacion.hpp"
+#include "interface/pantalla.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/modal.hpp"
 #include "librerias/vireon/cuerpo.hpp"
@@ -413,6 +416,56 @@ TEST_F(SeccionDibujada, ElEscanerMuestraLosHostsYEscaneaUnaVez) {
 // The kitchen printers at the smallest window, in each language: the status
 // word fits its column, each row's cells start under their headings, and the
 // list reaches down to the dialog's bottom margin.
+// The whole application with the kitchen printers' list open and no input:
+// it asks for no frame while nothing changes, and a print thread that
+// clears a printer's error asks for the frame that shows it, well within
+// 1 s.
+struct ProgramaConImpresoras : Sistema {
+  struct Seccion final : interface::Pantalla {
+    fn::Funciones* f;
+    explicit Seccion(fn::Funciones* funciones) : f(funciones) {}
+    void mostrar(sistema::Contexto& c) override {
+      controles_ui::disposicion::panel_central("p", {}, [&] { fn::sistema::mostrar(*f, c); });
+    }
+  };
+  arnes::Arnes a;
+  fn::Funciones f = fn::Funciones::nuevo(ctx);
+  interface::Aplicacion app{p.ctx, std::make_unique<Seccion>(&f)};
+  ProgramaConImpresoras() {
+    interface::aplicar_estilo(ImGui::GetStyle(), modelo::interfaz::Configuracion{});
+    a.dibujar = [this] { app.update(); };
+  }
+};
+
+TEST_F(ProgramaConImpresoras, ElCambioDeOtroHiloSeVeSinEntrada) {
+  namespace rd = controles_ui::redibujo;
+  modelo::impresoras::Impresora cocina;
+  cocina.id = 3;
+  cocina.activo = true;
+  cocina.nom = "Cocina";
+  cocina.metodo_com = MetodoCom::TcpIpv4;
+  cocina.direccion = "127.0.0.3";
+  cocina.estado->bloquear()->error = "sin papel";
+  ctx.sistema.impresoras->bloquear()->insertar(cocina.id, cocina);
+  f.ventana_impresoras_comandas = fn::EstadoVentana::Abierta;
+  a.cuadro(10);  // the dialog and its table have settled
+  ASSERT_TRUE(a.existe("sin papel"));
+  rd::olvidar();
+  a.cuadro();
+  EXPECT_FALSE(rd::espera(rd::Reloj::now()).has_value()) << "a frame with nothing changed";
+
+  basedatos::precuentas::AccionesRutina acciones;
+  acciones.imprimir_comanda = [](const sistema::Contexto&, const modelo::impresoras::Impresora&,
+                                 const std::vector<std::string>&) -> Resultado<void> { return {}; };
+  std::thread([&] { basedatos::precuentas::imprimir_pendientes_impresora(ctx, cocina, {"o1"}, acciones); }).join();
+  const auto espera = rd::espera(rd::Reloj::now());
+  ASSERT_TRUE(espera.has_value());
+  EXPECT_LE(*espera, std::chrono::seconds(1));
+  a.cuadro();
+  EXPECT_FALSE(a.existe("sin papel"));
+  EXPECT_TRUE(a.existe("En espera"));
+}
+
 struct ImpresorasPequena : Sistema, ::testing::WithParamInterface<std::uint32_t> {
   arnes::Arnes a{ImVec2(1024, 700)};
   fn::Funciones f = fn::Funciones::nuevo(ctx);

@@ -498,7 +498,6 @@ TEST(PantallaKds, EnReposoNoPideCuadros) {
   t.a.cuadro(10);  // the panels and rows have settled
   const auto espera = controles_ui::redibujo::espera(controles_ui::redibujo::Reloj::now());
   EXPECT_FALSE(espera.has_value()) << espera->count() << " ms";
-  EXPECT_TRUE(t.k.pide_sus_cuadros());
 }
 
 // =============================================================================

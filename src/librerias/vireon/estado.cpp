@@ -14,6 +14,12 @@ EstadoVireon Vireon::nuevo() {
   return e;
 }
 
+void detener_servicios(EstadoVireon& estado) {
+  estado.detener = true;
+  for (const auto& servicio : {estado.sincronizador, estado.rutina_dia, estado.servidor, estado.cliente})
+    if (servicio) sistema::servicios::despertar(*servicio);
+}
+
 namespace cliente {
 
 Conexion Conexion::nueva(std::optional<Flujo> flujo) {

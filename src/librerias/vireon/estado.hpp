@@ -75,6 +75,10 @@ struct EstadoVireon {
   sistema::Parte<EstadoKds> ordenes_kds;  // the kitchen display's orders
 };
 
+/// Sets the stop flag and wakes the four services, so that each ends at
+/// once (one running its task ends after it). Called with the state locked.
+void detener_servicios(EstadoVireon& estado);
+
 class Vireon {
  public:
   /// No connection, the server inactive, the stop flag clear and the four

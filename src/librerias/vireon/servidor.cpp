@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -30,6 +31,7 @@
 #include "basedatos/cuentas.hpp"
 #include "basedatos/cuentas_abiertas.hpp"
 #include "basedatos/fines_de_dia.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "basedatos/guardar.hpp"
 #include "basedatos/guardar_fijos.hpp"
 #include "basedatos/indice_cerradas.hpp"
@@ -669,6 +671,9 @@ Respuesta responder_a(const sistema::Contexto& ctx, Mensaje m) {
       return falla(fmt::format("Pánico: {}", e.what()));
     }
   }();
+  // A post changed what this terminal's own screens draw (accounts, cuts,
+  // orders, sessions, settings): they show it on the next frame.
+  if (m.nombre.starts_with("post_")) controles_ui::redibujo::pedir(std::chrono::milliseconds(0));
   if (resultado) {
     r.mensaje = armar_mensaje("1", std::move(*resultado));
     return r;

@@ -7,9 +7,10 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "controles_ui/modal.hpp"
 #include "controles_ui/disposicion.hpp"
 #include "controles_ui/fuentes.hpp"
+#include "controles_ui/modal.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_pequenos.hpp"
 #include "controles_ui/ui_tablas.hpp"
@@ -18,8 +19,8 @@
 #include "librerias/vireon/cuerpo.hpp"
 #include "librerias/vireon/estado.hpp"
 #include "librerias/vireon/vista_servidor.hpp"
-#include "paneles/funciones/sistema.hpp"
 #include "paneles/funciones/regla.hpp"
+#include "paneles/funciones/sistema.hpp"
 #include "paneles/funciones/sistema_vireon.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/textos.hpp"
@@ -87,6 +88,8 @@ void ventana_escaner(Escaner& e, const ::sistema::Contexto& ctx) {
       const auto ip = ::red::entorno_de(ctx).ip_local ? ::red::entorno_de(ctx).ip_local() : std::nullopt;
       e.ip = ip.value_or("----");
     }
+    // The address is looked at again every 2 s while the window is open.
+    controles_ui::redibujo::pedir(std::chrono::ceil<std::chrono::milliseconds>(e.proxima - ahora));
     controles_ui::etiqueta("IP: " + e.ip);
     controles_ui::espacio(5);
     regla(560);

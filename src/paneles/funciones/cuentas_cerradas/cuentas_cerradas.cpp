@@ -3,6 +3,7 @@
 #include "paneles/funciones/cuentas_cerradas/cuentas_cerradas.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/modal.hpp"
 #include "controles_ui/piezas.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_campos.hpp"
 #include "controles_ui/ui_pequenos.hpp"
@@ -32,8 +34,8 @@
 #include "paneles/facturacion/solicitud.hpp"
 #include "paneles/menu_principal.hpp"
 #include "paneles/ventas/cuenta/barras.hpp"
-#include "paneles/ventas/cuenta/vista.hpp"
 #include "paneles/ventas/cuenta/impresion/ticket.hpp"
+#include "paneles/ventas/cuenta/vista.hpp"
 #include "sincronizador/servicios_nube.hpp"
 #include "sistema/contadores.hpp"
 #include "sistema/contexto.hpp"
@@ -88,6 +90,7 @@ void lanzar_cambio_cc(const sistema::Contexto& ctx, F cambio) {
       } catch (...) {
         rojo_cc(c, "Pánico: SIN MOTIVO", std::nullopt);
       }
+      controles_ui::redibujo::pedir(std::chrono::milliseconds(0));  // what the change did shows
     }).detach();
   } catch (const std::system_error& e) {
     rojo_cc(ctx, fmt::format("Pánico: {}", e.what()), std::nullopt);

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "controles_ui/fuentes.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_pequenos.hpp"
 #include "controles_ui/ui_tablas.hpp"
@@ -33,6 +34,8 @@ void tarjetas_categoria(const bp::InfCategorias& cat, const librerias::tiempo::F
     const bool clic = tarjeta_orden(o.id, r.ancho, [&] {
       using controles_ui::TextoRico;
       controles_ui::fila_etiqueta(TextoRico(o.nom, 16), TextoRico(tiempo_orden(o.fecha_ap, ahora), 15));
+      controles_ui::redibujo::pedir_al_paso(librerias::tiempo::duracion_entre(o.fecha_ap, ahora),
+                                            std::chrono::seconds(1));  // its age in seconds
       controles_ui::espacio(12);
       controles_ui::fila_etiqueta(TextoRico("👤 " + o.nom_usu_ap, 15, controles_ui::rgb(150, 150, 150)),
                                   etiqueta_lotes_tarjeta(o.num_lotes));

@@ -11,6 +11,7 @@
 #include "controles_ui/fuentes.hpp"
 #include "controles_ui/id_estable.hpp"
 #include "controles_ui/modal.hpp"
+#include "controles_ui/redibujo.hpp"
 #include "controles_ui/registro.hpp"
 #include "controles_ui/ui_campos.hpp"
 #include "controles_ui/widgets.hpp"
@@ -120,6 +121,12 @@ void lista_partidas(EstadoVistaCuenta& vista, sistema::Contexto& ctx, Cuenta& cu
       derecha = modelo::modos_orden::modo_cuenta(*modos, p.mod_ord).nom;
     } else {
       derecha = valor_columna(ctx, p, vista.modo_vista == 3 ? 3 : 0, ahora);
+      if (vista.modo_vista == 3) {
+        // The line's age in minutes.
+        const auto alta =
+            librerias::tiempo::segundos_desde_epoca(librerias::tiempo::FechaHora{p.registro.fecha, p.registro.hora});
+        controles_ui::redibujo::pedir_al_paso_desde(*ctx.reloj, std::chrono::seconds(alta), std::chrono::minutes(1));
+      }
     }
     dsp::marco(dsp::Margen{11, 10, 5, 5}, std::nullopt, [&] {
       {

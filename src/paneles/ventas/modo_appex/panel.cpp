@@ -179,6 +179,9 @@ void texto_precuenta(const bpre::apps::Precuenta& e, const FechaHora& ahora, con
   const float ancho = ImGui::GetContentRegionAvail().x;
   const bool con_nombre = !app.nom.empty();
   controles_ui::fila_etiqueta(TextoRico(e.nom_c_prc, 16), edad_precuenta(e.fecha_creado_prc, ahora, con_nombre));
+  const auto edad = librerias::tiempo::duracion_entre(e.fecha_creado_prc, ahora);
+  controles_ui::redibujo::pedir_al_paso(
+      edad, con_nombre ? librerias::tiempo::paso_duracion_corta(edad) : std::chrono::seconds(1));
   controles_ui::espacio(6);
   linea_centrada_appex(TextoRico(e.nom_cli_prc, 15, rgb(70, 70, 70)), ancho);
   if (!con_nombre) {
@@ -193,6 +196,8 @@ void texto_prepago(const bpre::Prepago& p, const FechaHora& ahora, const sistema
       librerias::tiempo::segundos_desde_epoca(ahora) - librerias::tiempo::segundos_desde_epoca(p.fecha_hora);
   controles_ui::fila_etiqueta(TextoRico(p.nom_app, 16, std::nullopt, fuentes::Familia::ubuntu_bold),
                               TextoRico(librerias::tiempo::duracion_hms(std::chrono::seconds(s)), 18));
+  controles_ui::redibujo::pedir_al_paso(librerias::tiempo::duracion_entre(p.fecha_hora, ahora),
+                                        std::chrono::seconds(1));  // its age in seconds
   controles_ui::espacio(6);
   linea_centrada_appex(TextoRico(linea_cuenta_prepago(ctx, p.c_prp)), ancho);
   controles_ui::espacio(6);

@@ -86,6 +86,11 @@ void dibujar_mesa(ModoRestaurante& estado, const sistema::Contexto& ctx, const P
                   ImVec2 origen, ImVec2 tam) {
   reg::Ambito ambito(static_cast<int>(t.id));
   const VistaMesa v = vista_mesa(estado, ctx, piso, t);
+  if (v.cuenta) {
+    // Its account's age changes at its next unit.
+    const auto edad = librerias::tiempo::duracion_entre({v.cuenta->fecha, v.cuenta->hora}, estado.ahora);
+    controles_ui::redibujo::pedir_al_paso(edad, librerias::tiempo::paso_duracion_corta(edad));
+  }
   DibujoMesa d;
   d.nombre = v.mostrada.nom;
   d.textura = v.textura;
