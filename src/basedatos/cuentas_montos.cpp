@@ -1,6 +1,8 @@
 #include "basedatos/cuentas_montos.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -19,6 +21,62 @@ namespace {
 
 const Decimal CIEN(100);
 const Decimal UNO(1);
+
+using librerias::u128;
+
+/// Results of one exact operation on two decimals, kept for the rest of one
+/// computation: the items of an account repeat (the same article with the
+/// same modifiers, the same sub-line under many lines), and so do the
+/// operands of their shares and taxes. Direct-mapped by the operands' stored
+/// bits (the same bits are the same digits, scale and sign); an entry from an
+/// earlier computation does not count, and a clash only replaces an entry.
+class Memo {
+ public:
+  /// A new computation: every entry kept so far stops counting.
+  void nueva_vuelta() noexcept {
+    if (++vuelta_ == 0) {
+      entradas_.fill(Entrada{});
+      vuelta_ = 1;
+    }
+  }
+
+  /// calcular(a, b), from the table when these operands were seen.
+  template <class F>
+  Decimal obtener(const Decimal& a, const Decimal& b, F&& calcular) {
+    const u128 ka = a.bits(), kb = b.bits();
+    Entrada& e = entradas_[indice(ka, kb)];
+    if (e.vuelta == vuelta_ && e.a == ka && e.b == kb) return e.r;
+    const Decimal r = calcular(a, b);
+    e = Entrada{ka, kb, r, vuelta_};
+    return r;
+  }
+
+ private:
+  static constexpr unsigned BITS = 8;
+  struct Entrada {
+    u128 a = 0, b = 0;
+    Decimal r;
+    std::uint64_t vuelta = 0;
+  };
+  static std::size_t indice(u128 a, u128 b) noexcept {
+    const std::uint64_t x = (static_cast<std::uint64_t>(a) ^ static_cast<std::uint64_t>(a >> 64)) * 0x9E3779B97F4A7C15ULL;
+    const std::uint64_t y = (static_cast<std::uint64_t>(b) ^ static_cast<std::uint64_t>(b >> 64)) * 0xC2B2AE3D27D4EB4FULL;
+    return static_cast<std::size_t>(((x ^ y) * 0x9E3779B97F4A7C15ULL) >> (64 - BITS));
+  }
+  std::array<Entrada, std::size_t{1} << BITS> entradas_{};
+  std::uint64_t vuelta_ = 1;
+};
+
+/// The memos of this thread's computations: shares (an item's net amount by
+/// a discount's factor) and included taxes (a total and a rate).
+Memo& memo_partes() {
+  thread_local Memo m;
+  return m;
+}
+Memo& memo_impuestos() {
+  thread_local Memo m;
+  return m;
+}
 
 }  // namespace
 
@@ -75,6 +133,11 @@ void reiniciar_partes(std::vector<DescuentoPartida>& partes) {
 
 namespace {
 
+/// An item's share of an account discount: round2(net × factor).
+Decimal parte_de(const Decimal& neto, const Decimal& f) {
+  return memo_partes().obtener(neto, f, [](const Decimal& a, const Decimal& b) { return r2_producto(a, b); });
+}
+
 /// Step 3: the line discounts of one active line with a subtotal.
 void descuentos_de_partida(Cuenta& cuenta, Partida& partida, Decimal& di) {
   for (auto& parte : partida.descuentos) {
@@ -113,7 +176,7 @@ void repartir_descuento_cuenta(const sistema::Contexto& ctx, Cuenta& cuenta, Des
     if (!p.activo) continue;
     const Decimal neto = restar(p.montos.subtotal, p.montos.desc);
     if (!neto.es_cero()) {
-      const Decimal parte = r2_producto(neto, f);
+      const Decimal parte = parte_de(neto, f);
       if (!parte.es_cero()) {
         DescuentoPartida* rec = buscar_parte(p.descuentos, d.id_trans);
         if (rec == nullptr) {
@@ -158,6 +221,8 @@ void repartir_descuento_cuenta(const sistema::Contexto& ctx, Cuenta& cuenta, Des
 
 void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx) {
   SumasMontos s;
+  memo_partes().nueva_vuelta();
+  memo_impuestos().nueva_vuelta();
 
   // 1. Discounts back to nothing; promotions wait to be found again.
   for (auto& [clave, d] : cuenta.descuentos) {
@@ -256,7 +321,7 @@ Decimal repartir_descuento_sub_partidas(const sistema::Contexto& ctx, std::vecto
     if (sp.mu.es_cero()) continue;
     const Decimal neto = restar(sp.montos.subtotal, sp.montos.desc);
     if (!neto.es_cero()) {
-      const Decimal parte = r2_producto(neto, f);
+      const Decimal parte = parte_de(neto, f);
       if (!parte.es_cero()) {
         DescuentoPartida* rec = buscar_parte(sp.descuentos, id_trans);
         if (rec == nullptr) {
@@ -304,12 +369,18 @@ Decimal impuesto_incluido_r6(const Decimal& x, const Decimal& r) {
   return r6(impuesto_incluido(x, r));
 }
 
+/// The same, from the memo of this computation where the operands repeat.
+Decimal impuesto_r6(const Decimal& x, const Decimal& r) {
+  if (r.es_cero() || r.es_negativo()) return Decimal();
+  return memo_impuestos().obtener(x, r, impuesto_incluido_r6);
+}
+
 }  // namespace
 
 void calcular_impuestos(Montos& montos, const TasasImpuestos& tasas, SumasMontos* sumas) {
   montos.total = restar(montos.subtotal, montos.desc);
-  montos.imp1 = impuesto_incluido_r6(montos.total, tasas.imp1);
-  montos.imp2 = impuesto_incluido_r6(montos.total, tasas.imp2);
+  montos.imp1 = impuesto_r6(montos.total, tasas.imp1);
+  montos.imp2 = impuesto_r6(montos.total, tasas.imp2);
   if (sumas != nullptr) {
     sumas->total = sumar(sumas->total, montos.total);
     sumas->imp1 = sumar(sumas->imp1, montos.imp1);

@@ -135,6 +135,9 @@ class Decimal {
   bool signo() const noexcept { return negativo_(); }
   std::uint32_t escala() const noexcept { return escala_(); }
   u128 mantisa() const noexcept { return mantisa_(); }
+  /// The stored form: two values with the same bits have the same digits,
+  /// scale and sign (1.0 and 1.00 differ here, unlike with ==).
+  u128 bits() const noexcept { return bits_; }
 
   /// The integer part, truncated toward zero, when it fits in 64 bits.
   Resultado<std::int64_t> a_entero() const;
