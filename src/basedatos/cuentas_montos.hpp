@@ -118,19 +118,21 @@ inline bool cero_neutro(const Decimal& cero, const Decimal& a) {
 Decimal sumar_general(const Decimal& a, const Decimal& b);
 Decimal restar_general(const Decimal& a, const Decimal& b);
 Decimal multiplicar_general(const Decimal& a, const Decimal& b);
+/// The direct sum or difference first: at one scale it gives what the zero
+/// checks would give.
 inline Decimal sumar(const Decimal& a, const Decimal& b) {
-  if (cero_neutro(b, a)) return a;
-  if (cero_neutro(a, b)) return b;
   Decimal r;
   if (a.sumar_directo(b, r)) [[likely]]
     return r;
+  if (cero_neutro(b, a)) return a;
+  if (cero_neutro(a, b)) return b;
   return sumar_general(a, b);
 }
 inline Decimal restar(const Decimal& a, const Decimal& b) {
-  if (cero_neutro(b, a)) return a;
   Decimal r;
   if (a.restar_directo(b, r)) [[likely]]
     return r;
+  if (cero_neutro(b, a)) return a;
   return restar_general(a, b);
 }
 inline Decimal multiplicar(const Decimal& a, const Decimal& b) {

@@ -80,11 +80,21 @@ class Decimal {
   /// true with the result in `r` (the very value the operation gives);
   /// false, `r` untouched, where the operation itself must decide.
   bool sumar_directo(const Decimal& otro, Decimal& r) const noexcept {
+    // Most often both are positive and of one scale: the stored forms add
+    // up as they are (sign and scale in place, the mantissas below 2^95).
+    if (misma_escala_positivos(otro)) [[likely]] {
+      r.bits_ = bits_ + (otro.bits_ & MANTISA_MAX);
+      return true;
+    }
     if (escala_() != otro.escala_() || mantisa_() >= LIMITE_RAPIDO || otro.mantisa_() >= LIMITE_RAPIDO) return false;
     r = sumar_rapido(otro.mantisa_(), otro.es_negativo());
     return true;
   }
   bool restar_directo(const Decimal& otro, Decimal& r) const noexcept {
+    if (misma_escala_positivos(otro) && mantisa_() >= otro.mantisa_()) [[likely]] {
+      r.bits_ = bits_ - (otro.bits_ & MANTISA_MAX);
+      return true;
+    }
     if (escala_() != otro.escala_() || mantisa_() >= LIMITE_RAPIDO || otro.mantisa_() >= LIMITE_RAPIDO) return false;
     r = sumar_rapido(otro.mantisa_(), otro.mantisa_() != 0 && !otro.negativo_());
     return true;
@@ -155,6 +165,13 @@ class Decimal {
   static constexpr u128 LIMITE_RAPIDO = static_cast<u128>(1) << 95;
   /// Mantissas below 2^48: the product of two always fits.
   static constexpr u128 LIMITE_PRODUCTO = static_cast<u128>(1) << 48;
+
+  /// Both not below zero (sign bits clear), of one scale and with
+  /// mantissas below LIMITE_RAPIDO.
+  constexpr bool misma_escala_positivos(const Decimal& otro) const noexcept {
+    constexpr u128 SIGNO_Y_TOPE = static_cast<u128>(1) << 127 | LIMITE_RAPIDO;
+    return ((bits_ | otro.bits_) & SIGNO_Y_TOPE) == 0 && (bits_ >> 96) == (otro.bits_ >> 96);
+  }
 
   /// The sum with a value of the same scale, both mantissas below
   /// LIMITE_RAPIDO: exact, nothing to round.
