@@ -86,6 +86,21 @@ Decimal sumar_general(const Decimal& a, const Decimal& b) { return o_error(a.sum
 Decimal restar_general(const Decimal& a, const Decimal& b) { return o_error(a.restar(b)); }
 Decimal multiplicar_general(const Decimal& a, const Decimal& b) { return o_error(a.multiplicar(b)); }
 
+Decimal sumar_resto(const Decimal& a, const Decimal& b) {
+  Decimal r;
+  if (a.sumar_directo(b, r)) return r;
+  if (cero_neutro(b, a)) return a;
+  if (cero_neutro(a, b)) return b;
+  return sumar_general(a, b);
+}
+
+Decimal restar_resto(const Decimal& a, const Decimal& b) {
+  Decimal r;
+  if (a.restar_directo(b, r)) return r;
+  if (cero_neutro(b, a)) return a;
+  return restar_general(a, b);
+}
+
 std::string id_nuevo(const sistema::Contexto& ctx) {
   auto id = sistema::nuevo_id(ctx);
   if (!id) throw ErrorMonto{std::move(id.error())};

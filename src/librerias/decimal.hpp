@@ -80,23 +80,30 @@ class Decimal {
   /// true with the result in `r` (the very value the operation gives);
   /// false, `r` untouched, where the operation itself must decide.
   bool sumar_directo(const Decimal& otro, Decimal& r) const noexcept {
-    // Most often both are positive and of one scale: the stored forms add
-    // up as they are (sign and scale in place, the mantissas below 2^95).
-    if (misma_escala_positivos(otro)) [[likely]] {
-      r.bits_ = bits_ + (otro.bits_ & MANTISA_MAX);
+    if (sumar_positivos(otro, r)) [[likely]]
       return true;
-    }
     if (escala_() != otro.escala_() || mantisa_() >= LIMITE_RAPIDO || otro.mantisa_() >= LIMITE_RAPIDO) return false;
     r = sumar_rapido(otro.mantisa_(), otro.es_negativo());
     return true;
   }
   bool restar_directo(const Decimal& otro, Decimal& r) const noexcept {
-    if (misma_escala_positivos(otro) && mantisa_() >= otro.mantisa_()) [[likely]] {
-      r.bits_ = bits_ - (otro.bits_ & MANTISA_MAX);
+    if (restar_positivos(otro, r)) [[likely]]
       return true;
-    }
     if (escala_() != otro.escala_() || mantisa_() >= LIMITE_RAPIDO || otro.mantisa_() >= LIMITE_RAPIDO) return false;
     r = sumar_rapido(otro.mantisa_(), otro.mantisa_() != 0 && !otro.negativo_());
+    return true;
+  }
+  /// The most common case of all: both not below zero, of one scale and
+  /// below 2^95 (and, to subtract, `otro` not above this). The stored forms
+  /// add up or subtract as they are, sign and scale in place.
+  bool sumar_positivos(const Decimal& otro, Decimal& r) const noexcept {
+    if (!misma_escala_positivos(otro)) return false;
+    r.bits_ = bits_ + (otro.bits_ & MANTISA_MAX);
+    return true;
+  }
+  bool restar_positivos(const Decimal& otro, Decimal& r) const noexcept {
+    if (!misma_escala_positivos(otro) || bits_ < otro.bits_) return false;
+    r.bits_ = bits_ - (otro.bits_ & MANTISA_MAX);
     return true;
   }
   bool multiplicar_directo(const Decimal& otro, Decimal& r) const noexcept {
