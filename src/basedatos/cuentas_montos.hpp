@@ -123,16 +123,21 @@ Decimal multiplicar_general(const Decimal& a, const Decimal& b);
 /// before the zero checks: at one scale it gives what they would give.
 Decimal sumar_resto(const Decimal& a, const Decimal& b);
 Decimal restar_resto(const Decimal& a, const Decimal& b);
+/// The plain zero (scale 0, no sign) that a reset amount holds is neutral
+/// to every value without a sign bit, as `cero_neutro` finds.
 [[gnu::always_inline]] inline Decimal sumar(const Decimal& a, const Decimal& b) {
   Decimal r;
   if (a.sumar_positivos(b, r)) [[likely]]
     return r;
+  if (b.bits() == 0 && !a.signo()) return a;
+  if (a.bits() == 0 && !b.signo()) return b;
   return sumar_resto(a, b);
 }
 [[gnu::always_inline]] inline Decimal restar(const Decimal& a, const Decimal& b) {
   Decimal r;
   if (a.restar_positivos(b, r)) [[likely]]
     return r;
+  if (b.bits() == 0 && !a.signo()) return a;
   return restar_resto(a, b);
 }
 inline Decimal multiplicar(const Decimal& a, const Decimal& b) {
