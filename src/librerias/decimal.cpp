@@ -593,11 +593,7 @@ std::string Decimal::a_texto() const {
 // Comparison
 // ---------------------------------------------------------------------------
 
-bool operator==(const Decimal& a, const Decimal& b) noexcept {
-  return (a <=> b) == std::strong_ordering::equal;
-}
-
-std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
+std::strong_ordering Decimal::comparar(const Decimal& a, const Decimal& b) noexcept {
   const bool na = a.es_negativo(), nb = b.es_negativo();
   if (na != nb) return na ? std::strong_ordering::less : std::strong_ordering::greater;
   const auto m = comparar_magnitud(a.mantisa_(), a.escala_(), b.mantisa_(), b.escala_());

@@ -161,8 +161,18 @@ class Decimal {
   /// An approximation for display math and charts; never for money.
   double a_double() const;
 
-  friend bool operator==(const Decimal& a, const Decimal& b) noexcept;
-  friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept;
+  /// Two values without a sign bit at one scale compare as their stored
+  /// forms; the rest out of line.
+  friend bool operator==(const Decimal& a, const Decimal& b) noexcept {
+    if (a.positivos_misma_escala(b)) return a.bits_ == b.bits_;
+    return comparar(a, b) == std::strong_ordering::equal;
+  }
+  friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
+    if (a.positivos_misma_escala(b))
+      return a.bits_ < b.bits_ ? std::strong_ordering::less
+                               : (a.bits_ == b.bits_ ? std::strong_ordering::equal : std::strong_ordering::greater);
+    return comparar(a, b);
+  }
 
  private:
   constexpr Decimal(u128 mantisa, std::uint32_t escala, bool negativo)
@@ -172,6 +182,12 @@ class Decimal {
   static constexpr u128 LIMITE_RAPIDO = static_cast<u128>(1) << 95;
   /// Mantissas below 2^48: the product of two always fits.
   static constexpr u128 LIMITE_PRODUCTO = static_cast<u128>(1) << 48;
+
+  /// Both without a sign bit and of one scale.
+  constexpr bool positivos_misma_escala(const Decimal& otro) const noexcept {
+    return (bits_ >> 96) == (otro.bits_ >> 96) && (bits_ >> 127) == 0;
+  }
+  static std::strong_ordering comparar(const Decimal& a, const Decimal& b) noexcept;
 
   /// Both not below zero (sign bits clear), of one scale and with
   /// mantissas below LIMITE_RAPIDO.
