@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -107,6 +108,30 @@ std::string id_nuevo(const sistema::Contexto& ctx) {
   return std::move(*id);
 }
 
+namespace {
+
+/// Whether two texts of length n are equal. Keys are short (a new id is at
+/// most 13 characters): up to 16 they are compared in two overlapping word
+/// loads each, with no call.
+bool mismo_texto(const char* a, const char* b, std::size_t n) {
+  const auto palabras = [a, b]<class W>(std::size_t desde, W) {
+    W x, y;
+    std::memcpy(&x, a + desde, sizeof x);
+    std::memcpy(&y, b + desde, sizeof y);
+    return x == y;
+  };
+  if (n >= 8 && n <= 16) return palabras(0, std::uint64_t{}) && palabras(n - 8, std::uint64_t{});
+  if (n >= 4 && n < 8) return palabras(0, std::uint32_t{}) && palabras(n - 4, std::uint32_t{});
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  return std::memcmp(a, b, n) == 0;
+}
+
+}  // namespace
+
 DescuentoPartida* buscar_parte(std::vector<DescuentoPartida>& partes, const std::string& id_trans) {
   // Keys of one account mostly share their length and their start ("C0",
   // "C1" ...): the last character tells most of them apart without a call.
@@ -118,7 +143,8 @@ DescuentoPartida* buscar_parte(std::vector<DescuentoPartida>& partes, const std:
   }
   const char ultimo = id_trans[n - 1];
   for (auto& p : partes)
-    if (p.id_trans.size() == n && p.id_trans[n - 1] == ultimo && p.id_trans == id_trans) return &p;
+    if (p.id_trans.size() == n && p.id_trans[n - 1] == ultimo && mismo_texto(p.id_trans.data(), id_trans.data(), n))
+      return &p;
   return nullptr;
 }
 
