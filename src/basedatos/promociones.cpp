@@ -139,6 +139,25 @@ class EntradaCuenta {
   Descuento* d_ = nullptr;    // the entry once found or created
 };
 
+/// The articles by their line's price, those of one price in the order
+/// they came (stable). A group holds few: there it sorts by insertion,
+/// which needs no buffer, and gives the order any stable sort gives.
+void ordenar_por_precio(const Cuenta& cuenta, std::vector<Articulo>& articulos) {
+  const auto antes = [&](const Articulo& a, const Articulo& b) {
+    return cuenta.partidas[a.linea].pu < cuenta.partidas[b.linea].pu;
+  };
+  if (articulos.size() > 32) {
+    std::stable_sort(articulos.begin(), articulos.end(), antes);
+    return;
+  }
+  for (std::size_t i = 1; i < articulos.size(); ++i) {
+    Articulo x = std::move(articulos[i]);
+    std::size_t k = i;
+    for (; k > 0 && antes(x, articulos[k - 1]); --k) articulos[k] = std::move(articulos[k - 1]);
+    articulos[k] = std::move(x);
+  }
+}
+
 /// `cubiertas_por_linea` holds, per line, the units its shares cover; it is
 /// kept up to date as shares are given.
 void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vector<Grupo>& grupos, Cubeta& cubeta,
@@ -156,11 +175,7 @@ void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vec
 
   for (auto& e : cubeta) {
     const Grupo& g = grupos[e.grupo];
-    if (positivo(g.afectar) && e.articulos.size() >= 2) {
-      std::stable_sort(e.articulos.begin(), e.articulos.end(), [&](const Articulo& a, const Articulo& b) {
-        return cuenta.partidas[a.linea].pu < cuenta.partidas[b.linea].pu;
-      });
-    }
+    if (positivo(g.afectar) && e.articulos.size() >= 2) ordenar_por_precio(cuenta, e.articulos);
     const Decimal usadas = multiplicar(*n, g.acumular);
     Decimal pendientes = multiplicar(*n, g.afectar);
     Decimal consumidas;
@@ -232,6 +247,9 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
   constexpr std::size_t SIN_GRUPO = static_cast<std::size_t>(-1);
   std::vector<std::size_t> grupo_de_linea(cuenta.partidas.size(), SIN_GRUPO);
 
+  // Storage of every promotion's collecting, emptied for each one.
+  std::vector<std::pair<std::int32_t, std::size_t>> grupo_de;  // (article, group), first group first
+  librerias::MapaOrdenado<std::int64_t, Cubeta> cubetas;
   for (const auto& [id_promo, promo] : tabla) {
     if (!promo.activo || promo.tipo != TipoDescuento::G || !promo.reglas_agrupacion) continue;
     const auto& regla = *promo.reglas_agrupacion;
@@ -240,7 +258,7 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
 
     // A. Collecting. Each article goes to the first group that lists it,
     // groups whose `acumular` is not above 0 taking none.
-    std::vector<std::pair<std::int32_t, std::size_t>> grupo_de;  // (article, group), first group first
+    grupo_de.clear();
     for (std::size_t g = 0; g < regla.grupos.size(); ++g) {
       if (!positivo(regla.grupos[g].acumular)) continue;
       for (std::int32_t art : regla.grupos[g].arts) grupo_de.emplace_back(art, g);
@@ -261,7 +279,7 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
         ultima = std::max(ultima, desde->second);
       }
     }
-    librerias::MapaOrdenado<std::int64_t, Cubeta> cubetas;
+    cubetas.clear();
     for (std::size_t i = primera; i <= ultima && i < grupo_de_linea.size(); ++i) {
       if (grupo_de_linea[i] == SIN_GRUPO) continue;
       const std::size_t g = grupo_de_linea[i];
