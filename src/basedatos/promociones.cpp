@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +38,45 @@ struct Entrada {
 };
 
 /// One pool of a promotion: its group entries in creation order.
-using Cubeta = std::vector<Entrada>;
+using Cubeta = std::span<Entrada>;
+
+/// The storage of the pools while one promotion is collected, kept from one
+/// promotion to the next with the capacity of every list: a pool's entries
+/// are the first `usadas` of its list.
+struct Cubetas {
+  struct Lista {
+    std::vector<Entrada> entradas;
+    std::size_t usadas = 0;
+    Cubeta en_uso() { return Cubeta(entradas.data(), usadas); }
+  };
+  librerias::MapaOrdenado<std::int64_t, std::size_t> por_clave;  // pool key -> its list, in creation order
+  std::vector<Lista> listas;                                     // the first por_clave.size() in use
+
+  void vaciar() {
+    por_clave.clear();
+    for (auto& l : listas) l.usadas = 0;
+  }
+  /// The pool's list, created empty the first time its key comes.
+  Lista& de(std::int64_t clave) {
+    auto [pos, nueva] = por_clave.emplazar(clave);
+    if (nueva) {
+      *pos = por_clave.size() - 1;
+      if (listas.size() < por_clave.size()) listas.emplace_back();
+    }
+    return listas[*pos];
+  }
+  /// The pool's entry for group `g`, appended empty when missing.
+  static Entrada& entrada(Lista& l, std::size_t g) {
+    for (std::size_t k = 0; k < l.usadas; ++k)
+      if (l.entradas[k].grupo == g) return l.entradas[k];
+    if (l.usadas == l.entradas.size()) l.entradas.emplace_back();
+    Entrada& e = l.entradas[l.usadas++];
+    e.grupo = g;
+    e.articulos.clear();
+    e.suma = Decimal();
+    return e;
+  }
+};
 
 /// The key of the one bucket shared by every line of a promotion that does
 /// not pool by article (article ids are 32-bit, so this one never clashes).
@@ -160,7 +199,7 @@ void ordenar_por_precio(const Cuenta& cuenta, std::vector<Articulo>& articulos) 
 
 /// `cubiertas_por_linea` holds, per line, the units its shares cover; it is
 /// kept up to date as shares are given.
-void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vector<Grupo>& grupos, Cubeta& cubeta,
+void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vector<Grupo>& grupos, Cubeta cubeta,
                     EntradaCuenta& entrada_cuenta, std::vector<Decimal>& cubiertas_por_linea, Decimal& desc_indv) {
   // Whole promotions: the fewest any group holds.
   std::optional<Decimal> n;
@@ -247,9 +286,10 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
   constexpr std::size_t SIN_GRUPO = static_cast<std::size_t>(-1);
   std::vector<std::size_t> grupo_de_linea(cuenta.partidas.size(), SIN_GRUPO);
 
-  // Storage of every promotion's collecting, emptied for each one.
-  std::vector<std::pair<std::int32_t, std::size_t>> grupo_de;  // (article, group), first group first
-  librerias::MapaOrdenado<std::int64_t, Cubeta> cubetas;
+  // Storage of every promotion's collecting, emptied for each one; one per
+  // thread, so that a recomputation reuses its capacity.
+  thread_local std::vector<std::pair<std::int32_t, std::size_t>> grupo_de;  // (article, group), first group first
+  thread_local Cubetas cubetas;
   for (const auto& [id_promo, promo] : tabla) {
     if (!promo.activo || promo.tipo != TipoDescuento::G || !promo.reglas_agrupacion) continue;
     const auto& regla = *promo.reglas_agrupacion;
@@ -279,7 +319,7 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
         ultima = std::max(ultima, desde->second);
       }
     }
-    cubetas.clear();
+    cubetas.vaciar();
     for (std::size_t i = primera; i <= ultima && i < grupo_de_linea.size(); ++i) {
       if (grupo_de_linea[i] == SIN_GRUPO) continue;
       const std::size_t g = grupo_de_linea[i];
@@ -291,21 +331,17 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
       const Decimal disp = restar(p.mult, cubiertas_por_linea[i]);
       if (!admitida(promo, p)) continue;
       {
-        Cubeta& cubeta = cubetas[por_articulo ? std::int64_t{p.id_art} : CUBETA_UNICA];
-        auto it = std::find_if(cubeta.begin(), cubeta.end(), [&](const Entrada& e) { return e.grupo == g; });
-        if (it == cubeta.end()) {
-          cubeta.push_back(Entrada{g, {}, Decimal()});
-          it = cubeta.end() - 1;
-        }
-        it->articulos.push_back(Articulo{i, disp});
-        it->suma = sumar(it->suma, disp);
+        Entrada& e = Cubetas::entrada(cubetas.de(por_articulo ? std::int64_t{p.id_art} : CUBETA_UNICA), g);
+        e.articulos.push_back(Articulo{i, disp});
+        e.suma = sumar(e.suma, disp);
       }
     }
 
     // B. Applying, bucket by bucket in creation order.
     EntradaCuenta entrada(cuenta, ctx, promo, id_promo);
-    for (auto& [clave, cubeta] : cubetas)
-      aplicar_cubeta(cuenta, ctx, regla.grupos, cubeta, entrada, cubiertas_por_linea, desc_indv);
+    for (const auto& [clave, lista] : cubetas.por_clave)
+      aplicar_cubeta(cuenta, ctx, regla.grupos, cubetas.listas[lista].en_uso(), entrada, cubiertas_por_linea,
+                     desc_indv);
   }
 }
 
