@@ -510,7 +510,7 @@ class Respaldo {
     }
     for (auto& [clave, d] : c.descuentos) {
       d.monto = a_.numeros[n++];
-      d.activo = a_.banderas[b++];
+      d.activo = a_.banderas[b++] != 0;
       d.respon_can = a_.cancelaciones[k++];
     }
     for (auto& [clave, sx] : c.servicios_extras) restaurar(sx.montos, n);
@@ -541,11 +541,14 @@ class Respaldo {
   void guardar(const std::vector<DescuentoPartida>& partes) {
     a_.tamanos.push_back(partes.size());
     Decimal* d = sitio(3 * partes.size());
+    const std::size_t b = a_.banderas.size();
+    a_.banderas.resize(b + partes.size());
+    std::uint8_t* f = a_.banderas.data() + b;
     for (const auto& p : partes) {
       *d++ = p.cant;
       *d++ = p.afectado;
       *d++ = p.monto;
-      a_.banderas.push_back(p.activo);
+      *f++ = p.activo;
     }
   }
   void guardar(const std::vector<SubPartida>& subs) {
@@ -565,7 +568,7 @@ class Respaldo {
       p.cant = a_.numeros[n++];
       p.afectado = a_.numeros[n++];
       p.monto = a_.numeros[n++];
-      p.activo = a_.banderas[b++];
+      p.activo = a_.banderas[b++] != 0;
     }
   }
   void restaurar(std::vector<SubPartida>& subs, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
@@ -579,7 +582,7 @@ class Respaldo {
   struct Almacen {
     std::vector<Decimal> numeros;                       // amounts, in visiting order (the first n)
     std::size_t n = 0;
-    std::vector<bool> banderas;                         // `activo` flags, in visiting order
+    std::vector<std::uint8_t> banderas;                 // `activo` flags, in visiting order (bytes: no bit masking)
     std::vector<std::size_t> tamanos;                   // entry and share counts
     std::vector<std::optional<Responsable>> cancelaciones;  // `respon_can` of the discounts
   };
