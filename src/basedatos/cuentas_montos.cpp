@@ -210,8 +210,9 @@ void repartir_descuento_cuenta(const sistema::Contexto& ctx, Cuenta& cuenta, Des
   }
 
   // Which share each line got from this discount in this computation, so
-  // that the residue only moves onto shares given now.
-  std::vector<DescuentoPartida*> dadas(cuenta.partidas.size(), nullptr);
+  // that the residue only moves onto shares given now: this thread's list, which keeps its capacity from one discount to the next.
+  thread_local std::vector<DescuentoPartida*> dadas;
+  dadas.assign(cuenta.partidas.size(), nullptr);
   for (std::size_t i = 0; i < cuenta.partidas.size(); ++i) {
     Partida& p = cuenta.partidas[i];
     if (!p.activo) continue;
