@@ -1,6 +1,7 @@
 #include "basedatos/promociones.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -285,6 +286,9 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
   // The group each line takes in one promotion; SIN_GRUPO for none.
   constexpr std::size_t SIN_GRUPO = static_cast<std::size_t>(-1);
   std::vector<std::size_t> grupo_de_linea(cuenta.partidas.size(), SIN_GRUPO);
+  // The lines marked with a group, one bit each, so that taking them in
+  // line order visits only them.
+  std::vector<std::uint64_t> marcadas((cuenta.partidas.size() + 63) / 64, 0);
 
   // Storage of every promotion's collecting, emptied for each one; one per
   // thread, so that a recomputation reuses its capacity.
@@ -315,25 +319,32 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
                                     std::pair<std::int32_t, std::size_t>{art, 0});
       for (; desde != lineas_por_articulo.end() && desde->first == art; ++desde) {
         grupo_de_linea[desde->second] = grupo_de[k].second;
+        marcadas[desde->second / 64] |= std::uint64_t{1} << (desde->second % 64);
         primera = std::min(primera, desde->second);
         ultima = std::max(ultima, desde->second);
       }
     }
     cubetas.vaciar();
-    for (std::size_t i = primera; i <= ultima && i < grupo_de_linea.size(); ++i) {
-      if (grupo_de_linea[i] == SIN_GRUPO) continue;
-      const std::size_t g = grupo_de_linea[i];
-      grupo_de_linea[i] = SIN_GRUPO;
-      const Partida& p = cuenta.partidas[i];
-      // Lines whose units earlier shares cover whole are passed over without
-      // a subtraction.
-      if (!(cubiertas_por_linea[i] < p.mult)) continue;
-      const Decimal disp = restar(p.mult, cubiertas_por_linea[i]);
-      if (!admitida(promo, p)) continue;
-      {
-        Entrada& e = Cubetas::entrada(cubetas.de(por_articulo ? std::int64_t{p.id_art} : CUBETA_UNICA), g);
-        e.articulos.push_back(Articulo{i, disp});
-        e.suma = sumar(e.suma, disp);
+    // Nothing is marked where `primera` stayed at the end (an account with
+    // no lines too).
+    const bool alguna = primera <= ultima && primera < grupo_de_linea.size();
+    for (std::size_t w = primera / 64; alguna && w <= ultima / 64; ++w) {
+      for (std::uint64_t bits = std::exchange(marcadas[w], 0); bits != 0; bits &= bits - 1) {
+        const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        if (grupo_de_linea[i] == SIN_GRUPO) continue;
+        const std::size_t g = grupo_de_linea[i];
+        grupo_de_linea[i] = SIN_GRUPO;
+        const Partida& p = cuenta.partidas[i];
+        // Lines whose units earlier shares cover whole are passed over without
+        // a subtraction.
+        if (!(cubiertas_por_linea[i] < p.mult)) continue;
+        const Decimal disp = restar(p.mult, cubiertas_por_linea[i]);
+        if (!admitida(promo, p)) continue;
+        {
+          Entrada& e = Cubetas::entrada(cubetas.de(por_articulo ? std::int64_t{p.id_art} : CUBETA_UNICA), g);
+          e.articulos.push_back(Articulo{i, disp});
+          e.suma = sumar(e.suma, disp);
+        }
       }
     }
 
