@@ -60,8 +60,9 @@ class Memo {
     std::uint64_t vuelta = 0;
   };
   static std::size_t indice(u128 a, u128 b) noexcept {
-    const std::uint64_t x = (static_cast<std::uint64_t>(a) ^ static_cast<std::uint64_t>(a >> 64)) * 0x9E3779B97F4A7C15ULL;
-    const std::uint64_t y = (static_cast<std::uint64_t>(b) ^ static_cast<std::uint64_t>(b >> 64)) * 0xC2B2AE3D27D4EB4FULL;
+    const auto plegar = [](u128 v) { return static_cast<std::uint64_t>(v) ^ static_cast<std::uint64_t>(v >> 64); };
+    const std::uint64_t x = plegar(a) * 0x9E3779B97F4A7C15ULL;
+    const std::uint64_t y = plegar(b) * 0xC2B2AE3D27D4EB4FULL;
     return static_cast<std::size_t>(((x ^ y) * 0x9E3779B97F4A7C15ULL) >> (64 - BITS));
   }
   std::array<Entrada, std::size_t{1} << BITS> entradas_{};
@@ -210,7 +211,8 @@ void repartir_descuento_cuenta(const sistema::Contexto& ctx, Cuenta& cuenta, Des
   }
 
   // Which share each line got from this discount in this computation, so
-  // that the residue only moves onto shares given now: this thread's list, which keeps its capacity from one discount to the next.
+  // that the residue only moves onto shares given now: this thread's list,
+  // which keeps its capacity from one discount to the next.
   thread_local std::vector<DescuentoPartida*> dadas;
   dadas.assign(cuenta.partidas.size(), nullptr);
   for (std::size_t i = 0; i < cuenta.partidas.size(); ++i) {

@@ -735,7 +735,9 @@ bool Decimal::multiplicar_redondeado(const Decimal& otro, std::uint32_t decimale
     // half. The first rounding's result must stay below MAX, where
     // `multiplicar` would take one digit more.
     const std::int64_t total = escala - static_cast<std::int64_t>(decimales);
-    if (total > k && total <= 38 && (k >= static_cast<std::int64_t>(UMBRAL_MAX.size()) || m < UMBRAL_MAX[static_cast<std::size_t>(k)])) {
+    const bool bajo_max =
+        k >= static_cast<std::int64_t>(UMBRAL_MAX.size()) || m < UMBRAL_MAX[static_cast<std::size_t>(k)];
+    if (total > k && total <= 38 && bajo_max) {
       u128 resto = 0;
       const u128 q = entre_pot10_ancho(m, static_cast<unsigned>(total), resto);
       const u128 mitad = POT10[static_cast<std::size_t>(total)] / 2, margen = POT10[static_cast<std::size_t>(k)];
