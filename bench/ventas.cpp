@@ -126,7 +126,7 @@ void Ventas_calcular_montos(benchmark::State& state) {
   }
   if (c.total != e.cuenta.total) state.SkipWithError("the recomputation changed the total");
 }
-BENCHMARK(Ventas_calcular_montos)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Ventas_calcular_montos)->Unit(benchmark::kMicrosecond)->Repetitions(8)->ReportAggregatesOnly(true);
 
 void Vara_copia_cuenta(benchmark::State& state) {
   Escena& e = escena();
@@ -135,7 +135,7 @@ void Vara_copia_cuenta(benchmark::State& state) {
     benchmark::DoNotOptimize(c);
   }
 }
-BENCHMARK(Vara_copia_cuenta)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Vara_copia_cuenta)->Unit(benchmark::kMicrosecond)->Repetitions(8)->ReportAggregatesOnly(true);
 
 Decimal suma_subs(const std::vector<SubPartida>& subs, const Decimal& m) {
   Decimal s;
@@ -158,7 +158,7 @@ void Vara_subtotales(benchmark::State& state) {
     benchmark::DoNotOptimize(s);
   }
 }
-BENCHMARK(Vara_subtotales)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Vara_subtotales)->Unit(benchmark::kMicrosecond)->Repetitions(8)->ReportAggregatesOnly(true);
 
 class ReporteMedianas : public benchmark::ConsoleReporter {
  public:

@@ -1,6 +1,9 @@
 #include "basedatos/cuentas_montos.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -20,6 +23,63 @@ namespace {
 const Decimal CIEN(100);
 const Decimal UNO(1);
 
+using librerias::u128;
+
+/// Results of one exact operation on two decimals, kept for the rest of one
+/// computation: the items of an account repeat (the same article with the
+/// same modifiers, the same sub-line under many lines), and so do the
+/// operands of their shares and taxes. Direct-mapped by the operands' stored
+/// bits (the same bits are the same digits, scale and sign); an entry from an
+/// earlier computation does not count, and a clash only replaces an entry.
+class Memo {
+ public:
+  /// A new computation: every entry kept so far stops counting.
+  void nueva_vuelta() noexcept {
+    if (++vuelta_ == 0) {
+      entradas_.fill(Entrada{});
+      vuelta_ = 1;
+    }
+  }
+
+  /// calcular(a, b), from the table when these operands were seen.
+  template <class F>
+  Decimal obtener(const Decimal& a, const Decimal& b, F&& calcular) {
+    const u128 ka = a.bits(), kb = b.bits();
+    Entrada& e = entradas_[indice(ka, kb)];
+    if (e.vuelta == vuelta_ && e.a == ka && e.b == kb) return e.r;
+    const Decimal r = calcular(a, b);
+    e = Entrada{ka, kb, r, vuelta_};
+    return r;
+  }
+
+ private:
+  static constexpr unsigned BITS = 8;
+  struct Entrada {
+    u128 a = 0, b = 0;
+    Decimal r;
+    std::uint64_t vuelta = 0;
+  };
+  static std::size_t indice(u128 a, u128 b) noexcept {
+    const auto plegar = [](u128 v) { return static_cast<std::uint64_t>(v) ^ static_cast<std::uint64_t>(v >> 64); };
+    const std::uint64_t x = plegar(a) * 0x9E3779B97F4A7C15ULL;
+    const std::uint64_t y = plegar(b) * 0xC2B2AE3D27D4EB4FULL;
+    return static_cast<std::size_t>(((x ^ y) * 0x9E3779B97F4A7C15ULL) >> (64 - BITS));
+  }
+  std::array<Entrada, std::size_t{1} << BITS> entradas_{};
+  std::uint64_t vuelta_ = 1;
+};
+
+/// The memos of this thread's computations: shares (an item's net amount by
+/// a discount's factor) and included taxes (a total and a rate).
+Memo& memo_partes() {
+  thread_local Memo m;
+  return m;
+}
+Memo& memo_impuestos() {
+  thread_local Memo m;
+  return m;
+}
+
 }  // namespace
 
 void lanzar_error_monto(std::string texto) { throw ErrorMonto{std::move(texto)}; }
@@ -28,11 +88,50 @@ Decimal sumar_general(const Decimal& a, const Decimal& b) { return o_error(a.sum
 Decimal restar_general(const Decimal& a, const Decimal& b) { return o_error(a.restar(b)); }
 Decimal multiplicar_general(const Decimal& a, const Decimal& b) { return o_error(a.multiplicar(b)); }
 
+Decimal sumar_resto(const Decimal& a, const Decimal& b) {
+  Decimal r;
+  if (a.sumar_directo(b, r)) return r;
+  if (cero_neutro(b, a)) return a;
+  if (cero_neutro(a, b)) return b;
+  return sumar_general(a, b);
+}
+
+Decimal restar_resto(const Decimal& a, const Decimal& b) {
+  Decimal r;
+  if (a.restar_directo(b, r)) return r;
+  if (cero_neutro(b, a)) return a;
+  return restar_general(a, b);
+}
+
 std::string id_nuevo(const sistema::Contexto& ctx) {
   auto id = sistema::nuevo_id(ctx);
   if (!id) throw ErrorMonto{std::move(id.error())};
   return std::move(*id);
 }
+
+namespace {
+
+/// Whether two texts of length n are equal. Keys are short (a new id is at
+/// most 13 characters): up to 16 they are compared in two overlapping word
+/// loads each, with no call.
+bool mismo_texto(const char* a, const char* b, std::size_t n) {
+  const auto palabras = [a, b]<class W>(std::size_t desde, W) {
+    W x, y;
+    std::memcpy(&x, a + desde, sizeof x);
+    std::memcpy(&y, b + desde, sizeof y);
+    return x == y;
+  };
+  if (n >= 8 && n <= 16) return palabras(0, std::uint64_t{}) && palabras(n - 8, std::uint64_t{});
+  if (n >= 4 && n < 8) return palabras(0, std::uint32_t{}) && palabras(n - 4, std::uint32_t{});
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  return std::memcmp(a, b, n) == 0;
+}
+
+}  // namespace
 
 DescuentoPartida* buscar_parte(std::vector<DescuentoPartida>& partes, const std::string& id_trans) {
   // Keys of one account mostly share their length and their start ("C0",
@@ -45,7 +144,8 @@ DescuentoPartida* buscar_parte(std::vector<DescuentoPartida>& partes, const std:
   }
   const char ultimo = id_trans[n - 1];
   for (auto& p : partes)
-    if (p.id_trans.size() == n && p.id_trans[n - 1] == ultimo && p.id_trans == id_trans) return &p;
+    if (p.id_trans.size() == n && p.id_trans[n - 1] == ultimo && mismo_texto(p.id_trans.data(), id_trans.data(), n))
+      return &p;
   return nullptr;
 }
 
@@ -74,6 +174,11 @@ void reiniciar_partes(std::vector<DescuentoPartida>& partes) {
 }
 
 namespace {
+
+/// An item's share of an account discount: round2(net × factor).
+Decimal parte_de(const Decimal& neto, const Decimal& f) {
+  return memo_partes().obtener(neto, f, [](const Decimal& a, const Decimal& b) { return r2_producto(a, b); });
+}
 
 /// Step 3: the line discounts of one active line with a subtotal.
 void descuentos_de_partida(Cuenta& cuenta, Partida& partida, Decimal& di) {
@@ -106,14 +211,16 @@ void repartir_descuento_cuenta(const sistema::Contexto& ctx, Cuenta& cuenta, Des
   }
 
   // Which share each line got from this discount in this computation, so
-  // that the residue only moves onto shares given now.
-  std::vector<DescuentoPartida*> dadas(cuenta.partidas.size(), nullptr);
+  // that the residue only moves onto shares given now: this thread's list,
+  // which keeps its capacity from one discount to the next.
+  thread_local std::vector<DescuentoPartida*> dadas;
+  dadas.assign(cuenta.partidas.size(), nullptr);
   for (std::size_t i = 0; i < cuenta.partidas.size(); ++i) {
     Partida& p = cuenta.partidas[i];
     if (!p.activo) continue;
     const Decimal neto = restar(p.montos.subtotal, p.montos.desc);
     if (!neto.es_cero()) {
-      const Decimal parte = r2_producto(neto, f);
+      const Decimal parte = parte_de(neto, f);
       if (!parte.es_cero()) {
         DescuentoPartida* rec = buscar_parte(p.descuentos, d.id_trans);
         if (rec == nullptr) {
@@ -158,6 +265,8 @@ void repartir_descuento_cuenta(const sistema::Contexto& ctx, Cuenta& cuenta, Des
 
 void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx) {
   SumasMontos s;
+  memo_partes().nueva_vuelta();
+  memo_impuestos().nueva_vuelta();
 
   // 1. Discounts back to nothing; promotions wait to be found again.
   for (auto& [clave, d] : cuenta.descuentos) {
@@ -256,7 +365,7 @@ Decimal repartir_descuento_sub_partidas(const sistema::Contexto& ctx, std::vecto
     if (sp.mu.es_cero()) continue;
     const Decimal neto = restar(sp.montos.subtotal, sp.montos.desc);
     if (!neto.es_cero()) {
-      const Decimal parte = r2_producto(neto, f);
+      const Decimal parte = parte_de(neto, f);
       if (!parte.es_cero()) {
         DescuentoPartida* rec = buscar_parte(sp.descuentos, id_trans);
         if (rec == nullptr) {
@@ -304,12 +413,18 @@ Decimal impuesto_incluido_r6(const Decimal& x, const Decimal& r) {
   return r6(impuesto_incluido(x, r));
 }
 
+/// The same, from the memo of this computation where the operands repeat.
+Decimal impuesto_r6(const Decimal& x, const Decimal& r) {
+  if (r.es_cero() || r.es_negativo()) return Decimal();
+  return memo_impuestos().obtener(x, r, impuesto_incluido_r6);
+}
+
 }  // namespace
 
 void calcular_impuestos(Montos& montos, const TasasImpuestos& tasas, SumasMontos* sumas) {
   montos.total = restar(montos.subtotal, montos.desc);
-  montos.imp1 = impuesto_incluido_r6(montos.total, tasas.imp1);
-  montos.imp2 = impuesto_incluido_r6(montos.total, tasas.imp2);
+  montos.imp1 = impuesto_r6(montos.total, tasas.imp1);
+  montos.imp2 = impuesto_r6(montos.total, tasas.imp2);
   if (sumas != nullptr) {
     sumas->total = sumar(sumas->total, montos.total);
     sumas->imp1 = sumar(sumas->imp1, montos.imp1);
@@ -398,7 +513,7 @@ class Respaldo {
     }
     for (auto& [clave, d] : c.descuentos) {
       d.monto = a_.numeros[n++];
-      d.activo = a_.banderas[b++];
+      d.activo = a_.banderas[b++] != 0;
       d.respon_can = a_.cancelaciones[k++];
     }
     for (auto& [clave, sx] : c.servicios_extras) restaurar(sx.montos, n);
@@ -429,11 +544,14 @@ class Respaldo {
   void guardar(const std::vector<DescuentoPartida>& partes) {
     a_.tamanos.push_back(partes.size());
     Decimal* d = sitio(3 * partes.size());
+    const std::size_t b = a_.banderas.size();
+    a_.banderas.resize(b + partes.size());
+    std::uint8_t* f = a_.banderas.data() + b;
     for (const auto& p : partes) {
       *d++ = p.cant;
       *d++ = p.afectado;
       *d++ = p.monto;
-      a_.banderas.push_back(p.activo);
+      *f++ = p.activo;
     }
   }
   void guardar(const std::vector<SubPartida>& subs) {
@@ -453,7 +571,7 @@ class Respaldo {
       p.cant = a_.numeros[n++];
       p.afectado = a_.numeros[n++];
       p.monto = a_.numeros[n++];
-      p.activo = a_.banderas[b++];
+      p.activo = a_.banderas[b++] != 0;
     }
   }
   void restaurar(std::vector<SubPartida>& subs, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
@@ -467,7 +585,7 @@ class Respaldo {
   struct Almacen {
     std::vector<Decimal> numeros;                       // amounts, in visiting order (the first n)
     std::size_t n = 0;
-    std::vector<bool> banderas;                         // `activo` flags, in visiting order
+    std::vector<std::uint8_t> banderas;                 // `activo` flags, in visiting order (bytes: no bit masking)
     std::vector<std::size_t> tamanos;                   // entry and share counts
     std::vector<std::optional<Responsable>> cancelaciones;  // `respon_can` of the discounts
   };

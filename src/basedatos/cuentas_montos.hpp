@@ -118,20 +118,27 @@ inline bool cero_neutro(const Decimal& cero, const Decimal& a) {
 Decimal sumar_general(const Decimal& a, const Decimal& b);
 Decimal restar_general(const Decimal& a, const Decimal& b);
 Decimal multiplicar_general(const Decimal& a, const Decimal& b);
-inline Decimal sumar(const Decimal& a, const Decimal& b) {
-  if (cero_neutro(b, a)) return a;
-  if (cero_neutro(a, b)) return b;
+/// Sums and differences of two amounts that are not negative and share a
+/// scale inline, the rest out of line. The direct sum or difference comes
+/// before the zero checks: at one scale it gives what they would give.
+Decimal sumar_resto(const Decimal& a, const Decimal& b);
+Decimal restar_resto(const Decimal& a, const Decimal& b);
+/// The plain zero (scale 0, no sign) that a reset amount holds is neutral
+/// to every value without a sign bit, as `cero_neutro` finds.
+[[gnu::always_inline]] inline Decimal sumar(const Decimal& a, const Decimal& b) {
   Decimal r;
-  if (a.sumar_directo(b, r)) [[likely]]
+  if (a.sumar_positivos(b, r)) [[likely]]
     return r;
-  return sumar_general(a, b);
+  if (b.bits() == 0 && !a.signo()) return a;
+  if (a.bits() == 0 && !b.signo()) return b;
+  return sumar_resto(a, b);
 }
-inline Decimal restar(const Decimal& a, const Decimal& b) {
-  if (cero_neutro(b, a)) return a;
+[[gnu::always_inline]] inline Decimal restar(const Decimal& a, const Decimal& b) {
   Decimal r;
-  if (a.restar_directo(b, r)) [[likely]]
+  if (a.restar_positivos(b, r)) [[likely]]
     return r;
-  return restar_general(a, b);
+  if (b.bits() == 0 && !a.signo()) return a;
+  return restar_resto(a, b);
 }
 inline Decimal multiplicar(const Decimal& a, const Decimal& b) {
   Decimal r;

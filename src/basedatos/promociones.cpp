@@ -1,9 +1,11 @@
 #include "basedatos/promociones.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +39,45 @@ struct Entrada {
 };
 
 /// One pool of a promotion: its group entries in creation order.
-using Cubeta = std::vector<Entrada>;
+using Cubeta = std::span<Entrada>;
+
+/// The storage of the pools while one promotion is collected, kept from one
+/// promotion to the next with the capacity of every list: a pool's entries
+/// are the first `usadas` of its list.
+struct Cubetas {
+  struct Lista {
+    std::vector<Entrada> entradas;
+    std::size_t usadas = 0;
+    Cubeta en_uso() { return Cubeta(entradas.data(), usadas); }
+  };
+  librerias::MapaOrdenado<std::int64_t, std::size_t> por_clave;  // pool key -> its list, in creation order
+  std::vector<Lista> listas;                                     // the first por_clave.size() in use
+
+  void vaciar() {
+    por_clave.clear();
+    for (auto& l : listas) l.usadas = 0;
+  }
+  /// The pool's list, created empty the first time its key comes.
+  Lista& de(std::int64_t clave) {
+    auto [pos, nueva] = por_clave.emplazar(clave);
+    if (nueva) {
+      *pos = por_clave.size() - 1;
+      if (listas.size() < por_clave.size()) listas.emplace_back();
+    }
+    return listas[*pos];
+  }
+  /// The pool's entry for group `g`, appended empty when missing.
+  static Entrada& entrada(Lista& l, std::size_t g) {
+    for (std::size_t k = 0; k < l.usadas; ++k)
+      if (l.entradas[k].grupo == g) return l.entradas[k];
+    if (l.usadas == l.entradas.size()) l.entradas.emplace_back();
+    Entrada& e = l.entradas[l.usadas++];
+    e.grupo = g;
+    e.articulos.clear();
+    e.suma = Decimal();
+    return e;
+  }
+};
 
 /// The key of the one bucket shared by every line of a promotion that does
 /// not pool by article (article ids are 32-bit, so this one never clashes).
@@ -139,9 +179,28 @@ class EntradaCuenta {
   Descuento* d_ = nullptr;    // the entry once found or created
 };
 
+/// The articles by their line's price, those of one price in the order
+/// they came (stable). A group holds few: there it sorts by insertion,
+/// which needs no buffer, and gives the order any stable sort gives.
+void ordenar_por_precio(const Cuenta& cuenta, std::vector<Articulo>& articulos) {
+  const auto antes = [&](const Articulo& a, const Articulo& b) {
+    return cuenta.partidas[a.linea].pu < cuenta.partidas[b.linea].pu;
+  };
+  if (articulos.size() > 32) {
+    std::stable_sort(articulos.begin(), articulos.end(), antes);
+    return;
+  }
+  for (std::size_t i = 1; i < articulos.size(); ++i) {
+    Articulo x = std::move(articulos[i]);
+    std::size_t k = i;
+    for (; k > 0 && antes(x, articulos[k - 1]); --k) articulos[k] = std::move(articulos[k - 1]);
+    articulos[k] = std::move(x);
+  }
+}
+
 /// `cubiertas_por_linea` holds, per line, the units its shares cover; it is
 /// kept up to date as shares are given.
-void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vector<Grupo>& grupos, Cubeta& cubeta,
+void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vector<Grupo>& grupos, Cubeta cubeta,
                     EntradaCuenta& entrada_cuenta, std::vector<Decimal>& cubiertas_por_linea, Decimal& desc_indv) {
   // Whole promotions: the fewest any group holds.
   std::optional<Decimal> n;
@@ -156,11 +215,7 @@ void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vec
 
   for (auto& e : cubeta) {
     const Grupo& g = grupos[e.grupo];
-    if (positivo(g.afectar) && e.articulos.size() >= 2) {
-      std::stable_sort(e.articulos.begin(), e.articulos.end(), [&](const Articulo& a, const Articulo& b) {
-        return cuenta.partidas[a.linea].pu < cuenta.partidas[b.linea].pu;
-      });
-    }
+    if (positivo(g.afectar) && e.articulos.size() >= 2) ordenar_por_precio(cuenta, e.articulos);
     const Decimal usadas = multiplicar(*n, g.acumular);
     Decimal pendientes = multiplicar(*n, g.afectar);
     Decimal consumidas;
@@ -231,7 +286,14 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
   // The group each line takes in one promotion; SIN_GRUPO for none.
   constexpr std::size_t SIN_GRUPO = static_cast<std::size_t>(-1);
   std::vector<std::size_t> grupo_de_linea(cuenta.partidas.size(), SIN_GRUPO);
+  // The lines marked with a group, one bit each, so that taking them in
+  // line order visits only them.
+  std::vector<std::uint64_t> marcadas((cuenta.partidas.size() + 63) / 64, 0);
 
+  // Storage of every promotion's collecting, emptied for each one; one per
+  // thread, so that a recomputation reuses its capacity.
+  thread_local std::vector<std::pair<std::int32_t, std::size_t>> grupo_de;  // (article, group), first group first
+  thread_local Cubetas cubetas;
   for (const auto& [id_promo, promo] : tabla) {
     if (!promo.activo || promo.tipo != TipoDescuento::G || !promo.reglas_agrupacion) continue;
     const auto& regla = *promo.reglas_agrupacion;
@@ -240,7 +302,7 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
 
     // A. Collecting. Each article goes to the first group that lists it,
     // groups whose `acumular` is not above 0 taking none.
-    std::vector<std::pair<std::int32_t, std::size_t>> grupo_de;  // (article, group), first group first
+    grupo_de.clear();
     for (std::size_t g = 0; g < regla.grupos.size(); ++g) {
       if (!positivo(regla.grupos[g].acumular)) continue;
       for (std::int32_t art : regla.grupos[g].arts) grupo_de.emplace_back(art, g);
@@ -257,37 +319,40 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
                                     std::pair<std::int32_t, std::size_t>{art, 0});
       for (; desde != lineas_por_articulo.end() && desde->first == art; ++desde) {
         grupo_de_linea[desde->second] = grupo_de[k].second;
+        marcadas[desde->second / 64] |= std::uint64_t{1} << (desde->second % 64);
         primera = std::min(primera, desde->second);
         ultima = std::max(ultima, desde->second);
       }
     }
-    librerias::MapaOrdenado<std::int64_t, Cubeta> cubetas;
-    for (std::size_t i = primera; i <= ultima && i < grupo_de_linea.size(); ++i) {
-      if (grupo_de_linea[i] == SIN_GRUPO) continue;
-      const std::size_t g = grupo_de_linea[i];
-      grupo_de_linea[i] = SIN_GRUPO;
-      const Partida& p = cuenta.partidas[i];
-      // Lines whose units earlier shares cover whole are passed over without
-      // a subtraction.
-      if (!(cubiertas_por_linea[i] < p.mult)) continue;
-      const Decimal disp = restar(p.mult, cubiertas_por_linea[i]);
-      if (!admitida(promo, p)) continue;
-      {
-        Cubeta& cubeta = cubetas[por_articulo ? std::int64_t{p.id_art} : CUBETA_UNICA];
-        auto it = std::find_if(cubeta.begin(), cubeta.end(), [&](const Entrada& e) { return e.grupo == g; });
-        if (it == cubeta.end()) {
-          cubeta.push_back(Entrada{g, {}, Decimal()});
-          it = cubeta.end() - 1;
+    cubetas.vaciar();
+    // Nothing is marked where `primera` stayed at the end (an account with
+    // no lines too).
+    const bool alguna = primera <= ultima && primera < grupo_de_linea.size();
+    for (std::size_t w = primera / 64; alguna && w <= ultima / 64; ++w) {
+      for (std::uint64_t bits = std::exchange(marcadas[w], 0); bits != 0; bits &= bits - 1) {
+        const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        if (grupo_de_linea[i] == SIN_GRUPO) continue;
+        const std::size_t g = grupo_de_linea[i];
+        grupo_de_linea[i] = SIN_GRUPO;
+        const Partida& p = cuenta.partidas[i];
+        // Lines whose units earlier shares cover whole are passed over without
+        // a subtraction.
+        if (!(cubiertas_por_linea[i] < p.mult)) continue;
+        const Decimal disp = restar(p.mult, cubiertas_por_linea[i]);
+        if (!admitida(promo, p)) continue;
+        {
+          Entrada& e = Cubetas::entrada(cubetas.de(por_articulo ? std::int64_t{p.id_art} : CUBETA_UNICA), g);
+          e.articulos.push_back(Articulo{i, disp});
+          e.suma = sumar(e.suma, disp);
         }
-        it->articulos.push_back(Articulo{i, disp});
-        it->suma = sumar(it->suma, disp);
       }
     }
 
     // B. Applying, bucket by bucket in creation order.
     EntradaCuenta entrada(cuenta, ctx, promo, id_promo);
-    for (auto& [clave, cubeta] : cubetas)
-      aplicar_cubeta(cuenta, ctx, regla.grupos, cubeta, entrada, cubiertas_por_linea, desc_indv);
+    for (const auto& [clave, lista] : cubetas.por_clave)
+      aplicar_cubeta(cuenta, ctx, regla.grupos, cubetas.listas[lista].en_uso(), entrada, cubiertas_por_linea,
+                     desc_indv);
   }
 }
 

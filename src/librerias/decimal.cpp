@@ -220,6 +220,14 @@ constexpr std::array<u128, 10> UMBRAL_SOBRA = [] {
   return u;
 }();
 
+/// UMBRAL_MAX[j] = MAX × 10^j, for the j where that fits in 128 bits: below
+/// it, q / 10^j is below MAX.
+constexpr std::array<u128, 10> UMBRAL_MAX = [] {
+  std::array<u128, 10> u{};
+  for (std::size_t i = 0; i < u.size(); ++i) u[i] = MAX * POT10[i];
+  return u;
+}();
+
 /// Whether q / 10^j is still above MAX (q / p > MAX is q >= (MAX + 1) × p).
 bool sobra_tras(u128 q, std::int64_t j) {
   return j < static_cast<std::int64_t>(UMBRAL_SOBRA.size()) && q >= UMBRAL_SOBRA[static_cast<std::size_t>(j)];
@@ -593,11 +601,7 @@ std::string Decimal::a_texto() const {
 // Comparison
 // ---------------------------------------------------------------------------
 
-bool operator==(const Decimal& a, const Decimal& b) noexcept {
-  return (a <=> b) == std::strong_ordering::equal;
-}
-
-std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
+std::strong_ordering Decimal::comparar(const Decimal& a, const Decimal& b) noexcept {
   const bool na = a.es_negativo(), nb = b.es_negativo();
   if (na != nb) return na ? std::strong_ordering::less : std::strong_ordering::greater;
   const auto m = comparar_magnitud(a.mantisa_(), a.escala_(), b.mantisa_(), b.escala_());
@@ -725,6 +729,24 @@ bool Decimal::multiplicar_redondeado(const Decimal& otro, std::uint32_t decimale
     std::int64_t k = std::max<std::int64_t>(escala - ESCALA_MAX, 0);
     while (k < escala && sobra_tras(m, k)) ++k;
     if (k == 0 || k > 38) return false;
+    // Both roundings at once, where that gives their digits: with the part
+    // the two drop (below 10^total) more than 10^k away from half of
+    // 10^total, the first rounding cannot move the rest onto or past the
+    // half. The first rounding's result must stay below MAX, where
+    // `multiplicar` would take one digit more.
+    const std::int64_t total = escala - static_cast<std::int64_t>(decimales);
+    const bool bajo_max =
+        k >= static_cast<std::int64_t>(UMBRAL_MAX.size()) || m < UMBRAL_MAX[static_cast<std::size_t>(k)];
+    if (total > k && total <= 38 && bajo_max) {
+      u128 resto = 0;
+      const u128 q = entre_pot10_ancho(m, static_cast<unsigned>(total), resto);
+      const u128 mitad = POT10[static_cast<std::size_t>(total)] / 2, margen = POT10[static_cast<std::size_t>(k)];
+      if (resto + margen < mitad || resto >= mitad + margen) {
+        const u128 v = resto >= mitad ? q + 1 : q;
+        r = Decimal(v, decimales, negativo && v != 0);
+        return true;
+      }
+    }
     u128 r = 0;
     const u128 q = entre_pot10_ancho(m, static_cast<unsigned>(k), r);
     if (q > MAX) return false;

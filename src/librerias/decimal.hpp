@@ -80,13 +80,30 @@ class Decimal {
   /// true with the result in `r` (the very value the operation gives);
   /// false, `r` untouched, where the operation itself must decide.
   bool sumar_directo(const Decimal& otro, Decimal& r) const noexcept {
+    if (sumar_positivos(otro, r)) [[likely]]
+      return true;
     if (escala_() != otro.escala_() || mantisa_() >= LIMITE_RAPIDO || otro.mantisa_() >= LIMITE_RAPIDO) return false;
     r = sumar_rapido(otro.mantisa_(), otro.es_negativo());
     return true;
   }
   bool restar_directo(const Decimal& otro, Decimal& r) const noexcept {
+    if (restar_positivos(otro, r)) [[likely]]
+      return true;
     if (escala_() != otro.escala_() || mantisa_() >= LIMITE_RAPIDO || otro.mantisa_() >= LIMITE_RAPIDO) return false;
     r = sumar_rapido(otro.mantisa_(), otro.mantisa_() != 0 && !otro.negativo_());
+    return true;
+  }
+  /// The most common case of all: both not below zero, of one scale and
+  /// below 2^95 (and, to subtract, `otro` not above this). The stored forms
+  /// add up or subtract as they are, sign and scale in place.
+  bool sumar_positivos(const Decimal& otro, Decimal& r) const noexcept {
+    if (!misma_escala_positivos(otro)) return false;
+    r.bits_ = bits_ + (otro.bits_ & MANTISA_MAX);
+    return true;
+  }
+  bool restar_positivos(const Decimal& otro, Decimal& r) const noexcept {
+    if (!misma_escala_positivos(otro) || bits_ < otro.bits_) return false;
+    r.bits_ = bits_ - (otro.bits_ & MANTISA_MAX);
     return true;
   }
   bool multiplicar_directo(const Decimal& otro, Decimal& r) const noexcept {
@@ -135,14 +152,27 @@ class Decimal {
   bool signo() const noexcept { return negativo_(); }
   std::uint32_t escala() const noexcept { return escala_(); }
   u128 mantisa() const noexcept { return mantisa_(); }
+  /// The stored form: two values with the same bits have the same digits,
+  /// scale and sign (1.0 and 1.00 differ here, unlike with ==).
+  u128 bits() const noexcept { return bits_; }
 
   /// The integer part, truncated toward zero, when it fits in 64 bits.
   Resultado<std::int64_t> a_entero() const;
   /// An approximation for display math and charts; never for money.
   double a_double() const;
 
-  friend bool operator==(const Decimal& a, const Decimal& b) noexcept;
-  friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept;
+  /// Two values without a sign bit at one scale compare as their stored
+  /// forms; the rest out of line.
+  friend bool operator==(const Decimal& a, const Decimal& b) noexcept {
+    if (a.positivos_misma_escala(b)) return a.bits_ == b.bits_;
+    return comparar(a, b) == std::strong_ordering::equal;
+  }
+  friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
+    if (a.positivos_misma_escala(b))
+      return a.bits_ < b.bits_ ? std::strong_ordering::less
+                               : (a.bits_ == b.bits_ ? std::strong_ordering::equal : std::strong_ordering::greater);
+    return comparar(a, b);
+  }
 
  private:
   constexpr Decimal(u128 mantisa, std::uint32_t escala, bool negativo)
@@ -152,6 +182,19 @@ class Decimal {
   static constexpr u128 LIMITE_RAPIDO = static_cast<u128>(1) << 95;
   /// Mantissas below 2^48: the product of two always fits.
   static constexpr u128 LIMITE_PRODUCTO = static_cast<u128>(1) << 48;
+
+  /// Both without a sign bit and of one scale.
+  constexpr bool positivos_misma_escala(const Decimal& otro) const noexcept {
+    return (bits_ >> 96) == (otro.bits_ >> 96) && (bits_ >> 127) == 0;
+  }
+  static std::strong_ordering comparar(const Decimal& a, const Decimal& b) noexcept;
+
+  /// Both not below zero (sign bits clear), of one scale and with
+  /// mantissas below LIMITE_RAPIDO.
+  constexpr bool misma_escala_positivos(const Decimal& otro) const noexcept {
+    constexpr u128 SIGNO_Y_TOPE = static_cast<u128>(1) << 127 | LIMITE_RAPIDO;
+    return ((bits_ | otro.bits_) & SIGNO_Y_TOPE) == 0 && (bits_ >> 96) == (otro.bits_ >> 96);
+  }
 
   /// The sum with a value of the same scale, both mantissas below
   /// LIMITE_RAPIDO: exact, nothing to round.
