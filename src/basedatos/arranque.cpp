@@ -289,7 +289,13 @@ Resultado<void> cargar_registros_locales(const TablasCatalogo& t, const sistema:
   if (!apartados) return falla("Registros locales no cargados: " + apartados.error());
   std::optional<std::string> falla_fija;
   {
-    auto indice = sistema.indice_local->bloquear();
+    // The records are read from a copy of the index, with its lock free: a
+    // record's lock is taken before the index's, as every save and the sync
+    // server's replies take them, never while holding it. What the walk
+    // learns of each entry (gone, unreadable, readable again) is written
+    // back under the lock afterwards.
+    auto copia = sistema.indice_local->copia();
+    auto* indice = &copia;
     // A fixed file set aside on an earlier run and not written since fails
     // this run as it failed that one, with the text its entry kept.
     for (const auto& [nombre, aparte] : *apartados) {
@@ -369,7 +375,14 @@ Resultado<void> cargar_registros_locales(const TablasCatalogo& t, const sistema:
         entrada.error.reset();  // it reads again: it is uploaded and served again
       }
     }
-    (void)diario::escribir_entero(ctx.carpeta, *indice);
+    auto vivo = sistema.indice_local->bloquear();
+    for (const auto& [clave, entrada] : copia) {
+      if (IndiceArchivoLocal* e = vivo->buscar(clave)) {
+        e->borrar = entrada.borrar;
+        e->error = entrada.error;
+      }
+    }
+    (void)diario::escribir_entero(ctx.carpeta, *vivo);
   }
   if (falla_fija) return falla(std::move(*falla_fija));
   return {};
