@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -31,6 +33,8 @@ using librerias::u128;
 /// operands of their shares and taxes. Direct-mapped by the operands' stored
 /// bits (the same bits are the same digits, scale and sign); an entry from an
 /// earlier computation does not count, and a clash only replaces an entry.
+/// 2^BITS entries of 64 bytes.
+template <unsigned BITS>
 class Memo {
  public:
   /// A new computation: every entry kept so far stops counting.
@@ -53,8 +57,7 @@ class Memo {
   }
 
  private:
-  static constexpr unsigned BITS = 8;
-  struct Entrada {
+  struct alignas(64) Entrada {  // one cache line each
     u128 a = 0, b = 0;
     Decimal r;
     std::uint64_t vuelta = 0;
@@ -70,14 +73,21 @@ class Memo {
 };
 
 /// The memos of this thread's computations: shares (an item's net amount by
-/// a discount's factor) and included taxes (a total and a rate).
-Memo& memo_partes() {
-  thread_local Memo m;
-  return m;
+/// a discount's factor) and included taxes (a total and a rate), 128 KiB
+/// each. A large account's items give a few thousand operand pairs, its
+/// account discounts' shares one set per discount; a smaller table lets the
+/// lines' pairs push out the sub-lines', which repeat the most. On the heap,
+/// made by a thread's first computation: as thread-local storage they would
+/// be zeroed for every thread the process starts.
+Memo<11>& memo_partes() {
+  thread_local std::unique_ptr<Memo<11>> m;
+  if (!m) m = std::make_unique<Memo<11>>();
+  return *m;
 }
-Memo& memo_impuestos() {
-  thread_local Memo m;
-  return m;
+Memo<11>& memo_impuestos() {
+  thread_local std::unique_ptr<Memo<11>> m;
+  if (!m) m = std::make_unique<Memo<11>>();
+  return *m;
 }
 
 }  // namespace
@@ -164,7 +174,7 @@ Resultado<void> cambiar_en_copia(Cuenta& cuenta, const std::function<Resultado<v
 }
 
 /// Step 2.2: a share before the computation fills it.
-void reiniciar_partes(std::vector<DescuentoPartida>& partes) {
+void reiniciar_partes(std::span<DescuentoPartida> partes) {
   for (auto& p : partes) {
     p.cant = Decimal();
     p.afectado = Decimal();
@@ -198,57 +208,68 @@ void descuentos_de_partida(Cuenta& cuenta, Partida& partida, Decimal& di) {
   }
 }
 
-/// Step 5: one account discount, spread over the active lines.
-void repartir_descuento_cuenta(const sistema::Contexto& ctx, Cuenta& cuenta, Descuento& d, const Decimal& base) {
+/// An account discount's amount `a` on a base and the factor `f` that gives
+/// each item its share: a percentage takes round2(base × its rate), an
+/// amount at most the base, and the factor is its part of the base.
+struct Factor {
   Decimal a;
   Decimal f;
+};
+
+Factor factor_descuento(const Descuento& d, const Decimal& base) {
+  Factor r;
   if (d.persp == Perspectiva::Porc) {
-    f = dividir(d.valor_persp, CIEN);
-    a = r2_producto(base, f);
+    r.f = dividir(d.valor_persp, CIEN);
+    r.a = r2_producto(base, r.f);
   } else {
-    a = menor(r2(d.valor_persp), base);
-    f = dividir(a, base);
+    r.a = menor(r2(d.valor_persp), base);
+    r.f = dividir(r.a, base);
   }
+  return r;
+}
 
-  // Which share each line got from this discount in this computation, so
-  // that the residue only moves onto shares given now: this thread's list,
-  // which keeps its capacity from one discount to the next.
-  thread_local std::vector<DescuentoPartida*> dadas;
-  dadas.assign(cuenta.partidas.size(), nullptr);
-  for (std::size_t i = 0; i < cuenta.partidas.size(); ++i) {
-    Partida& p = cuenta.partidas[i];
-    if (!p.activo) continue;
-    const Decimal neto = restar(p.montos.subtotal, p.montos.desc);
-    if (!neto.es_cero()) {
-      const Decimal parte = parte_de(neto, f);
-      if (!parte.es_cero()) {
-        DescuentoPartida* rec = buscar_parte(p.descuentos, d.id_trans);
-        if (rec == nullptr) {
-          DescuentoPartida nueva;
-          nueva.id = id_nuevo(ctx);
-          nueva.id_trans = d.id_trans;
-          p.descuentos.push_back(std::move(nueva));
-          rec = &p.descuentos.back();
-        }
-        rec->activo = true;
-        rec->cant = p.mult;
-        rec->afectado = p.mult;
-        rec->monto = parte;
-        dadas[i] = rec;
-        p.montos.desc = sumar(p.montos.desc, parte);
-        d.monto = sumar(d.monto, parte);
+/// The share of one account discount on one active line and its sub-lines:
+/// round2(net × f) for each item with a net, added to the item's discount
+/// and to `monto`. Returns the line's own share record, or null when the line
+/// got none. A missing share is created, or, without `crear`, ends the call
+/// with FaltaParte.
+DescuentoPartida* dar_parte_linea(const sistema::Contexto& ctx, Partida& p, const std::string& id_trans,
+                                  const Decimal& f, Decimal& monto, bool crear) {
+  DescuentoPartida* dada = nullptr;
+  const Decimal neto = restar(p.montos.subtotal, p.montos.desc);
+  if (!neto.es_cero()) {
+    const Decimal parte = parte_de(neto, f);
+    if (!parte.es_cero()) {
+      DescuentoPartida* rec = buscar_parte(p.descuentos, id_trans);
+      if (rec == nullptr) {
+        if (!crear) throw FaltaParte{};
+        DescuentoPartida nueva;
+        nueva.id = id_nuevo(ctx);
+        nueva.id_trans = id_trans;
+        p.descuentos.push_back(std::move(nueva));
+        rec = &p.descuentos.back();
       }
+      rec->activo = true;
+      rec->cant = p.mult;
+      rec->afectado = p.mult;
+      rec->monto = parte;
+      dada = rec;
+      p.montos.desc = sumar(p.montos.desc, parte);
+      monto = sumar(monto, parte);
     }
-    d.monto = sumar(d.monto, repartir_descuento_sub_partidas(ctx, p.sub_partidas, d.id_trans, f));
   }
+  monto = sumar(monto, repartir_descuento_sub_partidas(ctx, p.sub_partidas, id_trans, f, crear));
+  return dada;
+}
 
-  // The rounding residue goes onto the lines that got a share now, from the
-  // last one back: a positive residue at most doubles a share, a negative
-  // one takes a share down to 0 at most (never below: a share is never a
-  // surcharge) and goes on with the line before; what is left after the
-  // first line is dropped.
-  Decimal resto = restar(a, d.monto);
-  for (std::size_t i = cuenta.partidas.size(); i-- > 0 && !resto.es_cero();) {
+/// The rounding residue of a discount onto the lines of [desde, hasta) that
+/// got a share from it now (`dadas`), from the last one back: a positive
+/// residue at most doubles a share, a negative one takes a share down to 0 at
+/// most (never below: a share is never a surcharge) and goes on with the line
+/// before. Returns what is left.
+Decimal repartir_resto(Cuenta& cuenta, Descuento& d, Decimal resto, const std::vector<DescuentoPartida*>& dadas,
+                       std::size_t desde, std::size_t hasta) {
+  for (std::size_t i = hasta; i-- > desde && !resto.es_cero();) {
     DescuentoPartida* rec = dadas[i];
     if (rec == nullptr) continue;
     const Decimal ajuste = resto.es_negativo() ? (resto < rec->monto.negado() ? rec->monto.negado() : resto)
@@ -259,11 +280,174 @@ void repartir_descuento_cuenta(const sistema::Contexto& ctx, Cuenta& cuenta, Des
     d.monto = sumar(d.monto, ajuste);
     resto = restar(resto, ajuste);
   }
+  return resto;
+}
+
+/// Which share each line got from the discount being given, so that the
+/// residue only moves onto shares given now: this thread's list, which keeps
+/// its capacity from one discount to the next.
+std::vector<DescuentoPartida*>& dadas_de_hilo() {
+  thread_local std::vector<DescuentoPartida*> dadas;
+  return dadas;
+}
+
+/// Step 5: one account discount, spread over the active lines; what the
+/// rounding leaves goes back from the last line, and what is left after the
+/// first line is dropped.
+void repartir_descuento_cuenta(const sistema::Contexto& ctx, Cuenta& cuenta, Descuento& d, const Decimal& base) {
+  const Factor fa = factor_descuento(d, base);
+  std::vector<DescuentoPartida*>& dadas = dadas_de_hilo();
+  dadas.assign(cuenta.partidas.size(), nullptr);
+  for (std::size_t i = 0; i < cuenta.partidas.size(); ++i) {
+    Partida& p = cuenta.partidas[i];
+    if (p.activo) dadas[i] = dar_parte_linea(ctx, p, d.id_trans, fa.f, d.monto, true);
+  }
+  repartir_resto(cuenta, d, restar(fa.a, d.monto), dadas, 0, cuenta.partidas.size());
+}
+
+/// Whether a sub-line with a subtotal, at any depth, lacks its share of
+/// `id_trans`.
+bool falta_en_sub_partidas(std::vector<SubPartida>& subs, const std::string& id_trans) {
+  for (auto& sp : subs) {
+    if (sp.mu.es_cero()) continue;
+    if ((!sp.montos.subtotal.es_cero() && buscar_parte(sp.descuentos, id_trans) == nullptr) ||
+        falta_en_sub_partidas(sp.sub_partidas, id_trans))
+      return true;
+  }
+  return false;
+}
+
+/// The shares of `claves` in one list back to inactive with zeros.
+void reiniciar_partes_de(std::vector<DescuentoPartida>& partes, std::span<const std::string* const> claves) {
+  for (const std::string* clave : claves)
+    if (DescuentoPartida* rec = buscar_parte(partes, *clave)) reiniciar_partes(std::span(rec, 1));
+}
+
+/// The sub-lines as step 2 left them for step 5: no discount, and their
+/// shares of `claves` inactive with zeros.
+void deshacer_sub_partidas(std::vector<SubPartida>& subs, std::span<const std::string* const> claves) {
+  for (auto& sp : subs) {
+    if (sp.mu.es_cero()) continue;
+    sp.montos.desc = Decimal();
+    reiniciar_partes_de(sp.descuentos, claves);
+    deshacer_sub_partidas(sp.sub_partidas, claves);
+  }
+}
+
+/// Step 5 for every account discount, the lines before the last `cola`
+/// active ones visited once for all of them: each discount's factor depends
+/// on what the ones before it took, and that is known before any share is
+/// given when each discount takes exactly its amount (its residue placed
+/// whole) and no residue reaches those lines while later discounts remain,
+/// whose shares there would then have been worked out on other nets. The
+/// last lines, where the residues go, get their shares discount by discount
+/// after the walk. Each item's operations, and each discount's sums, come in
+/// the order of the walk discount by discount, so every digit is the same.
+/// Where a discount does not take its amount, a residue reaches the early
+/// lines, a share is missing (it would take a new id out of order) or a sum
+/// fails, what this did is undone and false returned: the caller then gives
+/// the discounts one by one. False without a change where it would not pay.
+bool repartir_en_una_visita(const sistema::Contexto& ctx, Cuenta& cuenta, SumasMontos& s, std::size_t cola) {
+  std::vector<Partida>& partidas = cuenta.partidas;
+  const std::size_t n = partidas.size();
+  std::size_t inicio_cola = n;
+  for (std::size_t activas = 0; inicio_cola > 0 && activas < cola;)
+    if (partidas[--inicio_cola].activo) ++activas;
+  if (inicio_cola == 0) return false;
+
+  // The discounts and their factors, each on the base the earlier ones leave
+  // when they take exactly their amounts.
+  struct Plan {
+    Descuento* d;
+    Factor fa;
+  };
+  thread_local std::vector<Plan> plan;
+  thread_local std::vector<const std::string*> claves;
+  plan.clear();
+  claves.clear();
+  try {
+    Decimal glob = s.desc_glob;
+    for (auto& [clave, d] : cuenta.descuentos) {
+      if (!d.activo || d.tipo != TipoDescuento::C) continue;
+      const Decimal base = restar(restar(s.subtotal, s.desc_indv), glob);
+      if (base.es_cero()) break;
+      plan.push_back(Plan{&d, factor_descuento(d, base)});
+      claves.push_back(&d.id_trans);
+      glob = sumar(glob, plan.back().fa.a);
+    }
+  } catch (const ErrorMonto&) {
+    return false;
+  }
+  if (plan.size() < 2) return false;
+  // A line added last has no shares yet: given one by one at once.
+  for (std::size_t i = n; i-- > inicio_cola;) {
+    Partida& p = partidas[i];
+    if (!p.activo) continue;
+    for (const std::string* clave : claves)
+      if ((!p.montos.subtotal.es_cero() && buscar_parte(p.descuentos, *clave) == nullptr) ||
+          falta_en_sub_partidas(p.sub_partidas, *clave))
+        return false;
+    break;
+  }
+
+  // What step 2 to 4 left on the lines, to undo the walk.
+  thread_local std::vector<Decimal> desc_antes;
+  desc_antes.resize(n);
+  for (std::size_t i = 0; i < n; ++i) desc_antes[i] = partidas[i].montos.desc;
+  const Decimal glob_antes = s.desc_glob;
+
+  // Undoing puts back what steps 2 to 4 left: each line's discount, every
+  // share of these discounts inactive with zeros (step 2 left them so and
+  // only this step gives them), every sub-line's discount 0 (the same) and
+  // the discounts' amounts 0 (step 1).
+  const auto deshacer = [&] {
+    for (std::size_t i = 0; i < n; ++i) {
+      Partida& p = partidas[i];
+      if (!p.activo) continue;
+      p.montos.desc = desc_antes[i];
+      reiniciar_partes_de(p.descuentos, claves);
+      deshacer_sub_partidas(p.sub_partidas, claves);
+    }
+    for (const Plan& k : plan) k.d->monto = Decimal();
+    s.desc_glob = glob_antes;
+    return false;
+  };
+
+  std::vector<DescuentoPartida*>& dadas = dadas_de_hilo();
+  dadas.assign(n, nullptr);
+  const std::size_t ultimo = plan.size() - 1;
+  try {
+    for (std::size_t i = 0; i < inicio_cola; ++i) {
+      Partida& p = partidas[i];
+      if (!p.activo) continue;
+      for (std::size_t k = 0; k < plan.size(); ++k) {
+        DescuentoPartida* rec = dar_parte_linea(ctx, p, plan[k].d->id_trans, plan[k].fa.f, plan[k].d->monto, false);
+        if (k == ultimo) dadas[i] = rec;
+      }
+    }
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+      Descuento& d = *plan[k].d;
+      for (std::size_t i = inicio_cola; i < n; ++i)
+        if (partidas[i].activo) dadas[i] = dar_parte_linea(ctx, partidas[i], d.id_trans, plan[k].fa.f, d.monto, false);
+      const Decimal resto = repartir_resto(cuenta, d, restar(plan[k].fa.a, d.monto), dadas, inicio_cola, n);
+      if (k < ultimo) {
+        if (!resto.es_cero() || d.monto.bits() != plan[k].fa.a.bits()) return deshacer();
+      } else {
+        repartir_resto(cuenta, d, resto, dadas, 0, inicio_cola);
+      }
+      s.desc_glob = sumar(s.desc_glob, d.monto);
+    }
+  } catch (const FaltaParte&) {
+    return deshacer();
+  } catch (const ErrorMonto&) {
+    return deshacer();
+  }
+  return true;
 }
 
 }  // namespace
 
-void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx) {
+void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx, std::size_t cola) {
   SumasMontos s;
   memo_partes().nueva_vuelta();
   memo_impuestos().nueva_vuelta();
@@ -300,12 +484,14 @@ void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx) {
   }
 
   // 5. Account discounts, each on what the earlier ones left.
-  for (auto& [clave, d] : cuenta.descuentos) {
-    if (!d.activo || d.tipo != TipoDescuento::C) continue;
-    const Decimal base = restar(restar(s.subtotal, s.desc_indv), s.desc_glob);
-    if (base.es_cero()) break;
-    repartir_descuento_cuenta(ctx, cuenta, d, base);
-    s.desc_glob = sumar(s.desc_glob, d.monto);
+  if (!repartir_en_una_visita(ctx, cuenta, s, cola)) {
+    for (auto& [clave, d] : cuenta.descuentos) {
+      if (!d.activo || d.tipo != TipoDescuento::C) continue;
+      const Decimal base = restar(restar(s.subtotal, s.desc_indv), s.desc_glob);
+      if (base.es_cero()) break;
+      repartir_descuento_cuenta(ctx, cuenta, d, base);
+      s.desc_glob = sumar(s.desc_glob, d.monto);
+    }
   }
 
   // 6. Totals and taxes.
@@ -356,7 +542,7 @@ Decimal calcular_sub_partidas(std::vector<SubPartida>& sub_partidas, const Decim
 }
 
 Decimal repartir_descuento_sub_partidas(const sistema::Contexto& ctx, std::vector<SubPartida>& sub_partidas,
-                                        const std::string& id_trans, const Decimal& f) {
+                                        const std::string& id_trans, const Decimal& f, bool crear) {
   Decimal suma;
   for (auto& sp : sub_partidas) {
     // A sub-line with mu 0 keeps its stored amounts untouched by step 2, so a
@@ -369,6 +555,7 @@ Decimal repartir_descuento_sub_partidas(const sistema::Contexto& ctx, std::vecto
       if (!parte.es_cero()) {
         DescuentoPartida* rec = buscar_parte(sp.descuentos, id_trans);
         if (rec == nullptr) {
+          if (!crear) throw FaltaParte{};
           DescuentoPartida nueva;
           nueva.id = id_nuevo(ctx);
           nueva.id_trans = id_trans;
@@ -383,7 +570,7 @@ Decimal repartir_descuento_sub_partidas(const sistema::Contexto& ctx, std::vecto
         suma = sumar(suma, parte);
       }
     }
-    suma = sumar(suma, repartir_descuento_sub_partidas(ctx, sp.sub_partidas, id_trans, f));
+    suma = sumar(suma, repartir_descuento_sub_partidas(ctx, sp.sub_partidas, id_trans, f, crear));
   }
   return suma;
 }
@@ -473,7 +660,8 @@ namespace {
 
 /// What a computation may change in an account, kept so that a failed one
 /// can be undone: every amount and share field it writes, the number of
-/// shares of every line and sub-line (it only appends shares) and the number
+/// shares of every line and of every sub-line it reaches (it only appends
+/// shares; a sub-line with mu 0 and all below it it never writes) and the number
 /// of applied discounts (it only appends promotion entries). Much cheaper
 /// than a copy of the account: no text, no note and no stamp is copied. The
 /// storage is one per thread and keeps its capacity from one computation to
@@ -554,8 +742,10 @@ class Respaldo {
       *f++ = p.activo;
     }
   }
+  // A sub-line with mu 0 and all below it are never written.
   void guardar(const std::vector<SubPartida>& subs) {
     for (const auto& sp : subs) {
+      if (sp.mu.es_cero()) continue;
       guardar(sp.montos);
       guardar(sp.descuentos);
       guardar(sp.sub_partidas);
@@ -576,6 +766,7 @@ class Respaldo {
   }
   void restaurar(std::vector<SubPartida>& subs, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
     for (auto& sp : subs) {
+      if (sp.mu.es_cero()) continue;
       restaurar(sp.montos, n);
       restaurar(sp.descuentos, n, b, t);
       restaurar(sp.sub_partidas, n, b, t);

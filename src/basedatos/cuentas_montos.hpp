@@ -24,8 +24,10 @@
 // amount that does not fit the decimal type is returned as an error text and
 // leaves the account as it was. It never saves. It takes the catalogue's
 // discount table during step 4, after the caller's account lock.
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,8 +71,10 @@ Decimal calcular_sub_partidas(std::vector<SubPartida>& sub_partidas, const Decim
 /// Gives the sub-lines their shares of the account discount `id_trans` by
 /// the factor `f`; returns the sum granted. Sub-lines with `mu` 0, which the
 /// computation leaves as stored, and everything below them take no share.
+/// A share missing from a sub-line is created, or, without `crear`, ends the
+/// call with detalle::FaltaParte.
 Decimal repartir_descuento_sub_partidas(const sistema::Contexto& ctx, std::vector<SubPartida>& sub_partidas,
-                                        const std::string& id_trans, const Decimal& f);
+                                        const std::string& id_trans, const Decimal& f, bool crear = true);
 
 /// Sets `total`, `imp1` and `imp2` of one item and, with sums, adds them in.
 void calcular_impuestos(Montos& montos, const TasasImpuestos& tasas, SumasMontos* sumas);
@@ -168,13 +172,24 @@ inline const Decimal& menor(const Decimal& a, const Decimal& b) { return b < a ?
 std::string id_nuevo(const sistema::Contexto& ctx);
 
 /// Every share back to inactive with zeros.
-void reiniciar_partes(std::vector<DescuentoPartida>& partes);
+void reiniciar_partes(std::span<DescuentoPartida> partes);
 
 /// The first share of the list keyed by `id_trans`, or null.
 DescuentoPartida* buscar_parte(std::vector<DescuentoPartida>& partes, const std::string& id_trans);
 
+/// A share that a walk which must not create shares found missing.
+struct FaltaParte {};
+
+/// Active lines at the end of an account whose account-discount shares are
+/// given one discount at a time; the lines before them get the shares of
+/// every account discount in one visit (see calcular_en).
+inline constexpr std::size_t COLA_REPARTO = 8;
+
 /// Recomputes in place; may leave the account half done when it throws.
-void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx);
+/// `cola` is the number of last active lines given their account-discount
+/// shares one discount at a time (all of them when it is at least the
+/// account's active lines); the result is the same for every value.
+void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx, std::size_t cola = COLA_REPARTO);
 
 /// Runs `cambio` on a copy of the account and, when it succeeds, puts the
 /// copy in the account's place. ErrorMonto (or any other failure) becomes

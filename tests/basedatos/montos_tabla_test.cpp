@@ -279,6 +279,58 @@ std::string tabla(Entorno& e) {
   return s.str();
 }
 
+/// The account as `calcular_en` leaves it with the last `cola` active lines
+/// given their account-discount shares one discount at a time, written.
+std::string con_cola(const Cuenta& c, Entorno& e, std::size_t cola) {
+  Cuenta x = c;
+  try {
+    basedatos::cuentas::detalle::calcular_en(x, e.ctx, cola);
+  } catch (const basedatos::cuentas::detalle::ErrorMonto& err) {
+    return "error " + err.texto;
+  }
+  std::ostringstream s;
+  escribir(s, x);
+  return s.str();
+}
+
+// The early lines take the shares of every account discount in one visit;
+// where a discount then does not take exactly its amount, a residue reaches
+// them or a share is missing, the computation gives the discounts one by one
+// again. Either way every digit is what giving them one by one writes: for
+// accounts of every shape, recomputed (their shares exist), with a line's
+// price changed, with one more discount (every item lacks its share) and
+// with a discount of a cent (shares of 0, its residue dropped), and every
+// length of the last part.
+TEST(MontosTabla, UnaVisitaComoUnDescuentoTrasOtro) {
+  Entorno e;
+  promociones(e);
+  Azar a{6102};
+  const std::size_t todas = static_cast<std::size_t>(-1);
+  for (int n = 0; n < 120; ++n) {
+    Cuenta c = cuenta_al_azar(a, n % 2 == 0 ? 0 : n);
+    for (int k = 0; k < 2; ++k) {
+      const bool porc = a.hasta(2) == 0;
+      auto d = descuento("K" + std::to_string(k), TipoDescuento::C, porc ? Perspectiva::Porc : Perspectiva::Monto,
+                         porc ? a.de(PORCS) : a.de(MONTOS));
+      c.descuentos.insertar(d.id_trans, d);
+    }
+    if (!calcular_montos(c, e.ctx)) continue;
+    std::vector<Cuenta> casos(4, c);
+    Partida& cambiada = casos[1].partidas[a.hasta(casos[1].partidas.size())];
+    cambiada.pu = D(a.de(PRECIOS));
+    auto otro = descuento("K9", TipoDescuento::C, Perspectiva::Porc, a.de(PORCS));
+    casos[2].descuentos.insertar(otro.id_trans, otro);
+    auto centavo = descuento("K8", TipoDescuento::C, Perspectiva::Monto, "0.01");
+    casos[3].descuentos.insertar(centavo.id_trans, centavo);
+    for (std::size_t caso = 0; caso < casos.size(); ++caso) {
+      const std::string uno_por_uno = con_cola(casos[caso], e, todas);
+      for (std::size_t cola : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{5},
+                               basedatos::cuentas::detalle::COLA_REPARTO})
+        EXPECT_EQ(con_cola(casos[caso], e, cola), uno_por_uno) << "account " << n << ", case " << caso << ", last " << cola;
+    }
+  }
+}
+
 TEST(MontosTabla, CadaMontoComoSeRegistro) {
   Entorno e;
   promociones(e);
