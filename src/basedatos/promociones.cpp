@@ -55,17 +55,26 @@ struct Cubetas {
 
   void vaciar() {
     por_clave.clear();
+    ultima_valida = false;
     for (auto& l : listas) l.usadas = 0;
   }
-  /// The pool's list, created empty the first time its key comes.
+  /// The pool's list, created empty the first time its key comes (the
+  /// last key asked for is kept: lines of one pool often come in a run).
   Lista& de(std::int64_t clave) {
+    if (ultima_valida && clave == ultima_clave) return listas[ultima_lista];
     auto [pos, nueva] = por_clave.emplazar(clave);
     if (nueva) {
       *pos = por_clave.size() - 1;
       if (listas.size() < por_clave.size()) listas.emplace_back();
     }
+    ultima_valida = true;
+    ultima_clave = clave;
+    ultima_lista = *pos;
     return listas[*pos];
   }
+  bool ultima_valida = false;
+  std::int64_t ultima_clave = 0;
+  std::size_t ultima_lista = 0;
   /// The pool's entry for group `g`, appended empty when missing.
   static Entrada& entrada(Lista& l, std::size_t g) {
     for (std::size_t k = 0; k < l.usadas; ++k)
@@ -277,12 +286,22 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
   cubiertas_por_linea.reserve(cuenta.partidas.size());
   for (const auto& p : cuenta.partidas) cubiertas_por_linea.push_back(cubiertas(p));
   // The active lines by article (article, then line order), so that every
-  // promotion reaches the lines of its articles without a walk over all.
+  // promotion reaches the lines of its articles without a walk over all:
+  // the articles once each, sorted, and where each one's lines start.
   std::vector<std::pair<std::int32_t, std::size_t>> lineas_por_articulo;
   lineas_por_articulo.reserve(cuenta.partidas.size());
   for (std::size_t i = 0; i < cuenta.partidas.size(); ++i)
     if (cuenta.partidas[i].activo) lineas_por_articulo.emplace_back(cuenta.partidas[i].id_art, i);
   std::sort(lineas_por_articulo.begin(), lineas_por_articulo.end());
+  std::vector<std::int32_t> articulos;
+  std::vector<std::size_t> inicio_articulo;  // one more than `articulos`: the end
+  for (std::size_t k = 0; k < lineas_por_articulo.size(); ++k) {
+    if (k == 0 || lineas_por_articulo[k].first != lineas_por_articulo[k - 1].first) {
+      articulos.push_back(lineas_por_articulo[k].first);
+      inicio_articulo.push_back(k);
+    }
+  }
+  inicio_articulo.push_back(lineas_por_articulo.size());
   // The group each line takes in one promotion; SIN_GRUPO for none.
   constexpr std::size_t SIN_GRUPO = static_cast<std::size_t>(-1);
   std::vector<std::size_t> grupo_de_linea(cuenta.partidas.size(), SIN_GRUPO);
@@ -315,13 +334,15 @@ void aplicar_promociones(Cuenta& cuenta, const sistema::Contexto& ctx, const mod
       bool antes = false;
       for (std::size_t j = 0; j < k && !antes; ++j) antes = grupo_de[j].first == art;
       if (antes) continue;
-      auto desde = std::lower_bound(lineas_por_articulo.begin(), lineas_por_articulo.end(),
-                                    std::pair<std::int32_t, std::size_t>{art, 0});
-      for (; desde != lineas_por_articulo.end() && desde->first == art; ++desde) {
-        grupo_de_linea[desde->second] = grupo_de[k].second;
-        marcadas[desde->second / 64] |= std::uint64_t{1} << (desde->second % 64);
-        primera = std::min(primera, desde->second);
-        ultima = std::max(ultima, desde->second);
+      const auto a = std::lower_bound(articulos.begin(), articulos.end(), art);
+      if (a == articulos.end() || *a != art) continue;
+      const auto j = static_cast<std::size_t>(a - articulos.begin());
+      for (std::size_t m = inicio_articulo[j]; m < inicio_articulo[j + 1]; ++m) {
+        const std::size_t i = lineas_por_articulo[m].second;
+        grupo_de_linea[i] = grupo_de[k].second;
+        marcadas[i / 64] |= std::uint64_t{1} << (i % 64);
+        primera = std::min(primera, i);
+        ultima = std::max(ultima, i);
       }
     }
     cubetas.vaciar();
