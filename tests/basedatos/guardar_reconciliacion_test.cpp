@@ -8,12 +8,12 @@
 // read back from the disk after any mix of saves, compactions and restarts.
 #include <gtest/gtest.h>
 
-#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -463,8 +463,12 @@ TEST_P(Matar, CadaGuardadoDevueltoSobreviveAlSigkill) {
     Informe inf{};
     while (static_cast<int>(informes.size()) < esperar && ::read(tubo[0], &inf, sizeof inf) == sizeof inf)
       informes.push_back(inf);
-    // A random moment inside the next save.
-    for (int giro = std::uniform_int_distribution<int>(0, 300)(azar); giro > 0; --giro) ::sched_yield();
+    // A random moment inside the next save: a spin on the clock, not yields,
+    // which on a busy core hand it over for a whole time slice each.
+    const auto hasta = std::chrono::steady_clock::now() +
+                       std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300)(azar));
+    while (std::chrono::steady_clock::now() < hasta) {
+    }
     ::kill(hijo, SIGKILL);
     while (::read(tubo[0], &inf, sizeof inf) == sizeof inf) informes.push_back(inf);
     int estado = 0;
