@@ -159,6 +159,17 @@ DescuentoPartida* buscar_parte(std::vector<DescuentoPartida>& partes, const std:
   return nullptr;
 }
 
+DescuentoPartida& parte_o_nueva(const sistema::Contexto& ctx, std::vector<DescuentoPartida>& partes,
+                                const std::string& id_trans, bool crear) {
+  if (DescuentoPartida* rec = buscar_parte(partes, id_trans)) return *rec;
+  if (!crear) throw FaltaParte{};
+  DescuentoPartida nueva;
+  nueva.id = id_nuevo(ctx);
+  nueva.id_trans = id_trans;
+  partes.push_back(std::move(nueva));
+  return partes.back();
+}
+
 Resultado<void> cambiar_en_copia(Cuenta& cuenta, const std::function<Resultado<void>(Cuenta&)>& cambio) {
   try {
     Cuenta copia = cuenta;
@@ -228,36 +239,33 @@ Factor factor_descuento(const Descuento& d, const Decimal& base) {
   return r;
 }
 
-/// The share of one account discount on one active line and its sub-lines:
-/// round2(net × f) for each item with a net, added to the item's discount
-/// and to `monto`. Returns the line's own share record, or null when the line
-/// got none. A missing share is created, or, without `crear`, ends the call
-/// with FaltaParte.
+}  // namespace
+
+DescuentoPartida* dar_parte(const sistema::Contexto& ctx, Montos& montos, std::vector<DescuentoPartida>& partes,
+                            const Decimal& cant, const std::string& id_trans, const Decimal& f, Decimal& suma,
+                            bool crear) {
+  const Decimal neto = restar(montos.subtotal, montos.desc);
+  if (neto.es_cero()) return nullptr;
+  const Decimal parte = parte_de(neto, f);
+  if (parte.es_cero()) return nullptr;
+  DescuentoPartida& rec = parte_o_nueva(ctx, partes, id_trans, crear);
+  rec.activo = true;
+  rec.cant = cant;
+  rec.afectado = cant;
+  rec.monto = parte;
+  montos.desc = sumar(montos.desc, parte);
+  suma = sumar(suma, parte);
+  return &rec;
+}
+
+namespace {
+
+/// The share of one account discount on one active line (its multiplier
+/// counted) and its sub-lines, added to `monto`; the line's own record, or
+/// null when the line got none.
 DescuentoPartida* dar_parte_linea(const sistema::Contexto& ctx, Partida& p, const std::string& id_trans,
                                   const Decimal& f, Decimal& monto, bool crear) {
-  DescuentoPartida* dada = nullptr;
-  const Decimal neto = restar(p.montos.subtotal, p.montos.desc);
-  if (!neto.es_cero()) {
-    const Decimal parte = parte_de(neto, f);
-    if (!parte.es_cero()) {
-      DescuentoPartida* rec = buscar_parte(p.descuentos, id_trans);
-      if (rec == nullptr) {
-        if (!crear) throw FaltaParte{};
-        DescuentoPartida nueva;
-        nueva.id = id_nuevo(ctx);
-        nueva.id_trans = id_trans;
-        p.descuentos.push_back(std::move(nueva));
-        rec = &p.descuentos.back();
-      }
-      rec->activo = true;
-      rec->cant = p.mult;
-      rec->afectado = p.mult;
-      rec->monto = parte;
-      dada = rec;
-      p.montos.desc = sumar(p.montos.desc, parte);
-      monto = sumar(monto, parte);
-    }
-  }
+  DescuentoPartida* dada = dar_parte(ctx, p.montos, p.descuentos, p.mult, id_trans, f, monto, crear);
   monto = sumar(monto, repartir_descuento_sub_partidas(ctx, p.sub_partidas, id_trans, f, crear));
   return dada;
 }
@@ -549,27 +557,7 @@ Decimal repartir_descuento_sub_partidas(const sistema::Contexto& ctx, std::vecto
     // share here would pile up on its stored desc with every recomputation
     // and count in the discount without counting in the total.
     if (sp.mu.es_cero()) continue;
-    const Decimal neto = restar(sp.montos.subtotal, sp.montos.desc);
-    if (!neto.es_cero()) {
-      const Decimal parte = parte_de(neto, f);
-      if (!parte.es_cero()) {
-        DescuentoPartida* rec = buscar_parte(sp.descuentos, id_trans);
-        if (rec == nullptr) {
-          if (!crear) throw FaltaParte{};
-          DescuentoPartida nueva;
-          nueva.id = id_nuevo(ctx);
-          nueva.id_trans = id_trans;
-          sp.descuentos.push_back(std::move(nueva));
-          rec = &sp.descuentos.back();
-        }
-        rec->activo = true;
-        rec->cant = sp.cant;
-        rec->afectado = sp.cant;
-        rec->monto = parte;
-        sp.montos.desc = sumar(sp.montos.desc, parte);
-        suma = sumar(suma, parte);
-      }
-    }
+    dar_parte(ctx, sp.montos, sp.descuentos, sp.cant, id_trans, f, suma, crear);
     suma = sumar(suma, repartir_descuento_sub_partidas(ctx, sp.sub_partidas, id_trans, f, crear));
   }
   return suma;

@@ -177,6 +177,11 @@ void reiniciar_partes(std::span<DescuentoPartida> partes);
 /// The first share of the list keyed by `id_trans`, or null.
 DescuentoPartida* buscar_parte(std::vector<DescuentoPartida>& partes, const std::string& id_trans);
 
+/// The same share, appended with a new id and zeros when the list has none;
+/// without `crear` a missing one ends the call with FaltaParte instead.
+DescuentoPartida& parte_o_nueva(const sistema::Contexto& ctx, std::vector<DescuentoPartida>& partes,
+                                const std::string& id_trans, bool crear = true);
+
 /// A share that a walk which must not create shares found missing.
 struct FaltaParte {};
 
@@ -184,6 +189,14 @@ struct FaltaParte {};
 /// given one discount at a time; the lines before them get the shares of
 /// every account discount in one visit (see calcular_en).
 inline constexpr std::size_t COLA_REPARTO = 8;
+
+/// One item's share of an account discount by the factor `f`: round2(its
+/// net × f), when neither is 0, written into its share of `id_trans` (found
+/// or made by parte_o_nueva) counting `cant` units, and added to the item's
+/// discount and to `suma`. The share's record, or null when it got none.
+DescuentoPartida* dar_parte(const sistema::Contexto& ctx, Montos& montos, std::vector<DescuentoPartida>& partes,
+                            const Decimal& cant, const std::string& id_trans, const Decimal& f, Decimal& suma,
+                            bool crear);
 
 /// Recomputes in place; may leave the account half done when it throws.
 /// `cola` is the number of last active lines given their account-discount

@@ -241,14 +241,7 @@ void aplicar_cubeta(Cuenta& cuenta, const sistema::Contexto& ctx, const std::vec
       const Decimal monto = monto_accion(g, p, aff);
 
       const std::string& clave = entrada_cuenta.sumar_monto(monto);
-      DescuentoPartida* parte = buscar_parte(p.descuentos, clave);
-      if (parte == nullptr) {
-        DescuentoPartida nueva;
-        nueva.id = id_nuevo(ctx);
-        nueva.id_trans = clave;
-        p.descuentos.push_back(std::move(nueva));
-        parte = &p.descuentos.back();
-      }
+      DescuentoPartida* parte = &parte_o_nueva(ctx, p.descuentos, clave);
       Decimal& cubiertas_linea = cubiertas_por_linea[art.linea];
       cubiertas_linea = sumar(restar(cubiertas_linea, parte->cant), q);
       parte->activo = true;
