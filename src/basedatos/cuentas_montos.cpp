@@ -455,7 +455,147 @@ bool repartir_en_una_visita(const sistema::Contexto& ctx, Cuenta& cuenta, SumasM
 
 }  // namespace
 
-void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx, std::size_t cola) {
+/// What a computation may change in an account, kept so that a failed one
+/// can be undone: every amount and share field it writes, the number of
+/// shares of every line and of every sub-line it reaches (it only appends
+/// shares; a sub-line with mu 0 and all below it it never writes) and the number
+/// of applied discounts (it only appends promotion entries). Much cheaper
+/// than a copy of the account: no text, no note and no stamp is copied.
+/// The account's own fields, discounts and service extras are kept when it
+/// is made; the lines one by one as the computation first reaches them. The
+/// storage is one per thread and keeps its capacity from one computation to
+/// the next, so a recomputation allocates nothing here.
+class Respaldo {
+ public:
+  explicit Respaldo(const Cuenta& c) : a_(almacen()) {
+    a_.n = 0;
+    a_.banderas.clear();
+    a_.tamanos.clear();
+    a_.cancelaciones.clear();
+    for (const Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
+      poner(*d);
+    a_.tamanos.push_back(c.descuentos.size());
+    for (const auto& [clave, d] : c.descuentos) {
+      poner(d.monto);
+      a_.banderas.push_back(d.activo);
+      a_.cancelaciones.push_back(d.respon_can);
+    }
+    for (const auto& [clave, sx] : c.servicios_extras) guardar(sx.montos);
+  }
+
+  /// Adds the next line of the account, with its shares and the sub-lines
+  /// the computation writes, before the computation changes it. Only lines
+  /// added whole are put back: one whose backup failed midway is unchanged.
+  void guardar(const Partida& p) {
+    guardar(p.montos);
+    guardar(p.descuentos);
+    guardar(p.sub_partidas);
+    ++lineas_;
+  }
+
+  /// Puts every kept value back; never fails.
+  void restaurar(Cuenta& c) const noexcept {
+    std::size_t n = 0, b = 0, t = 0, k = 0;
+    for (Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
+      *d = a_.numeros[n++];
+    const std::size_t entradas = a_.tamanos[t++];
+    while (c.descuentos.size() > entradas) {
+      const std::string clave = c.descuentos.en(c.descuentos.size() - 1).first;
+      c.descuentos.quitar(clave);
+    }
+    for (auto& [clave, d] : c.descuentos) {
+      d.monto = a_.numeros[n++];
+      d.activo = a_.banderas[b++] != 0;
+      d.respon_can = a_.cancelaciones[k++];
+    }
+    for (auto& [clave, sx] : c.servicios_extras) restaurar(sx.montos, n);
+    for (std::size_t i = 0; i < lineas_; ++i) {
+      Partida& p = c.partidas[i];
+      restaurar(p.montos, n);
+      restaurar(p.descuentos, n, b, t);
+      restaurar(p.sub_partidas, n, b, t);
+    }
+  }
+
+ private:
+  /// Room for `k` more numbers; the storage only grows.
+  Decimal* sitio(std::size_t k) {
+    if (a_.n + k > a_.numeros.size()) a_.numeros.resize(std::max<std::size_t>(2 * a_.numeros.size(), a_.n + k + 64));
+    Decimal* d = a_.numeros.data() + a_.n;
+    a_.n += k;
+    return d;
+  }
+  void poner(const Decimal& d) { *sitio(1) = d; }
+  void guardar(const Montos& m) {
+    Decimal* d = sitio(5);
+    d[0] = m.subtotal;
+    d[1] = m.desc;
+    d[2] = m.total;
+    d[3] = m.imp1;
+    d[4] = m.imp2;
+  }
+  void guardar(const std::vector<DescuentoPartida>& partes) {
+    a_.tamanos.push_back(partes.size());
+    Decimal* d = sitio(3 * partes.size());
+    const std::size_t b = a_.banderas.size();
+    a_.banderas.resize(b + partes.size());
+    std::uint8_t* f = a_.banderas.data() + b;
+    for (const auto& p : partes) {
+      *d++ = p.cant;
+      *d++ = p.afectado;
+      *d++ = p.monto;
+      *f++ = p.activo;
+    }
+  }
+  // A sub-line with mu 0 and all below it are never written.
+  void guardar(const std::vector<SubPartida>& subs) {
+    for (const auto& sp : subs) {
+      if (sp.mu.es_cero()) continue;
+      guardar(sp.montos);
+      guardar(sp.descuentos);
+      guardar(sp.sub_partidas);
+    }
+  }
+
+  void restaurar(Montos& m, std::size_t& n) const noexcept {
+    for (Decimal* d : {&m.subtotal, &m.desc, &m.total, &m.imp1, &m.imp2}) *d = a_.numeros[n++];
+  }
+  void restaurar(std::vector<DescuentoPartida>& partes, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
+    partes.erase(partes.begin() + static_cast<std::ptrdiff_t>(a_.tamanos[t++]), partes.end());
+    for (auto& p : partes) {
+      p.cant = a_.numeros[n++];
+      p.afectado = a_.numeros[n++];
+      p.monto = a_.numeros[n++];
+      p.activo = a_.banderas[b++] != 0;
+    }
+  }
+  void restaurar(std::vector<SubPartida>& subs, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
+    for (auto& sp : subs) {
+      if (sp.mu.es_cero()) continue;
+      restaurar(sp.montos, n);
+      restaurar(sp.descuentos, n, b, t);
+      restaurar(sp.sub_partidas, n, b, t);
+    }
+  }
+
+  struct Almacen {
+    std::vector<Decimal> numeros;                       // amounts, in visiting order (the first n)
+    std::size_t n = 0;
+    std::vector<std::uint8_t> banderas;                 // `activo` flags, in visiting order (bytes: no bit masking)
+    std::vector<std::size_t> tamanos;                   // entry and share counts
+    std::vector<std::optional<Responsable>> cancelaciones;  // `respon_can` of the discounts
+  };
+  static Almacen& almacen() {
+    thread_local Almacen a;
+    return a;
+  }
+
+  Almacen& a_;
+  std::size_t lineas_ = 0;  // lines added whole, from the first
+};
+
+
+void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx, std::size_t cola, Respaldo* respaldo) {
   SumasMontos s;
   memo_partes().nueva_vuelta();
   memo_impuestos().nueva_vuelta();
@@ -468,6 +608,7 @@ void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx, std::size_t cola)
 
   // 2. Line amounts.
   for (auto& p : cuenta.partidas) {
+    if (respaldo != nullptr) respaldo->guardar(p);
     p.montos.subtotal = r2_producto(multiplicar(p.mult, p.cant), p.pu);
     p.montos.desc = Decimal();
     reiniciar_partes(p.descuentos);
@@ -644,146 +785,12 @@ Montos sumar_montos_cuentas(const Partida& partida) {
   return m;
 }
 
-namespace {
-
-/// What a computation may change in an account, kept so that a failed one
-/// can be undone: every amount and share field it writes, the number of
-/// shares of every line and of every sub-line it reaches (it only appends
-/// shares; a sub-line with mu 0 and all below it it never writes) and the number
-/// of applied discounts (it only appends promotion entries). Much cheaper
-/// than a copy of the account: no text, no note and no stamp is copied. The
-/// storage is one per thread and keeps its capacity from one computation to
-/// the next, so a recomputation allocates nothing here.
-class Respaldo {
- public:
-  explicit Respaldo(const Cuenta& c) : a_(almacen()) {
-    a_.n = 0;
-    a_.banderas.clear();
-    a_.tamanos.clear();
-    a_.cancelaciones.clear();
-    for (const Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
-      poner(*d);
-    a_.tamanos.push_back(c.descuentos.size());
-    for (const auto& [clave, d] : c.descuentos) {
-      poner(d.monto);
-      a_.banderas.push_back(d.activo);
-      a_.cancelaciones.push_back(d.respon_can);
-    }
-    for (const auto& [clave, sx] : c.servicios_extras) guardar(sx.montos);
-    for (const auto& p : c.partidas) {
-      guardar(p.montos);
-      guardar(p.descuentos);
-      guardar(p.sub_partidas);
-    }
-  }
-
-  /// Puts every kept value back; never fails.
-  void restaurar(Cuenta& c) const noexcept {
-    std::size_t n = 0, b = 0, t = 0, k = 0;
-    for (Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
-      *d = a_.numeros[n++];
-    const std::size_t entradas = a_.tamanos[t++];
-    while (c.descuentos.size() > entradas) {
-      const std::string clave = c.descuentos.en(c.descuentos.size() - 1).first;
-      c.descuentos.quitar(clave);
-    }
-    for (auto& [clave, d] : c.descuentos) {
-      d.monto = a_.numeros[n++];
-      d.activo = a_.banderas[b++] != 0;
-      d.respon_can = a_.cancelaciones[k++];
-    }
-    for (auto& [clave, sx] : c.servicios_extras) restaurar(sx.montos, n);
-    for (auto& p : c.partidas) {
-      restaurar(p.montos, n);
-      restaurar(p.descuentos, n, b, t);
-      restaurar(p.sub_partidas, n, b, t);
-    }
-  }
-
- private:
-  /// Room for `k` more numbers; the storage only grows.
-  Decimal* sitio(std::size_t k) {
-    if (a_.n + k > a_.numeros.size()) a_.numeros.resize(std::max<std::size_t>(2 * a_.numeros.size(), a_.n + k + 64));
-    Decimal* d = a_.numeros.data() + a_.n;
-    a_.n += k;
-    return d;
-  }
-  void poner(const Decimal& d) { *sitio(1) = d; }
-  void guardar(const Montos& m) {
-    Decimal* d = sitio(5);
-    d[0] = m.subtotal;
-    d[1] = m.desc;
-    d[2] = m.total;
-    d[3] = m.imp1;
-    d[4] = m.imp2;
-  }
-  void guardar(const std::vector<DescuentoPartida>& partes) {
-    a_.tamanos.push_back(partes.size());
-    Decimal* d = sitio(3 * partes.size());
-    const std::size_t b = a_.banderas.size();
-    a_.banderas.resize(b + partes.size());
-    std::uint8_t* f = a_.banderas.data() + b;
-    for (const auto& p : partes) {
-      *d++ = p.cant;
-      *d++ = p.afectado;
-      *d++ = p.monto;
-      *f++ = p.activo;
-    }
-  }
-  // A sub-line with mu 0 and all below it are never written.
-  void guardar(const std::vector<SubPartida>& subs) {
-    for (const auto& sp : subs) {
-      if (sp.mu.es_cero()) continue;
-      guardar(sp.montos);
-      guardar(sp.descuentos);
-      guardar(sp.sub_partidas);
-    }
-  }
-
-  void restaurar(Montos& m, std::size_t& n) const noexcept {
-    for (Decimal* d : {&m.subtotal, &m.desc, &m.total, &m.imp1, &m.imp2}) *d = a_.numeros[n++];
-  }
-  void restaurar(std::vector<DescuentoPartida>& partes, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
-    partes.erase(partes.begin() + static_cast<std::ptrdiff_t>(a_.tamanos[t++]), partes.end());
-    for (auto& p : partes) {
-      p.cant = a_.numeros[n++];
-      p.afectado = a_.numeros[n++];
-      p.monto = a_.numeros[n++];
-      p.activo = a_.banderas[b++] != 0;
-    }
-  }
-  void restaurar(std::vector<SubPartida>& subs, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
-    for (auto& sp : subs) {
-      if (sp.mu.es_cero()) continue;
-      restaurar(sp.montos, n);
-      restaurar(sp.descuentos, n, b, t);
-      restaurar(sp.sub_partidas, n, b, t);
-    }
-  }
-
-  struct Almacen {
-    std::vector<Decimal> numeros;                       // amounts, in visiting order (the first n)
-    std::size_t n = 0;
-    std::vector<std::uint8_t> banderas;                 // `activo` flags, in visiting order (bytes: no bit masking)
-    std::vector<std::size_t> tamanos;                   // entry and share counts
-    std::vector<std::optional<Responsable>> cancelaciones;  // `respon_can` of the discounts
-  };
-  static Almacen& almacen() {
-    thread_local Almacen a;
-    return a;
-  }
-
-  Almacen& a_;
-};
-
-}  // namespace
-
 Resultado<void> calcular_montos(Cuenta& cuenta, const sistema::Contexto& ctx) {
   // In place, with what it may change kept aside: a failure puts it back.
   try {
-    const Respaldo respaldo(cuenta);
+    Respaldo respaldo(cuenta);
     try {
-      calcular_en(cuenta, ctx);
+      calcular_en(cuenta, ctx, COLA_REPARTO, &respaldo);
     } catch (const ErrorMonto& e) {
       respaldo.restaurar(cuenta);
       return falla(fmt::format("No se pudieron calcular los montos de la cuenta: {}", e.texto));
