@@ -342,6 +342,38 @@ void deshacer_sub_partidas(std::vector<SubPartida>& subs, std::span<const std::s
   }
 }
 
+/// An account discount of the one-visit walk and its factor, on the base
+/// the discounts before it leave when they take exactly their amounts.
+struct Plan {
+  Descuento* d;
+  Factor fa;
+};
+
+/// Most account discounts the one-visit walk gives at once (the sums of one
+/// sub-line level are kept on the stack); an account with more gives them
+/// one by one.
+constexpr std::size_t MAX_UNA_VISITA = 16;
+
+/// The sub-lines' shares of every discount of `plan` in one walk of their
+/// tree: each sub-line takes them in the plan's order, each on the net the
+/// ones before leave. Each discount's sum in `sumas` is built as
+/// repartir_descuento_sub_partidas builds it (a sub-line's share, then the
+/// sum of its own sub-lines), so its digits and scale are the same as those
+/// of one walk per discount in any case, even where a sum rounds.
+void repartir_sub_partidas_en_una_visita(const sistema::Contexto& ctx, std::vector<SubPartida>& subs,
+                                         std::span<const Plan> plan, Decimal* sumas) {
+  for (auto& sp : subs) {
+    if (sp.mu.es_cero()) continue;
+    for (std::size_t k = 0; k < plan.size(); ++k)
+      dar_parte(ctx, sp.montos, sp.descuentos, sp.cant, plan[k].d->id_trans, plan[k].fa.f, sumas[k], false);
+    // An empty tree sums to zeros, which would leave every sum as it is.
+    if (sp.sub_partidas.empty()) continue;
+    std::array<Decimal, MAX_UNA_VISITA> anidadas{};
+    repartir_sub_partidas_en_una_visita(ctx, sp.sub_partidas, plan, anidadas.data());
+    for (std::size_t k = 0; k < plan.size(); ++k) sumas[k] = sumar(sumas[k], anidadas[k]);
+  }
+}
+
 /// Step 5 for every account discount, the lines before the last `cola`
 /// active ones visited once for all of them: each discount's factor depends
 /// on what the ones before it took, and that is known before any share is
@@ -365,10 +397,6 @@ bool repartir_en_una_visita(const sistema::Contexto& ctx, Cuenta& cuenta, SumasM
 
   // The discounts and their factors, each on the base the earlier ones leave
   // when they take exactly their amounts.
-  struct Plan {
-    Descuento* d;
-    Factor fa;
-  };
   thread_local std::vector<Plan> plan;
   thread_local std::vector<const std::string*> claves;
   plan.clear();
@@ -386,7 +414,7 @@ bool repartir_en_una_visita(const sistema::Contexto& ctx, Cuenta& cuenta, SumasM
   } catch (const ErrorMonto&) {
     return false;
   }
-  if (plan.size() < 2) return false;
+  if (plan.size() < 2 || plan.size() > MAX_UNA_VISITA) return false;
   // A line added last has no shares yet: given one by one at once.
   for (std::size_t i = n; i-- > inicio_cola;) {
     Partida& p = partidas[i];
@@ -428,10 +456,17 @@ bool repartir_en_una_visita(const sistema::Contexto& ctx, Cuenta& cuenta, SumasM
     for (std::size_t i = 0; i < inicio_cola; ++i) {
       Partida& p = partidas[i];
       if (!p.activo) continue;
+      // The line's shares, then its sub-lines' in one walk of their tree;
+      // each discount adds the line's share and then its sub-lines' sum, as
+      // dar_parte_linea does.
       for (std::size_t k = 0; k < plan.size(); ++k) {
-        DescuentoPartida* rec = dar_parte_linea(ctx, p, plan[k].d->id_trans, plan[k].fa.f, plan[k].d->monto, false);
+        DescuentoPartida* rec =
+            dar_parte(ctx, p.montos, p.descuentos, p.mult, plan[k].d->id_trans, plan[k].fa.f, plan[k].d->monto, false);
         if (k == ultimo) dadas[i] = rec;
       }
+      std::array<Decimal, MAX_UNA_VISITA> sumas{};
+      repartir_sub_partidas_en_una_visita(ctx, p.sub_partidas, plan, sumas.data());
+      for (std::size_t k = 0; k < plan.size(); ++k) plan[k].d->monto = sumar(plan[k].d->monto, sumas[k]);
     }
     for (std::size_t k = 0; k < plan.size(); ++k) {
       Descuento& d = *plan[k].d;
