@@ -241,12 +241,18 @@ Factor factor_descuento(const Descuento& d, const Decimal& base) {
 
 }  // namespace
 
-DescuentoPartida* dar_parte(const sistema::Contexto& ctx, Montos& montos, std::vector<DescuentoPartida>& partes,
-                            const Decimal& cant, const std::string& id_trans, const Decimal& f, Decimal& suma,
-                            bool crear) {
+namespace {
+
+/// An item's share of an account discount as dar_parte gives it, the share
+/// of a net coming from `parte_de_neto`.
+template <class ParteDeNeto>
+[[gnu::always_inline]] inline DescuentoPartida* dar_parte_con(const sistema::Contexto& ctx, Montos& montos,
+                                                              std::vector<DescuentoPartida>& partes,
+                                                              const Decimal& cant, const std::string& id_trans,
+                                                              Decimal& suma, bool crear, ParteDeNeto&& parte_de_neto) {
   const Decimal neto = restar(montos.subtotal, montos.desc);
   if (neto.es_cero()) return nullptr;
-  const Decimal parte = parte_de(neto, f);
+  const Decimal parte = parte_de_neto(neto);
   if (parte.es_cero()) return nullptr;
   DescuentoPartida& rec = parte_o_nueva(ctx, partes, id_trans, crear);
   rec.activo = true;
@@ -256,6 +262,51 @@ DescuentoPartida* dar_parte(const sistema::Contexto& ctx, Montos& montos, std::v
   montos.desc = sumar(montos.desc, parte);
   suma = sumar(suma, parte);
   return &rec;
+}
+
+/// The shares of one factor by net, for one computation: round2(net × f)
+/// for the nets seen so far. Direct-mapped by the net's stored bits (the
+/// same bits are the same digits, scale and sign), 32 bytes an entry; a net
+/// of 0 takes no share and never comes here, so an empty entry matches
+/// nothing. Small enough for the first-level cache, where the shared memo
+/// of operand pairs sits in the second.
+class MemoFactor {
+ public:
+  /// A new factor: every entry kept so far goes.
+  void vaciar(const Decimal& f) noexcept {
+    entradas_.fill(Entrada{});
+    f_ = f;
+  }
+  Decimal obtener(const Decimal& neto) {
+    const u128 k = neto.bits();
+    Entrada& e = entradas_[indice(k)];
+    if (e.neto == k) return e.r;
+    const Decimal r = r2_producto(neto, f_);
+    e = Entrada{k, r};
+    return r;
+  }
+
+ private:
+  static constexpr unsigned BITS = 8;
+  struct alignas(32) Entrada {
+    u128 neto = 0;
+    Decimal r;
+  };
+  static std::size_t indice(u128 k) noexcept {
+    const std::uint64_t x = (static_cast<std::uint64_t>(k) ^ static_cast<std::uint64_t>(k >> 64)) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(x >> (64 - BITS));
+  }
+  std::array<Entrada, std::size_t{1} << BITS> entradas_{};
+  Decimal f_;
+};
+
+}  // namespace
+
+DescuentoPartida* dar_parte(const sistema::Contexto& ctx, Montos& montos, std::vector<DescuentoPartida>& partes,
+                            const Decimal& cant, const std::string& id_trans, const Decimal& f, Decimal& suma,
+                            bool crear) {
+  return dar_parte_con(ctx, montos, partes, cant, id_trans, suma, crear,
+                       [&f](const Decimal& neto) { return parte_de(neto, f); });
 }
 
 namespace {
@@ -347,12 +398,21 @@ void deshacer_sub_partidas(std::vector<SubPartida>& subs, std::span<const std::s
 struct Plan {
   Descuento* d;
   Factor fa;
+  MemoFactor* memo;  // the shares by its factor, in the walk
 };
 
 /// Most account discounts the one-visit walk gives at once (the sums of one
 /// sub-line level are kept on the stack); an account with more gives them
 /// one by one.
 constexpr std::size_t MAX_UNA_VISITA = 16;
+
+/// This thread's share memos of the one-visit walk, one per discount (on
+/// the heap, made by the thread's first walk, as the shared memos).
+std::array<MemoFactor, MAX_UNA_VISITA>& memos_factor() {
+  thread_local std::unique_ptr<std::array<MemoFactor, MAX_UNA_VISITA>> m;
+  if (!m) m = std::make_unique<std::array<MemoFactor, MAX_UNA_VISITA>>();
+  return *m;
+}
 
 /// The sub-lines' shares of every discount of `plan` in one walk of their
 /// tree: each sub-line takes them in the plan's order, each on the net the
@@ -364,8 +424,11 @@ void repartir_sub_partidas_en_una_visita(const sistema::Contexto& ctx, std::vect
                                          std::span<const Plan> plan, Decimal* sumas) {
   for (auto& sp : subs) {
     if (sp.mu.es_cero()) continue;
-    for (std::size_t k = 0; k < plan.size(); ++k)
-      dar_parte(ctx, sp.montos, sp.descuentos, sp.cant, plan[k].d->id_trans, plan[k].fa.f, sumas[k], false);
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+      const Plan& pk = plan[k];
+      dar_parte_con(ctx, sp.montos, sp.descuentos, sp.cant, pk.d->id_trans, sumas[k], false,
+                    [&pk](const Decimal& neto) { return pk.memo->obtener(neto); });
+    }
     // An empty tree sums to zeros, which would leave every sum as it is.
     if (sp.sub_partidas.empty()) continue;
     std::array<Decimal, MAX_UNA_VISITA> anidadas{};
@@ -407,7 +470,7 @@ bool repartir_en_una_visita(const sistema::Contexto& ctx, Cuenta& cuenta, SumasM
       if (!d.activo || d.tipo != TipoDescuento::C) continue;
       const Decimal base = restar(restar(s.subtotal, s.desc_indv), glob);
       if (base.es_cero()) break;
-      plan.push_back(Plan{&d, factor_descuento(d, base)});
+      plan.push_back(Plan{&d, factor_descuento(d, base), nullptr});
       claves.push_back(&d.id_trans);
       glob = sumar(glob, plan.back().fa.a);
     }
@@ -415,6 +478,11 @@ bool repartir_en_una_visita(const sistema::Contexto& ctx, Cuenta& cuenta, SumasM
     return false;
   }
   if (plan.size() < 2 || plan.size() > MAX_UNA_VISITA) return false;
+  std::array<MemoFactor, MAX_UNA_VISITA>& memos = memos_factor();
+  for (std::size_t k = 0; k < plan.size(); ++k) {
+    memos[k].vaciar(plan[k].fa.f);
+    plan[k].memo = &memos[k];
+  }
   // A line added last has no shares yet: given one by one at once.
   for (std::size_t i = n; i-- > inicio_cola;) {
     Partida& p = partidas[i];
@@ -460,8 +528,9 @@ bool repartir_en_una_visita(const sistema::Contexto& ctx, Cuenta& cuenta, SumasM
       // each discount adds the line's share and then its sub-lines' sum, as
       // dar_parte_linea does.
       for (std::size_t k = 0; k < plan.size(); ++k) {
-        DescuentoPartida* rec =
-            dar_parte(ctx, p.montos, p.descuentos, p.mult, plan[k].d->id_trans, plan[k].fa.f, plan[k].d->monto, false);
+        const Plan& pk = plan[k];
+        DescuentoPartida* rec = dar_parte_con(ctx, p.montos, p.descuentos, p.mult, pk.d->id_trans, pk.d->monto, false,
+                                              [&pk](const Decimal& neto) { return pk.memo->obtener(neto); });
         if (k == ultimo) dadas[i] = rec;
       }
       std::array<Decimal, MAX_UNA_VISITA> sumas{};
