@@ -573,7 +573,7 @@ class Respaldo {
  public:
   explicit Respaldo(const Cuenta& c) : a_(almacen()) {
     a_.n = 0;
-    a_.banderas.clear();
+    a_.nb = 0;
     a_.tamanos.clear();
     a_.cancelaciones.clear();
     for (const Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
@@ -581,7 +581,7 @@ class Respaldo {
     a_.tamanos.push_back(c.descuentos.size());
     for (const auto& [clave, d] : c.descuentos) {
       poner(d.monto);
-      a_.banderas.push_back(d.activo);
+      *bandera(1) = d.activo;
       a_.cancelaciones.push_back(d.respon_can);
     }
     for (const auto& [clave, sx] : c.servicios_extras) guardar(sx.montos);
@@ -630,6 +630,14 @@ class Respaldo {
     return d;
   }
   void poner(const Decimal& d) { *sitio(1) = d; }
+  /// Room for `k` more flags, as for numbers.
+  std::uint8_t* bandera(std::size_t k) {
+    if (a_.nb + k > a_.banderas.size())
+      a_.banderas.resize(std::max<std::size_t>(2 * a_.banderas.size(), a_.nb + k + 64));
+    std::uint8_t* f = a_.banderas.data() + a_.nb;
+    a_.nb += k;
+    return f;
+  }
   void guardar(const Montos& m) {
     Decimal* d = sitio(5);
     d[0] = m.subtotal;
@@ -641,9 +649,7 @@ class Respaldo {
   void guardar(const std::vector<DescuentoPartida>& partes) {
     a_.tamanos.push_back(partes.size());
     Decimal* d = sitio(3 * partes.size());
-    const std::size_t b = a_.banderas.size();
-    a_.banderas.resize(b + partes.size());
-    std::uint8_t* f = a_.banderas.data() + b;
+    std::uint8_t* f = bandera(partes.size());
     for (const auto& p : partes) {
       *d++ = p.cant;
       *d++ = p.afectado;
@@ -685,7 +691,8 @@ class Respaldo {
   struct Almacen {
     std::vector<Decimal> numeros;                       // amounts, in visiting order (the first n)
     std::size_t n = 0;
-    std::vector<std::uint8_t> banderas;                 // `activo` flags, in visiting order (bytes: no bit masking)
+    std::vector<std::uint8_t> banderas;                 // `activo` flags, in visiting order (bytes: no bit masking; the first nb)
+    std::size_t nb = 0;
     std::vector<std::size_t> tamanos;                   // entry and share counts
     std::vector<std::optional<Responsable>> cancelaciones;  // `respon_can` of the discounts
   };
