@@ -241,12 +241,18 @@ Factor factor_descuento(const Descuento& d, const Decimal& base) {
 
 }  // namespace
 
-DescuentoPartida* dar_parte(const sistema::Contexto& ctx, Montos& montos, std::vector<DescuentoPartida>& partes,
-                            const Decimal& cant, const std::string& id_trans, const Decimal& f, Decimal& suma,
-                            bool crear) {
+namespace {
+
+/// An item's share of an account discount as dar_parte gives it, the share
+/// of a net coming from `parte_de_neto`.
+template <class ParteDeNeto>
+[[gnu::always_inline]] inline DescuentoPartida* dar_parte_con(const sistema::Contexto& ctx, Montos& montos,
+                                                              std::vector<DescuentoPartida>& partes,
+                                                              const Decimal& cant, const std::string& id_trans,
+                                                              Decimal& suma, bool crear, ParteDeNeto&& parte_de_neto) {
   const Decimal neto = restar(montos.subtotal, montos.desc);
   if (neto.es_cero()) return nullptr;
-  const Decimal parte = parte_de(neto, f);
+  const Decimal parte = parte_de_neto(neto);
   if (parte.es_cero()) return nullptr;
   DescuentoPartida& rec = parte_o_nueva(ctx, partes, id_trans, crear);
   rec.activo = true;
@@ -256,6 +262,51 @@ DescuentoPartida* dar_parte(const sistema::Contexto& ctx, Montos& montos, std::v
   montos.desc = sumar(montos.desc, parte);
   suma = sumar(suma, parte);
   return &rec;
+}
+
+/// The shares of one factor by net, for one computation: round2(net × f)
+/// for the nets seen so far. Direct-mapped by the net's stored bits (the
+/// same bits are the same digits, scale and sign), 32 bytes an entry; a net
+/// of 0 takes no share and never comes here, so an empty entry matches
+/// nothing. Small enough for the first-level cache, where the shared memo
+/// of operand pairs sits in the second.
+class MemoFactor {
+ public:
+  /// A new factor: every entry kept so far goes.
+  void vaciar(const Decimal& f) noexcept {
+    entradas_.fill(Entrada{});
+    f_ = f;
+  }
+  Decimal obtener(const Decimal& neto) {
+    const u128 k = neto.bits();
+    Entrada& e = entradas_[indice(k)];
+    if (e.neto == k) return e.r;
+    const Decimal r = r2_producto(neto, f_);
+    e = Entrada{k, r};
+    return r;
+  }
+
+ private:
+  static constexpr unsigned BITS = 8;
+  struct alignas(32) Entrada {
+    u128 neto = 0;
+    Decimal r;
+  };
+  static std::size_t indice(u128 k) noexcept {
+    const std::uint64_t x = (static_cast<std::uint64_t>(k) ^ static_cast<std::uint64_t>(k >> 64)) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(x >> (64 - BITS));
+  }
+  std::array<Entrada, std::size_t{1} << BITS> entradas_{};
+  Decimal f_;
+};
+
+}  // namespace
+
+DescuentoPartida* dar_parte(const sistema::Contexto& ctx, Montos& montos, std::vector<DescuentoPartida>& partes,
+                            const Decimal& cant, const std::string& id_trans, const Decimal& f, Decimal& suma,
+                            bool crear) {
+  return dar_parte_con(ctx, montos, partes, cant, id_trans, suma, crear,
+                       [&f](const Decimal& neto) { return parte_de(neto, f); });
 }
 
 namespace {
@@ -342,6 +393,50 @@ void deshacer_sub_partidas(std::vector<SubPartida>& subs, std::span<const std::s
   }
 }
 
+/// An account discount of the one-visit walk and its factor, on the base
+/// the discounts before it leave when they take exactly their amounts.
+struct Plan {
+  Descuento* d;
+  Factor fa;
+  MemoFactor* memo;  // the shares by its factor, in the walk
+};
+
+/// Most account discounts the one-visit walk gives at once (the sums of one
+/// sub-line level are kept on the stack); an account with more gives them
+/// one by one.
+constexpr std::size_t MAX_UNA_VISITA = 16;
+
+/// This thread's share memos of the one-visit walk, one per discount (on
+/// the heap, made by the thread's first walk, as the shared memos).
+std::array<MemoFactor, MAX_UNA_VISITA>& memos_factor() {
+  thread_local std::unique_ptr<std::array<MemoFactor, MAX_UNA_VISITA>> m;
+  if (!m) m = std::make_unique<std::array<MemoFactor, MAX_UNA_VISITA>>();
+  return *m;
+}
+
+/// The sub-lines' shares of every discount of `plan` in one walk of their
+/// tree: each sub-line takes them in the plan's order, each on the net the
+/// ones before leave. Each discount's sum in `sumas` is built as
+/// repartir_descuento_sub_partidas builds it (a sub-line's share, then the
+/// sum of its own sub-lines), so its digits and scale are the same as those
+/// of one walk per discount in any case, even where a sum rounds.
+void repartir_sub_partidas_en_una_visita(const sistema::Contexto& ctx, std::vector<SubPartida>& subs,
+                                         std::span<const Plan> plan, Decimal* sumas) {
+  for (auto& sp : subs) {
+    if (sp.mu.es_cero()) continue;
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+      const Plan& pk = plan[k];
+      dar_parte_con(ctx, sp.montos, sp.descuentos, sp.cant, pk.d->id_trans, sumas[k], false,
+                    [&pk](const Decimal& neto) { return pk.memo->obtener(neto); });
+    }
+    // An empty tree sums to zeros, which would leave every sum as it is.
+    if (sp.sub_partidas.empty()) continue;
+    std::array<Decimal, MAX_UNA_VISITA> anidadas{};
+    repartir_sub_partidas_en_una_visita(ctx, sp.sub_partidas, plan, anidadas.data());
+    for (std::size_t k = 0; k < plan.size(); ++k) sumas[k] = sumar(sumas[k], anidadas[k]);
+  }
+}
+
 /// Step 5 for every account discount, the lines before the last `cola`
 /// active ones visited once for all of them: each discount's factor depends
 /// on what the ones before it took, and that is known before any share is
@@ -365,10 +460,6 @@ bool repartir_en_una_visita(const sistema::Contexto& ctx, Cuenta& cuenta, SumasM
 
   // The discounts and their factors, each on the base the earlier ones leave
   // when they take exactly their amounts.
-  struct Plan {
-    Descuento* d;
-    Factor fa;
-  };
   thread_local std::vector<Plan> plan;
   thread_local std::vector<const std::string*> claves;
   plan.clear();
@@ -379,14 +470,19 @@ bool repartir_en_una_visita(const sistema::Contexto& ctx, Cuenta& cuenta, SumasM
       if (!d.activo || d.tipo != TipoDescuento::C) continue;
       const Decimal base = restar(restar(s.subtotal, s.desc_indv), glob);
       if (base.es_cero()) break;
-      plan.push_back(Plan{&d, factor_descuento(d, base)});
+      plan.push_back(Plan{&d, factor_descuento(d, base), nullptr});
       claves.push_back(&d.id_trans);
       glob = sumar(glob, plan.back().fa.a);
     }
   } catch (const ErrorMonto&) {
     return false;
   }
-  if (plan.size() < 2) return false;
+  if (plan.size() < 2 || plan.size() > MAX_UNA_VISITA) return false;
+  std::array<MemoFactor, MAX_UNA_VISITA>& memos = memos_factor();
+  for (std::size_t k = 0; k < plan.size(); ++k) {
+    memos[k].vaciar(plan[k].fa.f);
+    plan[k].memo = &memos[k];
+  }
   // A line added last has no shares yet: given one by one at once.
   for (std::size_t i = n; i-- > inicio_cola;) {
     Partida& p = partidas[i];
@@ -428,10 +524,18 @@ bool repartir_en_una_visita(const sistema::Contexto& ctx, Cuenta& cuenta, SumasM
     for (std::size_t i = 0; i < inicio_cola; ++i) {
       Partida& p = partidas[i];
       if (!p.activo) continue;
+      // The line's shares, then its sub-lines' in one walk of their tree;
+      // each discount adds the line's share and then its sub-lines' sum, as
+      // dar_parte_linea does.
       for (std::size_t k = 0; k < plan.size(); ++k) {
-        DescuentoPartida* rec = dar_parte_linea(ctx, p, plan[k].d->id_trans, plan[k].fa.f, plan[k].d->monto, false);
+        const Plan& pk = plan[k];
+        DescuentoPartida* rec = dar_parte_con(ctx, p.montos, p.descuentos, p.mult, pk.d->id_trans, pk.d->monto, false,
+                                              [&pk](const Decimal& neto) { return pk.memo->obtener(neto); });
         if (k == ultimo) dadas[i] = rec;
       }
+      std::array<Decimal, MAX_UNA_VISITA> sumas{};
+      repartir_sub_partidas_en_una_visita(ctx, p.sub_partidas, plan, sumas.data());
+      for (std::size_t k = 0; k < plan.size(); ++k) plan[k].d->monto = sumar(plan[k].d->monto, sumas[k]);
     }
     for (std::size_t k = 0; k < plan.size(); ++k) {
       Descuento& d = *plan[k].d;
@@ -455,7 +559,154 @@ bool repartir_en_una_visita(const sistema::Contexto& ctx, Cuenta& cuenta, SumasM
 
 }  // namespace
 
-void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx, std::size_t cola) {
+/// What a computation may change in an account, kept so that a failed one
+/// can be undone: every amount and share field it writes, the number of
+/// shares of every line and of every sub-line it reaches (it only appends
+/// shares; a sub-line with mu 0 and all below it it never writes) and the number
+/// of applied discounts (it only appends promotion entries). Much cheaper
+/// than a copy of the account: no text, no note and no stamp is copied.
+/// The account's own fields, discounts and service extras are kept when it
+/// is made; the lines one by one as the computation first reaches them. The
+/// storage is one per thread and keeps its capacity from one computation to
+/// the next, so a recomputation allocates nothing here.
+class Respaldo {
+ public:
+  explicit Respaldo(const Cuenta& c) : a_(almacen()) {
+    a_.n = 0;
+    a_.nb = 0;
+    a_.tamanos.clear();
+    a_.cancelaciones.clear();
+    for (const Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
+      poner(*d);
+    a_.tamanos.push_back(c.descuentos.size());
+    for (const auto& [clave, d] : c.descuentos) {
+      poner(d.monto);
+      *bandera(1) = d.activo;
+      a_.cancelaciones.push_back(d.respon_can);
+    }
+    for (const auto& [clave, sx] : c.servicios_extras) guardar(sx.montos);
+  }
+
+  /// Adds the next line of the account, with its shares and the sub-lines
+  /// the computation writes, before the computation changes it. Only lines
+  /// added whole are put back: one whose backup failed midway is unchanged.
+  void guardar(const Partida& p) {
+    guardar(p.montos);
+    guardar(p.descuentos);
+    guardar(p.sub_partidas);
+    ++lineas_;
+  }
+
+  /// Puts every kept value back; never fails.
+  void restaurar(Cuenta& c) const noexcept {
+    std::size_t n = 0, b = 0, t = 0, k = 0;
+    for (Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
+      *d = a_.numeros[n++];
+    const std::size_t entradas = a_.tamanos[t++];
+    while (c.descuentos.size() > entradas) {
+      const std::string clave = c.descuentos.en(c.descuentos.size() - 1).first;
+      c.descuentos.quitar(clave);
+    }
+    for (auto& [clave, d] : c.descuentos) {
+      d.monto = a_.numeros[n++];
+      d.activo = a_.banderas[b++] != 0;
+      d.respon_can = a_.cancelaciones[k++];
+    }
+    for (auto& [clave, sx] : c.servicios_extras) restaurar(sx.montos, n);
+    for (std::size_t i = 0; i < lineas_; ++i) {
+      Partida& p = c.partidas[i];
+      restaurar(p.montos, n);
+      restaurar(p.descuentos, n, b, t);
+      restaurar(p.sub_partidas, n, b, t);
+    }
+  }
+
+ private:
+  /// Room for `k` more numbers; the storage only grows.
+  Decimal* sitio(std::size_t k) {
+    if (a_.n + k > a_.numeros.size()) a_.numeros.resize(std::max<std::size_t>(2 * a_.numeros.size(), a_.n + k + 64));
+    Decimal* d = a_.numeros.data() + a_.n;
+    a_.n += k;
+    return d;
+  }
+  void poner(const Decimal& d) { *sitio(1) = d; }
+  /// Room for `k` more flags, as for numbers.
+  std::uint8_t* bandera(std::size_t k) {
+    if (a_.nb + k > a_.banderas.size())
+      a_.banderas.resize(std::max<std::size_t>(2 * a_.banderas.size(), a_.nb + k + 64));
+    std::uint8_t* f = a_.banderas.data() + a_.nb;
+    a_.nb += k;
+    return f;
+  }
+  void guardar(const Montos& m) {
+    Decimal* d = sitio(5);
+    d[0] = m.subtotal;
+    d[1] = m.desc;
+    d[2] = m.total;
+    d[3] = m.imp1;
+    d[4] = m.imp2;
+  }
+  void guardar(const std::vector<DescuentoPartida>& partes) {
+    a_.tamanos.push_back(partes.size());
+    Decimal* d = sitio(3 * partes.size());
+    std::uint8_t* f = bandera(partes.size());
+    for (const auto& p : partes) {
+      *d++ = p.cant;
+      *d++ = p.afectado;
+      *d++ = p.monto;
+      *f++ = p.activo;
+    }
+  }
+  // A sub-line with mu 0 and all below it are never written.
+  void guardar(const std::vector<SubPartida>& subs) {
+    for (const auto& sp : subs) {
+      if (sp.mu.es_cero()) continue;
+      guardar(sp.montos);
+      guardar(sp.descuentos);
+      guardar(sp.sub_partidas);
+    }
+  }
+
+  void restaurar(Montos& m, std::size_t& n) const noexcept {
+    for (Decimal* d : {&m.subtotal, &m.desc, &m.total, &m.imp1, &m.imp2}) *d = a_.numeros[n++];
+  }
+  void restaurar(std::vector<DescuentoPartida>& partes, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
+    partes.erase(partes.begin() + static_cast<std::ptrdiff_t>(a_.tamanos[t++]), partes.end());
+    for (auto& p : partes) {
+      p.cant = a_.numeros[n++];
+      p.afectado = a_.numeros[n++];
+      p.monto = a_.numeros[n++];
+      p.activo = a_.banderas[b++] != 0;
+    }
+  }
+  void restaurar(std::vector<SubPartida>& subs, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
+    for (auto& sp : subs) {
+      if (sp.mu.es_cero()) continue;
+      restaurar(sp.montos, n);
+      restaurar(sp.descuentos, n, b, t);
+      restaurar(sp.sub_partidas, n, b, t);
+    }
+  }
+
+  struct Almacen {
+    std::vector<Decimal> numeros;                       // amounts, in visiting order (the first n)
+    std::size_t n = 0;
+    std::vector<std::uint8_t> banderas;                 // `activo` flags, in visiting order (bytes: no bit masking; the first nb)
+    std::size_t nb = 0;
+    std::vector<std::size_t> tamanos;                   // entry and share counts
+    std::vector<std::optional<Responsable>> cancelaciones;  // `respon_can` of the discounts
+  };
+  static Almacen& almacen() {
+    thread_local Almacen a;
+    return a;
+  }
+
+  Almacen& a_;
+  std::size_t lineas_ = 0;  // lines added whole, from the first
+};
+
+
+void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx, std::size_t cola, Respaldo* respaldo) {
   SumasMontos s;
   memo_partes().nueva_vuelta();
   memo_impuestos().nueva_vuelta();
@@ -468,6 +719,7 @@ void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx, std::size_t cola)
 
   // 2. Line amounts.
   for (auto& p : cuenta.partidas) {
+    if (respaldo != nullptr) respaldo->guardar(p);
     p.montos.subtotal = r2_producto(multiplicar(p.mult, p.cant), p.pu);
     p.montos.desc = Decimal();
     reiniciar_partes(p.descuentos);
@@ -644,146 +896,12 @@ Montos sumar_montos_cuentas(const Partida& partida) {
   return m;
 }
 
-namespace {
-
-/// What a computation may change in an account, kept so that a failed one
-/// can be undone: every amount and share field it writes, the number of
-/// shares of every line and of every sub-line it reaches (it only appends
-/// shares; a sub-line with mu 0 and all below it it never writes) and the number
-/// of applied discounts (it only appends promotion entries). Much cheaper
-/// than a copy of the account: no text, no note and no stamp is copied. The
-/// storage is one per thread and keeps its capacity from one computation to
-/// the next, so a recomputation allocates nothing here.
-class Respaldo {
- public:
-  explicit Respaldo(const Cuenta& c) : a_(almacen()) {
-    a_.n = 0;
-    a_.banderas.clear();
-    a_.tamanos.clear();
-    a_.cancelaciones.clear();
-    for (const Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
-      poner(*d);
-    a_.tamanos.push_back(c.descuentos.size());
-    for (const auto& [clave, d] : c.descuentos) {
-      poner(d.monto);
-      a_.banderas.push_back(d.activo);
-      a_.cancelaciones.push_back(d.respon_can);
-    }
-    for (const auto& [clave, sx] : c.servicios_extras) guardar(sx.montos);
-    for (const auto& p : c.partidas) {
-      guardar(p.montos);
-      guardar(p.descuentos);
-      guardar(p.sub_partidas);
-    }
-  }
-
-  /// Puts every kept value back; never fails.
-  void restaurar(Cuenta& c) const noexcept {
-    std::size_t n = 0, b = 0, t = 0, k = 0;
-    for (Decimal* d : {&c.subtotal, &c.desc_indv, &c.desc_glob, &c.srvex, &c.total, &c.imp1, &c.imp2})
-      *d = a_.numeros[n++];
-    const std::size_t entradas = a_.tamanos[t++];
-    while (c.descuentos.size() > entradas) {
-      const std::string clave = c.descuentos.en(c.descuentos.size() - 1).first;
-      c.descuentos.quitar(clave);
-    }
-    for (auto& [clave, d] : c.descuentos) {
-      d.monto = a_.numeros[n++];
-      d.activo = a_.banderas[b++] != 0;
-      d.respon_can = a_.cancelaciones[k++];
-    }
-    for (auto& [clave, sx] : c.servicios_extras) restaurar(sx.montos, n);
-    for (auto& p : c.partidas) {
-      restaurar(p.montos, n);
-      restaurar(p.descuentos, n, b, t);
-      restaurar(p.sub_partidas, n, b, t);
-    }
-  }
-
- private:
-  /// Room for `k` more numbers; the storage only grows.
-  Decimal* sitio(std::size_t k) {
-    if (a_.n + k > a_.numeros.size()) a_.numeros.resize(std::max<std::size_t>(2 * a_.numeros.size(), a_.n + k + 64));
-    Decimal* d = a_.numeros.data() + a_.n;
-    a_.n += k;
-    return d;
-  }
-  void poner(const Decimal& d) { *sitio(1) = d; }
-  void guardar(const Montos& m) {
-    Decimal* d = sitio(5);
-    d[0] = m.subtotal;
-    d[1] = m.desc;
-    d[2] = m.total;
-    d[3] = m.imp1;
-    d[4] = m.imp2;
-  }
-  void guardar(const std::vector<DescuentoPartida>& partes) {
-    a_.tamanos.push_back(partes.size());
-    Decimal* d = sitio(3 * partes.size());
-    const std::size_t b = a_.banderas.size();
-    a_.banderas.resize(b + partes.size());
-    std::uint8_t* f = a_.banderas.data() + b;
-    for (const auto& p : partes) {
-      *d++ = p.cant;
-      *d++ = p.afectado;
-      *d++ = p.monto;
-      *f++ = p.activo;
-    }
-  }
-  // A sub-line with mu 0 and all below it are never written.
-  void guardar(const std::vector<SubPartida>& subs) {
-    for (const auto& sp : subs) {
-      if (sp.mu.es_cero()) continue;
-      guardar(sp.montos);
-      guardar(sp.descuentos);
-      guardar(sp.sub_partidas);
-    }
-  }
-
-  void restaurar(Montos& m, std::size_t& n) const noexcept {
-    for (Decimal* d : {&m.subtotal, &m.desc, &m.total, &m.imp1, &m.imp2}) *d = a_.numeros[n++];
-  }
-  void restaurar(std::vector<DescuentoPartida>& partes, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
-    partes.erase(partes.begin() + static_cast<std::ptrdiff_t>(a_.tamanos[t++]), partes.end());
-    for (auto& p : partes) {
-      p.cant = a_.numeros[n++];
-      p.afectado = a_.numeros[n++];
-      p.monto = a_.numeros[n++];
-      p.activo = a_.banderas[b++] != 0;
-    }
-  }
-  void restaurar(std::vector<SubPartida>& subs, std::size_t& n, std::size_t& b, std::size_t& t) const noexcept {
-    for (auto& sp : subs) {
-      if (sp.mu.es_cero()) continue;
-      restaurar(sp.montos, n);
-      restaurar(sp.descuentos, n, b, t);
-      restaurar(sp.sub_partidas, n, b, t);
-    }
-  }
-
-  struct Almacen {
-    std::vector<Decimal> numeros;                       // amounts, in visiting order (the first n)
-    std::size_t n = 0;
-    std::vector<std::uint8_t> banderas;                 // `activo` flags, in visiting order (bytes: no bit masking)
-    std::vector<std::size_t> tamanos;                   // entry and share counts
-    std::vector<std::optional<Responsable>> cancelaciones;  // `respon_can` of the discounts
-  };
-  static Almacen& almacen() {
-    thread_local Almacen a;
-    return a;
-  }
-
-  Almacen& a_;
-};
-
-}  // namespace
-
 Resultado<void> calcular_montos(Cuenta& cuenta, const sistema::Contexto& ctx) {
   // In place, with what it may change kept aside: a failure puts it back.
   try {
-    const Respaldo respaldo(cuenta);
+    Respaldo respaldo(cuenta);
     try {
-      calcular_en(cuenta, ctx);
+      calcular_en(cuenta, ctx, COLA_REPARTO, &respaldo);
     } catch (const ErrorMonto& e) {
       respaldo.restaurar(cuenta);
       return falla(fmt::format("No se pudieron calcular los montos de la cuenta: {}", e.texto));

@@ -198,11 +198,18 @@ DescuentoPartida* dar_parte(const sistema::Contexto& ctx, Montos& montos, std::v
                             const Decimal& cant, const std::string& id_trans, const Decimal& f, Decimal& suma,
                             bool crear);
 
+/// What a computation may change in an account, kept so that a failed one
+/// can be undone (defined with `calcular_montos`).
+class Respaldo;
+
 /// Recomputes in place; may leave the account half done when it throws.
 /// `cola` is the number of last active lines given their account-discount
 /// shares one discount at a time (all of them when it is at least the
-/// account's active lines); the result is the same for every value.
-void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx, std::size_t cola = COLA_REPARTO);
+/// account's active lines); the result is the same for every value. With a
+/// `respaldo` (made before the call), step 2 adds each line to it just
+/// before it resets that line, so that its shares are read once there.
+void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx, std::size_t cola = COLA_REPARTO,
+                 Respaldo* respaldo = nullptr);
 
 /// Runs `cambio` on a copy of the account and, when it succeeds, puts the
 /// copy in the account's place. ErrorMonto (or any other failure) becomes

@@ -416,6 +416,32 @@ TEST_F(MontosCuenta, DesbordamientoDejaLaCuentaComoEstaba) {
   EXPECT_TRUE(e.guardados().empty());
 }
 
+TEST_F(MontosCuenta, DesbordamientoEnUnaLineaDevuelveLasAnterioresComoEstaban) {
+  // The lines before the one that overflows were already reset and
+  // recomputed when it fails: their stale amounts, shares and sub-lines
+  // come back as stored, and so does every line after it.
+  c.partidas = {e.linea(1, "1", "10"), e.linea(2, "1", "20"), e.linea(3, "1", "30")};
+  c.partidas[0].montos.desc = D("3");
+  c.partidas[0].montos.total = D("999");
+  DescuentoPartida vieja;
+  vieja.activo = true;
+  vieja.id = "P1";
+  vieja.id_trans = "C9";
+  vieja.cant = D("1");
+  vieja.monto = D("7");
+  c.partidas[0].descuentos.push_back(vieja);
+  c.partidas[0].sub_partidas.push_back(SubPartida{});
+  c.partidas[0].sub_partidas[0].mu = D("5");
+  c.partidas[0].sub_partidas[0].montos.desc = D("1.5");
+  c.partidas[0].sub_partidas[0].descuentos.push_back(vieja);
+  c.partidas[1].pu = *Decimal::desde_texto("79228162514264337593543950335");
+  c.partidas[1].mult = D("2");
+  c.partidas[2].montos.subtotal = D("4");
+  const Cuenta antes = c;
+  ASSERT_FALSE(calcular_montos(c, e.ctx));
+  EXPECT_EQ(c, antes);
+}
+
 TEST_F(MontosCuenta, DesbordamientoTardioDeshaceLoQueYaHabiaCambiado) {
   // A promotion and an account discount have created their entry and
   // shares when a service extra overflows in step 7: all of it goes.
