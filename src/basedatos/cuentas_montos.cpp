@@ -705,7 +705,6 @@ class Respaldo {
   std::size_t lineas_ = 0;  // lines added whole, from the first
 };
 
-
 void calcular_en(Cuenta& cuenta, const sistema::Contexto& ctx, std::size_t cola, Respaldo* respaldo) {
   SumasMontos s;
   memo_partes().nueva_vuelta();

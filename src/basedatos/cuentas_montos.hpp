@@ -20,9 +20,9 @@
 // to 2 places, per-item taxes to 6, half to even; the account `total` and a
 // percentage service extra are not rounded.
 //
-// The computation works on a copy of the account and commits it whole: an
-// amount that does not fit the decimal type is returned as an error text and
-// leaves the account as it was. It never saves. It takes the catalogue's
+// The computation works in place, with every value it may change kept aside
+// first: an amount that does not fit the decimal type is returned as an
+// error text and leaves the account as it was. It never saves. It takes the catalogue's
 // discount table during step 4, after the caller's account lock.
 #include <cstddef>
 #include <functional>
