@@ -195,6 +195,16 @@ class ReporteMedianas : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The repetitions of the computation and of its yardsticks run
+  // interleaved in random order, so that a load that comes and goes on a
+  // shared machine weighs on both alike and the ratio holds; a flag given on
+  // the command line still decides.
+  std::vector<char*> args(argv, argv + argc);
+  char intercalar[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, intercalar);
+  int n = static_cast<int>(args.size());
+  argv = args.data();
+  argc = n;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ReporteMedianas reporte;
